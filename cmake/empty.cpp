@@ -1,0 +1,1 @@
+// Placeholder for a subsystem folder with no sources yet.

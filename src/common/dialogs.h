@@ -1,0 +1,61 @@
+#pragma once
+// Every message box, question, beep and file dialog of the program goes
+// through here. The program shows real dialogs; tests put the service in
+// scripted mode, queue the answers in advance and read back every text shown.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace tvx {
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct ShownDialog {
+    enum Kind { Message, Beep, OpenFile, SaveFile, Directory } kind = Message;
+    QString text;  // message text, or the file dialog's filter
+    QString title;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    QString answer; // what was answered: button name or file name
+};
+
+class Dialogs {
+public:
+    // Message box. An empty title shows the program's name.
+    static Answer message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                          MsgIcon icon = MsgIcon::None, const QString& title = {});
+    static void beep();
+    // File dialogs: the chosen path, or an empty text when cancelled.
+    // A save dialog asks before replacing an existing file.
+    static QString openFile(const QString& title, const QString& filter,
+                            const QString& dir = {}, const QString& preset = {});
+    static QString saveFile(const QString& title, const QString& filter,
+                            const QString& dir = {}, const QString& preset = {});
+    static QString directory(const QString& title, const QString& dir = {});
+
+    // The window dialogs are shown over (the active window when unset).
+    static void setParent(QWidget* parent);
+
+    // ---- scripted mode (tests) ----
+    // In scripted mode nothing is shown. A message takes the next queued
+    // answer, or the first button of its set when none is queued; a file
+    // dialog takes the next queued file name, or cancels.
+    static void setScripted(bool on);
+    static bool scripted();
+    static void queueAnswer(Answer a);
+    static void queueFile(const QString& path); // an empty path cancels
+    static const std::vector<ShownDialog>& shown();
+    static QStringList shownTexts(); // texts of the message boxes, in order
+    static int beeps();
+    static void clear(); // forgets what was shown and what was queued
+};
+
+QString answerName(Answer a);
+
+} // namespace tvx

@@ -1,0 +1,62 @@
+#pragma once
+// Random-access record files.
+//
+// Text records: each record is recLen bytes: a 16-bit little-endian length,
+// that many Windows-1252 bytes, then zero fill. Records past the end of the
+// file read as empty. A text of recLen - 1 or more bytes does not fit
+// (error 59 "Bad record length").
+//
+// Fixed-field records: a record is recLen bytes of blank-padded fields.
+//
+// Files are always written whole: to a temporary file in the same folder,
+// flushed to disk and renamed over the old file, so a failure leaves the old
+// file as it was.
+
+#include "common/fileerror.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tvx {
+
+namespace record {
+
+// Largest text that fits a text record of recLen bytes.
+inline int maxText(int recLen) { return recLen - 2; }
+
+// Encodes one text record; fails with 59 when the text is too long.
+bool encodeText(QStringView text, int recLen, QByteArray& out, FileError* err = nullptr);
+// Decodes one text record (a short or zero record reads as empty text).
+QString decodeText(QByteArrayView record);
+
+// Reads every text record of a file; the list holds at least minCount
+// entries (records past the end are empty). A missing file is error 53.
+bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err);
+// Writes the records in order as a whole new file. Every record is checked
+// before anything is written.
+bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err);
+
+// Fixed-field records.
+QByteArray padField(QStringView text, int width); // cut or blank-padded
+QString fieldText(QByteArrayView record, int offset, int width); // as stored, blanks kept
+QString fieldTrimmed(QByteArrayView record, int offset, int width); // trailing blanks and NULs removed
+
+// Whole records of recLen bytes, record r at index r-1; a trailing partial
+// record is left out.
+bool readRecords(const QString& path, int recLen, QList<QByteArray>& out, FileError* err);
+// Puts record recNo (1-based) of recLen bytes, extending the file with zero
+// records when needed, and writes the file whole.
+bool putRecord(const QString& path, int recLen, int recNo, const QByteArray& record, FileError* err);
+
+} // namespace record
+
+// Writes data as the file's whole new content (temporary file, flush, rename).
+bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err);
+
+// Test seam: when set, called with the number of bytes about to be written in
+// each chunk's end offset; returning false makes that write fail with 61.
+void setWriteFailureHook(std::function<bool(qint64 endOffset)> hook);
+
+} // namespace tvx

@@ -1,0 +1,35 @@
+#pragma once
+// The program's clock and its waits.
+//
+// Every wait keeps window events going while it lasts and measures time on a
+// steady clock, so a change of the time of day never shortens or lengthens
+// it. It does not spin: between checks it sleeps in the event loop until an
+// event arrives or a short timer fires.
+//
+// The time scale is a seam for tests: with a scale of 0.001 a 2-second wait
+// lasts 2 ms of real time, and every reading of programSeconds() runs a
+// thousand times faster, so the order of events is unchanged.
+
+#include <functional>
+
+namespace tvx {
+
+// Seconds since the program started, on the steady clock, scaled.
+double programSeconds();
+// Real milliseconds for a duration in program seconds (at least 1 for a
+// positive duration): for timer intervals.
+int realMs(double programSecondsDuration);
+int realMs(int programMilliseconds);
+
+void setTimeScale(double scale); // real seconds per program second; 1 by default
+double timeScale();
+
+// Waits the given number of seconds (fractions allowed) while processing
+// events. Zero or a negative value returns at once without processing events.
+void Wait(double seconds);
+
+// Waits until done() is true or the seconds have passed, processing events;
+// true when done() became true. done() is checked before the first pass.
+bool waitFor(double seconds, const std::function<bool()>& done);
+
+} // namespace tvx

@@ -1,0 +1,55 @@
+#include "testsupport.h"
+
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+namespace tvx::test {
+
+void WindowTest::SetUp()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(home_->isValid());
+    setProgramFolder(home_->path());
+    Dialogs::setScripted(true);
+    Dialogs::clear();
+    setTimeScale(kFastClock);
+    Form1::setStartupOnLoad(false);
+}
+
+void WindowTest::TearDown()
+{
+    WindowRegistry::instance().reset();
+    pumpEvents();
+    Dialogs::clear();
+    setProgramFolder({});
+    home_.reset();
+}
+
+void pumpEvents(int realMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (t.elapsed() < realMs);
+}
+
+} // namespace tvx::test
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tolvanex");
+    tvx::Dialogs::setScripted(true);
+    tvx::setTimeScale(tvx::test::kFastClock);
+    tvx::Form1::setStartupOnLoad(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    tvx::WindowRegistry::instance().reset();
+    return rc;
+}

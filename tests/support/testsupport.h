@@ -1,0 +1,38 @@
+#pragma once
+// What every test executable shares: a main that makes the application
+// object (offscreen platform), puts the dialog service in scripted mode and
+// speeds up the clock, and a fixture that gives each test a fresh program
+// folder and fresh window objects.
+
+#include "common/dialogs.h"
+#include "common/programfolder.h"
+#include "common/wait.h"
+#include "common/window.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace tvx::test {
+
+// Default time scale of the tests: a 2-second wait lasts 2 ms.
+constexpr double kFastClock = 0.001;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The test's own program folder (empty at the start of each test).
+    QString home() const { return home_->path(); }
+    // Path of a file in the program folder.
+    QString homeFile(const QString& name) const { return home_->filePath(name); }
+
+private:
+    std::unique_ptr<QTemporaryDir> home_;
+};
+
+// Runs pending events for a moment of real time.
+void pumpEvents(int realMs = 0);
+
+} // namespace tvx::test
