@@ -1,0 +1,331 @@
+#include "app/form1.h"
+
+#include "app/startup.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "common/format.h"
+#include "common/numtext.h"
+#include "common/programfolder.h"
+#include "common/wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+QString ProgramVersion::text()
+{
+    return QString::number(major) + u'.' + QString::number(minor) + u'.' + QString::number(revision);
+}
+
+namespace {
+bool g_startupOnLoad = true;
+int g_workWidthTwips = 0;
+int g_workHeightTwips = 0;
+
+// Twips per pixel of a 96-dpi desktop.
+constexpr int kTwipsPerPixel = 15;
+
+// Status-bar panel keys, panels 1..8.
+const char* const kPanelKeys[8] = {"constat", "comstat", "bastat", "filestat", "versionstat", "baud", "comport", "alarmstate"};
+const char* const kPanelTips[8] = {"Connection Status", "Communications Status", "Time and Date", "Board File Name",
+                                   "Board Version",     "Baud Rate",             "Com Port",      "Alarm State"};
+} // namespace
+
+struct Form1::Ui {
+    QMainWindow* window = nullptr;
+    QLabel* version = nullptr;
+    QLabel* combox = nullptr;
+    QLabel* linestat = nullptr;
+    QLineEdit* updatestat = nullptr;
+    QLineEdit* addressbox = nullptr;
+    QLabel* panels[8] = {};
+    FileListBox* jobfile = nullptr;
+    QLabel* Image1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+};
+
+Form1::Form1() : Window(QString::fromLatin1(kName)) {}
+
+Form1::~Form1()
+{
+    delete ui_;
+}
+
+void Form1::setStartupOnLoad(bool on) { g_startupOnLoad = on; }
+
+void Form1::setWorkAreaTwips(int w, int h)
+{
+    g_workWidthTwips = w;
+    g_workHeightTwips = h;
+}
+
+QString Form1::kJobClosedCaption()
+{
+    return QStringLiteral(" Kestrix System Programing Software  Version:") + ProgramVersion::text();
+}
+
+QWidget* Form1::createForm()
+{
+    ui_ = new Ui;
+    auto* w = new QMainWindow;
+    ui_->window = w;
+    w->setWindowTitle(QStringLiteral("Tolvanex  Installation and Setup Program"));
+
+    // Menus: the File menu's Exit here; the full menu tree is added by the
+    // menu builder.
+    QMenu* file = w->menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnufile"));
+    QAction* exitAct = file->addAction(QStringLiteral("&Exit"));
+    exitAct->setObjectName(QStringLiteral("mnufexit"));
+    connect(exitAct, &QAction::triggered, this, [this] { mnuexit_Click(); });
+
+    ui_->Toolbar1 = w->addToolBar(QStringLiteral("Toolbar1"));
+    ui_->Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    ui_->Toolbar1->setMovable(false);
+
+    auto* central = new QWidget;
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    // The status labels other windows write.
+    auto* strip = new QHBoxLayout;
+    ui_->linestat = new QLabel(QStringLiteral("OFF LINE"));
+    ui_->linestat->setObjectName(QStringLiteral("linestat"));
+    ui_->linestat->setToolTip(QStringLiteral("Connection Status"));
+    ui_->combox = new QLabel(QStringLiteral("Communications Status"));
+    ui_->combox->setObjectName(QStringLiteral("combox"));
+    ui_->combox->setToolTip(QStringLiteral("Commuications Status"));
+    ui_->combox->setMinimumWidth(260);
+    ui_->updatestat = new QLineEdit(QStringLiteral("OFF"));
+    ui_->updatestat->setObjectName(QStringLiteral("updatestat"));
+    ui_->updatestat->setToolTip(QStringLiteral("Auto Update Status"));
+    ui_->updatestat->setMaximumWidth(50);
+    ui_->addressbox = new QLineEdit;
+    ui_->addressbox->setObjectName(QStringLiteral("addressbox"));
+    ui_->addressbox->setToolTip(QStringLiteral("Board Address"));
+    ui_->addressbox->setMaximumWidth(60);
+    ui_->version = new QLabel(QStringLiteral("0"));
+    ui_->version->setObjectName(QStringLiteral("version"));
+    ui_->version->setToolTip(QStringLiteral("Board Version"));
+    ui_->version->hide();
+    strip->addWidget(ui_->linestat);
+    strip->addWidget(ui_->combox, 1);
+    strip->addWidget(ui_->updatestat);
+    strip->addWidget(ui_->addressbox);
+    strip->addWidget(ui_->version);
+    outer->addLayout(strip);
+
+    auto* body = new QHBoxLayout;
+    ui_->jobfile = new FileListBox;
+    ui_->jobfile->setObjectName(QStringLiteral("jobfile"));
+    ui_->jobfile->setToolTip(QStringLiteral("Change Board file "));
+    ui_->jobfile->setPattern(QStringLiteral("*.KVL"));
+    ui_->jobfile->setMaximumWidth(160);
+    ui_->Image1 = new QLabel;
+    ui_->Image1->setObjectName(QStringLiteral("Image1"));
+    ui_->Image1->setScaledContents(true);
+    ui_->Image1->setMinimumSize(200, 150);
+    body->addWidget(ui_->jobfile);
+    body->addWidget(ui_->Image1, 1);
+    outer->addLayout(body, 1);
+    w->setCentralWidget(central);
+
+    // The status bar of eight panels.
+    QStatusBar* sb = w->statusBar();
+    sb->setObjectName(QStringLiteral("mainstat"));
+    sb->setSizeGripEnabled(false);
+    for (int i = 0; i < 8; ++i) {
+        auto* p = new QLabel;
+        p->setObjectName(QString::fromLatin1(kPanelKeys[i]));
+        p->setToolTip(QString::fromLatin1(kPanelTips[i]));
+        p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        p->setMinimumWidth(i == 7 ? 24 : 60);
+        sb->addPermanentWidget(p, i == 1 ? 3 : 1);
+        ui_->panels[i] = p;
+    }
+    ui_->panels[0]->setText(QStringLiteral("Status: Offline"));
+    ui_->panels[4]->setText(QStringLiteral("Version:"));
+
+    ui_->Timer1 = new QTimer(w);
+    ui_->Timer1->setObjectName(QStringLiteral("Timer1"));
+    ui_->Timer1->setInterval(realMs(2000));
+
+    w->resize(900, 640);
+    return w;
+}
+
+void Form1::controlsReleased()
+{
+    delete ui_;
+    ui_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Shared controls and their change handlers
+
+void Form1::setCombox(const QString& text)
+{
+    load();
+    ui_->combox->setText(text);
+    ui_->panels[1]->setText(text);
+}
+QString Form1::combox() { load(); return ui_->combox->text(); }
+
+void Form1::setLinestat(const QString& text)
+{
+    load();
+    ui_->linestat->setText(text);
+    ui_->panels[0]->setText(QStringLiteral("Status: ") + text);
+}
+QString Form1::linestat() { load(); return ui_->linestat->text(); }
+
+void Form1::setVersion(const QString& text)
+{
+    load();
+    // The board version is always shown with at least three digits.
+    const QString v = fmt(numval(text), u"000");
+    ui_->version->setText(v);
+    ui_->panels[4]->setText(QStringLiteral("Version: ") + v);
+}
+QString Form1::version() { load(); return ui_->version->text(); }
+double Form1::versionValue() { return numval(version()); }
+
+void Form1::setUpdatestat(const QString& text) { load(); ui_->updatestat->setText(text); }
+QString Form1::updatestat() { load(); return ui_->updatestat->text(); }
+void Form1::setAddressbox(const QString& text) { load(); ui_->addressbox->setText(text); }
+QString Form1::addressbox() { load(); return ui_->addressbox->text(); }
+
+void Form1::setPanel(int panel, const QString& text)
+{
+    if (panel < 1 || panel > 8)
+        return;
+    load();
+    ui_->panels[panel - 1]->setText(text);
+}
+
+QString Form1::panel(int panel)
+{
+    if (panel < 1 || panel > 8)
+        return {};
+    load();
+    return ui_->panels[panel - 1]->text();
+}
+
+void Form1::setAlarmPicture(bool alarm)
+{
+    load();
+    alarmShown_ = alarm;
+    const QString file = inProgramFolder(alarm ? QStringLiteral("alarm1.png") : QStringLiteral("alarm_ok.png"));
+    ui_->panels[7]->setPixmap(QPixmap(file));
+    ui_->panels[7]->setProperty("picture", alarm ? QStringLiteral("alarm1") : QStringLiteral("alarm_ok"));
+}
+
+void Form1::setCaption(const QString& text) { load(); ui_->window->setWindowTitle(text); }
+QString Form1::caption() { load(); return ui_->window->windowTitle(); }
+FileListBox* Form1::jobfile() { load(); return ui_->jobfile; }
+QTimer* Form1::Timer1() { load(); return ui_->Timer1; }
+QToolBar* Form1::Toolbar1() { load(); return ui_->Toolbar1; }
+QMainWindow* Form1::mainWindow() { load(); return ui_->window; }
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void Form1::Form_Load()
+{
+    if (g_startupOnLoad)
+        startup();
+}
+
+void Form1::startup()
+{
+    QMainWindow* w = mainWindow();
+
+    // Size the window to the desktop's work area.
+    int widthTw = g_workWidthTwips, heightTw = g_workHeightTwips;
+    QRect area(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    if (widthTw <= 0)
+        widthTw = area.width() * kTwipsPerPixel;
+    if (heightTw <= 0)
+        heightTw = area.height() * kTwipsPerPixel;
+    w->resize(widthTw / kTwipsPerPixel, heightTw / kTwipsPerPixel);
+    w->move(area.x() + std::max(0, area.width() - w->width()), area.y());
+    if (widthTw < 10580)
+        Dialogs::message(QStringLiteral("Screen Resolution Must be 800 X 600 or Greater !!"), MsgButtons::Ok,
+                         MsgIcon::Critical);
+
+    prepareProgramFolder();
+    ui_->Image1->setPixmap(QPixmap(inProgramFolder(QStringLiteral("background.png"))));
+    iconpath = inProgramFolder(QStringLiteral("icon.png"));
+    applyProgramIcon(w);
+    setVersion(QStringLiteral("0"));
+
+    // Splash for 4 seconds, events going on meanwhile.
+    startup::showSplash();
+    Wait(4);
+    startup::closeSplash();
+
+    w->show();
+    jobstat = 0;
+    sysmode = 0;
+    online = 0;
+    qconflg = true;
+
+    if (startup::readPasswords())
+        startup::showLogin();
+    else
+        startup::showConnection();
+}
+
+// ---------------------------------------------------------------------------
+// Exit
+
+bool Form1::exitQuestion()
+{
+    return Dialogs::message(QStringLiteral("Exit-are you sure?"), MsgButtons::YesNo, MsgIcon::Question) ==
+           Answer::Yes;
+}
+
+bool Form1::Form_QueryUnload(UnloadMode)
+{
+    if (ended_)
+        return true;
+    if (!exitQuestion())
+        return false;
+    startup::closeLinks(true);
+    startup::closeBoardFile();
+    endProgram();
+    return true;
+}
+
+void Form1::mnuexit_Click()
+{
+    if (!exitQuestion())
+        return;
+    startup::closeBoardFile();
+    // Ends at once: the serial port is closed, but the gateway's
+    // pass-through is not switched off and the TCP client is left as it is.
+    startup::closeLinks(false);
+    endProgram();
+}
+
+void Form1::endProgram()
+{
+    ended_ = true;
+    QCoreApplication::quit();
+}
+
+} // namespace tvx

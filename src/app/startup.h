@@ -1,0 +1,22 @@
+#pragma once
+// The steps of start-up and exit that belong to other windows: the splash,
+// the password file and login, the connection window, the link and the board
+// file. The main window calls them in its own order.
+
+namespace tvx::startup {
+
+void showSplash();
+void closeSplash();
+// Reads the password file; true when passwords are enabled.
+bool readPasswords();
+// Shows the login window modal (passwords enabled).
+void showLogin();
+// Shows the connection window modal (passwords disabled).
+void showConnection();
+// Closes the link. full: also switches the gateway's pass-through off (when
+// the gateway is in use) and closes the TCP client; otherwise only the serial
+// port is closed.
+void closeLinks(bool full);
+void closeBoardFile();
+
+} // namespace tvx::startup

@@ -1,0 +1,199 @@
+#include "common/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace tvx {
+
+namespace {
+struct State {
+    bool scripted = false;
+    std::deque<Answer> answers;
+    std::deque<QString> files;
+    std::vector<ShownDialog> shown;
+    int beeps = 0;
+    QPointer<QWidget> parent;
+};
+
+State& st()
+{
+    static State s;
+    return s;
+}
+
+QWidget* parentWidget()
+{
+    if (st().parent)
+        return st().parent;
+    return QApplication::activeWindow();
+}
+
+QString defaultTitle()
+{
+    const QString n = QCoreApplication::applicationName();
+    return n.isEmpty() ? QStringLiteral("Tolvanex") : n;
+}
+
+Answer firstButton(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return Answer::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return Answer::Yes;
+    case MsgButtons::RetryCancel: return Answer::Retry;
+    case MsgButtons::AbortRetryIgnore: return Answer::Abort;
+    }
+    return Answer::Ok;
+}
+
+QString takeFile(ShownDialog::Kind kind, const QString& title, const QString& filter)
+{
+    ShownDialog d;
+    d.kind = kind;
+    d.title = title;
+    d.text = filter;
+    QString result;
+    if (!st().files.empty()) {
+        result = st().files.front();
+        st().files.pop_front();
+    }
+    d.answer = result;
+    st().shown.push_back(d);
+    return result;
+}
+} // namespace
+
+QString answerName(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return QStringLiteral("OK");
+    case Answer::Cancel: return QStringLiteral("Cancel");
+    case Answer::Yes: return QStringLiteral("Yes");
+    case Answer::No: return QStringLiteral("No");
+    case Answer::Retry: return QStringLiteral("Retry");
+    case Answer::Abort: return QStringLiteral("Abort");
+    case Answer::Ignore: return QStringLiteral("Ignore");
+    }
+    return {};
+}
+
+Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+{
+    const QString t = title.isEmpty() ? defaultTitle() : title;
+    if (st().scripted) {
+        Answer a = firstButton(buttons);
+        if (!st().answers.empty()) {
+            a = st().answers.front();
+            st().answers.pop_front();
+        }
+        st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, answerName(a)});
+        return a;
+    }
+
+    QMessageBox box(parentWidget());
+    box.setWindowTitle(t);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    QMessageBox::StandardButtons sb;
+    switch (buttons) {
+    case MsgButtons::Ok: sb = QMessageBox::Ok; break;
+    case MsgButtons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::YesNoCancel: sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MsgButtons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
+    case MsgButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    }
+    box.setStandardButtons(sb);
+    const int r = box.exec();
+    Answer a;
+    switch (r) {
+    case QMessageBox::Ok: a = Answer::Ok; break;
+    case QMessageBox::Yes: a = Answer::Yes; break;
+    case QMessageBox::No: a = Answer::No; break;
+    case QMessageBox::Retry: a = Answer::Retry; break;
+    case QMessageBox::Abort: a = Answer::Abort; break;
+    case QMessageBox::Ignore: a = Answer::Ignore; break;
+    default: a = (buttons == MsgButtons::Ok) ? Answer::Ok : (buttons == MsgButtons::YesNo ? Answer::No : Answer::Cancel); break;
+    }
+    st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, answerName(a)});
+    return a;
+}
+
+void Dialogs::beep()
+{
+    ++st().beeps;
+    st().shown.push_back({ShownDialog::Beep, {}, {}, MsgIcon::None, MsgButtons::Ok, {}});
+    if (!st().scripted)
+        QApplication::beep();
+}
+
+QString Dialogs::openFile(const QString& title, const QString& filter, const QString& dir, const QString& preset)
+{
+    if (st().scripted)
+        return takeFile(ShownDialog::OpenFile, title, filter);
+    QString start = dir;
+    if (!preset.isEmpty())
+        start = dir.isEmpty() ? preset : dir + QLatin1Char('/') + preset;
+    const QString f = QFileDialog::getOpenFileName(parentWidget(), title, start, filter);
+    st().shown.push_back({ShownDialog::OpenFile, filter, title, MsgIcon::None, MsgButtons::Ok, f});
+    return f;
+}
+
+QString Dialogs::saveFile(const QString& title, const QString& filter, const QString& dir, const QString& preset)
+{
+    if (st().scripted)
+        return takeFile(ShownDialog::SaveFile, title, filter);
+    QString start = dir;
+    if (!preset.isEmpty())
+        start = dir.isEmpty() ? preset : dir + QLatin1Char('/') + preset;
+    // The dialog itself asks before replacing an existing file.
+    const QString f = QFileDialog::getSaveFileName(parentWidget(), title, start, filter);
+    st().shown.push_back({ShownDialog::SaveFile, filter, title, MsgIcon::None, MsgButtons::Ok, f});
+    return f;
+}
+
+QString Dialogs::directory(const QString& title, const QString& dir)
+{
+    if (st().scripted)
+        return takeFile(ShownDialog::Directory, title, {});
+    const QString f = QFileDialog::getExistingDirectory(parentWidget(), title, dir);
+    st().shown.push_back({ShownDialog::Directory, {}, title, MsgIcon::None, MsgButtons::Ok, f});
+    return f;
+}
+
+void Dialogs::setParent(QWidget* parent) { st().parent = parent; }
+void Dialogs::setScripted(bool on) { st().scripted = on; }
+bool Dialogs::scripted() { return st().scripted; }
+void Dialogs::queueAnswer(Answer a) { st().answers.push_back(a); }
+void Dialogs::queueFile(const QString& path) { st().files.push_back(path); }
+const std::vector<ShownDialog>& Dialogs::shown() { return st().shown; }
+
+QStringList Dialogs::shownTexts()
+{
+    QStringList out;
+    for (const auto& d : st().shown)
+        if (d.kind == ShownDialog::Message)
+            out << d.text;
+    return out;
+}
+
+int Dialogs::beeps() { return st().beeps; }
+
+void Dialogs::clear()
+{
+    st().answers.clear();
+    st().files.clear();
+    st().shown.clear();
+    st().beeps = 0;
+}
+
+} // namespace tvx

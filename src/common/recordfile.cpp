@@ -1,0 +1,222 @@
+#include "common/recordfile.h"
+
+#include "common/cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tvx {
+
+namespace {
+std::function<bool(qint64)>& failureHook()
+{
+    static std::function<bool(qint64)> hook;
+    return hook;
+}
+
+bool fail(FileError* err, FileError e)
+{
+    if (err)
+        *err = std::move(e);
+    return false;
+}
+} // namespace
+
+void setWriteFailureHook(std::function<bool(qint64)> hook) { failureHook() = std::move(hook); }
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err)
+{
+    const QFileInfo info(path);
+    if (info.fileName().isEmpty())
+        return fail(err, FileError::make(52));
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    QByteArray tmpl = dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0)
+        return fail(err, FileError::fromErrno(errno == ENOENT ? ENOTDIR : errno));
+
+    // Keep the mode of the file being replaced (the password file is private).
+    struct stat st {};
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    else
+        ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+
+    auto abandon = [&](int e) {
+        ::close(fd);
+        ::unlink(tmpl.constData());
+        return fail(err, FileError::fromErrno(e));
+    };
+
+    constexpr qint64 kChunk = 4096;
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 n = std::min(kChunk, data.size() - done);
+        if (failureHook() && !failureHook()(done + n))
+            return abandon(ENOSPC);
+        const ssize_t w = ::write(fd, data.constData() + done, static_cast<size_t>(n));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return abandon(errno);
+        }
+        done += w;
+    }
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tmpl.constData());
+        return fail(err, FileError::fromErrno(e));
+    }
+    if (::rename(tmpl.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        const int e = errno;
+        ::unlink(tmpl.constData());
+        return fail(err, FileError::fromErrno(e));
+    }
+    // Make the rename itself durable.
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    if (err)
+        *err = {};
+    return true;
+}
+
+namespace record {
+
+bool encodeText(QStringView text, int recLen, QByteArray& out, FileError* err)
+{
+    const QByteArray bytes = toCp1252(text);
+    if (bytes.size() > maxText(recLen))
+        return fail(err, FileError::make(59));
+    out = QByteArray(recLen, '\0');
+    out[0] = static_cast<char>(bytes.size() & 0xFF);
+    out[1] = static_cast<char>((bytes.size() >> 8) & 0xFF);
+    std::copy(bytes.begin(), bytes.end(), out.begin() + 2);
+    return true;
+}
+
+QString decodeText(QByteArrayView record)
+{
+    if (record.size() < 2)
+        return {};
+    const int len = static_cast<unsigned char>(record[0]) | (static_cast<unsigned char>(record[1]) << 8);
+    const qsizetype avail = std::min<qsizetype>(len, record.size() - 2);
+    return fromCp1252(record.data() + 2, avail);
+}
+
+namespace {
+bool readAll(const QString& path, QByteArray& data, FileError* err)
+{
+    QFile f(path);
+    errno = 0;
+    if (!f.exists())
+        return fail(err, FileError::make(53));
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(err, FileError::fromDevice(f, errno));
+    data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return fail(err, FileError::fromDevice(f, errno));
+    return true;
+}
+} // namespace
+
+bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err)
+{
+    QByteArray data;
+    if (!readAll(path, data, err))
+        return false;
+    out.clear();
+    const qsizetype whole = data.size() / recLen;
+    const qsizetype count = std::max<qsizetype>(whole + (data.size() % recLen ? 1 : 0), minCount);
+    out.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        const qsizetype off = r * recLen;
+        if (off >= data.size())
+            out.append(QString());
+        else
+            out.append(decodeText(QByteArrayView(data).sliced(off, std::min<qsizetype>(recLen, data.size() - off))));
+    }
+    if (err)
+        *err = {};
+    return true;
+}
+
+bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err)
+{
+    QByteArray data;
+    data.reserve(records.size() * recLen);
+    QByteArray rec;
+    for (const QString& t : records) {
+        if (!encodeText(t, recLen, rec, err))
+            return false;
+        data += rec;
+    }
+    return writeFileAtomic(path, data, err);
+}
+
+QByteArray padField(QStringView text, int width)
+{
+    QByteArray b = toCp1252(text).left(width);
+    if (b.size() < width)
+        b += QByteArray(width - b.size(), ' ');
+    return b;
+}
+
+QString fieldText(QByteArrayView record, int offset, int width)
+{
+    if (offset < 0 || offset >= record.size())
+        return {};
+    const auto part = record.sliced(offset, std::min<qsizetype>(width, record.size() - offset));
+    return fromCp1252(part.data(), part.size());
+}
+
+QString fieldTrimmed(QByteArrayView record, int offset, int width)
+{
+    QString s = fieldText(record, offset, width);
+    while (!s.isEmpty() && (s.back() == u' ' || s.back() == QChar(0)))
+        s.chop(1);
+    return s;
+}
+
+bool readRecords(const QString& path, int recLen, QList<QByteArray>& out, FileError* err)
+{
+    QByteArray data;
+    if (!readAll(path, data, err))
+        return false;
+    out.clear();
+    for (qsizetype off = 0; off + recLen <= data.size(); off += recLen)
+        out.append(data.mid(off, recLen));
+    if (err)
+        *err = {};
+    return true;
+}
+
+bool putRecord(const QString& path, int recLen, int recNo, const QByteArray& record, FileError* err)
+{
+    if (recNo < 1)
+        return fail(err, FileError::make(63));
+    QByteArray data;
+    if (QFile::exists(path) && !readAll(path, data, err))
+        return false;
+    const qsizetype off = static_cast<qsizetype>(recNo - 1) * recLen;
+    if (data.size() < off + recLen)
+        data.append(QByteArray(off + recLen - data.size(), '\0'));
+    QByteArray r = record.left(recLen);
+    if (r.size() < recLen)
+        r.append(QByteArray(recLen - r.size(), '\0'));
+    data.replace(off, recLen, r);
+    return writeFileAtomic(path, data, err);
+}
+
+} // namespace record
+} // namespace tvx

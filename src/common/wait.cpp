@@ -1,0 +1,106 @@
+#include "common/wait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace tvx {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct ClockState {
+    Clock::time_point start = Clock::now();
+    double scale = 1.0;
+    double baseReal = 0.0; // real seconds since start when the scale last changed
+    double baseProg = 0.0; // program seconds at that moment
+};
+
+ClockState& cs()
+{
+    static ClockState s;
+    return s;
+}
+
+double realSeconds() { return std::chrono::duration<double>(Clock::now() - cs().start).count(); }
+
+// Lets events run for at most realMs milliseconds, sleeping in the event loop
+// (not spinning) until an event arrives or the timer fires.
+void pumpOnce(int realMsCap)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, realMsCap)));
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(1, realMsCap));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+constexpr int kMaxSleepMs = 50;
+} // namespace
+
+double programSeconds()
+{
+    const ClockState& s = cs();
+    return s.baseProg + (realSeconds() - s.baseReal) / s.scale;
+}
+
+void setTimeScale(double scale)
+{
+    if (!(scale > 0))
+        scale = 1.0;
+    const double prog = programSeconds();
+    cs().baseReal = realSeconds();
+    cs().baseProg = prog;
+    cs().scale = scale;
+}
+
+double timeScale() { return cs().scale; }
+
+int realMs(double programSecondsDuration)
+{
+    if (programSecondsDuration <= 0)
+        return 0;
+    return std::max(1, static_cast<int>(std::lround(programSecondsDuration * cs().scale * 1000.0)));
+}
+
+int realMs(int programMilliseconds) { return realMs(programMilliseconds / 1000.0); }
+
+void Wait(double seconds)
+{
+    const double end = programSeconds() + seconds;
+    if (!(seconds > 0))
+        return;
+    for (;;) {
+        const double now = programSeconds();
+        if (now >= end)
+            return;
+        const int ms = static_cast<int>(std::ceil((end - now) * cs().scale * 1000.0));
+        pumpOnce(std::min(ms, kMaxSleepMs));
+    }
+}
+
+bool waitFor(double seconds, const std::function<bool()>& done)
+{
+    const double end = programSeconds() + seconds;
+    for (;;) {
+        if (done())
+            return true;
+        const double now = programSeconds();
+        if (now >= end)
+            return false;
+        const int ms = static_cast<int>(std::ceil((end - now) * cs().scale * 1000.0));
+        pumpOnce(std::min(ms, kMaxSleepMs));
+    }
+}
+
+} // namespace tvx

@@ -1,0 +1,209 @@
+#include "common/window.h"
+
+#include "common/programfolder.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QIcon>
+
+#include <algorithm>
+
+namespace tvx {
+
+Window::Window(const QString& name) : name_(name) { setObjectName(name + QStringLiteral("_object")); }
+
+Window::~Window()
+{
+    if (form_) {
+        form_->removeEventFilter(this);
+        delete form_;
+        form_ = nullptr;
+    }
+}
+
+QWidget* Window::form()
+{
+    load();
+    return form_;
+}
+
+void Window::load()
+{
+    if (form_)
+        return;
+    QWidget* f = createForm();
+    f->setObjectName(name_);
+    applyProgramIcon(f);
+    f->installEventFilter(this);
+    form_ = f;
+    WindowRegistry::instance().noteLoaded(this);
+    Form_Load();
+    emit windowLoaded();
+}
+
+bool Window::unload(UnloadMode mode)
+{
+    if (!form_)
+        return true;
+    if (unloading_)
+        return false;
+    if (!Form_QueryUnload(mode))
+        return false;
+    unloading_ = true;
+    Form_Unload();
+    destroyForm();
+    unloading_ = false;
+    return true;
+}
+
+void Window::destroyForm()
+{
+    QWidget* f = form_;
+    if (!f)
+        return;
+    form_ = nullptr;
+    f->removeEventFilter(this);
+    f->hide();
+    // The controls may be in the middle of one of their own handlers (an
+    // exit button's click): let the event loop delete them.
+    f->deleteLater();
+    WindowRegistry::instance().noteUnloaded(this);
+    controlsReleased();
+    if (modalLoop_)
+        modalLoop_->quit();
+    emit windowUnloaded();
+}
+
+void Window::show()
+{
+    load();
+    form_->show();
+    form_->raise();
+}
+
+void Window::showModal(Window* owner)
+{
+    load();
+    if (modalLoop_) { // already shown modal
+        form_->raise();
+        return;
+    }
+    // The owner is only noted: windows are never parented to each other, so
+    // unloading one never destroys another's controls.
+    (void)owner;
+    form_->setWindowModality(Qt::ApplicationModal);
+    form_->show();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    if (form_ && form_->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+    if (form_)
+        form_->setWindowModality(Qt::NonModal);
+}
+
+void Window::hide()
+{
+    if (form_)
+        form_->hide();
+    if (modalLoop_)
+        modalLoop_->quit();
+}
+
+bool Window::isVisible() const { return form_ && form_->isVisible(); }
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form_) {
+        if (event->type() == QEvent::Close) {
+            // A close from the window's own close box, or from code closing
+            // the widget: ask the close request, then unload.
+            event->ignore();
+            if (!unloading_)
+                unload(static_cast<QCloseEvent*>(event)->spontaneous() ? UnloadMode::User : UnloadMode::Code);
+            return true;
+        }
+        if (event->type() == QEvent::Hide && modalLoop_ && !form_->isVisible())
+            modalLoop_->quit();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+
+WindowRegistry& WindowRegistry::instance()
+{
+    static WindowRegistry r;
+    return r;
+}
+
+void WindowRegistry::add(std::type_index t, std::unique_ptr<Window> w)
+{
+    byType_[t] = w.get();
+    owned_.push_back(std::move(w));
+}
+
+Window* WindowRegistry::find(const QString& name) const
+{
+    for (const auto& w : owned_)
+        if (w->name() == name)
+            return w.get();
+    return nullptr;
+}
+
+std::vector<Window*> WindowRegistry::windows() const
+{
+    std::vector<Window*> out;
+    out.reserve(owned_.size());
+    for (const auto& w : owned_)
+        out.push_back(w.get());
+    return out;
+}
+
+std::vector<Window*> WindowRegistry::loadedSnapshot() const { return loadOrder_; }
+
+bool WindowRegistry::isLoaded(const QString& name) const
+{
+    const Window* w = find(name);
+    return w && w->isLoaded();
+}
+
+void WindowRegistry::noteLoaded(Window* w)
+{
+    if (std::find(loadOrder_.begin(), loadOrder_.end(), w) == loadOrder_.end())
+        loadOrder_.push_back(w);
+}
+
+void WindowRegistry::noteUnloaded(Window* w)
+{
+    loadOrder_.erase(std::remove(loadOrder_.begin(), loadOrder_.end(), w), loadOrder_.end());
+}
+
+void WindowRegistry::reset()
+{
+    // Newest first, so a window made by another goes before it.
+    while (!owned_.empty()) {
+        std::unique_ptr<Window> w = std::move(owned_.back());
+        owned_.pop_back();
+        for (auto it = byType_.begin(); it != byType_.end();) {
+            if (it->second == w.get())
+                it = byType_.erase(it);
+            else
+                ++it;
+        }
+        noteUnloaded(w.get());
+        w.reset();
+    }
+    loadOrder_.clear();
+}
+
+void applyProgramIcon(QWidget* w)
+{
+    const QString icon = inProgramFolder(QStringLiteral("icon.png"));
+    if (QFile::exists(icon))
+        w->setWindowIcon(QIcon(icon));
+}
+
+} // namespace tvx
