@@ -1,0 +1,135 @@
+#include "app/form1.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+namespace {
+// Closes the modal window that start-up ends with, once it is up, and notes
+// which one it was.
+void closeNextModal(QString* name)
+{
+    QTimer::singleShot(0, [name] {
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            if (w->isModalRunning()) {
+                *name = w->name();
+                w->unload();
+                return;
+            }
+        }
+        closeNextModal(name); // not up yet
+    });
+}
+} // namespace
+
+TEST_F(WindowTest, SharedControlsKeepTheStatusBarInStep)
+{
+    Form1& f = form1();
+    EXPECT_EQ(f.panel(1), "Status: Offline");
+    EXPECT_EQ(f.panel(5), "Version:");
+    EXPECT_EQ(f.linestat(), "OFF LINE");
+    EXPECT_EQ(f.caption(), "Tolvanex  Installation and Setup Program");
+
+    struct Case {
+        const char* in;
+        const char* out;
+    } versions[] = {{"0", "000"}, {"7", "007"}, {"18", "018"}, {"120", "120"}, {"", "000"}};
+    for (const auto& c : versions) {
+        f.setVersion(c.in);
+        EXPECT_EQ(f.version(), c.out);
+        EXPECT_EQ(f.panel(5), QStringLiteral("Version: ") + c.out);
+    }
+    f.setVersion("18");
+    EXPECT_EQ(f.versionValue(), 18);
+
+    f.setLinestat("ON LINE");
+    EXPECT_EQ(f.panel(1), "Status: ON LINE");
+    f.setCombox("Receiving Data");
+    EXPECT_EQ(f.panel(2), "Receiving Data");
+
+    // Scriptable by name.
+    QMainWindow* w = f.mainWindow();
+    EXPECT_EQ(w->objectName(), "form1");
+    EXPECT_NE(w->findChild<QLabel*>("combox"), nullptr);
+    EXPECT_NE(w->findChild<QStatusBar*>("mainstat"), nullptr);
+    EXPECT_NE(w->findChild<QWidget*>("jobfile"), nullptr);
+    EXPECT_FALSE(w->findChild<QLabel*>("version")->isVisibleTo(w));
+}
+
+TEST_F(WindowTest, StartupWithoutPasswordsOpensTheConnectionWindow)
+{
+    Form1::setWorkAreaTwips(15360, 11520);
+    Form1& f = form1();
+    f.online = 1;
+    f.jobstat = 1;
+    QString modal;
+    closeNextModal(&modal);
+    const double start = programSeconds();
+    f.startup();
+    EXPECT_GE(programSeconds() - start, 4.0); // the splash stays 4 seconds
+    EXPECT_EQ(modal, "comm");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(f.mainWindow()->isVisible());
+    EXPECT_FALSE(WindowRegistry::instance().isLoaded("frmSplash"));
+    EXPECT_EQ(f.online, 0);
+    EXPECT_EQ(f.jobstat, 0);
+    EXPECT_EQ(f.sysmode, 0);
+    EXPECT_TRUE(f.qconflg);
+    EXPECT_EQ(f.panel(5), "Version: 000");
+    EXPECT_TRUE(f.iconpath.endsWith("/icon.png"));
+    EXPECT_TRUE(QFile::exists(f.iconpath)); // resources copied into the program folder
+    Form1::setWorkAreaTwips(0, 0);
+}
+
+TEST_F(WindowTest, StartupOnANarrowScreenWarnsAndGoesOn)
+{
+    Form1::setWorkAreaTwips(10000, 7500);
+    QString modal;
+    closeNextModal(&modal);
+    form1().startup();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Screen Resolution Must be 800 X 600 or Greater !!"});
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(form1().mainWindow()->isVisible());
+    EXPECT_FALSE(modal.isEmpty());
+    Form1::setWorkAreaTwips(0, 0);
+}
+
+TEST_F(WindowTest, ClosingTheMainWindowAsksFirst)
+{
+    Form1& f = form1();
+    f.mainWindow()->show();
+    f.online = 1;
+    Dialogs::queueAnswer(Answer::No);
+    f.mainWindow()->close();
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_FALSE(f.ended());
+    EXPECT_EQ(f.online, 1);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Exit-are you sure?"});
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Question);
+    EXPECT_EQ(Dialogs::shown()[0].buttons, MsgButtons::YesNo);
+
+    Dialogs::queueAnswer(Answer::Yes);
+    f.mainWindow()->close();
+    EXPECT_TRUE(f.ended());
+    EXPECT_FALSE(f.isLoaded());
+}
+
+TEST_F(WindowTest, FileExitAsksAndEndsAtOnce)
+{
+    Form1& f = form1();
+    f.boardfile = 1;
+    Dialogs::queueAnswer(Answer::No);
+    f.mnuexit_Click();
+    EXPECT_FALSE(f.ended());
+    EXPECT_EQ(f.boardfile, 1);
+    Dialogs::queueAnswer(Answer::Yes);
+    f.mnuexit_Click();
+    EXPECT_TRUE(f.ended());
+    EXPECT_EQ(f.boardfile, 0);
+    EXPECT_EQ(Dialogs::shownTexts().size(), 2);
+}

@@ -1,0 +1,137 @@
+#include "common/recordfile.h"
+
+#include <QDir>
+#include <cerrno>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tvx;
+
+namespace {
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(RecordFile, TextRecordLayout)
+{
+    QByteArray rec;
+    ASSERT_TRUE(record::encodeText(u"AB\u00B0", 128, rec));
+    ASSERT_EQ(rec.size(), 128);
+    EXPECT_EQ(rec.left(5), QByteArray("\x03\x00" "AB\xB0", 5));
+    EXPECT_EQ(rec.mid(5), QByteArray(123, '\0'));
+    EXPECT_EQ(record::decodeText(rec), u"AB\u00B0");
+    EXPECT_EQ(record::decodeText(QByteArray()), QString());
+}
+
+TEST(RecordFile, LongestTextThatFits)
+{
+    QByteArray rec;
+    FileError err;
+    EXPECT_TRUE(record::encodeText(QString(126, u'x'), 128, rec, &err));
+    EXPECT_EQ(record::decodeText(rec), QString(126, u'x'));
+    EXPECT_FALSE(record::encodeText(QString(127, u'x'), 128, rec, &err));
+    EXPECT_EQ(err.number, 59);
+}
+
+TEST(RecordFile, WholeFileRoundTripAndEmptyFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    QStringList recs = {"12", "", "Output 1", QString(126, u'z')};
+    FileError err;
+    ASSERT_TRUE(record::writeTextFile(path, 128, recs, &err)) << err.text().toStdString();
+    EXPECT_EQ(readBytes(path).size(), 4 * 128);
+
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(path, 128, 10, back, &err));
+    ASSERT_EQ(back.size(), 10); // records past the end read as empty
+    EXPECT_EQ(back.mid(0, 4), recs);
+    EXPECT_EQ(back[9], QString());
+
+    // A 0-byte file opens: every record is empty.
+    QFile(path).resize(0);
+    ASSERT_TRUE(record::readTextFile(path, 128, 1695, back, &err));
+    EXPECT_EQ(back.size(), 1695);
+    EXPECT_TRUE(back.join(QString()).isEmpty());
+}
+
+TEST(RecordFile, TooLongRecordWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    ASSERT_TRUE(record::writeTextFile(path, 128, {"old"}, nullptr));
+    const QByteArray before = readBytes(path);
+    FileError err;
+    EXPECT_FALSE(record::writeTextFile(path, 128, {"new", QString(127, u'x')}, &err));
+    EXPECT_EQ(err.number, 59);
+    EXPECT_EQ(readBytes(path), before);
+}
+
+TEST(RecordFile, FailedWriteLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    QStringList oldRecs(1695, QStringLiteral("1"));
+    ASSERT_TRUE(record::writeTextFile(path, 128, oldRecs, nullptr));
+    const QByteArray before = readBytes(path);
+
+    for (qint64 failAt : {qint64(1), qint64(4096), qint64(100000), qint64(1695 * 128)}) {
+        setWriteFailureHook([failAt](qint64 end) { return end < failAt; });
+        FileError err;
+        EXPECT_FALSE(record::writeTextFile(path, 128, QStringList(1695, QStringLiteral("2")), &err));
+        EXPECT_EQ(err.number, 61);
+        EXPECT_EQ(err.text(), "Disk Full");
+        EXPECT_EQ(readBytes(path), before);
+    }
+    setWriteFailureHook({});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+}
+
+TEST(RecordFile, ErrorsMapToTheirNumbers)
+{
+    QTemporaryDir dir;
+    QStringList out;
+    FileError err;
+    EXPECT_FALSE(record::readTextFile(dir.filePath("missing.KVL"), 128, 0, out, &err));
+    EXPECT_EQ(err.number, 53);
+    EXPECT_EQ(err.text(), "File not Found");
+    EXPECT_FALSE(writeFileAtomic(dir.filePath("no/such/folder/x.txt"), "x", &err));
+    EXPECT_EQ(err.number, 76);
+    EXPECT_EQ(err.text(), "File Error 76  Path not found");
+
+    struct Case {
+        int err;
+        int number;
+        const char* text;
+    } cases[] = {{ENOSPC, 61, "Disk Full"},          {ENOMEDIUM, 71, "Disk Not Installed"},
+                 {EACCES, 75, "Invalid File Name"},  {ENAMETOOLONG, 52, "Bad Filename or Number"},
+                 {ENOENT, 53, "File not Found"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileError::fromErrno(c.err).number, c.number);
+        EXPECT_EQ(FileError::fromErrno(c.err).text(), c.text);
+    }
+}
+
+TEST(RecordFile, FixedFieldRecords)
+{
+    EXPECT_EQ(record::padField(u"Plant A", 10), QByteArray("Plant A   "));
+    EXPECT_EQ(record::padField(u"0123456789ABC", 10), QByteArray("0123456789"));
+    QByteArray rec = record::padField(u"Plant A", 32) + record::padField(u"555-1234", 32);
+    EXPECT_EQ(record::fieldTrimmed(rec, 0, 32), "Plant A");
+    EXPECT_EQ(record::fieldText(rec, 32, 10), "555-1234  ");
+    EXPECT_EQ(record::fieldTrimmed(rec, 200, 10), QString());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("systemdat.txt");
+    ASSERT_TRUE(record::putRecord(path, 138, 2, QByteArray(138, 'b'), nullptr));
+    ASSERT_TRUE(record::putRecord(path, 138, 1, QByteArray(138, 'a'), nullptr));
+    QList<QByteArray> recs;
+    ASSERT_TRUE(record::readRecords(path, 138, recs, nullptr));
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0], QByteArray(138, 'a'));
+    EXPECT_EQ(recs[1], QByteArray(138, 'b'));
+}

@@ -1,0 +1,216 @@
+// The dialog service, the wait and the window registry.
+
+#include "support/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+namespace {
+
+class SampleWindow : public Window {
+public:
+    static constexpr const char* kName = "sample";
+    SampleWindow() : Window(QString::fromLatin1(kName)) {}
+
+    int counter = 0; // state that outlives the controls
+    int loads = 0, unloads = 0;
+    bool refuseClose = false;
+    QLabel* label = nullptr;
+
+protected:
+    QWidget* createForm() override
+    {
+        auto* w = new QWidget;
+        auto* l = new QVBoxLayout(w);
+        label = new QLabel(QStringLiteral("hello"));
+        label->setObjectName(QStringLiteral("sampleLabel"));
+        l->addWidget(label);
+        return w;
+    }
+    void Form_Load() override { ++loads; }
+    bool Form_QueryUnload(UnloadMode) override { return !refuseClose; }
+    void Form_Unload() override { ++unloads; }
+    void controlsReleased() override { label = nullptr; }
+};
+
+class OtherWindow : public SampleWindow {
+public:
+    static constexpr const char* kName = "other";
+};
+
+} // namespace
+
+TEST_F(WindowTest, DialogsScriptedAnswersAndRecordedTexts)
+{
+    Dialogs::queueAnswer(Answer::No);
+    EXPECT_EQ(Dialogs::message("Exit-are you sure?", MsgButtons::YesNo, MsgIcon::Question), Answer::No);
+    // Nothing queued: the first button of the set.
+    EXPECT_EQ(Dialogs::message("Invalid Input"), Answer::Ok);
+    EXPECT_EQ(Dialogs::message("Save?", MsgButtons::YesNoCancel), Answer::Yes);
+    Dialogs::beep();
+    Dialogs::queueFile("/tmp/x.txt");
+    EXPECT_EQ(Dialogs::saveFile("Save As", "Text(*.txt)|*.txt"), "/tmp/x.txt");
+    EXPECT_EQ(Dialogs::openFile("Open File", "*.hex"), QString()); // cancelled
+
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Exit-are you sure?", "Invalid Input", "Save?"}));
+    EXPECT_EQ(Dialogs::beeps(), 1);
+    const auto& shown = Dialogs::shown();
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[0].icon, MsgIcon::Question);
+    EXPECT_EQ(shown[0].answer, "No");
+    EXPECT_EQ(shown[0].title, "Tolvanex");
+    EXPECT_EQ(shown[4].kind, ShownDialog::SaveFile);
+    EXPECT_EQ(shown[4].title, "Save As");
+}
+
+TEST_F(WindowTest, DialogsRealModeShowsAMessageBox)
+{
+    Dialogs::setScripted(false);
+    // Answer the real box as a user would: find it and press its No button.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                box->button(QMessageBox::No)->click();
+    });
+    const Answer a = Dialogs::message("Exit-are you sure?", MsgButtons::YesNo, MsgIcon::Question);
+    Dialogs::setScripted(true);
+    EXPECT_EQ(a, Answer::No);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Exit-are you sure?"});
+}
+
+TEST_F(WindowTest, WaitLastsItsTimeOnTheScaledClock)
+{
+    Wait(0);
+    Wait(-1);
+    for (double s : {0.1, 1.5, 2.0, 10.0}) {
+        const double start = programSeconds();
+        Wait(s);
+        EXPECT_GE(programSeconds() - start, s);
+        EXPECT_LT(programSeconds() - start, s + 0.1 / timeScale() * 0.05); // well under 50 ms of real slack
+    }
+}
+
+TEST_F(WindowTest, WaitZeroProcessesNoEvents)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    Wait(0);
+    Wait(-1);
+    EXPECT_FALSE(ran);
+    Wait(0.1);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(WindowTest, WaitKeepsEventsGoingAndNests)
+{
+    // A timer inside a 2-second wait starts its own 1-second wait 1.5 s in:
+    // the outer wait ends no earlier than the inner one.
+    double innerEnd = 0;
+    QTimer::singleShot(realMs(1.5), [&] {
+        Wait(1);
+        innerEnd = programSeconds();
+    });
+    const double start = programSeconds();
+    Wait(2);
+    const double outerEnd = programSeconds();
+    EXPECT_GE(innerEnd - start, 2.5);
+    EXPECT_GE(outerEnd, innerEnd);
+}
+
+TEST_F(WindowTest, WaitForStopsEarly)
+{
+    bool flag = false;
+    QTimer::singleShot(realMs(0.5), [&] { flag = true; });
+    const double start = programSeconds();
+    EXPECT_TRUE(waitFor(10, [&] { return flag; }));
+    EXPECT_LT(programSeconds() - start, 5);
+    EXPECT_FALSE(waitFor(0.2, [] { return false; }));
+}
+
+TEST(Clock, IsSteadyAndScales)
+{
+    // The program clock never goes back, whatever the time of day does, and
+    // a change of scale keeps it continuous.
+    const double a = programSeconds();
+    const double old = timeScale();
+    setTimeScale(0.5);
+    const double b = programSeconds();
+    setTimeScale(old);
+    const double c = programSeconds();
+    EXPECT_LE(a, b);
+    EXPECT_LE(b, c);
+}
+
+TEST_F(WindowTest, RegistryLoadsOnTouchAndUnloadKeepsState)
+{
+    auto& w = win<SampleWindow>();
+    EXPECT_FALSE(w.isLoaded()); // made, not loaded
+    w.counter = 5;              // public state: no load
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(WindowRegistry::instance().find("sample"), &w);
+
+    auto* label = w.control<QLabel>("sampleLabel"); // touching a control loads
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(w.isLoaded());
+    EXPECT_EQ(w.loads, 1);
+    EXPECT_EQ(w.form()->objectName(), "sample");
+
+    EXPECT_TRUE(w.unload());
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(w.label, nullptr);
+    EXPECT_EQ(w.counter, 5);
+    EXPECT_EQ(w.unloads, 1);
+
+    w.refuseClose = true;
+    w.load();
+    EXPECT_FALSE(w.unload());
+    EXPECT_TRUE(w.isLoaded());
+    w.form()->close(); // the close box asks the same question
+    EXPECT_TRUE(w.isLoaded());
+    w.refuseClose = false;
+    w.form()->close();
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(&win<SampleWindow>(), &w);
+}
+
+TEST_F(WindowTest, SnapshotWalkSurvivesUnloadingDuringTheWalk)
+{
+    auto& a = win<SampleWindow>();
+    auto& b = win<OtherWindow>();
+    b.load();
+    a.load();
+    const auto snap = WindowRegistry::instance().loadedSnapshot();
+    ASSERT_EQ(snap.size(), 2u);
+    EXPECT_EQ(snap[0], &b); // load order, not creation order
+    int visited = 0;
+    for (Window* w : snap) {
+        ++visited;
+        if (w == &b)
+            a.unload(); // the next window of the walk goes away meanwhile
+        if (w->isLoaded())
+            w->form();
+    }
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(WindowRegistry::instance().loadedSnapshot().size(), 1u);
+}
+
+TEST_F(WindowTest, ModalShowReturnsWhenTheWindowCloses)
+{
+    auto& w = win<SampleWindow>();
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(w.isModalRunning());
+        w.unload();
+    });
+    w.showModal();
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_FALSE(w.isModalRunning());
+}
