@@ -1,0 +1,291 @@
+#include "app/pwsetup.h"
+
+#include "app/form1.h"
+#include "app/login.h"
+#include "app/passwordhash.h"
+#include "common/dialogs.h"
+#include "common/fileerror.h"
+#include "common/numtext.h"
+#include "common/programfolder.h"
+#include "common/cp1252.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cerrno>
+
+namespace tvx {
+
+namespace {
+
+const char* const kLevelLabels[Pwsetup::kPasswordCount] = {"Level 0", "Level 1", "Level 2",
+                                                           "Level 3", "Level 4", "Meter Reset"};
+
+// Masked boxes show every typed character as '*'.
+const char* const kMaskStyle = "QLineEdit { lineedit-password-character: 42; }";
+
+void reportFileError(const FileError& e)
+{
+    Dialogs::message(QStringLiteral("File Creation Error  ") + QString::number(e.number) +
+                         QStringLiteral("   ") + e.description,
+                     MsgButtons::Ok, MsgIcon::Critical);
+}
+
+// One password line as read. A hash line is kept as it is. A line of an
+// older file holds the password as typed: blanks before it are skipped, and a
+// value that begins with a double quote runs to the next double quote. The
+// whole line is one value, commas included.
+QString passwordValue(const QString& line)
+{
+    if (isPasswordHash(line))
+        return line;
+    qsizetype start = 0;
+    while (start < line.size() && (line[start] == u' ' || line[start] == u'\t'))
+        ++start;
+    QString value = line.mid(start);
+    if (value.startsWith(u'"')) {
+        const qsizetype close = value.indexOf(u'"', 1);
+        value = close < 0 ? value.mid(1) : value.mid(1, close - 1);
+    }
+    return value;
+}
+
+// Selects the whole text of a password box when it gets the focus.
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            if (auto* box = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+std::function<void()> Pwsetup::saveBoardFile;
+
+Pwsetup::Pwsetup() : Window(QString::fromLatin1(kName)) {}
+Pwsetup::~Pwsetup() = default;
+
+QString Pwsetup::passwordFilePath()
+{
+    return inProgramFolder(QStringLiteral("Kestrix.dll"));
+}
+
+QWidget* Pwsetup::createForm()
+{
+    auto* form = new QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    form->setWindowTitle(QStringLiteral("Password Setup"));
+
+    auto* frame = new QGroupBox(QStringLiteral("Password Setup"), form);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(frame);
+    auto* focusFilter = new SelectOnFocus(form);
+    for (int i = 0; i < kPasswordCount; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(kLevelLabels[i]), frame);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        auto* box = new QLineEdit(frame);
+        box->setObjectName(QStringLiteral("passwords"));
+        box->setProperty("index", i);
+        box->setEchoMode(QLineEdit::Password);
+        box->setStyleSheet(QString::fromLatin1(kMaskStyle));
+        box->setMinimumWidth(180);
+        box->installEventFilter(focusFilter);
+        QObject::connect(box, &QLineEdit::textChanged, box,
+                         [box](const QString& t) { box->setCursorPosition(int(t.size())); });
+        label->setBuddy(box);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(box, i, 1);
+        boxes_[size_t(i)] = box;
+    }
+    pwenb_ = new QCheckBox(QStringLiteral("Enable Passwords"), frame);
+    pwenb_->setObjectName(QStringLiteral("pwenb"));
+    grid->addWidget(pwenb_, kPasswordCount, 1);
+
+    auto* saveall = new QPushButton(QStringLiteral("Save To File"), form);
+    saveall->setObjectName(QStringLiteral("saveall"));
+    auto* exit = new QPushButton(QStringLiteral("&Exit"), form);
+    exit->setObjectName(QStringLiteral("exit"));
+    QObject::connect(saveall, &QPushButton::clicked, this, [this] { saveall_Click(); });
+    QObject::connect(exit, &QPushButton::clicked, this, [this] { exit_Click(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveall);
+    buttons->addStretch();
+    buttons->addWidget(exit);
+    auto* layout = new QVBoxLayout(form);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+    form->setFixedSize(form->sizeHint());
+    return form;
+}
+
+void Pwsetup::controlsReleased()
+{
+    boxes_.fill(nullptr);
+    pwenb_ = nullptr;
+}
+
+QLineEdit* Pwsetup::passwords(int index)
+{
+    load();
+    return index >= 0 && index < kPasswordCount ? boxes_[size_t(index)] : nullptr;
+}
+
+QCheckBox* Pwsetup::pwenb()
+{
+    load();
+    return pwenb_;
+}
+
+bool Pwsetup::pwenbTicked()
+{
+    return pwenb()->isChecked();
+}
+
+void Pwsetup::pwdbopen()
+{
+    load();
+    QFile file(passwordFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        reportFileError(FileError::fromDevice(file, errno));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reportFileError(FileError::fromDevice(file, errno));
+        return;
+    }
+    file.close();
+
+    QStringList lines = fromCp1252(data).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the line end of the last line
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    // Values past the end of a short file keep what they held.
+    for (int i = 0; i < int(stored_.size()) && i < lines.size(); ++i)
+        stored_[size_t(i)] = i < kPasswordCount ? passwordValue(lines[i]) : lines[i];
+
+    for (QLineEdit* box : boxes_)
+        box->clear();
+
+    const double enable = numval(stored_[6]);
+    const auto enableByte = toByte(enable);
+    if (!enableByte) {
+        reportFileError(FileError{6, QStringLiteral("Overflow")});
+        return;
+    }
+    form1().passwordenb = *enableByte;
+    pwenb_->setChecked(enable == 1.0);
+}
+
+bool Pwsetup::pwdbload()
+{
+    load();
+    std::array<QString, 7> lines;
+    for (int i = 0; i < kPasswordCount; ++i) {
+        const QString typed = boxes_[size_t(i)]->text();
+        const QString& kept = stored_[size_t(i)];
+        if (!typed.isEmpty())
+            lines[size_t(i)] = hashPassword(typed);
+        else if (kept.isEmpty() || isPasswordHash(kept))
+            lines[size_t(i)] = kept;
+        else
+            lines[size_t(i)] = hashPassword(kept); // an older file's clear text
+    }
+    lines[6] = pwenb_->isChecked() ? QStringLiteral(" 1 ") : QStringLiteral(" 0 ");
+
+    QByteArray data;
+    for (const QString& line : lines)
+        data += toCp1252(line) + "\r\n";
+
+    // Written whole through a temporary file that is made owner-only before
+    // anything goes into it, then renamed over the old file.
+    QSaveFile file(passwordFilePath());
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly) &&
+              file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ok = ok && file.write(data) == data.size();
+    int savedErrno = errno;
+    ok = ok && file.commit();
+    if (!ok) {
+        if (savedErrno == 0)
+            savedErrno = errno;
+        const FileError e = FileError::fromDevice(file, savedErrno);
+        file.cancelWriting();
+        reportFileError(e.failed() ? e : FileError::make(75));
+        return false;
+    }
+    // The boxes are emptied again so no typed password stays on screen; the
+    // stored values follow the file, so a second save keeps what was saved.
+    stored_ = lines;
+    for (QLineEdit* box : boxes_)
+        box->clear();
+    return true;
+}
+
+bool Pwsetup::matches(const QString& typed, int index) const
+{
+    const QString& stored = stored_[size_t(index)];
+    if (stored.isEmpty())
+        return false;
+    if (isPasswordHash(stored))
+        return verifyPassword(typed, stored);
+    return typed == stored;
+}
+
+void Pwsetup::passwordcheck()
+{
+    loginflg = false;
+    Login& lg = login();
+    const QString typed = lg.epassword()->text();
+    if (!typed.isEmpty()) {
+        if (logintype == 0) {
+            loginflg = matches(typed, 4);
+        } else if (logintype == 1) {
+            // The first matching level wins when two levels share a password.
+            for (int i = 0; i < kPasswordCount; ++i) {
+                if (matches(typed, i)) {
+                    form1().pwlevel = std::uint8_t(i);
+                    loginflg = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (loginflg)
+        lg.hide();
+}
+
+void Pwsetup::saveall_Click()
+{
+    if (!pwdbload())
+        return;
+    if (saveBoardFile)
+        saveBoardFile();
+}
+
+void Pwsetup::exit_Click()
+{
+    unload();
+}
+
+} // namespace tvx

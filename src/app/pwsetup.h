@@ -1,0 +1,91 @@
+#pragma once
+// The password set-up window and the password file.
+//
+// The password file Kestrix.dll in the program folder has seven lines, ended
+// by CR LF: the passwords of levels 0 to 4, the "Meter Reset" password
+// (level 5), and the enable flag written as " 1 " or " 0 ". Each password line
+// holds a salted hash of the password (see passwordhash.h) or is empty for
+// "no password". Files written by older releases hold the passwords as typed;
+// they are still read and accepted, and the next save writes them hashed.
+// The file is readable and writable by its owner only.
+//
+// The window never shows a stored password: its boxes start empty and
+// masked; on save an empty box keeps that level's password and a typed one
+// replaces it.
+
+#include "common/window.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tvx {
+
+class Pwsetup : public Window {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "pwsetup";
+    static constexpr int kPasswordCount = 6; // levels 0 to 4 and "Meter Reset"
+
+    Pwsetup();
+    ~Pwsetup() override;
+
+    // What the login window is for: 0 = access to this window (level-4
+    // password only), 1 = log in and connect (sets form1.pwlevel).
+    std::uint8_t logintype = 0;
+    // True after the last password check passed.
+    bool loginflg = false;
+
+    // Reads the password file into the stored values, empties the six boxes,
+    // sets "Enable Passwords" and form1.passwordenb. Loads the window hidden.
+    void pwdbopen();
+    // Writes the password file from the boxes and "Enable Passwords". False
+    // (after a message) when the file could not be written.
+    bool pwdbload();
+    // Checks the text of login.epassword according to logintype; sets
+    // loginflg and, for logintype 1, form1.pwlevel; hides the login window
+    // when the check passed.
+    void passwordcheck();
+
+    // Whether "Enable Passwords" is ticked (loads the window).
+    bool pwenbTicked();
+
+    // Controls (load the window).
+    QLineEdit* passwords(int index);
+    QCheckBox* pwenb();
+
+    // Buttons.
+    void saveall_Click();
+    void exit_Click();
+
+    // "Save To File" writes the board file after the password file; the main
+    // window points this at its board-file save.
+    static std::function<void()> saveBoardFile;
+
+    static QString passwordFilePath();
+
+protected:
+    QWidget* createForm() override;
+    void controlsReleased() override;
+
+private:
+    bool matches(const QString& typed, int index) const;
+
+    // The seven values last read from the file (index 6: the enable value):
+    // hash lines, or clear texts from an older file.
+    std::array<QString, 7> stored_;
+    std::array<QLineEdit*, kPasswordCount> boxes_{};
+    QCheckBox* pwenb_ = nullptr;
+};
+
+inline Pwsetup& pwsetup()
+{
+    return win<Pwsetup>();
+}
+
+} // namespace tvx

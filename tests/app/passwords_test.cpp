@@ -1,0 +1,501 @@
+#include "app/form1.h"
+#include "app/login.h"
+#include "app/passwordhash.h"
+#include "app/pwsetup.h"
+#include "support/testsupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <sys/stat.h>
+
+using namespace tvx;
+
+namespace {
+
+// Six passwords that cannot turn up inside a hash line by chance: base64
+// has no '-'.
+const QStringList kPasswords = {"Zero-pass", "One-pass", "Two-pass", "Three-pass", "Four-pass", "Meter-pass"};
+
+class PasswordTest : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setPasswordHashIterations(1000); // keeps the runs short; the count is in each line
+        connections = 0;
+        boardSaves = 0;
+        Login::showConnectionWindow = [this](Window* owner) {
+            ++connections;
+            connectionOwner = owner;
+        };
+        Pwsetup::saveBoardFile = [this] { ++boardSaves; };
+    }
+    void TearDown() override
+    {
+        Login::showConnectionWindow = nullptr;
+        Pwsetup::saveBoardFile = nullptr;
+        setPasswordHashIterations(0);
+        WindowTest::TearDown();
+    }
+
+    QString passwordFile() const { return homeFile("Kestrix.dll"); }
+
+    void writeRaw(const QByteArray& data)
+    {
+        QFile f(passwordFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QByteArray readRaw()
+    {
+        QFile f(passwordFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Writes the file through the set-up window, as a user would.
+    void saveThroughSetup(const QStringList& passwords, bool enabled)
+    {
+        Pwsetup& pw = pwsetup();
+        for (int i = 0; i < passwords.size(); ++i)
+            pw.passwords(i)->setText(passwords[i]);
+        pw.pwenb()->setChecked(enabled);
+        pw.saveall_Click();
+    }
+
+    // One press of "&Login" with the text typed.
+    void tryLogin(const QString& typed, int logintype = 1)
+    {
+        pwsetup().logintype = std::uint8_t(logintype);
+        login().epassword()->setText(typed);
+        login().blogin_Click();
+    }
+
+    // Every text any loaded window shows.
+    QStringList shownTexts()
+    {
+        QStringList out;
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            QWidget* f = w->form();
+            out << f->windowTitle();
+            for (auto* e : f->findChildren<QLineEdit*>())
+                out << e->text() << e->displayText();
+            for (auto* l : f->findChildren<QLabel*>())
+                out << l->text();
+            for (auto* b : f->findChildren<QAbstractButton*>())
+                out << b->text();
+        }
+        return out;
+    }
+
+    void expectNoPasswordShownOrStored()
+    {
+        const QByteArray data = readRaw();
+        const QStringList texts = shownTexts();
+        for (const QString& p : kPasswords) {
+            EXPECT_FALSE(data.contains(p.toLatin1())) << p.toStdString();
+            for (const QString& t : texts)
+                EXPECT_FALSE(t.contains(p)) << p.toStdString();
+        }
+    }
+
+    int connections = 0;
+    int boardSaves = 0;
+    Window* connectionOwner = nullptr;
+};
+
+QByteArray clearTextFile(const QStringList& passwords, const char* enable)
+{
+    QByteArray out;
+    for (const QString& p : passwords)
+        out += p.toLatin1() + "\r\n";
+    return out + enable + "\r\n";
+}
+
+} // namespace
+
+TEST_F(PasswordTest, SavedFileHoldsSevenLinesOfHashesOwnerOnly)
+{
+    saveThroughSetup(kPasswords, true);
+    EXPECT_EQ(boardSaves, 1); // the board file follows the password file
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    const QByteArray data = readRaw();
+    const QList<QByteArray> lines = data.split('\n');
+    ASSERT_EQ(lines.size(), 8); // seven lines, each ended by CR LF
+    EXPECT_TRUE(lines[7].isEmpty());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(lines[i].endsWith('\r'));
+        EXPECT_TRUE(lines[i].startsWith("$pbkdf2-sha256$i=1000$")) << lines[i].constData();
+    }
+    EXPECT_EQ(lines[6], " 1 \r");
+    EXPECT_NE(lines[0], lines[1]);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The boxes are masked and empty again.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(pwsetup().passwords(i)->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(pwsetup().passwords(i)->text().isEmpty());
+    }
+    expectNoPasswordShownOrStored();
+
+    // Saving over an existing, wider-open file makes it owner-only too.
+    QFile::setPermissions(passwordFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    saveThroughSetup({}, true);
+    ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PasswordTest, LoginSetsTheFirstMatchingLevel)
+{
+    saveThroughSetup(kPasswords, true);
+    pwsetup().pwdbopen();
+    EXPECT_EQ(form1().passwordenb, 1);
+    EXPECT_TRUE(pwsetup().pwenbTicked());
+
+    struct Case {
+        QString typed;
+        bool passes;
+        int level;
+    } cases[] = {
+        {"Two-pass", true, 2},   {"Meter-pass", true, 5},  {"Zero-pass", true, 0},  {"Four-pass", true, 4},
+        {"two-pass", false, 0},  {"TWO-PASS", false, 0},   {"Two-pass ", false, 0}, {"nothing", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Dialogs::clear();
+        form1().pwlevel = 9;
+        connections = 0;
+        tryLogin(c.typed);
+        EXPECT_EQ(pwsetup().loginflg, c.passes);
+        if (c.passes) {
+            EXPECT_EQ(form1().pwlevel, c.level);
+            EXPECT_EQ(connections, 1);
+            EXPECT_EQ(connectionOwner, &login());
+            EXPECT_FALSE(login().isLoaded()); // closed once the connection window returned
+            EXPECT_EQ(Dialogs::beeps(), 0);
+        } else {
+            EXPECT_EQ(Dialogs::beeps(), 1); // only a beep
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+            EXPECT_EQ(form1().pwlevel, 9);
+            EXPECT_EQ(connections, 0);
+            EXPECT_TRUE(login().isLoaded());
+            EXPECT_EQ(login().epassword()->text(), c.typed); // stays for another try
+            login().unload();
+        }
+    }
+    expectNoPasswordShownOrStored();
+}
+
+TEST_F(PasswordTest, StartUpLoginIsModalAndEnterPressesLogin)
+{
+    saveThroughSetup(kPasswords, true);
+    pwsetup().pwdbopen();
+    ASSERT_TRUE(pwsetup().pwenbTicked());
+    pwsetup().logintype = 1;
+    QTimer::singleShot(0, [this] {
+        QLineEdit* box = login().epassword();
+        QTest::keyClicks(box, "wrong-one");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(Dialogs::beeps(), 1);
+        box->clear();
+        QTest::keyClicks(box, "Two-pass");
+        QTest::keyClick(box, Qt::Key_Enter);
+    });
+    login().showModal(&form1());
+    EXPECT_EQ(form1().pwlevel, 2);
+    EXPECT_EQ(connections, 1);
+    test::pumpEvents();
+    EXPECT_FALSE(login().isLoaded());
+    expectNoPasswordShownOrStored();
+}
+
+TEST_F(PasswordTest, ExitLeavesTheLevelAsItWas)
+{
+    saveThroughSetup(kPasswords, true);
+    form1().pwlevel = 3;
+    login().epassword()->setText("Meter-pass");
+    login().control<QAbstractButton>("exit")->click();
+    EXPECT_FALSE(login().isLoaded());
+    EXPECT_EQ(form1().pwlevel, 3);
+    EXPECT_EQ(connections, 0);
+}
+
+TEST_F(PasswordTest, OlderClearTextFileLogsInAndIsHashedOnSave)
+{
+    writeRaw(clearTextFile(kPasswords, " 1 "));
+    pwsetup().pwdbopen();
+    EXPECT_EQ(form1().passwordenb, 1);
+    EXPECT_TRUE(pwsetup().pwenbTicked());
+    // The set-up window shows none of them.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(pwsetup().passwords(i)->text().isEmpty());
+
+    tryLogin("Two-pass");
+    EXPECT_EQ(form1().pwlevel, 2);
+    tryLogin("Meter-pass");
+    EXPECT_EQ(form1().pwlevel, 5);
+
+    // "Pass&words": the level-4 password opens the set-up window, where
+    // "Save To File" with untouched boxes keeps every password, hashed.
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(pwsetup().isModalRunning());
+        pwsetup().control<QAbstractButton>("saveall")->click();
+        pwsetup().control<QAbstractButton>("exit")->click();
+    });
+    tryLogin("Four-pass", 0);
+    EXPECT_TRUE(pwsetup().loginflg);
+    EXPECT_FALSE(pwsetup().isLoaded());
+    EXPECT_FALSE(login().isLoaded());
+    EXPECT_EQ(boardSaves, 1);
+
+    const QList<QByteArray> lines = readRaw().split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(lines[i].startsWith("$pbkdf2-sha256$")) << i;
+    EXPECT_EQ(lines[6], " 1 \r");
+    expectNoPasswordShownOrStored();
+
+    // The same passwords still log in at the same levels.
+    for (int level = 0; level < 6; ++level) {
+        tryLogin(kPasswords[level]);
+        EXPECT_EQ(form1().pwlevel, level);
+    }
+    expectNoPasswordShownOrStored();
+}
+
+TEST_F(PasswordTest, EmptyBoxKeepsTypedBoxReplaces)
+{
+    saveThroughSetup(kPasswords, true);
+    const QList<QByteArray> before = readRaw().split('\n');
+    pwsetup().pwdbopen();
+    pwsetup().passwords(1)->setText("New-one");
+    pwsetup().saveall_Click();
+    const QList<QByteArray> after = readRaw().split('\n');
+    ASSERT_EQ(after.size(), 8);
+    for (int i = 0; i < 7; ++i) {
+        if (i == 1)
+            EXPECT_NE(after[i], before[i]);
+        else
+            EXPECT_EQ(after[i], before[i]) << i;
+    }
+    // A second save with empty boxes keeps what the first one saved.
+    pwsetup().saveall_Click();
+    EXPECT_EQ(readRaw().split('\n')[1], after[1]);
+
+    tryLogin("New-one");
+    EXPECT_EQ(form1().pwlevel, 1);
+    form1().pwlevel = 0;
+    tryLogin("One-pass");
+    EXPECT_FALSE(pwsetup().loginflg);
+    EXPECT_EQ(form1().pwlevel, 0);
+    login().unload();
+
+    // Clearing "Enable Passwords" is saved as " 0 " and read as disabled.
+    pwsetup().pwenb()->setChecked(false);
+    pwsetup().saveall_Click();
+    EXPECT_EQ(readRaw().split('\n')[6], " 0 \r");
+    pwsetup().pwdbopen();
+    EXPECT_EQ(form1().passwordenb, 0);
+    EXPECT_FALSE(pwsetup().pwenbTicked());
+}
+
+TEST_F(PasswordTest, SetupWindowOnlyForTheLevelFourPassword)
+{
+    saveThroughSetup(kPasswords, true);
+    boardSaves = 0;
+    bool opened = false;
+    // The level-0 password is a valid login password, but not here.
+    tryLogin("Zero-pass", 0);
+    EXPECT_FALSE(pwsetup().loginflg);
+    EXPECT_EQ(Dialogs::beeps(), 1);
+    EXPECT_TRUE(login().isLoaded());
+    form1().pwlevel = 1;
+    QTimer::singleShot(0, [&opened] {
+        opened = pwsetup().isModalRunning();
+        pwsetup().exit_Click();
+    });
+    tryLogin("Four-pass", 0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(form1().pwlevel, 1); // not changed by this kind of login
+    EXPECT_EQ(connections, 0);
+    EXPECT_FALSE(login().isLoaded());
+    EXPECT_EQ(boardSaves, 0); // closing does not write
+}
+
+TEST_F(PasswordTest, FileContentsEdgeCases)
+{
+    struct Case {
+        const char* what;
+        QByteArray file;
+        int enb;
+        bool ticked;
+        QString typed;
+        int level; // -1: refused
+    } cases[] = {
+        {"shared password gives the lower level", clearTextFile({"a-1", "b-1", "same", "same", "e-1", "f-1"}, " 1 "),
+         1, true, "same", 2},
+        {"a comma stays in its line", clearTextFile({"a,b", "c-1", "d-1", "e-1", "f-1", "g-1"}, " 1 "), 1, true,
+         "a,b", 0},
+        {"the part after a comma is no password", clearTextFile({"a,b", "c-1", "d-1", "e-1", "f-1", "g-1"}, " 1 "),
+         1, true, "b", -1},
+        {"blanks before an older value are skipped", clearTextFile({"   lead", "x", "y", "z", "w", "v"}, " 1 "), 1,
+         true, "lead", 0},
+        {"a quoted older value", clearTextFile({"\"quo ted\"", "x", "y", "z", "w", "v"}, " 1 "), 1, true,
+         "quo ted", 0},
+        {"line ends of LF only", QByteArray("p0\np1\np2\np3\np4\np5\n 1 \n"), 1, true, "p3", 3},
+        {"an empty line is a level without password", clearTextFile({"", "x", "y", "z", "w", "v"}, " 1 "), 1, true,
+         "x", 1},
+        {"enable flag 2 counts as disabled", clearTextFile({"a", "b", "c", "d", "e", "f"}, " 2 "), 2, false, "c",
+         2},
+        {"a file of four lines", QByteArray("a\r\nb\r\nc\r\nd\r\n"), 0, false, "d", 3},
+        {"four lines: level 4 is empty", QByteArray("a\r\nb\r\nc\r\nd\r\n"), 0, false, "e", -1},
+        {"empty file", QByteArray(), 0, false, "a", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowRegistry::instance().reset(); // fresh stored values, as at start-up
+        Dialogs::clear();
+        form1().passwordenb = 7;
+        writeRaw(c.file);
+        pwsetup().pwdbopen();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(form1().passwordenb, c.enb);
+        EXPECT_EQ(pwsetup().pwenbTicked(), c.ticked);
+        form1().pwlevel = 9;
+        tryLogin(c.typed);
+        EXPECT_EQ(pwsetup().loginflg, c.level >= 0);
+        EXPECT_EQ(form1().pwlevel, c.level >= 0 ? c.level : 9);
+    }
+}
+
+TEST_F(PasswordTest, MissingOrUnreadableFile)
+{
+    form1().passwordenb = 0;
+    pwsetup().pwdbopen();
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].text, "File Creation Error  53   File not found");
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    EXPECT_FALSE(pwsetup().pwenbTicked());
+    EXPECT_EQ(form1().passwordenb, 0);
+
+    // No password passes; each try reads the file again.
+    Dialogs::clear();
+    tryLogin("anything");
+    EXPECT_FALSE(pwsetup().loginflg);
+    EXPECT_EQ(Dialogs::beeps(), 1);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  53   File not found"});
+
+    // A file read earlier stays in force when the file later vanishes.
+    saveThroughSetup(kPasswords, true);
+    pwsetup().pwdbopen();
+    QFile::remove(passwordFile());
+    Dialogs::clear();
+    pwsetup().pwdbopen();
+    EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(pwsetup().pwenbTicked());
+    EXPECT_EQ(form1().passwordenb, 1);
+
+    // An enable value too big for a byte is reported; the passwords stay read.
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    writeRaw(clearTextFile({"a", "b", "c", "d", "e", "f"}, " 300 "));
+    pwsetup().pwdbopen();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  6   Overflow"});
+    EXPECT_FALSE(pwsetup().pwenbTicked());
+}
+
+TEST_F(PasswordTest, WriteFailureIsReportedAndStopsTheSave)
+{
+    ASSERT_TRUE(QDir(home()).mkdir("Kestrix.dll")); // a folder where the file should be
+    pwsetup().passwords(2)->setText("Two-pass");
+    pwsetup().saveall_Click();
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_TRUE(Dialogs::shown()[0].text.startsWith("File Creation Error  "));
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(boardSaves, 0);
+    EXPECT_EQ(pwsetup().passwords(2)->text(), "Two-pass"); // kept for another try, still masked
+    EXPECT_EQ(pwsetup().passwords(2)->echoMode(), QLineEdit::Password);
+    const QStringList leftovers = QDir(home()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
+}
+
+TEST_F(PasswordTest, WindowsCarryTheirNamesAndTexts)
+{
+    QWidget* f = login().form();
+    EXPECT_EQ(f->objectName(), "login");
+    EXPECT_EQ(f->windowTitle(), "Login");
+    EXPECT_EQ(login().control<QAbstractButton>("blogin")->text(), "&Login");
+    EXPECT_EQ(login().control<QAbstractButton>("exit")->text(), "Exit");
+    EXPECT_EQ(login().epassword()->echoMode(), QLineEdit::Password);
+    EXPECT_NE(f->findChild<QLabel*>()->text(), QString());
+
+    QWidget* p = pwsetup().form();
+    EXPECT_EQ(p->objectName(), "pwsetup");
+    EXPECT_EQ(p->windowTitle(), "Password Setup");
+    EXPECT_EQ(pwsetup().pwenb()->text(), "Enable Passwords");
+    EXPECT_EQ(pwsetup().control<QAbstractButton>("saveall")->text(), "Save To File");
+    EXPECT_EQ(pwsetup().control<QAbstractButton>("exit")->text(), "&Exit");
+    const auto boxes = p->findChildren<QLineEdit*>("passwords");
+    ASSERT_EQ(boxes.size(), 6);
+    const QStringList labels = {"Level 0", "Level 1", "Level 2", "Level 3", "Level 4", "Meter Reset"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(pwsetup().passwords(i)->property("index").toInt(), i);
+        auto* label = p->findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), labels[i]);
+        EXPECT_EQ(label->buddy(), pwsetup().passwords(i));
+    }
+}
+
+TEST(PasswordHash, LinesVerifyWithTheirOwnParameters)
+{
+    // PBKDF2-HMAC-SHA256("password", "salt", 1 iteration), a published vector.
+    const QByteArray key = QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+    const QString line = "$pbkdf2-sha256$i=1$" + QString::fromLatin1(QByteArray("salt").toBase64(
+                                                         QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)) +
+                         "$" + QString::fromLatin1(key.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+    EXPECT_TRUE(verifyPassword("password", line));
+    EXPECT_FALSE(verifyPassword("Password", line));
+    EXPECT_FALSE(verifyPassword("", line));
+
+    const QString broken[] = {
+        "$pbkdf2-sha256$",
+        "$pbkdf2-sha256$i=1$c2FsdA",
+        "$pbkdf2-sha256$i=0$c2FsdA$" + line.section('$', 4),
+        "$pbkdf2-sha256$i=999999999$c2FsdA$" + line.section('$', 4),
+        "$pbkdf2-sha256$x=1$c2FsdA$" + line.section('$', 4),
+        "$pbkdf2-sha256$i=1$c2Fs*A$" + line.section('$', 4),
+        "$pbkdf2-sha256$i=1$c2FsdA$AAAA",
+        "password",
+    };
+    for (const QString& b : broken)
+        EXPECT_FALSE(verifyPassword("password", b)) << b.toStdString();
+    EXPECT_TRUE(isPasswordHash(broken[0]));
+    EXPECT_FALSE(isPasswordHash(broken[7]));
+
+    // New lines: the default work factor, a fresh salt every time.
+    setPasswordHashIterations(0);
+    EXPECT_EQ(passwordHashIterations(), kDefaultPasswordHashIterations);
+    const QString a = hashPassword("Two-pass");
+    const QString b = hashPassword("Two-pass");
+    EXPECT_TRUE(a.startsWith(QStringLiteral("$pbkdf2-sha256$i=%1$").arg(kDefaultPasswordHashIterations)));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(verifyPassword("Two-pass", a));
+    EXPECT_TRUE(verifyPassword("Two-pass", b));
+    EXPECT_FALSE(verifyPassword("two-pass", a));
+    EXPECT_FALSE(a.contains("Two-pass"));
+    // Non-ASCII passwords go in as UTF-8.
+    setPasswordHashIterations(10);
+    EXPECT_TRUE(verifyPassword(QString::fromUtf8("Grün-Ä"), hashPassword(QString::fromUtf8("Grün-Ä"))));
+    setPasswordHashIterations(0);
+}
