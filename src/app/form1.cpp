@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/menus.h"
 #include "app/startup.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -83,13 +84,7 @@ QWidget* Form1::createForm()
     ui_->window = w;
     w->setWindowTitle(QStringLiteral("Tolvanex  Installation and Setup Program"));
 
-    // Menus: the File menu's Exit here; the full menu tree is added by the
-    // menu builder.
-    QMenu* file = w->menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnufile"));
-    QAction* exitAct = file->addAction(QStringLiteral("&Exit"));
-    exitAct->setObjectName(QStringLiteral("mnufexit"));
-    connect(exitAct, &QAction::triggered, this, [this] { mnuexit_Click(); });
+    menus::build(w);
 
     ui_->Toolbar1 = w->addToolBar(QStringLiteral("Toolbar1"));
     ui_->Toolbar1->setObjectName(QStringLiteral("Toolbar1"));

@@ -56,6 +56,9 @@ void showLogin() { win<LoginPlaceholder>().showModal(&form1()); }
 void showConnection() { win<CommPlaceholder>().showModal(&form1()); }
 void closeLinks(bool) {}
 void closeBoardFile() { form1().boardfile = 0; }
+void hangupLinks() {}
+void setLinkFlush(int) {}
+void saveJob() {}
 
 } // namespace startup
 } // namespace tvx

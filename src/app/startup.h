@@ -18,5 +18,13 @@ void showConnection();
 // port is closed.
 void closeLinks(bool full);
 void closeBoardFile();
+// Closes the TCP client and the serial port, as Hangup does (nothing is sent
+// to the board), and clears the carrier-detect flag.
+void hangupLinks();
+// Raises or clears the link's abort flag (Form6.flush).
+void setLinkFlush(int value);
+// Save Job: collects every loaded data-set window into the record array and
+// writes the board file.
+void saveJob();
 
 } // namespace tvx::startup
