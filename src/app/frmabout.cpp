@@ -31,8 +31,9 @@ FrmAbout::~FrmAbout() = default;
 QWidget* FrmAbout::createForm()
 {
     // Fixed dialog without minimise or maximise buttons.
-    auto* form = new QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* form =
+        new QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* imgLogo = new QLabel(form);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
@@ -143,9 +144,12 @@ void FrmAbout::cmdSysInfo_Click()
 
 QStringList FrmAbout::sysInfoPrograms()
 {
-    return {QStringLiteral("hardinfo"),           QStringLiteral("hardinfo2"),
-            QStringLiteral("gnome-system-monitor"), QStringLiteral("plasma-systemmonitor"),
-            QStringLiteral("ksysguard"),          QStringLiteral("mate-system-monitor"),
+    return {QStringLiteral("hardinfo"),
+            QStringLiteral("hardinfo2"),
+            QStringLiteral("gnome-system-monitor"),
+            QStringLiteral("plasma-systemmonitor"),
+            QStringLiteral("ksysguard"),
+            QStringLiteral("mate-system-monitor"),
             QStringLiteral("xfce4-taskmanager")};
 }
 

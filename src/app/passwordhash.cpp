@@ -23,8 +23,8 @@ const auto kB64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
 
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations, int keyBytes)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, keyBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              keyBytes);
 }
 
 // Compares without stopping at the first difference, so the time taken says
@@ -76,8 +76,10 @@ bool verifyPassword(const QString& typed, const QString& hashLine)
     const int iterations = parts[0].mid(2).toInt(&ok);
     if (!ok || iterations < 1 || iterations > kMaxIterations)
         return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts[1].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
-    const auto key = QByteArray::fromBase64Encoding(parts[2].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto salt =
+        QByteArray::fromBase64Encoding(parts[1].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto key =
+        QByteArray::fromBase64Encoding(parts[2].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() < 16 || key.decoded.size() > 64)
         return false;
     return sameBytes(derive(typed, salt.decoded, iterations, int(key.decoded.size())), key.decoded);

@@ -3,11 +3,11 @@
 #include "app/form1.h"
 #include "app/login.h"
 #include "app/passwordhash.h"
+#include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/fileerror.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
-#include "common/cp1252.h"
 
 #include <QCheckBox>
 #include <QEvent>

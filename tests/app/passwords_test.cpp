@@ -148,7 +148,8 @@ TEST_F(PasswordTest, SavedFileHoldsSevenLinesOfHashesOwnerOnly)
     expectNoPasswordShownOrStored();
 
     // Saving over an existing, wider-open file makes it owner-only too.
-    QFile::setPermissions(passwordFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    QFile::setPermissions(passwordFile(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
     saveThroughSetup({}, true);
     ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -166,9 +167,9 @@ TEST_F(PasswordTest, LoginSetsTheFirstMatchingLevel)
         bool passes;
         int level;
     } cases[] = {
-        {"Two-pass", true, 2},   {"Meter-pass", true, 5},  {"Zero-pass", true, 0},  {"Four-pass", true, 4},
-        {"two-pass", false, 0},  {"TWO-PASS", false, 0},   {"Two-pass ", false, 0}, {"nothing", false, 0},
-        {"", false, 0},
+        {"Two-pass", true, 2},   {"Meter-pass", true, 5}, {"Zero-pass", true, 0},
+        {"Four-pass", true, 4},  {"two-pass", false, 0},  {"TWO-PASS", false, 0},
+        {"Two-pass ", false, 0}, {"nothing", false, 0},   {"", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -342,21 +343,21 @@ TEST_F(PasswordTest, FileContentsEdgeCases)
         QString typed;
         int level; // -1: refused
     } cases[] = {
-        {"shared password gives the lower level", clearTextFile({"a-1", "b-1", "same", "same", "e-1", "f-1"}, " 1 "),
-         1, true, "same", 2},
-        {"a comma stays in its line", clearTextFile({"a,b", "c-1", "d-1", "e-1", "f-1", "g-1"}, " 1 "), 1, true,
-         "a,b", 0},
-        {"the part after a comma is no password", clearTextFile({"a,b", "c-1", "d-1", "e-1", "f-1", "g-1"}, " 1 "),
-         1, true, "b", -1},
-        {"blanks before an older value are skipped", clearTextFile({"   lead", "x", "y", "z", "w", "v"}, " 1 "), 1,
-         true, "lead", 0},
+        {"shared password gives the lower level",
+         clearTextFile({"a-1", "b-1", "same", "same", "e-1", "f-1"}, " 1 "), 1, true, "same", 2},
+        {"a comma stays in its line", clearTextFile({"a,b", "c-1", "d-1", "e-1", "f-1", "g-1"}, " 1 "), 1,
+         true, "a,b", 0},
+        {"the part after a comma is no password",
+         clearTextFile({"a,b", "c-1", "d-1", "e-1", "f-1", "g-1"}, " 1 "), 1, true, "b", -1},
+        {"blanks before an older value are skipped",
+         clearTextFile({"   lead", "x", "y", "z", "w", "v"}, " 1 "), 1, true, "lead", 0},
         {"a quoted older value", clearTextFile({"\"quo ted\"", "x", "y", "z", "w", "v"}, " 1 "), 1, true,
          "quo ted", 0},
         {"line ends of LF only", QByteArray("p0\np1\np2\np3\np4\np5\n 1 \n"), 1, true, "p3", 3},
-        {"an empty line is a level without password", clearTextFile({"", "x", "y", "z", "w", "v"}, " 1 "), 1, true,
-         "x", 1},
-        {"enable flag 2 counts as disabled", clearTextFile({"a", "b", "c", "d", "e", "f"}, " 2 "), 2, false, "c",
-         2},
+        {"an empty line is a level without password", clearTextFile({"", "x", "y", "z", "w", "v"}, " 1 "), 1,
+         true, "x", 1},
+        {"enable flag 2 counts as disabled", clearTextFile({"a", "b", "c", "d", "e", "f"}, " 2 "), 2, false,
+         "c", 2},
         {"a file of four lines", QByteArray("a\r\nb\r\nc\r\nd\r\n"), 0, false, "d", 3},
         {"four lines: level 4 is empty", QByteArray("a\r\nb\r\nc\r\nd\r\n"), 0, false, "e", -1},
         {"empty file", QByteArray(), 0, false, "a", -1},
@@ -460,10 +461,13 @@ TEST_F(PasswordTest, WindowsCarryTheirNamesAndTexts)
 TEST(PasswordHash, LinesVerifyWithTheirOwnParameters)
 {
     // PBKDF2-HMAC-SHA256("password", "salt", 1 iteration), a published vector.
-    const QByteArray key = QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
-    const QString line = "$pbkdf2-sha256$i=1$" + QString::fromLatin1(QByteArray("salt").toBase64(
-                                                         QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)) +
-                         "$" + QString::fromLatin1(key.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+    const QByteArray key =
+        QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+    const QString line =
+        "$pbkdf2-sha256$i=1$" +
+        QString::fromLatin1(
+            QByteArray("salt").toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)) +
+        "$" + QString::fromLatin1(key.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
     EXPECT_TRUE(verifyPassword("password", line));
     EXPECT_FALSE(verifyPassword("Password", line));
     EXPECT_FALSE(verifyPassword("", line));

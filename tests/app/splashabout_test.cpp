@@ -23,7 +23,8 @@ QStringList visibleNames(Window& w)
     QStringList out;
     QWidget* f = w.form();
     for (QWidget* c : f->findChildren<QWidget*>()) {
-        if (c->isVisibleTo(f) && !c->objectName().isEmpty() && (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)))
+        if (c->isVisibleTo(f) && !c->objectName().isEmpty() &&
+            (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)))
             out << c->objectName();
     }
     out.sort();
@@ -149,7 +150,8 @@ TEST_F(SplashAboutTest, AboutShowsTitleVersionAndTwoButtons)
     EXPECT_FALSE(a.control<QCheckBox>("Check1")->isChecked());
     EXPECT_FALSE(a.control<QCheckBox>("versionchk")->isChecked());
     // No check box shows.
-    EXPECT_EQ(visibleNames(a), QStringList({"cmdOK", "cmdSysInfo", "imgLogo", "lblDescription", "lblTitle", "lblVersion"}));
+    EXPECT_EQ(visibleNames(a),
+              QStringList({"cmdOK", "cmdSysInfo", "imgLogo", "lblDescription", "lblTitle", "lblVersion"}));
     a.show();
     EXPECT_FALSE(a.control<QCheckBox>("Check1")->isVisible());
     EXPECT_FALSE(a.control<QCheckBox>("versionchk")->isVisible());
