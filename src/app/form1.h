@@ -3,6 +3,7 @@
 // Every other window reads and writes the public variables below and the
 // status labels through form1().
 
+#include "common/fileerror.h"
 #include "common/window.h"
 
 #include <QLabel>
@@ -105,6 +106,105 @@ public:
 
     // ---------------- job store ----------------
     // (board file, record map, refresh and collection, board-file switch)
+
+    // The board record array: record r of the open board file is element
+    // r - 1; 1695 texts, replaced whole by dbopen, written whole by dbsave.
+    QStringList dbdata = QStringList(1695, QString());
+
+    // Public variables of other windows that the board file carries as
+    // global records; those windows keep them here.
+    struct GlobalFields {
+        QString digiout[8];          // assignpoint.digiout1..8: output titles
+        QString alog[8];             // assignpoint.alog1..8: analog input titles
+        QString dilog[4];            // assignpoint.dilog1..4: digital input titles
+        QString aolog[4];            // assignpoint.aolog1..4: analog output titles
+        QString unitlog[8];          // iosetup.unitlog1..8: unit texts
+        std::int16_t doactiondat = 0; // iosetup.doactiondat: reverse-action mask
+        std::uint8_t tryagain = 0;   // histupload.tryagain: retry count of the job
+    };
+    GlobalFields globals;
+
+    // The open board file. Board files are read and written whole, so the
+    // open file is the one dbopen has read and dbsave writes. Opening creates
+    // a missing file empty; a failed open leaves the previous file open.
+    bool openBoardFile(const QString& path, FileError* err = nullptr);
+    void closeBoardFile();
+    bool boardFileOpen() const { return boardfile != 0 && !boardFilePath_.isEmpty(); }
+    QString boardFilePath() const { return boardFilePath_; }
+
+    // Writes the record array with the global fields to the open board file;
+    // reads the open board file into the array and restores the global
+    // fields. Errors are shown; false when the procedure stopped at one.
+    bool dbsave();
+    bool dbopen();
+
+    // Record copies, one pair a data set: save<X> has the window pack its
+    // hidden lists and copies them into the array, open<X> copies the records
+    // into the lists and has the window unpack them. Neither touches the
+    // file. An error of a window routine ends the copy: it is passed back in
+    // err, or shown when the caller passes none.
+    bool savehol(FileError* err = nullptr);
+    bool openhol(FileError* err = nullptr);
+    bool passwordopen(FileError* err = nullptr); // the same as openhol
+    bool savedaily(FileError* err = nullptr);
+    bool opendaily(FileError* err = nullptr);
+    bool savetolvanex(FileError* err = nullptr);
+    bool opentolvanex(FileError* err = nullptr);
+    bool savesetpoint(FileError* err = nullptr);
+    bool opensetpoint(FileError* err = nullptr);
+    bool savevav(FileError* err = nullptr);
+    bool openvav(FileError* err = nullptr);
+    bool savekwh(FileError* err = nullptr);
+    bool openkwh(FileError* err = nullptr);
+    bool savepboverride(FileError* err = nullptr);
+    bool openpboverride(FileError* err = nullptr);
+    bool savedemand(FileError* err = nullptr);
+    bool opendemand(FileError* err = nullptr);
+    bool savealarm(FileError* err = nullptr);
+    bool openalarm(FileError* err = nullptr);
+    bool savedidoalarm(FileError* err = nullptr);
+    bool opendidoalarm(FileError* err = nullptr);
+    bool savehismode(FileError* err = nullptr);
+    bool openhismode(FileError* err = nullptr);
+    bool saveaccess(FileError* err = nullptr);
+    bool openaccess(FileError* err = nullptr);
+    bool savelocking(FileError* err = nullptr);
+    bool openlocking(FileError* err = nullptr);
+    bool savereset(FileError* err = nullptr);
+    bool openreset(FileError* err = nullptr);
+    bool saveleadlag(FileError* err = nullptr);
+    bool openleadlag(FileError* err = nullptr);
+    bool saveanalogout(FileError* err = nullptr);
+    bool openanalogout(FileError* err = nullptr);
+    bool savelitecontrol(FileError* err = nullptr);
+    bool openlitecontrol(FileError* err = nullptr);
+    bool saveiosetup(FileError* err = nullptr);
+    bool openiosetup(FileError* err = nullptr);
+    bool savekwstat(FileError* err = nullptr);
+    bool openkwstat(FileError* err = nullptr);
+    bool savebillstat(FileError* err = nullptr);
+    bool openbillstat(FileError* err = nullptr);
+    bool saveglobalcomm(FileError* err = nullptr);
+    bool openglobalcomm(FileError* err = nullptr);
+
+    // Refresh every loaded data-set window from the array (after dbopen),
+    // collect every loaded data-set window into it (before dbsave), and tell
+    // whether a window of that name is loaded (sets the flag dbopen reads).
+    void updateform();
+    bool saveform(FileError* err = nullptr);
+    void formstat(const QString& name);
+    bool formLoadedFlag() const { return formLoaded_; }
+
+    // Board-file switch: point the board-file list at the job directory,
+    // and make entry filecnt of the list the open board file.
+    void getpath();
+    void filechange();
+
+private:
+    QString boardFilePath_;
+    bool formLoaded_ = false;
+
+public:
 
     // ---------------- version check ----------------
 

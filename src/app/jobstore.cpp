@@ -1,0 +1,821 @@
+#include "app/jobstore.h"
+
+#include "app/datasetwindow.h"
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "app/qa.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "common/format.h"
+#include "common/numtext.h"
+#include "common/programfolder.h"
+#include "common/recordfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cmath>
+
+namespace tvx::jobstore {
+
+// ---------------------------------------------------------------------------
+// Record map
+
+namespace {
+using E = Member::Extra;
+} // namespace
+
+const std::vector<Member>& recordMap()
+{
+    static const std::vector<Member> map = {
+        {"holiday", "savehol", "openhol", "hsdbload", {"hsdbopen"}, Copy::Numeric, {{"holiList", {{1, 38}}}}},
+        {"daily", "savedaily", "opendaily", "dsdbload", {"dsdbopen", "loadtempvar"}, Copy::Numeric,
+         {{"dsList", {{39, 448}}}}},
+        {"tolvanex", "savetolvanex", "opentolvanex", "tvxdbload", {"tvxdbopen"}, Copy::Text,
+         {{"tvxList", {{1487, 1508}}}}},
+        {"setpoint", "savesetpoint", "opensetpoint", "sodbload", {"sodbopen", "loadinputlist", "loadtempvar"},
+         Copy::Numeric, {{"soList", {{449, 504}}}}},
+        {"dostat", "savevav", "openvav", "vavdbload", {"vavdbopen"}, Copy::Numeric,
+         {{"vavlist", {{1603, 1639}}}}},
+        {"kwh_int", "savekwh", "openkwh", "kwhdbload", {"kwhdbopen"}, Copy::Numeric,
+         {{"kwhList", {{513, 515}}}, {"meterlist", {{932, 937}}}}},
+        {"pboverride", "savepboverride", "openpboverride", "pbdbload", {"pbdbopen", "loadinputlist", "pbdisplay"},
+         Copy::Numeric, {{"pbList", {{516, 532}}}}},
+        {"demand", "savedemand", "opendemand", "lsdbload", {"lsdbopen"}, Copy::Numeric,
+         {{"lslist", {{533, 584}, {1641, 1657}}}}},
+        {"alarm", "savealarm", "openalarm", "aldbload", {"aldbopen", "loadtempvar"}, Copy::Numeric,
+         {{"alList", {{585, 610}}}, {"adolist", {{1234, 1261}}}}},
+        {"didoalarms", "savedidoalarm", "opendidoalarm", "didodbload", {"didodbopen"}, Copy::Numeric,
+         {{"didolist", {{1380, 1418}, {1419, 1461}}}},
+         {{"didolist", {{1488, 1536}, {1537, 1601}}}}},
+        {"hismode", "savehismode", "openhismode", "hmdbload", {"hmdbopen"}, Copy::Numeric,
+         {{"hmList", {{611, 611}, {1299, 1348}}}}, {}, E::HistoryMode},
+        {"Access", "saveaccess", "openaccess", "accessdbload", {"accessdbopen"}, Copy::Text,
+         {{"accList", {{631, 804}}}}, {}, E::AccessPosition},
+        {"locking", "savelocking", "openlocking", "oldbload", {"oldbopen"}, Copy::Text,
+         {{"lockList", {{1265, 1277}, {1349, 1379}}}}},
+        {"reset", "savereset", "openreset", "rstdbload", {"rstdbopen"}, Copy::Text, {{"rstList", {{816, 865}}}}},
+        {"leadlag", "saveleadlag", "openleadlag", "lldbload", {"lldbopen"}, Copy::Text,
+         {{"ldlglist", {{866, 883}}}}},
+        {"analogout", "saveanalogout", "openanalogout", "aodbload", {"aodbopen", "loadtempvar"}, Copy::Text,
+         {{"aolist", {{884, 923}, {1479, 1486}}}}},
+        {"litecontrol", "savelitecontrol", "openlitecontrol", "lsdbload", {"lsdbopen", "lsdisplay"}, Copy::Text,
+         {{"lslist", {{938, 1110}, {1281, 1298}, {1463, 1470}}}}},
+        {"iosetup", "saveiosetup", "openiosetup", "iodbload", {"iodbopen"}, Copy::Text,
+         {{"ioList", {{1111, 1150}}}, {"moflist", {{1208, 1224}, {1470, 1478}}}, {"salist", {{1225, 1233}, {1487, 1487}}}}},
+        {"kwstat", "savekwstat", "openkwstat", "dmdbload", {"dmdbopen"}, Copy::Text, {{"dmlist", {{1160, 1175}}}}},
+        {"kwhbilling", "savebillstat", "openbillstat", "billdbload", {"billdbopen"}, Copy::Text,
+         {{"billList", {{1658, 1695}}}}},
+        {"globalcomm", "saveglobalcomm", "openglobalcomm", "gsdbload", {"gsdbopen"}, Copy::Text,
+         {{"gslist", {{1262, 1264}}}}},
+    };
+    return map;
+}
+
+const Member* memberForWindow(const QString& window)
+{
+    for (const Member& m : recordMap())
+        if (window == QLatin1String(m.window))
+            return &m;
+    return nullptr;
+}
+
+const Member* memberForProcedure(const QString& proc)
+{
+    for (const Member& m : recordMap())
+        if (proc == QLatin1String(m.saveProc) || proc == QLatin1String(m.openProc))
+            return &m;
+    return nullptr;
+}
+
+const std::vector<ListMap>& listsAt(const Member& m, double firmwareVersion)
+{
+    if (!m.listsFrom32.empty() && firmwareVersion >= 32)
+        return m.listsFrom32;
+    return m.lists;
+}
+
+namespace {
+
+[[noreturn]] void raise(int number) { throw RunFailure(runerror::make(number)); }
+
+// The window of that name as a data-set window; nullptr when the program has
+// none. A window of that name that is no data-set window cannot serve.
+DataSetWindow* findDataSetWindow(const QString& name)
+{
+    if (Window* w = WindowRegistry::instance().find(name)) {
+        auto* d = qobject_cast<DataSetWindow*>(w);
+        if (!d)
+            raise(runerror::kNoSuchMember);
+        return d;
+    }
+    return dataSetWindow(name);
+}
+
+std::uint8_t byteOf(const QString& text)
+{
+    const auto v = textToByte(text);
+    if (!v)
+        raise(runerror::kOverflow);
+    return *v;
+}
+
+std::int16_t int16Of(const QString& text)
+{
+    const auto v = textToInt16(text);
+    if (!v)
+        raise(runerror::kOverflow);
+    return *v;
+}
+
+QString& recordRef(int r)
+{
+    QStringList& a = form1().dbdata;
+    while (a.size() < kRecordCount)
+        a.append(QString());
+    return a[r - 1];
+}
+
+// The copies themselves; errors are thrown.
+void saveMember(const Member& m)
+{
+    DataSetWindow* w = findDataSetWindow(QString::fromLatin1(m.window));
+    if (!w)
+        return;
+    Form1& f = form1();
+    w->run(QString::fromLatin1(m.pack));
+    const double fw = f.versionValue();
+    // From firmware 32 the digital alarms are packed once more before they
+    // are copied.
+    if (!m.listsFrom32.empty() && fw >= 32)
+        w->run(QString::fromLatin1(m.pack));
+    for (const ListMap& lm : listsAt(m, fw)) {
+        QListWidget* list = w->hiddenList(QString::fromLatin1(lm.list));
+        int j = 0;
+        for (const Segment& s : lm.segments) {
+            for (int r = s.first; r <= s.last; ++r, ++j) {
+                recordRef(r) = listItem(list, j);
+                if (m.extra == E::HistoryMode && r == 611)
+                    f.histmode = byteOf(recordRef(611));
+            }
+        }
+    }
+    if (m.extra == E::AccessPosition) {
+        const int pos = w->intVariable(QStringLiteral("dbposition"));
+        recordRef(805) = QString::number(static_cast<std::int16_t>(pos));
+    }
+}
+
+void openMember(const Member& m)
+{
+    DataSetWindow* w = findDataSetWindow(QString::fromLatin1(m.window));
+    if (!w)
+        return;
+    const double fw = form1().versionValue();
+    for (const ListMap& lm : listsAt(m, fw)) {
+        QListWidget* list = w->hiddenList(QString::fromLatin1(lm.list));
+        int j = 0;
+        for (const Segment& s : lm.segments) {
+            for (int r = s.first; r <= s.last; ++r, ++j) {
+                const QString& text = recordRef(r);
+                setListItem(list, j, m.copy == Copy::Numeric ? numstr(numval(text)) : text);
+            }
+        }
+    }
+    for (const char* routine : m.unpack)
+        w->run(QString::fromLatin1(routine));
+    if (m.extra == E::AccessPosition)
+        w->setIntVariable(QStringLiteral("dbposition"), int16Of(recordRef(805)));
+}
+
+bool guarded(const std::function<void()>& body, FileError* err)
+{
+    try {
+        body();
+    } catch (const RunFailure& e) {
+        if (err)
+            *err = e.error();
+        return false;
+    }
+    if (err)
+        *err = {};
+    return true;
+}
+
+} // namespace
+
+bool saveDataSet(const Member& m, FileError* err)
+{
+    return guarded([&] { saveMember(m); }, err);
+}
+
+bool openDataSet(const Member& m, FileError* err)
+{
+    return guarded([&] { openMember(m); }, err);
+}
+
+// ---------------------------------------------------------------------------
+// Refresh and collection tables
+
+namespace {
+constexpr Step::Kind S = Step::Store;
+constexpr Step::Kind R = Step::Routine;
+} // namespace
+
+const std::vector<Row>& refreshTable()
+{
+    static const std::vector<Row> rows = {
+        {"daily", {{S, "", "opendaily"}, {R, "daily", "dsassignout"}, {R, "daily", "dsdisplay"}}},
+        {"assignpoint", {{R, "assignpoint", "padisplay"}}},
+        {"Access", {{S, "", "openaccess"}, {R, "Access", "dbdisplay"}}},
+        {"alarm", {{S, "", "openalarm"}, {R, "alarm", "loadinputlist"}, {R, "alarm", "aldisplay"}}},
+        {"setpoint",
+         {{S, "", "opensetpoint"},
+          {R, "setpoint", "loadinputlist"},
+          {R, "setpoint", "soassignout"},
+          {R, "setpoint", "sodisplay"}}},
+        {"demand", {{S, "", "opendemand"}, {R, "demand", "lsassignout"}, {R, "demand", "lsdisplay"}}},
+        {"dostat",
+         {{S, "", "openvav"},
+          {R, "dostat", "newnext"},
+          {S, "", "openiosetup"},
+          {R, "iosetup", "iodisplay"},
+          {Step::Unload, "iosetup", ""},
+          {R, "dostat", "aiassignin"},
+          {R, "dostat", "assignout"}}},
+        {"hismode", {{S, "", "openhismode"}, {R, "hismode", "hmdisplay"}}},
+        {"holiday", {{S, "", "openhol"}, {R, "holiday", "hsassignout"}, {R, "holiday", "hsdisplay"}}},
+        {"iosetup", {{S, "", "openiosetup"}, {R, "iosetup", "aiassignin"}, {R, "iosetup", "iodisplay"}}},
+        {"kwh_int", {{S, "", "openkwh"}, {R, "kwh_int", "mpassignin"}, {R, "kwh_int", "kwhdisplay"}}},
+        {"leadlag", {{S, "", "openleadlag"}, {R, "leadlag", "diassign"}, {R, "leadlag", "lldisplay"}}},
+        {"litecontrol",
+         {{S, "", "openlitecontrol"}, {R, "litecontrol", "lsassignout"}, {R, "litecontrol", "lsdisplay"}}},
+        {"locking", {{S, "", "openlocking"}, {R, "locking", "olassignout"}, {R, "locking", "oldisplay"}}},
+        {"Manual", {{R, "Manual", "manassignout"}, {R, "Manual", "mandisplay"}}},
+        {"pboverride",
+         {{S, "", "openpboverride"}, {R, "pboverride", "pbassignout"}, {R, "pboverride", "pbdisplay"}}},
+        {"reset", {{S, "", "openreset"}, {R, "reset", "rstassignout"}, {R, "reset", "rstdisplay"}}},
+        {"timeoverride", {{R, "timeoverride", "timoassignout"}}},
+        {"analogout", {{S, "", "openanalogout"}, {R, "analogout", "aoassign"}, {R, "analogout", "aodisplay"}}},
+        {"kwstat", {{S, "", "openkwstat"}, {R, "kwstat", "diassign"}, {R, "kwstat", "dmdisplay"}}},
+        {"kwhbilling", {{S, "", "openbillstat"}, {R, "kwhbilling", "diassign"}, {R, "kwhbilling", "billdisplay"}}},
+        {"globalcomm", {{S, "", "openglobalcomm"}, {R, "globalcomm", "gsdisplay"}}},
+        {"tolvanex", {{S, "", "opentolvanex"}, {R, "tolvanex", "tvxdisplay"}}},
+    };
+    return rows;
+}
+
+const std::vector<Row>& collectionTable()
+{
+    static const std::vector<Row> rows = {
+        {"daily", {{R, "daily", "dsloadvar"}, {R, "daily", "dsdbload"}, {S, "", "savedaily"}}},
+        // The titles themselves are global records that dbsave takes directly.
+        {"assignpoint", {{R, "assignpoint", "padisplay"}}},
+        {"Access", {{R, "Access", "ldaccessvar"}, {R, "Access", "accessdbload"}, {S, "", "saveaccess"}}},
+        {"alarm", {{R, "alarm", "ldalvar"}, {R, "alarm", "aldbload"}, {S, "", "savealarm"}}},
+        {"setpoint",
+         {{R, "setpoint", "ldsovar"},
+          {Step::Focus, "setpoint", "sotext2"},
+          {R, "setpoint", "sodbload"},
+          {S, "", "savesetpoint"}}},
+        {"demand", {{R, "demand", "lsdbload"}, {S, "", "savedemand"}}},
+        {"hismode", {{R, "hismode", "hmdbload"}, {S, "", "savehismode"}}},
+        {"holiday", {{R, "holiday", "hsloadvar"}, {R, "holiday", "hsdbload"}, {S, "", "savehol"}}},
+        {"iosetup", {{R, "iosetup", "iodbload"}, {S, "", "saveiosetup"}}},
+        {"kwh_int", {{R, "kwh_int", "kwhdbload"}, {S, "", "savekwh"}}},
+        {"leadlag", {{R, "leadlag", "lldbload"}, {S, "", "saveleadlag"}}},
+        {"litecontrol",
+         {{R, "litecontrol", "schsave"},
+          {R, "litecontrol", "lsloadvar"},
+          {R, "litecontrol", "lsdbload"},
+          {S, "", "savelitecontrol"}}},
+        {"locking", {{R, "locking", "oldbload"}, {S, "", "savelocking"}}},
+        {"pboverride", {{R, "pboverride", "ldpbvar"}, {R, "pboverride", "pbdbload"}, {S, "", "savepboverride"}}},
+        {"reset",
+         {{R, "reset", "ldrstvar"}, {Step::Focus, "reset", "tempmin"}, {R, "reset", "rstdbload"}, {S, "", "savereset"}}},
+        {"analogout", {{R, "analogout", "ldaovar"}, {R, "analogout", "aodbload"}, {S, "", "saveanalogout"}}},
+        {"kwstat", {{R, "kwstat", "dmdisplay"}, {R, "kwstat", "dmdbload"}, {S, "", "savekwstat"}}},
+    };
+    return rows;
+}
+
+namespace {
+const Row* findRow(const std::vector<Row>& rows, const QString& window)
+{
+    for (const Row& r : rows)
+        if (window == QLatin1String(r.window))
+            return &r;
+    return nullptr;
+}
+
+void runStep(const Step& s)
+{
+    const QString window = QString::fromLatin1(s.window);
+    const QString name = QString::fromLatin1(s.name);
+    switch (s.kind) {
+    case Step::Store: {
+        const Member* m = memberForProcedure(name);
+        if (!m)
+            raise(runerror::kNoSuchMember);
+        if (name == QLatin1String(m->saveProc))
+            saveMember(*m);
+        else
+            openMember(*m);
+        break;
+    }
+    case Step::Routine:
+        if (DataSetWindow* w = findDataSetWindow(window))
+            w->run(name);
+        break;
+    case Step::Unload:
+        if (Window* w = WindowRegistry::instance().find(window))
+            w->unload(UnloadMode::Code);
+        break;
+    case Step::Focus:
+        // The focus move serves a window whose box is being edited; a window
+        // loaded hidden has nothing being edited and cannot take the focus.
+        if (Window* w = WindowRegistry::instance().find(window); w && w->isVisible())
+            if (QWidget* box = w->control<QWidget>(name))
+                box->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+}
+} // namespace
+
+const Row* refreshRow(const QString& window) { return findRow(refreshTable(), window); }
+const Row* collectionRow(const QString& window) { return findRow(collectionTable(), window); }
+
+bool runSteps(const std::vector<Step>& steps, FileError* err)
+{
+    return guarded(
+        [&] {
+            for (const Step& s : steps)
+                runStep(s);
+        },
+        err);
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+bool isPlainName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.trimmed().isEmpty())
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+QString canonicalOrClean(const QString& path)
+{
+    QFileInfo fi(path);
+    const QString canon = fi.canonicalFilePath();
+    if (!canon.isEmpty())
+        return canon;
+    // A path that does not exist yet: resolve the folder it goes into.
+    const QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    if (!parent.isEmpty())
+        return QDir::cleanPath(parent + QLatin1Char('/') + fi.fileName());
+    return QDir::cleanPath(fi.absoluteFilePath());
+}
+} // namespace
+
+bool insideJobArea(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString root = canonicalOrClean(programFolder());
+    const QString p = canonicalOrClean(path);
+    return p.startsWith(root + QLatin1Char('/')) && p.size() > root.size() + 1;
+}
+
+QString joinPath(const QString& dir, const QString& name)
+{
+    QString d = dir;
+    while (d.size() > 1 && (d.endsWith(QLatin1Char('/')) || d.endsWith(QLatin1Char('\\'))))
+        d.chop(1);
+    return d + QLatin1Char('/') + name;
+}
+
+QString lastComponent(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))))
+        p.chop(1);
+    const qsizetype i = std::max(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\')));
+    return i < 0 ? p : p.mid(i + 1);
+}
+
+std::optional<int> boardAddressFromName(const QString& fileName)
+{
+    const qsizetype p = fileName.indexOf(QLatin1Char('_'));
+    if (p >= 0) {
+        const QString three = fileName.mid(p + 1, 3);
+        qsizetype n = 0;
+        while (n < three.size() && three[n] >= u'0' && three[n] <= u'9')
+            ++n;
+        if (n == 0)
+            return std::nullopt;
+        const int v = three.left(n).toInt();
+        if (v > 255)
+            return std::nullopt;
+        return v;
+    }
+    static const QRegularExpression re(QStringLiteral("^board([1-9][0-9]{0,2})\\.KVL$"));
+    const auto m = re.match(fileName);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int v = m.captured(1).toInt();
+    if (v > 255)
+        return std::nullopt;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Links to other windows
+
+Links& links()
+{
+    static Links l;
+    return l;
+}
+
+FallbackValues& fallback()
+{
+    static FallbackValues v;
+    return v;
+}
+
+void resetLinks()
+{
+    links() = Links{};
+    fallback() = FallbackValues{};
+}
+
+namespace {
+int comset() { return links().comset ? links().comset() : fallback().comset; }
+int zonedata() { return links().zonedata ? links().zonedata() : fallback().zonedata; }
+void setZonedata(int v)
+{
+    if (links().setZonedata)
+        links().setZonedata(v);
+    else
+        fallback().zonedata = v;
+}
+QString phonedat() { return links().phonedat ? links().phonedat() : fallback().phonedat; }
+QString setstring() { return links().setstring ? links().setstring() : fallback().setstring; }
+QString baudbox() { return links().baudbox ? links().baudbox() : fallback().baudbox; }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Board-file switch
+
+QString openFileCaption(const QString& lead, const QString& gap, const QString& path)
+{
+    return lead + QStringLiteral("Kestrix System Programing Software  Version:") + ProgramVersion::text() + gap +
+           path + QLatin1Char(')');
+}
+
+void reportFileError(const FileError& e, SwitchErrors style)
+{
+    switch (style) {
+    case SwitchErrors::FixedTexts:
+        if (!e.knownText().isEmpty())
+            Dialogs::message(e.knownText(), MsgButtons::Ok, MsgIcon::Critical);
+        break;
+    case SwitchErrors::FileErrorTexts:
+        Dialogs::message(QStringLiteral("File Error ") + QString::number(e.number) + QStringLiteral("   ") +
+                             e.description,
+                         MsgButtons::Ok, MsgIcon::Critical);
+        break;
+    case SwitchErrors::FileErrorTwoGaps:
+        Dialogs::message(QStringLiteral("File Error  ") + QString::number(e.number) + QStringLiteral("  ") +
+                             e.description,
+                         MsgButtons::Ok, MsgIcon::Critical);
+        break;
+    }
+}
+
+bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
+{
+    Form1& f = form1();
+    // An empty or bad list entry, or a path that leaves the job area, is
+    // refused before anything changes.
+    if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName) {
+        reportFileError(FileError::make(75), o.errors);
+        return false;
+    }
+    // A name that carries no board address would leave the previous board's
+    // address in force and send this file's data to another board.
+    if (!boardAddressFromName(fileName)) {
+        Dialogs::message(QStringLiteral("No Board Address In File Name ") + fileName, MsgButtons::Ok,
+                         MsgIcon::Critical);
+        return false;
+    }
+    FileError err;
+    if (!f.openBoardFile(path, &err)) {
+        reportFileError(err, o.errors);
+        return false;
+    }
+    // The new file is open: name it everywhere, read it and show it.
+    qa().filname = path;
+    OpenJob& oj = openjob();
+    oj.setFilesel(fileName);
+    oj.brdadr();
+    f.dbopen();
+    oj.brdadr();
+    if (o.setPanel4)
+        f.setPanel(4, fileName);
+    if (o.refreshWindows)
+        f.updateform();
+    QCoreApplication::processEvents();
+    f.setCaption(openFileCaption(o.captionLead, o.captionGap, path));
+    if (o.setJobState) {
+        f.sysmode = 1;
+        f.jobstat = 1;
+    }
+    return true;
+}
+
+} // namespace tvx::jobstore
+
+// ===========================================================================
+// The main window's job-store procedures
+
+namespace tvx {
+
+using namespace jobstore;
+
+bool Form1::openBoardFile(const QString& path, FileError* err)
+{
+    FileError e;
+    QFile file(path);
+    errno = 0;
+    // Opening a board file creates it empty when it does not exist.
+    const bool ok = file.exists() ? file.open(QIODevice::ReadOnly)
+                                  : file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    if (!ok) {
+        e = FileError::fromDevice(file, errno);
+        if (!e.failed())
+            e = FileError::make(75);
+        if (err)
+            *err = e;
+        return false;
+    }
+    file.close();
+    boardfile = 1;
+    boardFilePath_ = path;
+    if (err)
+        *err = {};
+    return true;
+}
+
+void Form1::closeBoardFile()
+{
+    boardfile = 0;
+    boardFilePath_.clear();
+}
+
+namespace {
+// The low 8 bits of a number rounded to a whole one, for any size of number.
+int low8(double v)
+{
+    const double m = std::fmod(roundEven(v), 256.0);
+    return static_cast<int>(m < 0 ? m + 256.0 : m);
+}
+
+void showBoardFileError(const FileError& e)
+{
+    switch (e.number) {
+    case 52:
+    case 53:
+    case 61:
+    case 71: Dialogs::message(e.knownText(), MsgButtons::Ok, MsgIcon::Critical); break;
+    default: break;
+    }
+    Dialogs::message(QStringLiteral("File Error ") + QString::number(e.number) + QStringLiteral("   ") + e.description,
+                     MsgButtons::Ok, MsgIcon::Critical);
+}
+} // namespace
+
+bool Form1::dbsave()
+{
+    while (dbdata.size() < kRecordCount)
+        dbdata.append(QString());
+    auto put = [this](int r, const QString& text) { dbdata[r - 1] = text; };
+    put(612, QString::number(comset()));
+    put(613, phonedat());
+    put(614, setstring());
+    for (int i = 0; i < 8; ++i)
+        put(615 + i, globals.digiout[i]);
+    for (int i = 0; i < 8; ++i)
+        put(623 + i, globals.alog[i]);
+    for (int i = 0; i < 4; ++i)
+        put(924 + i, globals.dilog[i]);
+    for (int i = 0; i < 4; ++i)
+        put(928 + i, globals.aolog[i]);
+    for (int i = 0; i < 8; ++i)
+        put(1151 + i, globals.unitlog[i]);
+    put(1159, QString::number(globals.tryagain));
+    put(1279, version());
+    put(1280, QString::number(globals.doactiondat));
+    put(1462, cascade);
+    put(1602, QString::number(btype));
+    put(1640, QString::number(zonedata()));
+
+    FileError err;
+    if (!boardFileOpen())
+        err = FileError::make(52);
+    else {
+        const QStringList records = dbdata.mid(0, kRecordCount);
+        // Every record is checked before anything is written, and the file is
+        // replaced whole: a failure leaves the previous file as it was, and
+        // the array keeps every value for the next save.
+        record::writeTextFile(boardFilePath_, kRecordLength, records, &err);
+    }
+    if (err.failed()) {
+        showBoardFileError(err);
+        return false;
+    }
+    return true;
+}
+
+bool Form1::dbopen()
+{
+    FileError err;
+    if (!boardFileOpen())
+        err = FileError::make(52);
+    QStringList records;
+    if (!err.failed() && record::readTextFile(boardFilePath_, kRecordLength, kRecordCount, records, &err)) {
+        dbdata = records.mid(0, kRecordCount);
+        const bool ok = guarded(
+            [this] {
+                auto rec = [this](int r) { return dbdata[r - 1]; };
+                histmode = byteOf(rec(611));
+                for (int i = 0; i < 8; ++i)
+                    globals.digiout[i] = rec(615 + i);
+                for (int i = 0; i < 8; ++i)
+                    globals.alog[i] = rec(623 + i);
+                for (int i = 0; i < 4; ++i)
+                    globals.dilog[i] = rec(924 + i);
+                for (int i = 0; i < 4; ++i)
+                    globals.aolog[i] = rec(928 + i);
+                for (int i = 0; i < 8; ++i)
+                    globals.unitlog[i] = rec(1151 + i);
+                globals.tryagain = byteOf(rec(1159));
+                setVersion(numstr(numval(rec(1279))));
+                globals.doactiondat = int16Of(rec(1280));
+                cascade = numstr(numval(rec(1462)));
+                btype = byteOf(rec(1602));
+                setZonedata(low8(numval(rec(1640))));
+                if (globals.tryagain == 0)
+                    globals.tryagain = 2;
+                // The sensor set-up follows the board file at once: the
+                // scaling of every window depends on it.
+                formstat(QStringLiteral("iosetup"));
+                const bool wasLoaded = formLoaded_;
+                if (const Member* m = memberForWindow(QStringLiteral("iosetup")))
+                    openMember(*m);
+                if (!wasLoaded)
+                    if (Window* w = WindowRegistry::instance().find(QStringLiteral("iosetup")))
+                        w->unload(UnloadMode::Code);
+            },
+            &err);
+        if (ok)
+            return true;
+    }
+    showBoardFileError(err);
+    return false;
+}
+
+namespace {
+bool copyByProcedure(const char* proc, bool save, FileError* err)
+{
+    const Member* m = memberForProcedure(QString::fromLatin1(proc));
+    FileError e;
+    const bool ok = m && (save ? saveDataSet(*m, &e) : openDataSet(*m, &e));
+    if (!m)
+        e = runerror::make(runerror::kNoSuchMember);
+    if (err)
+        *err = e;
+    else if (!ok)
+        Dialogs::message(e.text(), MsgButtons::Ok, MsgIcon::Critical);
+    return ok;
+}
+} // namespace
+
+#define TVX_COPY_PAIR(saveName, openName)                                                                        \
+    bool Form1::saveName(FileError* err) { return copyByProcedure(#saveName, true, err); }                       \
+    bool Form1::openName(FileError* err) { return copyByProcedure(#openName, false, err); }
+
+TVX_COPY_PAIR(savehol, openhol)
+TVX_COPY_PAIR(savedaily, opendaily)
+TVX_COPY_PAIR(savetolvanex, opentolvanex)
+TVX_COPY_PAIR(savesetpoint, opensetpoint)
+TVX_COPY_PAIR(savevav, openvav)
+TVX_COPY_PAIR(savekwh, openkwh)
+TVX_COPY_PAIR(savepboverride, openpboverride)
+TVX_COPY_PAIR(savedemand, opendemand)
+TVX_COPY_PAIR(savealarm, openalarm)
+TVX_COPY_PAIR(savedidoalarm, opendidoalarm)
+TVX_COPY_PAIR(savehismode, openhismode)
+TVX_COPY_PAIR(saveaccess, openaccess)
+TVX_COPY_PAIR(savelocking, openlocking)
+TVX_COPY_PAIR(savereset, openreset)
+TVX_COPY_PAIR(saveleadlag, openleadlag)
+TVX_COPY_PAIR(saveanalogout, openanalogout)
+TVX_COPY_PAIR(savelitecontrol, openlitecontrol)
+TVX_COPY_PAIR(saveiosetup, openiosetup)
+TVX_COPY_PAIR(savekwstat, openkwstat)
+TVX_COPY_PAIR(savebillstat, openbillstat)
+TVX_COPY_PAIR(saveglobalcomm, openglobalcomm)
+
+#undef TVX_COPY_PAIR
+
+bool Form1::passwordopen(FileError* err) { return copyByProcedure("openhol", false, err); }
+
+// ---------------------------------------------------------------------------
+// Refresh and collection
+
+void Form1::updateform()
+{
+    // The loaded windows as they stand now: a window that a step loads is not
+    // visited, and one that a step unloads is passed over.
+    const std::vector<Window*> snapshot = WindowRegistry::instance().loadedSnapshot();
+    for (Window* w : snapshot) {
+        if (!w->isLoaded())
+            continue;
+        const Row* row = refreshRow(w->name());
+        if (!row)
+            continue;
+        FileError err;
+        if (!runSteps(row->steps, &err)) {
+            Dialogs::message(QStringLiteral("Form Update Error  ") + QString::number(err.number) +
+                                 QStringLiteral("   Check Form1 Press Ok to Continue!"),
+                             MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+    }
+    setPanel(7, fmt(comset(), u"00"));
+    setPanel(6, baudbox());
+}
+
+bool Form1::saveform(FileError* err)
+{
+    const std::vector<Window*> snapshot = WindowRegistry::instance().loadedSnapshot();
+    for (Window* w : snapshot) {
+        if (w->isLoaded()) {
+            if (const Row* row = collectionRow(w->name())) {
+                FileError e;
+                if (!runSteps(row->steps, &e)) {
+                    if (err)
+                        *err = e;
+                    else
+                        Dialogs::message(e.text(), MsgButtons::Ok, MsgIcon::Critical);
+                    return false;
+                }
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+    if (err)
+        *err = {};
+    return true;
+}
+
+void Form1::formstat(const QString& name)
+{
+    formLoaded_ = false;
+    for (Window* w : WindowRegistry::instance().loadedSnapshot())
+        if (w->isLoaded() && w->name() == name)
+            formLoaded_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Board-file switch
+
+void Form1::getpath()
+{
+    FileListBox* list = jobfile();
+    list->setPath(openjob().jobpath);
+    list->setPattern(QString::fromLatin1(kBoardPattern));
+}
+
+void Form1::filechange()
+{
+    const QString entry = jobfile()->fileName(filecnt);
+    switchBoardFile(joinPath(openjob().jobpath, entry), entry);
+}
+
+} // namespace tvx

@@ -1,0 +1,200 @@
+#pragma once
+// The job store: the record map that ties every data set to its fixed
+// records of the board file, the refresh and collection tables of the main
+// window, job and board-file names, and the board-file switch that the main
+// window and the status, history, transfer and diagnostic windows share.
+//
+// The board file and the record array themselves belong to the main window
+// (form1.h, "job store" section); this header holds the tables and the
+// helpers around them.
+
+#include "common/fileerror.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tvx {
+class Window;
+}
+
+namespace tvx::jobstore {
+
+// ---------------------------------------------------------------------------
+// Board file
+
+constexpr int kRecordLength = 128;
+constexpr int kRecordCount = 1695;
+constexpr const char* kBoardPattern = "*.KVL";
+
+// ---------------------------------------------------------------------------
+// Record map: one member a data set.
+
+enum class Copy {
+    Numeric, // opening gives the list item the decimal text of the record's numeric value
+    Text,    // opening gives the list item the record's text unchanged
+};
+
+// A run of records r1..r2 filled from consecutive list items. A list's item
+// numbers continue from one of its segments to the next.
+struct Segment {
+    int first;
+    int last;
+};
+
+struct ListMap {
+    const char* list; // object name of the window's hidden list box
+    std::vector<Segment> segments;
+};
+
+struct Member {
+    const char* window;   // object name of the data-set window
+    const char* saveProc; // form1 procedure that stores the window
+    const char* openProc; // form1 procedure that fills the window
+    const char* pack;     // the window's pack routine
+    // The unpack routine, then the routines an open runs after it.
+    std::vector<const char*> unpack;
+    Copy copy;
+    std::vector<ListMap> lists;
+    // The digital alarms move to other records from firmware version 32.
+    std::vector<ListMap> listsFrom32 = {};
+    enum class Extra {
+        None,
+        HistoryMode,    // record 611 also sets form1.histmode
+        AccessPosition, // record 805 holds Access.dbposition
+    } extra = Extra::None;
+};
+
+const std::vector<Member>& recordMap();
+const Member* memberForWindow(const QString& window);
+const Member* memberForProcedure(const QString& saveOrOpenProc);
+
+// The lists and segments a member uses at the given firmware version.
+const std::vector<ListMap>& listsAt(const Member& m, double firmwareVersion);
+
+// Store the window's data set into the record array / fill the window from
+// it. Both load the window (without showing it) when needed. A window the
+// program does not have is passed over. Errors of the window's routines end
+// the copy and come back in err (nothing is shown).
+bool saveDataSet(const Member& m, FileError* err);
+bool openDataSet(const Member& m, FileError* err);
+
+// ---------------------------------------------------------------------------
+// Window refresh (after a board file has been read) and collection (before
+// the whole board file is written): the steps run for each loaded window.
+
+struct Step {
+    enum Kind {
+        Store,   // a form1 save<X> / open<X> procedure (name)
+        Routine, // a routine of a window (window.name)
+        Unload,  // unload the window
+        Focus,   // move the input focus to the window's box (name) when visible
+    } kind;
+    const char* window;
+    const char* name;
+};
+
+struct Row {
+    const char* window;
+    std::vector<Step> steps;
+};
+
+const std::vector<Row>& refreshTable();
+const std::vector<Row>& collectionTable();
+const Row* refreshRow(const QString& window);
+const Row* collectionRow(const QString& window);
+// Runs the steps in order; the first error ends the row (err is set).
+bool runSteps(const std::vector<Step>& steps, FileError* err);
+
+// ---------------------------------------------------------------------------
+// Names typed by the user
+
+// A plain file or folder name: not empty or blank, no path separator, not
+// "." or "..", no control character.
+bool isPlainName(const QString& name);
+// True when the path lies inside the program folder (the job area), never
+// the folder itself.
+bool insideJobArea(const QString& path);
+// Joins a folder and a name with one separator.
+QString joinPath(const QString& dir, const QString& name);
+// The last component of a path (blanks kept; trailing separators ignored).
+QString lastComponent(const QString& path);
+
+// Board address of a board file by its name: "board<N>.KVL" (N = 1..255,
+// letter case counts), or any name with an underscore whose three following
+// characters begin with the address ("plant_012.KVL" is board 12). Nothing
+// when the name yields no address or one above 255.
+std::optional<int> boardAddressFromName(const QString& fileName);
+
+// ---------------------------------------------------------------------------
+// Board-file switch
+
+enum class SwitchErrors {
+    FixedTexts,       // only "Bad Filename or Number", "File not Found", ... by number
+    FileErrorTexts,   // "File Error " number, three blanks, description
+    FileErrorTwoGaps, // "File Error  " number, two blanks, description
+};
+
+struct SwitchOptions {
+    // Blanks before "Kestrix" in the window caption, and the text between
+    // the version and the path.
+    QString captionLead = QStringLiteral("  ");
+    QString captionGap = QStringLiteral("    (");
+    bool refreshWindows = true; // run form1.updateform after reading
+    bool setPanel4 = true;
+    bool setJobState = true;    // sysmode and jobstat := 1
+    SwitchErrors errors = SwitchErrors::FixedTexts;
+};
+
+// The caption of the main window while a board file is open.
+QString openFileCaption(const QString& lead, const QString& gap, const QString& path);
+
+// Makes the board file at path (bare name fileName) the open board file:
+// checks the name and its board address, opens (creating an empty file when
+// missing) and reads it, publishes its path, name and address, refreshes the
+// loaded windows and names it in the status bar and caption. The board file
+// that was open stays open until the new one has been opened; when anything
+// fails before that, nothing changes. True when the new file is open.
+bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& options = {});
+
+// Shows a file error as a switch or job window reports it.
+void reportFileError(const FileError& e, SwitchErrors style);
+
+// ---------------------------------------------------------------------------
+// Values of other windows the job store reads and writes. The windows that
+// own them install their accessors; until then the job store keeps the
+// values itself.
+
+struct Links {
+    std::function<int()> comset;                  // Form6.comset: serial port number
+    std::function<int()> zonedata;                // Form6.zonedata
+    std::function<void(int)> setZonedata;
+    std::function<QString()> phonedat;            // comm.phonedat
+    std::function<QString()> setstring;           // comm.setstring
+    std::function<QString()> baudbox;             // comm.baudbox text
+    // timedate.adrs := text; timedate.address := its number as a byte.
+    std::function<void(const QString&)> setBoardAddress;
+    // The connection window, as the Open Job window uses it.
+    std::function<void()> loadConnection;                        // load comm hidden
+    std::function<void()> addsystem;                             // comm.addsystem
+    std::function<void(const QString&)> findSite;                // AutoType1 := text; comm.findsysname
+    std::function<void(Window* owner)> showConnectionModal;      // show comm modal
+};
+Links& links();
+void resetLinks();
+
+// The values kept here while no window has installed its accessors.
+struct FallbackValues {
+    int comset = 0;
+    int zonedata = 0;
+    QString phonedat;
+    QString setstring;
+    QString baudbox;
+    QString adrs;
+    int address = 0;
+};
+FallbackValues& fallback();
+
+} // namespace tvx::jobstore

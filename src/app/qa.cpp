@@ -1,0 +1,313 @@
+#include "app/qa.h"
+
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/seeddb.h"
+#include "common/dialogs.h"
+#include "common/numtext.h"
+#include "common/programfolder.h"
+#include "common/recordfile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+namespace tvx {
+
+namespace {
+const QString kCriticalEntry = QStringLiteral("Critical Entry Error Press Cancel Button !!");
+
+void critical(const QString& text) { Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical); }
+} // namespace
+
+struct QA::Ui {
+    QWidget* form = nullptr;
+    QGroupBox* upper = nullptr;
+    QGroupBox* lower = nullptr;
+    QComboBox* ssanswer = nullptr;
+    QComboBox* Phonenum = nullptr;
+    QLineEdit* ipaddress = nullptr;
+    QLineEdit* portbox = nullptr;
+    QComboBox* brdconnect = nullptr;
+    QPushButton* ssnobut = nullptr;
+    QPushButton* ssyesbut = nullptr;
+    QPushButton* sscancelbut = nullptr;
+};
+
+QA::QA() : Window(QString::fromLatin1(kName)) {}
+
+QWidget* QA::createForm()
+{
+    ui_ = new Ui;
+    auto* f = new QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    ui_->form = f;
+    f->setWindowTitle(QStringLiteral("System Setup"));
+
+    auto editableCombo = [](const QString& name) {
+        auto* c = new QComboBox;
+        c->setObjectName(name);
+        c->setEditable(true);
+        c->setEditText(QStringLiteral(" "));
+        return c;
+    };
+
+    ui_->upper = new QGroupBox;
+    ui_->upper->setObjectName(QStringLiteral("upperframe"));
+    auto* uf = new QFormLayout(ui_->upper);
+    auto* ssquestion = new QLabel(QStringLiteral("System Name"));
+    ssquestion->setObjectName(QStringLiteral("ssquestion"));
+    ui_->ssanswer = editableCombo(QStringLiteral("ssanswer"));
+    ui_->ssanswer->setEnabled(false);
+    uf->addRow(ssquestion, ui_->ssanswer);
+    ui_->Phonenum = editableCombo(QStringLiteral("Phonenum"));
+    ui_->Phonenum->setEnabled(false);
+    uf->addRow(new QLabel(QStringLiteral("Phone Number")), ui_->Phonenum);
+    ui_->ipaddress = new QLineEdit;
+    ui_->ipaddress->setObjectName(QStringLiteral("ipaddress"));
+    uf->addRow(new QLabel(QStringLiteral("IP Address")), ui_->ipaddress);
+    ui_->portbox = new QLineEdit;
+    ui_->portbox->setObjectName(QStringLiteral("portbox"));
+    uf->addRow(new QLabel(QStringLiteral("IP Port")), ui_->portbox);
+    ui_->upper->setEnabled(false);
+
+    ui_->lower = new QGroupBox;
+    ui_->lower->setObjectName(QStringLiteral("lowerframe"));
+    auto* lf = new QFormLayout(ui_->lower);
+    ui_->brdconnect = editableCombo(QStringLiteral("brdconnect"));
+    lf->addRow(new QLabel(QStringLiteral("How Many Boards Are Connected ?")), ui_->brdconnect);
+    ui_->lower->setEnabled(false);
+
+    auto* test = new QLabel(QStringLiteral(" "));
+    test->setObjectName(QStringLiteral("test"));
+    auto* label2 = new QLabel(QStringLiteral(" "));
+    label2->setObjectName(QStringLiteral("Label2"));
+
+    ui_->ssnobut = new QPushButton(QStringLiteral("&Add New Job"));
+    ui_->ssnobut->setObjectName(QStringLiteral("ssnobut"));
+    ui_->ssyesbut = new QPushButton(QStringLiteral("&Save"));
+    ui_->ssyesbut->setObjectName(QStringLiteral("ssyesbut"));
+    ui_->ssyesbut->setEnabled(false);
+    ui_->sscancelbut = new QPushButton(QStringLiteral("&Exit"));
+    ui_->sscancelbut->setObjectName(QStringLiteral("sscancelbut"));
+    for (QPushButton* b : {ui_->ssnobut, ui_->ssyesbut, ui_->sscancelbut})
+        b->setAutoDefault(false);
+    connect(ui_->ssnobut, &QPushButton::clicked, this, [this] { ssnobut_Click(); });
+    connect(ui_->ssyesbut, &QPushButton::clicked, this, [this] { setaction(); });
+    connect(ui_->sscancelbut, &QPushButton::clicked, this, [this] { sscancelbut_Click(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ui_->ssnobut);
+    buttons->addWidget(ui_->ssyesbut);
+    buttons->addWidget(ui_->sscancelbut);
+
+    auto* v = new QVBoxLayout(f);
+    v->addWidget(ui_->upper);
+    v->addWidget(ui_->lower);
+    v->addWidget(test);
+    v->addWidget(label2);
+    v->addLayout(buttons);
+    return f;
+}
+
+void QA::Form_Load()
+{
+    siteOpen_ = false;
+    // The IP address and port boxes show the first row of the seed table.
+    const QString seed = inProgramFolder(QStringLiteral("plist.mdb"));
+    if (QFileInfo::exists(seed)) {
+        QList<SeedRecord> rows;
+        std::unique_ptr<SeedDatabase> db = openSeedDatabase(seed);
+        if (db->readTable(QStringLiteral("System Numbers"), rows, nullptr) && !rows.isEmpty()) {
+            ui_->ipaddress->setText(rows.first().value(QStringLiteral("ipaddress")));
+            ui_->portbox->setText(rows.first().value(QStringLiteral("port")));
+        }
+    }
+}
+
+void QA::controlsReleased()
+{
+    delete ui_;
+    ui_ = nullptr;
+    siteOpen_ = false;
+}
+
+bool QA::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on the window itself (not on one of its boxes) presses "&Save".
+    if (ui_ && watched == ui_->form && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        QWidget* focus = QApplication::focusWidget();
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (!focus || focus == ui_->form)) {
+            if (ui_->ssyesbut->isEnabled())
+                ui_->ssyesbut->click();
+            return true;
+        }
+    }
+    return Window::eventFilter(watched, event);
+}
+
+QComboBox* QA::ssanswer() { load(); return ui_->ssanswer; }
+QComboBox* QA::Phonenum() { load(); return ui_->Phonenum; }
+QLineEdit* QA::ipaddress() { load(); return ui_->ipaddress; }
+QLineEdit* QA::portbox() { load(); return ui_->portbox; }
+QComboBox* QA::brdconnect() { load(); return ui_->brdconnect; }
+QPushButton* QA::ssnobut() { load(); return ui_->ssnobut; }
+QPushButton* QA::ssyesbut() { load(); return ui_->ssyesbut; }
+QPushButton* QA::sscancelbut() { load(); return ui_->sscancelbut; }
+
+void QA::ssnobut_Click()
+{
+    load();
+    ui_->upper->setEnabled(true);
+    ui_->lower->setEnabled(true);
+    ui_->ssanswer->setEnabled(true);
+    ui_->Phonenum->setEnabled(true);
+    QCoreApplication::processEvents();
+    ui_->ssanswer->setFocus();
+    QCoreApplication::processEvents();
+    if (!ui_)
+        return;
+
+    // The site directory must be open for writing before the job can be
+    // saved: an existing one must open read-write, a missing one will be
+    // created in the program folder.
+    const QString site = inProgramFolder(QString::fromLatin1(kSiteFile));
+    FileError err;
+    errno = 0;
+    if (QFileInfo::exists(site)) {
+        QFile f(site);
+        if (!f.open(QIODevice::ReadWrite))
+            err = FileError::fromDevice(f, errno);
+    } else if (!QFileInfo(programFolder()).isDir()) {
+        err = FileError::make(76);
+    }
+    if (err.failed()) {
+        critical(QStringLiteral("Database Error  ") + QString::number(err.number));
+        return;
+    }
+    siteOpen_ = true;
+    ui_->ssyesbut->setEnabled(true);
+    ui_->ssnobut->setEnabled(false);
+}
+
+QByteArray QA::siteRecord(const QString& name, const QString& phone, const QString& ip, const QString& port)
+{
+    return record::padField(name, 32) + record::padField(phone, 32) + record::padField(u"2400", 10) +
+           record::padField(ip, 32) + record::padField(port, 32);
+}
+
+bool QA::setaction()
+{
+    load();
+    Form1& f = form1();
+    jobdir = ui_->ssanswer->currentText();
+    const qsizetype len = jobdir.size();
+
+    // Everything typed is checked before anything is written: a refused
+    // entry keeps the window open with nothing created.
+    if (len == 0) {
+        critical(QStringLiteral("You Must Enter A Job Name"));
+        return false;
+    }
+    if (len > 50) {
+        critical(QStringLiteral("Job Name to is Long"));
+        return false;
+    }
+    // The job name becomes a directory of the program folder.
+    if (!jobstore::isPlainName(jobdir)) {
+        critical(QStringLiteral("Invalid File Name"));
+        return false;
+    }
+    const auto count = textToByte(ui_->brdconnect->currentText());
+    if (!count) {
+        critical(kCriticalEntry);
+        return false;
+    }
+    if (*count == 0) {
+        critical(QStringLiteral("Zero is a Invalid Entry "));
+        return false;
+    }
+    if (*count > 32) {
+        critical(QStringLiteral(" Invalid Entry (max 32)"));
+        return false;
+    }
+    if (!siteOpen_) {
+        critical(kCriticalEntry);
+        return false;
+    }
+
+    const QString dir = jobstore::joinPath(programFolder(), jobdir);
+    if (!jobstore::insideJobArea(dir) || QFileInfo::exists(dir) || !QDir().mkdir(dir)) {
+        critical(kCriticalEntry);
+        return false;
+    }
+    currentpath = dir;
+    brdcount = *count;
+
+    // One empty board file a board.
+    for (int i = 1; i <= brdcount; ++i) {
+        boardnum = QString::number(i);
+        filname = jobstore::joinPath(currentpath, QStringLiteral("board") + boardnum + QStringLiteral(".KVL"));
+        QFile b(filname);
+        if (!b.exists() && !b.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            critical(kCriticalEntry);
+            return false;
+        }
+    }
+
+    // Board 1 gets the whole record array.
+    boardnum = QStringLiteral("1");
+    filname = jobstore::joinPath(currentpath, QStringLiteral("board1.KVL"));
+    if (!f.openBoardFile(filname)) {
+        critical(kCriticalEntry);
+        return false;
+    }
+    f.setCaption(jobstore::openFileCaption(QStringLiteral("  "), QStringLiteral("    ("), filname));
+    const bool written = f.dbsave();
+    f.closeBoardFile();
+    f.setCaption(Form1::kJobClosedCaption());
+    if (!written)
+        return false; // dbsave has shown why; the job is not announced as created
+    Dialogs::message(QStringLiteral("All Board Files Have Been Created"));
+
+    // The site record goes after the last whole record of the site directory.
+    const QString site = inProgramFolder(QString::fromLatin1(kSiteFile));
+    const qint64 size = QFileInfo(site).exists() ? QFileInfo(site).size() : 0;
+    const int recNo = static_cast<int>(size / kSiteRecordLength) + 1;
+    FileError err;
+    if (!record::putRecord(site, kSiteRecordLength,  recNo,
+                           siteRecord(jobdir, ui_->Phonenum->currentText(), ui_->ipaddress->text(),
+                                      ui_->portbox->text()),
+                           &err)) {
+        critical(kCriticalEntry);
+        return false;
+    }
+    siteOpen_ = false;
+    unload(UnloadMode::Code);
+    return true;
+}
+
+void QA::sscancelbut_Click()
+{
+    Form1& f = form1();
+    f.sysmode = 0;
+    f.closeBoardFile();
+    f.setCaption(Form1::kJobClosedCaption());
+    qcount = 0;
+    siteOpen_ = false; // the site directory is closed with the window
+    unload(UnloadMode::Code);
+}
+
+} // namespace tvx
