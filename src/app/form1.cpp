@@ -85,6 +85,7 @@ QWidget* Form1::createForm()
     w->setWindowTitle(QStringLiteral("Tolvanex  Installation and Setup Program"));
 
     menus::build(w);
+    startup::registerOpeners();
 
     ui_->Toolbar1 = w->addToolBar(QStringLiteral("Toolbar1"));
     ui_->Toolbar1->setObjectName(QStringLiteral("Toolbar1"));

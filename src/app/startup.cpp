@@ -1,6 +1,11 @@
 #include "app/startup.h"
 
 #include "app/form1.h"
+#include "app/frmabout.h"
+#include "app/frmsplash.h"
+#include "app/login.h"
+#include "app/menus.h"
+#include "app/pwsetup.h"
 #include "common/window.h"
 
 #include <QDialog>
@@ -10,50 +15,61 @@
 namespace tvx {
 
 namespace {
-// Stand-ins for windows that are not part of the program yet: they carry the
-// right names so that start-up can be followed.
-class PlaceholderWindow : public Window {
+// Stand-in for the connection window until it is part of the program: it
+// carries the right name so that start-up can be followed.
+class CommPlaceholder : public Window {
 public:
-    PlaceholderWindow(const char* name, const char* caption) : Window(QString::fromLatin1(name)), caption_(caption) {}
+    static constexpr const char* kName = "comm";
+    CommPlaceholder() : Window(QString::fromLatin1(kName)) {}
 
 protected:
     QWidget* createForm() override
     {
         auto* d = new QDialog;
-        d->setWindowTitle(QString::fromLatin1(caption_));
+        d->setWindowTitle(QStringLiteral("Communications"));
         auto* l = new QVBoxLayout(d);
-        l->addWidget(new QLabel(QString::fromLatin1(caption_)));
+        l->addWidget(new QLabel(QStringLiteral("Communications")));
         return d;
     }
-
-private:
-    const char* caption_;
 };
 
-class SplashPlaceholder : public PlaceholderWindow {
-public:
-    static constexpr const char* kName = "frmSplash";
-    SplashPlaceholder() : PlaceholderWindow(kName, "Tolvanex") {}
-};
-class LoginPlaceholder : public PlaceholderWindow {
-public:
-    static constexpr const char* kName = "login";
-    LoginPlaceholder() : PlaceholderWindow(kName, "Login") {}
-};
-class CommPlaceholder : public PlaceholderWindow {
-public:
-    static constexpr const char* kName = "comm";
-    CommPlaceholder() : PlaceholderWindow(kName, "Connect") {}
-};
+void showConnectionWindow(Window* owner) { win<CommPlaceholder>().showModal(owner); }
+
 } // namespace
 
 namespace startup {
 
-void showSplash() { win<SplashPlaceholder>().show(); }
-void closeSplash() { win<SplashPlaceholder>().unload(); }
-bool readPasswords() { return form1().passwordenb == 1; }
-void showLogin() { win<LoginPlaceholder>().showModal(&form1()); }
-void showConnection() { win<CommPlaceholder>().showModal(&form1()); }
+void registerOpeners()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    menus::setOpener(QStringLiteral("login:passwords"), [] {
+        pwsetup().logintype = 0;
+        login().showModal(&form1());
+    });
+    menus::setOpener(QStringLiteral("frmAbout"), [] { frmAbout().show(); });
+    Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };
+}
+
+} // namespace startup
+
+namespace startup {
+
+void showSplash() { frmSplash().show(); }
+void closeSplash() { frmSplash().unload(); }
+bool readPasswords()
+{
+    pwsetup().pwdbopen();
+    return pwsetup().pwenbTicked();
+}
+void showLogin()
+{
+    pwsetup().logintype = 1;
+    login().showModal(&form1());
+}
+void showConnection() { showConnectionWindow(&form1()); }
 void closeLinks(bool) {}
 void closeBoardFile() { form1().boardfile = 0; }
 void hangupLinks() {}

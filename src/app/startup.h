@@ -5,6 +5,9 @@
 
 namespace tvx::startup {
 
+// Registers, once, the openers of the windows the menus reach.
+void registerOpeners();
+
 void showSplash();
 void closeSplash();
 // Reads the password file; true when passwords are enabled.

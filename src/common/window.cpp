@@ -80,7 +80,9 @@ void Window::show()
 {
     load();
     form_->show();
-    form_->raise();
+    // Showing runs events: the window may have been unloaded meanwhile.
+    if (form_)
+        form_->raise();
 }
 
 void Window::showModal(Window* owner)
