@@ -25,6 +25,14 @@ void closeNextModal(QString* name)
         closeNextModal(name); // not up yet
     });
 }
+
+// A password file with no passwords, enabled or not.
+void writePasswordFile(const QString& home, bool enabled)
+{
+    QFile f(home + "/Kestrix.dll");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\r\n").repeated(6) + (enabled ? " 1 \r\n" : " 0 \r\n"));
+}
 } // namespace
 
 TEST_F(WindowTest, SharedControlsKeepTheStatusBarInStep)
@@ -64,6 +72,7 @@ TEST_F(WindowTest, SharedControlsKeepTheStatusBarInStep)
 TEST_F(WindowTest, StartupWithoutPasswordsOpensTheConnectionWindow)
 {
     Form1::setWorkAreaTwips(15360, 11520);
+    writePasswordFile(home(), false);
     Form1& f = form1();
     f.online = 1;
     f.jobstat = 1;
@@ -88,6 +97,7 @@ TEST_F(WindowTest, StartupWithoutPasswordsOpensTheConnectionWindow)
 
 TEST_F(WindowTest, StartupOnANarrowScreenWarnsAndGoesOn)
 {
+    writePasswordFile(home(), false);
     Form1::setWorkAreaTwips(10000, 7500);
     QString modal;
     closeNextModal(&modal);
@@ -97,6 +107,17 @@ TEST_F(WindowTest, StartupOnANarrowScreenWarnsAndGoesOn)
     EXPECT_TRUE(form1().mainWindow()->isVisible());
     EXPECT_FALSE(modal.isEmpty());
     Form1::setWorkAreaTwips(0, 0);
+}
+
+TEST_F(WindowTest, StartupWithPasswordsOpensTheLoginWindow)
+{
+    writePasswordFile(home(), true);
+    QString modal;
+    closeNextModal(&modal);
+    form1().startup();
+    EXPECT_EQ(modal, "login");
+    EXPECT_EQ(form1().passwordenb, 1);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
 TEST_F(WindowTest, ClosingTheMainWindowAsksFirst)
