@@ -209,6 +209,15 @@ public:
     // ---------------- version check ----------------
 
     // ---------------- print to file ----------------
+    // Asks for the report file's name and keeps it in pfile. False when no
+    // name was chosen: nothing is to be written then.
+    bool printdbox();
+    // Writes the report of the open board file to pfile with the sections
+    // ticked in the "Print To File" window. False, after the message, when
+    // the report could not be written.
+    bool printdat();
+    // Moves to the next board file of the job (stays at the last one).
+    void printnext();
 
 protected:
     QWidget* createForm() override;

@@ -1,0 +1,333 @@
+// The "Print To File" window: the boxes, the report file's name, the print
+// of the open board file and of every board file of the job, and what the
+// user is told when a print is cancelled or fails.
+
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/menus.h"
+#include "app/openjob.h"
+#include "app/qa.h"
+#include "app/report/boardreport.h"
+#include "app/report/printjob.h"
+#include "common/cp1252.h"
+#include "common/dialogs.h"
+#include "common/recordfile.h"
+#include "support/testsupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PrintJobTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        jobstore::resetLinks();
+        ASSERT_TRUE(out.isValid());
+        jobDir = homeFile("Plant A");
+        ASSERT_TRUE(QDir().mkpath(jobDir));
+        // Three boards, each with its own output titles and firmware.
+        for (int b = 1; b <= 3; ++b) {
+            QStringList recs(1695);
+            for (int n = 1; n <= 8; ++n)
+                recs[614 + n - 1] = QStringLiteral("B%1 Out %2").arg(b).arg(n);
+            recs[1279 - 1] = QString::number(20 + b);
+            FileError err;
+            ASSERT_TRUE(record::writeTextFile(boardPath(b), 128, recs, &err));
+        }
+        OpenJob& job = openjob();
+        job.jobpath = jobDir;
+        job.filcount = 3;
+        form1().getpath();
+        openBoard(2);
+        Dialogs::clear();
+    }
+    void TearDown() override
+    {
+        jobstore::resetLinks();
+        WindowTest::TearDown();
+    }
+
+    QString boardPath(int b) const { return jobDir + QStringLiteral("/board%1.KVL").arg(b); }
+    QString outFile(const QString& name) const { return out.filePath(name); }
+
+    void openBoard(int b)
+    {
+        form1().filecnt = static_cast<std::int16_t>(b - 1);
+        form1().filechange();
+        ASSERT_EQ(form1().boardFilePath(), boardPath(b));
+    }
+
+    // Ticks the boxes and presses "&Print To File".
+    void print(const QStringList& boxes)
+    {
+        Printjob& p = printjob();
+        p.show();
+        for (const QString& b : boxes)
+            p.box(b)->setChecked(true);
+        p.control<QPushButton>("printnow")->click();
+    }
+
+    // The report of a file without its header line (date and time vary).
+    static QString body(const QString& path)
+    {
+        const QString text = fromCp1252(readBytes(path));
+        return text.mid(text.indexOf(QStringLiteral("\r\n")));
+    }
+    static QString header(const QString& path)
+    {
+        const QString text = fromCp1252(readBytes(path));
+        return text.left(text.indexOf(QStringLiteral("\r\n")));
+    }
+
+    QTemporaryDir out;
+    QString jobDir;
+};
+
+} // namespace
+
+TEST_F(PrintJobTest, WindowBoxesAndSelectAll)
+{
+    Printjob& p = printjob();
+    p.show();
+    EXPECT_EQ(p.form()->windowTitle(), "Print To File");
+    EXPECT_EQ(p.control<QGroupBox>("Frame1")->title(), "Print Selections");
+    EXPECT_EQ(p.control<QPushButton>("printnow")->text(), "&Print To File");
+    EXPECT_EQ(p.control<QPushButton>("printexit")->text(), "&Exit");
+    const QStringList names = Printjob::boxNames();
+    ASSERT_EQ(names.size(), 24);
+    EXPECT_EQ(p.box("allfiles")->text(), "Print All System Files");
+    EXPECT_EQ(p.box("printall")->text(), "Select All");
+    EXPECT_EQ(p.box("printsetpoint")->text(), "Setpoint Occupied");
+    for (const QString& n : names)
+        EXPECT_FALSE(p.box(n)->isChecked()) << n.toStdString();
+
+    p.box("printall")->click();
+    int ticked = 0;
+    for (const QString& n : names)
+        ticked += p.box(n)->isChecked() && n != "printall";
+    EXPECT_EQ(ticked, 22);
+    EXPECT_FALSE(p.box("allfiles")->isChecked());
+
+    p.box("allfiles")->setChecked(true);
+    p.box("printall")->click();
+    for (const QString& n : names) {
+        if (n != "allfiles") {
+            EXPECT_FALSE(p.box(n)->isChecked()) << n.toStdString();
+        }
+    }
+    EXPECT_TRUE(p.box("allfiles")->isChecked());
+
+    // Loaded fresh each time: all boxes unticked again.
+    p.control<QPushButton>("printexit")->click();
+    EXPECT_FALSE(p.isLoaded());
+    p.show();
+    EXPECT_FALSE(p.box("allfiles")->isChecked());
+}
+
+TEST_F(PrintJobTest, TheMenuOpensTheWindowOnlyWithAJobOpen)
+{
+    form1().sysmode = 0;
+    menus::click("mnuprint");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"You Must Have Job File Open to Access this Window !"});
+    EXPECT_FALSE(printjob().isLoaded());
+    form1().sysmode = 1;
+    menus::click("mnuprint");
+    EXPECT_TRUE(printjob().isVisible());
+}
+
+TEST_F(PrintJobTest, QuickparseCutsAtTheFirstDot)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"board3.KVL", "board3"}, {"C:\\reports\\site.txt", "C:\\reports\\site"}, {"plain", "plain"},
+                 {"a.b.c", "a"}, {"", ""}};
+    for (const Case& c : cases) {
+        QString s = c.in;
+        printjob().quickparse(s);
+        EXPECT_EQ(s, c.out);
+    }
+}
+
+TEST_F(PrintJobTest, OpenBoardFileWithNoBoxTicked)
+{
+    Dialogs::queueFile(outFile("site.log"));
+    print({});
+    const QString path = outFile("site.txt");
+    EXPECT_EQ(form1().pfile, path);
+    EXPECT_EQ(body(path), QString("\r\n").repeated(8));
+    EXPECT_TRUE(header(path).endsWith("    " + boardPath(2))) << header(path).toStdString();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    ASSERT_FALSE(Dialogs::shown().empty());
+    const ShownDialog& d = Dialogs::shown().front();
+    EXPECT_EQ(d.kind, ShownDialog::SaveFile);
+    EXPECT_EQ(d.title, "Open File");
+    EXPECT_FALSE(QFile::exists(outFile("site.log")));
+}
+
+TEST_F(PrintJobTest, OpenBoardFileReportUsesTheArrayAndTheTitles)
+{
+    form1().dbdata[615 - 1] = "Changed Title"; // the array, not the file
+    Dialogs::queueFile(outFile("r.txt"));
+    print({"printassignments"});
+    const QString text = fromCp1252(readBytes(outFile("r.txt")));
+    EXPECT_TRUE(text.contains("\r\nDigital Output 1 = Changed Title\r\nDigital Output 2 = B2 Out 2\r\n"));
+}
+
+TEST_F(PrintJobTest, CancelledDialogWritesNothing)
+{
+    form1().pfile = outFile("earlier.txt"); // a name left from an earlier print
+    Dialogs::queueFile(QString());
+    print({"printall"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Bad Filname"});
+    EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+
+    // The same in the all-files print: no board switch, nothing written.
+    Dialogs::clear();
+    Dialogs::queueFile(QString());
+    print({"allfiles"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Bad Filname"});
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    EXPECT_EQ(form1().boardFilePath(), boardPath(2));
+}
+
+TEST_F(PrintJobTest, AllBoardFilesOneReportEach)
+{
+    Dialogs::queueFile(outFile("job1.txt"));
+    print({"allfiles", "printassignments"});
+    for (int b = 1; b <= 3; ++b) {
+        const QString path = outFile(QStringLiteral("job1_board%1.txt").arg(b));
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        const QString text = fromCp1252(readBytes(path));
+        EXPECT_TRUE(text.contains(QStringLiteral("Digital Output 8 = B%1 Out 8\r\n").arg(b)));
+        EXPECT_TRUE(header(path).endsWith("    " + boardPath(b)));
+    }
+    EXPECT_FALSE(QFile::exists(outFile("job1.txt")));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    EXPECT_EQ(form1().boardFilePath(), boardPath(3)); // the last board stays open
+    EXPECT_EQ(qa().filname, boardPath(3));
+}
+
+TEST_F(PrintJobTest, AllBoardFilesWithHashAndDottedFolder)
+{
+    const QString dotted = out.filePath("my.dir");
+    ASSERT_TRUE(QDir().mkpath(dotted));
+    Dialogs::queueFile(dotted + "/rep#2");
+    print({"allfiles"});
+    for (int b = 1; b <= 3; ++b)
+        EXPECT_TRUE(QFile::exists(dotted + QStringLiteral("/rep#2_board%1.txt").arg(b)));
+    EXPECT_EQ(QDir(dotted).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+}
+
+TEST_F(PrintJobTest, ChosenNameWithHashIsUsedAsItStands)
+{
+    Dialogs::queueFile(outFile("rep#2"));
+    print({});
+    EXPECT_TRUE(QFile::exists(outFile("rep#2")));
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+}
+
+TEST_F(PrintJobTest, ReplacingAnotherExistingFileIsAsked)
+{
+    QFile existing(outFile("site.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+
+    Dialogs::queueFile(outFile("site.log")); // the report would go to site.txt
+    Dialogs::queueAnswer(Answer::No);
+    print({});
+    EXPECT_EQ(readBytes(outFile("site.txt")), "keep");
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts().front().contains("already exists"));
+
+    Dialogs::clear();
+    Dialogs::queueFile(outFile("site.log"));
+    Dialogs::queueAnswer(Answer::Yes);
+    print({});
+    EXPECT_NE(readBytes(outFile("site.txt")), "keep");
+    EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+}
+
+TEST_F(PrintJobTest, FailedReportIsReportedAndNotCalledComplete)
+{
+    Dialogs::queueFile(outFile("no such folder/site.txt"));
+    print({});
+    const QStringList texts = Dialogs::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.front().startsWith("Printer Error  ")) << texts.front().toStdString();
+    EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+}
+
+TEST_F(PrintJobTest, AllFilesGoOnAfterAFailedReport)
+{
+    // The second board's report cannot be written: a folder holds its name.
+    ASSERT_TRUE(QDir().mkpath(outFile("job1_board2.txt")));
+    Dialogs::queueFile(outFile("job1.txt"));
+    print({"allfiles", "printlock"});
+    EXPECT_TRUE(QFile::exists(outFile("job1_board1.txt")));
+    EXPECT_TRUE(QFile::exists(outFile("job1_board3.txt")));
+    const QStringList texts = Dialogs::shownTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.front().startsWith("Printer Error  "));
+    EXPECT_EQ(form1().boardFilePath(), boardPath(3));
+}
+
+TEST_F(PrintJobTest, AllFilesAskBeforeDroppingUnsavedChanges)
+{
+    const QByteArray before = readBytes(boardPath(2));
+    form1().dbdata[1 - 1] = "12"; // a holiday month changed, not saved
+
+    Dialogs::queueFile(outFile("job1.txt"));
+    Dialogs::queueAnswer(Answer::No);
+    print({"allfiles"});
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts().front().contains("board2.KVL has unsaved changes"));
+    EXPECT_EQ(Dialogs::shown().back().buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(QDir(out.path()).isEmpty());          // nothing printed
+    EXPECT_EQ(form1().boardFilePath(), boardPath(2)); // no switch
+    EXPECT_EQ(form1().dbdata[0], "12");               // the change is kept
+    EXPECT_EQ(readBytes(boardPath(2)), before);       // and not saved
+
+    Dialogs::clear();
+    Dialogs::queueFile(outFile("job1.txt"));
+    Dialogs::queueAnswer(Answer::Yes);
+    print({"allfiles", "printholiday"});
+    QStringList disk;
+    FileError err;
+    ASSERT_TRUE(record::readTextFile(boardPath(2), 128, 1695, disk, &err));
+    EXPECT_EQ(disk[0], "12"); // saved before the switch
+    EXPECT_TRUE(fromCp1252(readBytes(outFile("job1_board2.txt"))).contains(" 1                 12/"));
+    EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+}
+
+TEST_F(PrintJobTest, AllFilesWithoutChangesAskNothing)
+{
+    Dialogs::queueFile(outFile("job1.txt"));
+    print({"allfiles"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+}
