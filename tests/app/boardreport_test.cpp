@@ -100,8 +100,9 @@ Board filledBoard()
         b.set(r + 2, QStringLiteral("%1.5").arg(60 + n));
     }
     // Titles: output 3 is longer than the space before the next column.
-    const char* outs[] = {"Fan 1", "Pump 2", "Supply Air Fan Number Three", "Boiler",
-                          "Chiller", "Lights East", "Lights West", "Exhaust"};
+    const char* outs[] = {"Fan 1",       "Pump 2",  "Supply Air Fan Number Three",
+                          "Boiler",      "Chiller", "Lights East",
+                          "Lights West", "Exhaust"};
     for (int n = 1; n <= 8; ++n) {
         b.set(614 + n, QString::fromLatin1(outs[n - 1]));
         b.set(622 + n, QStringLiteral("Zone %1 Temp").arg(n));
@@ -214,17 +215,15 @@ Board filledBoard()
     // Digital alarms in the records used below firmware 32.
     b.set(1380, 1);
     b.set(1381, 30);
-    const int dido[8][3] = {{0x11, 24, 51}, {0x02, 16, 0x12}, {0x05, 40, 0x45},
-                            {0x14, 0x13, 0x29}, {0, 0, 0}, {0x21, 0x18, 0x90},
-                            {0x03, 0x07, 0x38}, {0x04, 0x01, 0x01}};
+    const int dido[8][3] = {{0x11, 24, 51}, {0x02, 16, 0x12},   {0x05, 40, 0x45},   {0x14, 0x13, 0x29},
+                            {0, 0, 0},      {0x21, 0x18, 0x90}, {0x03, 0x07, 0x38}, {0x04, 0x01, 0x01}};
     for (int n = 1; n <= 8; ++n)
         for (int k = 0; k < 3; ++k)
             b.set(1383 + 3 * (n - 1) + k, dido[n - 1][k]);
     b.set(1419, 0);
     b.set(1420, -5);
-    const int doai[8][5] = {{24, 0x11, 238, 2, 51}, {0x10, 0x22, 0, 0, 0x18},
-                            {0x03, 0x38, 255, 255, 0x40}, {0, 0, 0, 0, 0},
-                            {0x29, 0x19, 44, 1, 0x25}, {0x05, 0x15, 100, 0, 0x12},
+    const int doai[8][5] = {{24, 0x11, 238, 2, 51},   {0x10, 0x22, 0, 0, 0x18},  {0x03, 0x38, 255, 255, 0x40},
+                            {0, 0, 0, 0, 0},          {0x29, 0x19, 44, 1, 0x25}, {0x05, 0x15, 100, 0, 0x12},
                             {0x17, 0x27, 1, 0, 0x31}, {0x08, 0x08, 20, 3, 0x08}};
     for (int n = 1; n <= 8; ++n)
         for (int k = 0; k < 5; ++k)
@@ -247,8 +246,8 @@ Board firmware32Board()
         b.set(1536 + v, b.rec[1418 + v - 1]);
         b.set(1418 + v, 77);
     }
-    b.set(1488, 0);  // first table disabled
-    b.set(1537, 1);  // second table enabled
+    b.set(1488, 0); // first table disabled
+    b.set(1537, 1); // second table enabled
     b.set(1538, 12);
     return b;
 }
@@ -382,7 +381,8 @@ TEST_F(BoardReport, Firmware32ReadsTheNewerDigitalAlarmRecords)
 TEST_F(BoardReport, SectionsStandInTableOrderWhateverIsTicked)
 {
     using S = rpt::Section;
-    const QString text = rpt::write(inputFor(filledBoard().rec, only({S::AnalogOutputs, S::PointAssignments})));
+    const QString text =
+        rpt::write(inputFor(filledBoard().rec, only({S::AnalogOutputs, S::PointAssignments})));
     const qsizetype a = text.indexOf("Point Assignments\r\n");
     const qsizetype b = text.indexOf("Analog Output Schedule\r\n");
     ASSERT_GE(a, 0);
@@ -402,8 +402,8 @@ TEST_F(BoardReport, PinnedExamples)
     EXPECT_EQ(spRows.value(4).mid(39, 5), "-00.1") << spRows.value(4).toStdString();
 
     const QString daily = rpt::write(inputFor(b.rec, only({S::DailySchedules})));
-    EXPECT_EQ(after(daily, "Daily Schedules", 4).value(3), QString("Monday") + QString(13, ' ') + "06:07" +
-                                                               QString(15, ' ') + "17:30");
+    EXPECT_EQ(after(daily, "Daily Schedules", 4).value(3),
+              QString("Monday") + QString(13, ' ') + "06:07" + QString(15, ' ') + "17:30");
 
     const QString linking = rpt::write(inputFor(b.rec, only({S::SetpointLinking})));
     const QStringList lk = after(linking, "Setpoint Linking Schedules", 12);
@@ -431,8 +431,8 @@ TEST_F(BoardReport, PinnedExamples)
     // 24 in an output column: output 8 and ON; 51 in an action: output 3,
     // ON and Dialout.
     const QStringList rows = after(dido, "Digital Input / Digital Output Alarm Schedules", 12);
-    EXPECT_EQ(rows.value(5).mid(49), "Exhaust             ON" + QString(8, ' ') +
-                                         "Supply Air Fan Number Three");
+    EXPECT_EQ(rows.value(5).mid(49),
+              "Exhaust             ON" + QString(8, ' ') + "Supply Air Fan Number Three");
     EXPECT_EQ(rows.value(6), QString(99, ' ') + "ON and Dialout");
 
     // History days and marks.
@@ -446,8 +446,9 @@ TEST_F(BoardReport, PinnedExamples)
     EXPECT_EQ(hl.value(kwh).mid(79), "3.33333333333333");
     EXPECT_EQ(hl.value(kwh + 1), QString(89, ' ') + "Daily Only");
     // Four empty lines after each row.
-    EXPECT_EQ(hl.mid(kwh + 2, 5), QStringList({"", "", "", "", "KW Peak Meters     1[x]   2[x]   3[x]   4[x]" +
-                                                                    QString(35, ' ') + "365       Daily Only"}));
+    EXPECT_EQ(hl.mid(kwh + 2, 5), QStringList({"", "", "", "",
+                                               "KW Peak Meters     1[x]   2[x]   3[x]   4[x]" +
+                                                   QString(35, ' ') + "365       Daily Only"}));
 }
 
 TEST_F(BoardReport, UndecodableValuesPrintAsTheirNumber)
@@ -455,10 +456,10 @@ TEST_F(BoardReport, UndecodableValuesPrintAsTheirNumber)
     using S = rpt::Section;
     Board b = filledBoard();
     // Right after a decoded text, so a stale text would show.
-    b.set(816, 0x35);            // action 5, AO mode 48
-    b.set(1111, "7");            // sensor type without text
-    b.set(585, 2);               // alarm mode without text
-    b.set(537, 3);               // meter mode without text
+    b.set(816, 0x35); // action 5, AO mode 48
+    b.set(1111, "7"); // sensor type without text
+    b.set(585, 2);    // alarm mode without text
+    b.set(537, 3);    // meter mode without text
     const QString text = rpt::write(
         inputFor(b.rec, only({S::ResetSchedules, S::TemperatureAlarms, S::LoadShedding, S::SensorSetup})));
     const QString reset = after(text, "Reset Schedules", 4).value(3);
@@ -495,4 +496,12 @@ TEST(ReportFileName, OnlyTheFilesOwnExtensionBecomesTxt)
         EXPECT_EQ(rpt::reportFileName(c.chosen), c.file) << c.chosen;
         EXPECT_EQ(rpt::reportBaseName(rpt::reportFileName(c.chosen)), c.base) << c.chosen;
     }
+}
+
+TEST(ReportHeader, TimeCarriesSeconds)
+{
+    const QDateTime when(QDate(2024, 3, 9), QTime(13, 5, 7));
+    EXPECT_TRUE(rpt::headerTime(when).contains("07")) << rpt::headerTime(when).toStdString();
+    EXPECT_TRUE(rpt::headerTime(when).contains("05"));
+    EXPECT_FALSE(rpt::headerDate(when).isEmpty());
 }

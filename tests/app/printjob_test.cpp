@@ -161,8 +161,11 @@ TEST_F(PrintJobTest, QuickparseCutsAtTheFirstDot)
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"board3.KVL", "board3"}, {"C:\\reports\\site.txt", "C:\\reports\\site"}, {"plain", "plain"},
-                 {"a.b.c", "a"}, {"", ""}};
+    } cases[] = {{"board3.KVL", "board3"},
+                 {"C:\\reports\\site.txt", "C:\\reports\\site"},
+                 {"plain", "plain"},
+                 {"a.b.c", "a"},
+                 {"", ""}};
     for (const Case& c : cases) {
         QString s = c.in;
         printjob().quickparse(s);

@@ -5,8 +5,8 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 namespace tvx::report {
 
@@ -14,8 +14,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday",
-                              "Friday", "Saturday", "Sunday"};
+const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 // Records from which the digital-alarm tables live in the 114-record form
 // that board files of firmware 32 and later use.
@@ -71,21 +70,36 @@ private:
     qsizetype pos_ = 0; // characters written since the last CR LF
 };
 
-QString L(const char* s) { return QString::fromLatin1(s); }
+QString L(const char* s)
+{
+    return QString::fromLatin1(s);
+}
 
 // Shortest decimal form of a number.
-QString plain(double x) { return numstr(x); }
+QString plain(double x)
+{
+    return numstr(x);
+}
 // A tenth of the number as "00.0".
-QString tenths(double x) { return fmt(x * 0.1, u"00.0"); }
+QString tenths(double x)
+{
+    return fmt(x * 0.1, u"00.0");
+}
 // A whole number with one blank before and one after.
-QString rowNumber(long long n) { return QStringLiteral(" %1 ").arg(n); }
+QString rowNumber(long long n)
+{
+    return QStringLiteral(" %1 ").arg(n);
+}
 // A number as a free-standing field: a blank (or the minus sign), the
 // digits, a blank.
 QString numberField(double x)
 {
     return (x < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + plain(std::fabs(x)) + u' ';
 }
-double signed16(double x) { return x >= 32768 ? x - 65536 : x; }
+double signed16(double x)
+{
+    return x >= 32768 ? x - 65536 : x;
+}
 
 // The record array seen through the report's notation.
 class Records {
@@ -150,8 +164,7 @@ QString decodeText(const QString& t, std::initializer_list<const char*> texts)
 }
 
 // A point list: 0 gives the zero text, 1..count the titles.
-QString pointDecode(long long code, const char* zero, int count,
-                    const std::function<QString(int)>& title)
+QString pointDecode(long long code, const char* zero, int count, const std::function<QString(int)>& title)
 {
     if (code == 0)
         return L(zero);
@@ -584,19 +597,16 @@ private:
         struct Row {
             const char* label;
             int b;
-            int marks;      // 8 or 4
-            bool highHalf;  // marks 1-4 from bits 16-128 of b0, 5-8 from bits 1-8 of b1
-            int countHigh;  // offsets of the count bytes
-            int interval;   // offset of the interval, or -1 for daily only
-            int items;      // offset of the number of items
+            int marks;     // 8 or 4
+            bool highHalf; // marks 1-4 from bits 16-128 of b0, 5-8 from bits 1-8 of b1
+            int countHigh; // offsets of the count bytes
+            int interval;  // offset of the interval, or -1 for daily only
+            int items;     // offset of the number of items
         };
         const Row rows[] = {
-            {"Analog Inputs ", 1300, 8, false, 2, 1, 6},
-            {"KW Meters ", 1307, 4, false, 2, 1, 6},
-            {"KWH Meters ", 1314, 4, false, 2, -1, 6},
-            {"KW Peak Meters ", 1321, 4, false, 2, -1, 6},
-            {"DI Time Accum ", 1328, 4, false, 3, 2, 7},
-            {"DO Time Accum ", 1328, 8, true, 3, 2, 7},
+            {"Analog Inputs ", 1300, 8, false, 2, 1, 6}, {"KW Meters ", 1307, 4, false, 2, 1, 6},
+            {"KWH Meters ", 1314, 4, false, 2, -1, 6},   {"KW Peak Meters ", 1321, 4, false, 2, -1, 6},
+            {"DI Time Accum ", 1328, 4, false, 3, 2, 7}, {"DO Time Accum ", 1328, 8, true, 3, 2, 7},
         };
         for (const Row& row : rows) {
             s_.at(1, L(row.label));
@@ -654,7 +664,7 @@ private:
         for (int n = 1; n <= 8; ++n) {
             s_.put(rowNumber(n));
             s_.at(20, decodeText(d_.rec(1110 + n), {"10k Thermistor", "0 - 10vdc ", "4 - 20ma", "Virtual",
-                                                     "Average", "0-400 Ohm ", "0-10k / 0 - 5vdc"}));
+                                                    "Average", "0-400 Ohm ", "0-10k / 0 - 5vdc"}));
             s_.at(40, d_.rec(1127 + 2 * (n - 1)));
             s_.at(60, d_.rec(1128 + 2 * (n - 1)));
             s_.at(80, d_.rec(1150 + n));

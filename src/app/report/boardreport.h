@@ -17,37 +17,47 @@ namespace tvx::report {
 
 // The sections of the report, in the order they are written.
 enum class Section {
-    PointAssignments,  // printassignments
-    DailySchedules,    // printdaily
-    HolidaySchedules,  // printholiday
-    SetpointLinking,   // printlinking
-    SetpointSchedules, // printsetpoint
-    ResetSchedules,    // printreset
-    TemperatureAlarms, // printalarm
-    DiDoAlarms,        // printdido
-    DoAiAlarms,        // printdoai
-    TimeSchedules,     // printspecial
-    LoadShedding,      // printkwh
+    PointAssignments,    // printassignments
+    DailySchedules,      // printdaily
+    HolidaySchedules,    // printholiday
+    SetpointLinking,     // printlinking
+    SetpointSchedules,   // printsetpoint
+    ResetSchedules,      // printreset
+    TemperatureAlarms,   // printalarm
+    DiDoAlarms,          // printdido
+    DoAiAlarms,          // printdoai
+    TimeSchedules,       // printspecial
+    LoadShedding,        // printkwh
     PushbuttonOverrides, // printpushbutton
-    OutputLocks,       // printlock
-    HistoryMode,       // printhistory
-    SensorSetup,       // printsensor
-    LeadLag,           // printleadlag
-    AnalogOutputs,     // printanalog
+    OutputLocks,         // printlock
+    HistoryMode,         // printhistory
+    SensorSetup,         // printsensor
+    LeadLag,             // printleadlag
+    AnalogOutputs,       // printanalog
 };
 constexpr int kSectionCount = 17;
 
 using Sections = std::array<bool, kSectionCount>;
-inline Sections noSections() { Sections s{}; s.fill(false); return s; }
-inline Sections allSections() { Sections s{}; s.fill(true); return s; }
+inline Sections noSections()
+{
+    Sections s{};
+    s.fill(false);
+    return s;
+}
+inline Sections allSections()
+{
+    Sections s{};
+    s.fill(true);
+    return s;
+}
 
 // The 24 point titles in board-file order: outputs 1-8, analog inputs 1-8,
 // digital inputs 1-4, analog outputs 1-4.
 struct PointTitles {
     QStringList titles; // 24 entries
 
-    QString output(int n) const { return titles.value(n - 1); }        // 1..8
-    QString analogInput(int n) const { return titles.value(8 + n - 1); } // 1..8
+    QString output(int n) const { return titles.value(n - 1); }            // 1..8
+    QString analogInput(int n) const { return titles.value(8 + n - 1); }   // 1..8
     QString digitalInput(int n) const { return titles.value(16 + n - 1); } // 1..4
     QString analogOutput(int n) const { return titles.value(20 + n - 1); } // 1..4
 };
@@ -58,12 +68,12 @@ struct PointTitles {
 PointTitles titlesFromRecords(const QStringList& records);
 
 struct Input {
-    QStringList records;  // the board record array, record r at index r - 1
-    PointTitles titles;   // the title set-up's point titles
+    QStringList records; // the board record array, record r at index r - 1
+    PointTitles titles;  // the title set-up's point titles
     Sections sections = noSections();
-    QString boardPath;    // full path of the board file, shown in the header
-    QString dateText;     // header date
-    QString timeText;     // header time
+    QString boardPath; // full path of the board file, shown in the header
+    QString dateText;  // header date
+    QString timeText;  // header time
 };
 
 // Date and time of the header in the system's short date and time formats

@@ -47,9 +47,9 @@ const Box kBoxes[12][2] = {
 
 // The box of each report section, in section order.
 const char* const kSectionBoxes[report::kSectionCount] = {
-    "printassignments", "printdaily",  "printholiday",    "printlinking", "printsetpoint", "printreset",
-    "printalarm",       "printdido",   "printdoai",       "printspecial", "printkwh",      "printpushbutton",
-    "printlock",        "printhistory", "printsensor",    "printleadlag", "printanalog",
+    "printassignments", "printdaily",   "printholiday", "printlinking", "printsetpoint", "printreset",
+    "printalarm",       "printdido",    "printdoai",    "printspecial", "printkwh",      "printpushbutton",
+    "printlock",        "printhistory", "printsensor",  "printleadlag", "printanalog",
 };
 
 // The "&Print Job" menu item opens the window modeless.
@@ -261,10 +261,14 @@ namespace {
 QString printerErrorText(const FileError& e)
 {
     switch (e.number) {
-    case 396: return QStringLiteral("Property Cannot Be Set Within a Page 396");
-    case 482: return QStringLiteral("Printer Error 482");
-    case 483: return QStringLiteral("Printer Driver Does not support the Property 483");
-    case 484: return QStringLiteral("Printer Driver Unavailable 484");
+    case 396:
+        return QStringLiteral("Property Cannot Be Set Within a Page 396");
+    case 482:
+        return QStringLiteral("Printer Error 482");
+    case 483:
+        return QStringLiteral("Printer Driver Does not support the Property 483");
+    case 484:
+        return QStringLiteral("Printer Driver Unavailable 484");
     default:
         return QStringLiteral("Printer Error  ") + QString::number(e.number) + u' ' + e.description;
     }
@@ -284,8 +288,9 @@ bool Form1::printdbox()
     // The dialog asked about the name it was given; the report's own name
     // may be another existing file.
     if (name != chosen && QFileInfo::exists(name)) {
-        const Answer a = Dialogs::message(name + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                                          MsgButtons::YesNo, MsgIcon::Exclamation);
+        const Answer a =
+            Dialogs::message(name + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                             MsgButtons::YesNo, MsgIcon::Exclamation);
         if (a != Answer::Yes)
             return false;
     }

@@ -46,11 +46,14 @@ private:
     void printAllBoards();
     bool confirmUnsavedChanges();
 
-    QString basename_;       // report name without its extension
-    QString scratch_;        // last result of quickparse
+    QString basename_;         // report name without its extension
+    QString scratch_;          // last result of quickparse
     std::int16_t counter_ = 0; // board counter of the all-files print
 };
 
-inline Printjob& printjob() { return win<Printjob>(); }
+inline Printjob& printjob()
+{
+    return win<Printjob>();
+}
 
 } // namespace tvx
