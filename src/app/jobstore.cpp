@@ -560,6 +560,12 @@ using namespace jobstore;
 bool Form1::openBoardFile(const QString& path, FileError* err)
 {
     FileError e;
+    if (QFileInfo(path).isDir()) {
+        // A folder is no board file (an empty list entry names the job folder).
+        if (err)
+            *err = FileError::make(75);
+        return false;
+    }
     QFile file(path);
     errno = 0;
     // Opening a board file creates it empty when it does not exist.

@@ -1,0 +1,298 @@
+// The board file: its byte layout, the global records and their restore
+// rules, and saves that fail part-way.
+
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "common/dialogs.h"
+#include "common/recordfile.h"
+#include "fakedataset.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// One 128-byte record holding raw text bytes, the rest filled with fill.
+QByteArray rawRecord(const QByteArray& text, char fill = '\0')
+{
+    QByteArray r(128, fill);
+    r[0] = static_cast<char>(text.size() & 0xFF);
+    r[1] = static_cast<char>(text.size() >> 8);
+    r.replace(2, text.size(), text);
+    return r;
+}
+
+QByteArray recordAt(const QByteArray& file, int r) { return file.mid((r - 1) * 128, 128); }
+
+class BoardFileTest : public JobStoreTest {
+protected:
+    void SetUp() override
+    {
+        JobStoreTest::SetUp();
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        path = homeFile("Plant A/board1.KVL");
+    }
+    // Opens the file as the open board file and reads it.
+    bool openAndRead()
+    {
+        EXPECT_TRUE(form1().openBoardFile(path));
+        return form1().dbopen();
+    }
+    QString path;
+};
+
+} // namespace
+
+TEST_F(BoardFileTest, EmptyBoardFileOpensWithTheDefaults)
+{
+    writeBytes(path, {});
+    Form1& f = form1();
+    f.globals.digiout[0] = "Fan";
+    f.globals.unitlog[3] = "kPa";
+    f.btype = 3;
+    f.histmode = 2;
+    f.cascade = "7";
+    ASSERT_TRUE(openAndRead());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(f.dbdata.size(), 1695);
+    for (const QString& r : f.dbdata)
+        EXPECT_TRUE(r.isEmpty());
+    EXPECT_EQ(f.globals.digiout[0], "");
+    EXPECT_EQ(f.globals.unitlog[3], "");
+    EXPECT_EQ(f.globals.tryagain, 2);
+    EXPECT_EQ(f.version(), "000");
+    EXPECT_EQ(f.btype, 0);
+    EXPECT_EQ(f.histmode, 0);
+    EXPECT_EQ(f.cascade, "0");
+    EXPECT_EQ(jobstore::fallback().zonedata, 0);
+}
+
+TEST_F(BoardFileTest, SaveWritesEveryRecordInTheFileLayout)
+{
+    writeBytes(path, {});
+    ASSERT_TRUE(openAndRead());
+    Form1& f = form1();
+    f.dbdata[0] = QString::fromUtf8("12\u00B0C");
+    f.dbdata[1694] = "last";
+    f.globals.digiout[7] = "     Output 8";
+    f.globals.aolog[3] = "Damper";
+    f.globals.unitlog[0] = "%RH";
+    f.globals.tryagain = 5;
+    f.globals.doactiondat = -3;
+    f.cascade = "1";
+    f.btype = 2;
+    f.setVersion("18");
+    jobstore::fallback().comset = 4;
+    jobstore::fallback().phonedat = "5551234";
+    jobstore::fallback().setstring = "ATZ";
+    jobstore::fallback().zonedata = 9;
+    ASSERT_TRUE(f.dbsave());
+
+    const QByteArray file = readBytes(path);
+    ASSERT_EQ(file.size(), 1695 * 128);
+    EXPECT_EQ(recordAt(file, 1), rawRecord("12\xB0" "C"));
+    EXPECT_EQ(recordAt(file, 1695), rawRecord("last"));
+    EXPECT_EQ(recordAt(file, 2), rawRecord(""));
+    struct Case {
+        int record;
+        QByteArray text;
+    } cases[] = {{612, "4"},     {613, "5551234"}, {614, "ATZ"}, {622, "     Output 8"}, {931, "Damper"},
+                 {1151, "%RH"},  {1159, "5"},      {1279, "018"}, {1280, "-3"},          {1462, "1"},
+                 {1602, "2"},    {1640, "9"},      {611, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(recordAt(file, c.record), rawRecord(c.text)) << c.record;
+}
+
+TEST_F(BoardFileTest, UnusedRecordsComeBackExactlyAsRead)
+{
+    // Every byte value in the unused records, and junk after the texts that
+    // readers ignore.
+    QByteArray file;
+    for (int r = 1; r <= 1695; ++r) {
+        QByteArray text;
+        for (int i = 0; i < 126; ++i)
+            text.append(static_cast<char>((r * 7 + i) % 256));
+        file += rawRecord(text.left(r % 127), 'x');
+    }
+    writeBytes(path, file);
+    ASSERT_TRUE(openAndRead());
+    ASSERT_TRUE(form1().dbsave());
+    const QByteArray saved = readBytes(path);
+    std::vector<int> unused;
+    for (int r = 505; r <= 512; ++r)
+        unused.push_back(r);
+    for (int r = 806; r <= 815; ++r)
+        unused.push_back(r);
+    for (int r = 1176; r <= 1207; ++r)
+        unused.push_back(r);
+    unused.push_back(1278);
+    for (int r : unused) {
+        const QByteArray before = recordAt(file, r);
+        const int len = static_cast<unsigned char>(before[0]);
+        EXPECT_EQ(recordAt(saved, r), rawRecord(before.mid(2, len))) << "record " << r;
+    }
+}
+
+TEST_F(BoardFileTest, RestoreRulesOfTheGlobalRecords)
+{
+    struct Case {
+        QByteArray retry, version;
+        int wantRetry;
+        const char* wantVersion;
+    } cases[] = {
+        {"0", "18", 2, "018"}, {"", "18abc", 2, "018"}, {"5", "", 5, "000"}, {"3", "120", 3, "120"},
+    };
+    for (const Case& c : cases) {
+        QByteArray file(1695 * 128, '\0');
+        file.replace((1159 - 1) * 128, 128, rawRecord(c.retry));
+        file.replace((1279 - 1) * 128, 128, rawRecord(c.version));
+        file.replace((612 - 1) * 128, 128, rawRecord("9"));
+        file.replace((613 - 1) * 128, 128, rawRecord("999"));
+        file.replace((614 - 1) * 128, 128, rawRecord("AT&F"));
+        file.replace((1462 - 1) * 128, 128, rawRecord("007x"));
+        file.replace((1640 - 1) * 128, 128, rawRecord("300"));
+        file.replace((1280 - 1) * 128, 128, rawRecord("65"));
+        file.replace((611 - 1) * 128, 128, rawRecord("2.5"));
+        writeBytes(path, file);
+        jobstore::fallback().comset = 1;
+        jobstore::fallback().phonedat = "keep";
+        ASSERT_TRUE(openAndRead());
+        Form1& f = form1();
+        EXPECT_EQ(f.globals.tryagain, c.wantRetry) << c.retry.constData();
+        EXPECT_EQ(f.version(), c.wantVersion) << c.version.constData();
+        // The port, phone and modem string in use never change on opening.
+        EXPECT_EQ(jobstore::fallback().comset, 1);
+        EXPECT_EQ(jobstore::fallback().phonedat, "keep");
+        EXPECT_EQ(f.cascade, "7");
+        EXPECT_EQ(jobstore::fallback().zonedata, 300 % 256);
+        EXPECT_EQ(f.globals.doactiondat, 65);
+        EXPECT_EQ(f.histmode, 2); // a half goes to the even neighbour
+    }
+}
+
+TEST_F(BoardFileTest, ValueOutOfRangeStopsTheReadWithAFileError)
+{
+    QByteArray file(1695 * 128, '\0');
+    file.replace((1159 - 1) * 128, 128, rawRecord("300")); // no byte
+    file.replace((1602 - 1) * 128, 128, rawRecord("2"));
+    writeBytes(path, file);
+    Form1& f = form1();
+    f.btype = 1;
+    EXPECT_FALSE(openAndRead());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 6   Overflow"});
+    // The read stopped there: the fields after it keep their values.
+    EXPECT_EQ(f.btype, 1);
+}
+
+TEST_F(BoardFileTest, TextOf126CharactersFitsAnd127DoNot)
+{
+    writeBytes(path, {});
+    ASSERT_TRUE(openAndRead());
+    Form1& f = form1();
+    f.dbdata[99] = QString(126, QChar('a'));
+    ASSERT_TRUE(f.dbsave());
+    const QByteArray good = readBytes(path);
+    EXPECT_EQ(recordAt(good, 100), rawRecord(QByteArray(126, 'a')));
+
+    f.dbdata[99] = QString(127, QChar('b'));
+    f.dbdata[0] = "changed";
+    Dialogs::clear();
+    EXPECT_FALSE(f.dbsave());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 59   Bad record length"});
+    EXPECT_EQ(readBytes(path), good); // nothing written
+    EXPECT_EQ(f.dbdata[0], "changed"); // the array keeps every value
+    EXPECT_EQ(QDir(home() + "/Plant A").entryList(QDir::Files | QDir::Hidden), QStringList{"board1.KVL"});
+}
+
+TEST_F(BoardFileTest, SaveInterruptedAnywhereLeavesThePreviousFileWhole)
+{
+    writeBytes(path, {});
+    ASSERT_TRUE(openAndRead());
+    Form1& f = form1();
+    for (int r = 0; r < 1695; ++r)
+        f.dbdata[r] = QString::number(r);
+    ASSERT_TRUE(f.dbsave());
+    const QByteArray previous = readBytes(path);
+
+    for (int r = 0; r < 1695; ++r)
+        f.dbdata[r] = "new" + QString::number(r);
+    // Fail the write in the first, a middle and the last part of the file.
+    for (qint64 failAt : {qint64(128), qint64(1000 * 128), qint64(1695 * 128)}) {
+        Dialogs::clear();
+        setWriteFailureHook([failAt](qint64 end) { return end < failAt; });
+        EXPECT_FALSE(f.dbsave());
+        setWriteFailureHook({});
+        EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full"}));
+        EXPECT_EQ(readBytes(path), previous) << failAt;
+        EXPECT_EQ(QDir(home() + "/Plant A").entryList(QDir::Files | QDir::Hidden), QStringList{"board1.KVL"});
+    }
+    EXPECT_EQ(f.dbdata[1694], "new1694");
+    ASSERT_TRUE(f.dbsave()); // a later save writes them all
+    EXPECT_EQ(recordAt(readBytes(path), 1695), rawRecord("new1694"));
+}
+
+TEST_F(BoardFileTest, NoOpenBoardFileIsABadFileNumber)
+{
+    Form1& f = form1();
+    f.closeBoardFile();
+    EXPECT_FALSE(f.dbsave());
+    EXPECT_EQ(Dialogs::shownTexts(),
+              (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
+    Dialogs::clear();
+    EXPECT_FALSE(f.dbopen());
+    EXPECT_EQ(Dialogs::shownTexts(),
+              (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
+}
+
+TEST_F(BoardFileTest, OpeningCreatesAMissingFileAndAFailedOpenKeepsTheOpenOne)
+{
+    writeBytes(path, {});
+    Form1& f = form1();
+    ASSERT_TRUE(f.openBoardFile(path));
+    const QString other = homeFile("Plant A/board2.KVL");
+    ASSERT_TRUE(f.openBoardFile(other));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(readBytes(other).size(), 0);
+    FileError err;
+    EXPECT_FALSE(f.openBoardFile(homeFile("Plant A"), &err)); // a directory
+    EXPECT_EQ(err.number, 75);
+    EXPECT_FALSE(f.openBoardFile(homeFile("missing/board1.KVL"), &err));
+    EXPECT_TRUE(err.failed());
+    EXPECT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(f.boardFilePath(), other);
+}
+
+TEST_F(BoardFileTest, OpeningRefreshesTheSensorSetupWithoutLeavingItLoaded)
+{
+    QByteArray file(1695 * 128, '\0');
+    file.replace((1111 - 1) * 128, 128, rawRecord("0012"));
+    file.replace((1487 - 1) * 128, 128, rawRecord("1"));
+    writeBytes(path, file);
+    ASSERT_TRUE(openAndRead());
+    FakeIosetup& io = win<FakeIosetup>();
+    EXPECT_FALSE(io.isLoaded());
+    EXPECT_EQ(io.data["ioList"].value(0), "0012");
+    EXPECT_EQ(io.data["salist"].value(9), "1");
+    EXPECT_EQ(callLog(), QStringList{"iosetup.iodbopen"});
+
+    // A sensor window the user has open stays open.
+    io.show();
+    ASSERT_TRUE(form1().dbopen());
+    EXPECT_TRUE(io.isLoaded());
+}
