@@ -1,0 +1,230 @@
+// The "System Setup" window: creating a new job on disk.
+
+#include "app/form1.h"
+#include "app/qa.h"
+#include "app/seeddb.h"
+#include "common/dialogs.h"
+#include "common/recordfile.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray pad(const QByteArray& s, int w) { return (s + QByteArray(w, ' ')).left(w); }
+
+class NewJobTest : public WindowTest {
+protected:
+    // "&Add New Job", then the fields.
+    QA& fill(const QString& name, const QString& boards, const QString& phone = "5551234",
+             const QString& ip = "10.0.0.5", const QString& port = "4765")
+    {
+        QA& q = qa();
+        q.ssnobut_Click();
+        q.ssanswer()->setEditText(name);
+        q.brdconnect()->setEditText(boards);
+        q.Phonenum()->setEditText(phone);
+        q.ipaddress()->setText(ip);
+        q.portbox()->setText(port);
+        return q;
+    }
+    QStringList folderEntries() const
+    {
+        return QDir(home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+class FakeSeed : public SeedDatabase {
+public:
+    bool readTable(const QString& table, QList<SeedRecord>& rows, QString*) override
+    {
+        if (table != "System Numbers")
+            return false;
+        rows = {SeedRecord{{"ipaddress", "192.0.2.7"}, {"port", "4765"}}, SeedRecord{{"ipaddress", "x"}}};
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(NewJobTest, WindowStartsWithTheSiteFieldsLocked)
+{
+    QA& q = qa();
+    q.show();
+    EXPECT_EQ(q.form()->windowTitle(), "System Setup");
+    EXPECT_FALSE(q.ssanswer()->isEnabled());
+    EXPECT_FALSE(q.Phonenum()->isEnabled());
+    EXPECT_FALSE(q.ssyesbut()->isEnabled());
+    EXPECT_TRUE(q.ssnobut()->isEnabled());
+    EXPECT_EQ(q.ssanswer()->currentText(), " ");
+    EXPECT_EQ(q.ssnobut()->text(), "&Add New Job");
+    EXPECT_EQ(q.sscancelbut()->text(), "&Exit");
+    q.ssnobut_Click();
+    EXPECT_TRUE(q.ssanswer()->isEnabled());
+    EXPECT_TRUE(q.brdconnect()->isEnabled());
+    EXPECT_TRUE(q.ssyesbut()->isEnabled());
+    EXPECT_FALSE(q.ssnobut()->isEnabled());
+    // Opening the site directory writes nothing yet.
+    EXPECT_TRUE(folderEntries().isEmpty());
+}
+
+TEST_F(NewJobTest, CreatesTheJobFolderBoardFilesAndSiteRecord)
+{
+    Form1& f = form1();
+    f.dbdata[0] = "holidays";
+    f.sysmode = 1;
+    QA& q = fill("Plant A", "3");
+    q.show();
+    ASSERT_TRUE(q.setaction());
+
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"All Board Files Have Been Created"});
+    EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::None);
+    EXPECT_EQ(QDir(homeFile("Plant A")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"board1.KVL", "board2.KVL", "board3.KVL"}));
+    const QByteArray b1 = readBytes(homeFile("Plant A/board1.KVL"));
+    EXPECT_EQ(b1.size(), 1695 * 128);
+    EXPECT_EQ(record::decodeText(QByteArrayView(b1).first(128)), "holidays");
+    EXPECT_EQ(readBytes(homeFile("Plant A/board2.KVL")).size(), 0);
+    EXPECT_EQ(readBytes(homeFile("Plant A/board3.KVL")).size(), 0);
+
+    const QByteArray site = readBytes(homeFile("systemdat.txt"));
+    EXPECT_EQ(site, pad("Plant A", 32) + pad("5551234", 32) + pad("2400", 10) + pad("10.0.0.5", 32) +
+                        pad("4765", 32));
+
+    EXPECT_FALSE(q.isLoaded());
+    EXPECT_FALSE(f.boardFileOpen());
+    EXPECT_EQ(f.caption(), " Kestrix System Programing Software  Version:2.0.5");
+    EXPECT_EQ(f.sysmode, 1);
+    EXPECT_EQ(f.jobstat, 0);
+    EXPECT_EQ(q.currentpath, homeFile("Plant A"));
+    EXPECT_EQ(q.filname, homeFile("Plant A/board1.KVL"));
+    EXPECT_EQ(q.boardnum, "1");
+    EXPECT_EQ(q.brdcount, 3);
+}
+
+TEST_F(NewJobTest, SiteRecordFollowsTheLastWholeRecord)
+{
+    QFile s(homeFile("systemdat.txt"));
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(QByteArray(276, 'a') + "tail");
+    s.close();
+    QA& q = fill(QString(40, QChar('n')), "1");
+    ASSERT_TRUE(q.setaction());
+    const QByteArray site = readBytes(homeFile("systemdat.txt"));
+    ASSERT_EQ(site.size(), 3 * 138);
+    EXPECT_EQ(site.left(276), QByteArray(276, 'a'));
+    EXPECT_EQ(site.mid(276, 32), QByteArray(32, 'n')); // the name cut to 32 characters
+    EXPECT_TRUE(QDir(homeFile(QString(40, QChar('n')))).exists());
+}
+
+TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
+{
+    struct Case {
+        QString name;
+        QString boards;
+        QString message;
+    } cases[] = {
+        {"", "3", "You Must Enter A Job Name"},
+        {QString(51, QChar('x')), "3", "Job Name to is Long"},
+        {"Plant A", "33", " Invalid Entry (max 32)"},
+        {"Plant A", "0", "Zero is a Invalid Entry "},
+        {"Plant A", " ", "Zero is a Invalid Entry "},
+        {"Plant A", "300", "Critical Entry Error Press Cancel Button !!"},
+        {"Plant A", "-1", "Critical Entry Error Press Cancel Button !!"},
+        {"a/b", "3", "Invalid File Name"},
+        {"..", "3", "Invalid File Name"},
+        {".", "3", "Invalid File Name"},
+        {"../Plant A", "3", "Invalid File Name"},
+        {"a\\b", "3", "Invalid File Name"},
+        {"tab\there", "3", "Invalid File Name"},
+        {" ", "3", "Invalid File Name"},
+    };
+    for (const Case& c : cases) {
+        Dialogs::clear();
+        QA& q = fill(c.name, c.boards);
+        EXPECT_FALSE(q.setaction());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message}) << c.name.toStdString() << " " << c.boards.toStdString();
+        EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+        EXPECT_TRUE(q.isLoaded());
+        EXPECT_TRUE(folderEntries().isEmpty()) << c.name.toStdString();
+        q.unload();
+    }
+}
+
+TEST_F(NewJobTest, LongestNameAndLargestCountAreAccepted)
+{
+    QA& q = fill(QString(50, QChar('y')), "32");
+    ASSERT_TRUE(q.setaction());
+    EXPECT_EQ(QDir(homeFile(QString(50, QChar('y')))).entryList(QDir::Files).size(), 32);
+}
+
+TEST_F(NewJobTest, AnExistingJobIsNotTouched)
+{
+    ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+    QFile keep(homeFile("Plant A/board1.KVL"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("old");
+    keep.close();
+    QA& q = fill("Plant A", "3");
+    EXPECT_FALSE(q.setaction());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Critical Entry Error Press Cancel Button !!"});
+    EXPECT_EQ(readBytes(homeFile("Plant A/board1.KVL")), "old");
+    EXPECT_EQ(QDir(homeFile("Plant A")).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(homeFile("systemdat.txt")));
+    EXPECT_TRUE(q.isLoaded());
+}
+
+TEST_F(NewJobTest, ExitLeavesWithoutCreatingAnything)
+{
+    Form1& f = form1();
+    ASSERT_TRUE(QDir(home()).mkdir("Old"));
+    ASSERT_TRUE(f.openBoardFile(homeFile("Old/board1.KVL")));
+    f.sysmode = 1;
+    QA& q = fill("Plant A", "3");
+    q.qcount = 1;
+    q.sscancelbut()->click();
+    EXPECT_FALSE(q.isLoaded());
+    EXPECT_EQ(f.sysmode, 0);
+    EXPECT_FALSE(f.boardFileOpen());
+    EXPECT_EQ(q.qcount, 0);
+    EXPECT_EQ(f.caption(), " Kestrix System Programing Software  Version:2.0.5");
+    EXPECT_EQ(folderEntries(), QStringList{"Old"});
+}
+
+TEST_F(NewJobTest, EnterOnTheWindowPressesSave)
+{
+    QA& q = fill("Plant B", "1");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(q.form(), &enter);
+    EXPECT_TRUE(QDir(homeFile("Plant B")).exists());
+}
+
+TEST_F(NewJobTest, AddressAndPortDefaultsComeFromTheSeedDatabase)
+{
+    // Without the database the boxes stay empty.
+    EXPECT_EQ(qa().ipaddress()->text(), "");
+    qa().unload();
+
+    QFile mdb(homeFile("plist.mdb"));
+    ASSERT_TRUE(mdb.open(QIODevice::WriteOnly));
+    mdb.close();
+    setSeedDatabaseFactory([](const QString&) { return std::make_unique<FakeSeed>(); });
+    EXPECT_EQ(qa().ipaddress()->text(), "192.0.2.7");
+    EXPECT_EQ(qa().portbox()->text(), "4765");
+    setSeedDatabaseFactory({});
+}
