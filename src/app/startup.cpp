@@ -6,6 +6,7 @@
 #include "app/login.h"
 #include "app/menus.h"
 #include "app/pwsetup.h"
+#include "app/report/printjob.h"
 #include "common/window.h"
 
 #include <QDialog>
@@ -50,6 +51,8 @@ void registerOpeners()
         login().showModal(&form1());
     });
     menus::setOpener(QStringLiteral("frmAbout"), [] { frmAbout().show(); });
+    // "&Print Job" opens the report window modeless.
+    menus::setOpener(QStringLiteral("printjob"), [] { printjob().show(); });
     Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };
 }
 

@@ -1,7 +1,6 @@
 #include "app/report/printjob.h"
 
 #include "app/form1.h"
-#include "app/menus.h"
 #include "app/openjob.h"
 #include "app/qa.h"
 #include "common/cp1252.h"
@@ -52,17 +51,10 @@ const char* const kSectionBoxes[report::kSectionCount] = {
     "printlock",        "printhistory", "printsensor",  "printleadlag", "printanalog",
 };
 
-// The "&Print Job" menu item opens the window modeless.
-const bool kOpenerRegistered = [] {
-    menus::setOpener(QString::fromLatin1(Printjob::kName), [] { printjob().show(); });
-    return true;
-}();
-
 } // namespace
 
 Printjob::Printjob() : Window(QString::fromLatin1(kName))
 {
-    (void)kOpenerRegistered;
 }
 
 Printjob::~Printjob() = default;
