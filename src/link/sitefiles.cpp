@@ -140,6 +140,30 @@ bool writePortSettings(const portrecord& rec, FileError* err)
     return record::putRecord(portSettingsPath(), portrecord::kLength, 1, rec.bytes, err);
 }
 
+bool convertsysfile(FileError* err)
+{
+    constexpr int kOldLength = 181;
+    QList<QByteArray> old;
+    if (QFileInfo::exists(siteDirectoryPath()) &&
+        !record::readRecords(siteDirectoryPath(), kOldLength, old, err))
+        return false;
+    const QString target = inProgramFolder(QStringLiteral("systemdat2.txt"));
+    QByteArray data;
+    if (QFileInfo::exists(target)) {
+        QFile f(target);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(err, FileError::fromDevice(f, errno));
+        data = f.readAll();
+    }
+    for (qsizetype k = 0; k < old.size(); ++k) {
+        const qsizetype off = k * siterecord::kLength;
+        if (data.size() < off + siterecord::kLength)
+            data.append(QByteArray(off + siterecord::kLength - data.size(), '\0'));
+        data.replace(off, siterecord::kLength, old[k].left(siterecord::kLength));
+    }
+    return writeFileAtomic(target, data, err);
+}
+
 QString seedField(const SeedRecord& row, const QString& name)
 {
     const auto exact = row.constFind(name);

@@ -123,6 +123,12 @@ bool readPortSettings(portrecord& out, FileError* err);
 // Writes record 1 of the port settings (bytes after it are kept).
 bool writePortSettings(const portrecord& rec, FileError* err);
 
+// Converts a site directory of the older format (181-byte records: the five
+// fields followed by a 3- and a 40-character field) into "systemdat2.txt"
+// of 138-byte records: record k of the new file gets the five fields of
+// every whole older record k; records of the new file past them are kept.
+bool convertsysfile(FileError* err);
+
 // A field of a seed-table row; the database compares field names without
 // regard to letter case. A missing field reads as empty.
 QString seedField(const SeedRecord& row, const QString& name);

@@ -578,6 +578,17 @@ TEST_F(SiteFilesTest, FailedSaveReportsTheError)
     EXPECT_EQ(e.number, 61);
 }
 
+TEST_F(SiteFilesTest, OlderSiteFileConvertsToTheCurrentRecords)
+{
+    const QByteArray a = siteBytes("Plant A", "555", "2400", "10.0.0.1", "4765");
+    const QByteArray b = siteBytes("Plant B", "", "9600", "", "");
+    writeFile(sitePath(), a + "abc" + QByteArray(40, 'q') + b + "xyz" + QByteArray(40, 'r') + "partial");
+    writeFile(homeFile("systemdat2.txt"), QByteArray(3 * 138, 'k'));
+    ASSERT_TRUE(sitefiles::convertsysfile(nullptr));
+    EXPECT_EQ(readFile(homeFile("systemdat2.txt")), a + b + QByteArray(138, 'k'));
+    EXPECT_EQ(readFile(sitePath()).size(), 2 * 181 + 7); // the older file is left alone
+}
+
 // ---------------------------------------------------------------------------
 // New job defaults
 
