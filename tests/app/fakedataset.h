@@ -15,6 +15,11 @@
 #include <QWidget>
 #include <map>
 
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace tvx::test {
 
 // "window.routine" of every routine run, in order, across all fakes.

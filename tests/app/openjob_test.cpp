@@ -1,0 +1,304 @@
+// The "Open Job" window, the board address taken from a board file's name
+// and the main window's board-file switch.
+
+#include "app/form1.h"
+#include "app/jobdirlist.h"
+#include "app/jobstore.h"
+#include "app/openjob.h"
+#include "app/qa.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "common/recordfile.h"
+#include "fakedataset.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+const QString kOpenJobLead = "    Kestrix System Programing Software  Version:2.0.5    (";
+const QString kSwitchLead = "  Kestrix System Programing Software  Version:2.0.5    (";
+
+class OpenJobTest : public JobStoreTest {
+protected:
+    void SetUp() override
+    {
+        JobStoreTest::SetUp();
+        makeJob("Site", {"board1.KVL", "board2.KVL", "board3.KVL", "board4.KVL", "board5.KVL"});
+        makeJob("Other", {"board1.KVL"});
+    }
+
+    // A job folder whose board files hold their own name in record 1.
+    void makeJob(const QString& job, const QStringList& files)
+    {
+        ASSERT_TRUE(QDir(home()).mkpath(job));
+        for (const QString& name : files) {
+            QStringList records(1695);
+            records[0] = job + "/" + name;
+            records[1601] = "1"; // board type
+            ASSERT_TRUE(record::writeTextFile(homeFile(job + "/" + name), 128, records, nullptr));
+        }
+    }
+
+    // Chooses the job directory and the board file in the window.
+    OpenJob& pick(const QString& job, const QString& file)
+    {
+        OpenJob& oj = openjob();
+        JobDirList* dirs = oj.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == job)
+                dirs->setPath(dirs->entryPath(i));
+        FileListBox* files = oj.jobfile();
+        for (int i = 0; i < files->listCount(); ++i)
+            if (files->fileName(i) == file)
+                files->setListIndex(i);
+        oj.jobfile_Click();
+        return oj;
+    }
+
+    // Makes the board file the open one, as a finished Open Job leaves it.
+    void openBoard(const QString& job, const QString& file)
+    {
+        form1().online = 1;
+        pick(job, file).ojapply_Click();
+        ASSERT_TRUE(form1().boardFileOpen());
+        Dialogs::clear();
+    }
+};
+
+} // namespace
+
+TEST(BoardAddress, FromTheBoardFileName)
+{
+    struct Case {
+        const char* name;
+        int address; // -1: none
+    } cases[] = {
+        {"board3.KVL", 3},   {"board12.KVL", 12}, {"board255.KVL", 255}, {"site_007.KVL", 7},
+        {"plant_012.KVL", 12}, {"x_7.KVL", 7},     {"p_25", 25},          {"a_b.KVL", -1},
+        {"Board3.KVL", -1},  {"spare.KVL", -1},   {"board3.kvl", -1},    {"board0.KVL", -1},
+        {"board256.KVL", -1}, {"p_999.KVL", -1},  {"p_-12.KVL", -1},     {"", -1},
+    };
+    for (const Case& c : cases) {
+        const auto a = jobstore::boardAddressFromName(c.name);
+        EXPECT_EQ(a.value_or(-1), c.address) << c.name;
+    }
+}
+
+TEST_F(OpenJobTest, BoardAddressIsPublishedOrTheNameRefused)
+{
+    QString published;
+    jobstore::links().setBoardAddress = [&published](const QString& a) { published = a; };
+    OpenJob& oj = openjob();
+    oj.setFilesel("board3.KVL");
+    ASSERT_TRUE(oj.brdadr());
+    EXPECT_EQ(qa().boardnum, "3");
+    EXPECT_EQ(form1().addressbox(), "3");
+    EXPECT_EQ(published, "3");
+
+    oj.setFilesel("site_007.KVL");
+    ASSERT_TRUE(oj.brdadr());
+    EXPECT_EQ(form1().addressbox(), "7");
+
+    oj.setFilesel("spare.KVL");
+    EXPECT_FALSE(oj.brdadr());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"No Board Address In File Name spare.KVL"});
+    EXPECT_EQ(published, "7");
+}
+
+TEST_F(OpenJobTest, WindowListsTheJobsAndTheirBoardFiles)
+{
+    OpenJob& oj = openjob();
+    oj.show();
+    EXPECT_EQ(oj.form()->windowTitle(), "Open Job");
+    EXPECT_EQ(oj.filesel()->text(), "");
+    EXPECT_EQ(oj.jobdir()->listCount(), 2);
+    EXPECT_EQ(oj.jobdir()->item(0)->text(), "Other");
+    EXPECT_EQ(qa().currentpath, home());
+    pick("Site", "board3.KVL");
+    EXPECT_EQ(oj.sysname()->text(), "Site");
+    EXPECT_EQ(oj.jobfile()->listCount(), 5);
+    EXPECT_EQ(oj.filesel()->text(), "board3.KVL");
+    EXPECT_EQ(qa().filname, homeFile("Site/board3.KVL"));
+    EXPECT_EQ(oj.jobpath, homeFile("Site"));
+    // Picking a file names it in the status bar at once.
+    EXPECT_EQ(form1().panel(4), "board3.KVL");
+    // A directory outside the program folder is never taken.
+    EXPECT_FALSE(oj.jobdir()->setPath(home() + "/.."));
+    EXPECT_EQ(oj.jobdir()->path(), homeFile("Site"));
+}
+
+TEST_F(OpenJobTest, ApplyOpensTheChosenBoardFile)
+{
+    Form1& f = form1();
+    f.online = 1;
+    OpenJob& oj = pick("Site", "board3.KVL");
+    oj.ojapply()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(f.boardFilePath(), homeFile("Site/board3.KVL"));
+    EXPECT_EQ(f.dbdata[0], "Site/board3.KVL");
+    EXPECT_EQ(f.btype, 1);
+    EXPECT_EQ(f.caption(), kOpenJobLead + homeFile("Site/board3.KVL") + ")");
+    EXPECT_EQ(f.sysmode, 1);
+    EXPECT_EQ(f.jobstat, 1);
+    EXPECT_EQ(f.addressbox(), "3");
+    EXPECT_EQ(f.panel(4), "board3.KVL");
+    EXPECT_EQ(oj.systemname, "Site");
+    EXPECT_EQ(oj.filcount, 5);
+    EXPECT_FALSE(oj.isLoaded());
+    // The main window's board-file list now shows the job.
+    EXPECT_EQ(f.jobfile()->path(), homeFile("Site"));
+    EXPECT_EQ(f.jobfile()->listCount(), 5);
+}
+
+TEST_F(OpenJobTest, ApplyOfflineHandsTheSiteToTheConnectionWindow)
+{
+    QStringList calls;
+    jobstore::Links& l = jobstore::links();
+    l.loadConnection = [&] { calls << "load"; };
+    l.findSite = [&](const QString& s) { calls << "find " + s; };
+    l.showConnectionModal = [&](Window* owner) { calls << "show " + owner->name(); };
+    form1().online = 0;
+    pick("Site", "board2.KVL").ojapply_Click();
+    EXPECT_EQ(calls, (QStringList{"load", "find Site", "show openjob"}));
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board2.KVL"));
+}
+
+TEST_F(OpenJobTest, ApplyWithNothingChosenKeepsTheOpenBoardFile)
+{
+    openBoard("Other", "board1.KVL");
+    Form1& f = form1();
+    const QString caption = f.caption();
+    OpenJob& oj = openjob();
+    oj.show();
+    pick("Site", "board2.KVL");
+    oj.filesel()->clear();
+    oj.ojapply_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Filename"});
+    EXPECT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(f.boardFilePath(), homeFile("Other/board1.KVL"));
+    EXPECT_EQ(f.sysmode, 1);
+    EXPECT_EQ(f.jobstat, 1);
+    EXPECT_EQ(f.caption(), caption);
+    EXPECT_TRUE(oj.isLoaded());
+    ASSERT_TRUE(f.dbsave()); // still the open file
+}
+
+TEST_F(OpenJobTest, ApplyRefusesAFileWithoutBoardAddress)
+{
+    makeJob("Site", {"spare.KVL"});
+    openBoard("Other", "board1.KVL");
+    Form1& f = form1();
+    const QString address = f.addressbox();
+    pick("Site", "spare.KVL").ojapply_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"No Board Address In File Name spare.KVL"});
+    EXPECT_EQ(f.boardFilePath(), homeFile("Other/board1.KVL"));
+    EXPECT_EQ(f.dbdata[0], "Other/board1.KVL");
+    EXPECT_EQ(f.addressbox(), address);
+}
+
+TEST_F(OpenJobTest, CancelOnlyMarksThatNoJobIsOpen)
+{
+    openBoard("Other", "board1.KVL");
+    OpenJob& oj = openjob();
+    oj.show();
+    oj.ojcancel()->click();
+    EXPECT_EQ(form1().sysmode, 0);
+    EXPECT_EQ(form1().jobstat, 0);
+    EXPECT_TRUE(oj.isLoaded());
+    EXPECT_TRUE(form1().boardFileOpen());
+}
+
+TEST_F(OpenJobTest, SiteNameIsTheLastComponentOfADeepPath)
+{
+    const QString deep = home() + "/a/b/c/d/e/f/g/h/i/j/k/l";
+    ASSERT_TRUE(QDir().mkpath(deep + "/Deep Site"));
+    setProgramFolder(deep);
+    OpenJob& oj = openjob();
+    oj.jobdir()->setPath(deep + "/Deep Site");
+    EXPECT_EQ(oj.sysname()->text(), "Deep Site");
+    oj.sysname()->setText(deep + "/X");
+    oj.getsystem();
+    EXPECT_EQ(oj.sysname()->text(), "X");
+}
+
+TEST_F(OpenJobTest, SwitchShowsTheNextBoardEverywhere)
+{
+    openBoard("Site", "board1.KVL");
+    FakeHoliday& h = win<FakeHoliday>();
+    h.load();
+    Form1& f = form1();
+    f.getpath();
+    f.filecnt = 1;
+    f.filechange();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(f.boardFilePath(), homeFile("Site/board2.KVL"));
+    EXPECT_EQ(h.data["holiList"].value(0), "0"); // board 2's holidays, numeric copy
+    EXPECT_TRUE(callLog().contains("holiday.hsdisplay"));
+    EXPECT_EQ(f.panel(4), "board2.KVL");
+    EXPECT_EQ(f.caption(), kSwitchLead + homeFile("Site/board2.KVL") + ")");
+    EXPECT_EQ(f.addressbox(), "2");
+    EXPECT_EQ(qa().filname, homeFile("Site/board2.KVL"));
+    EXPECT_EQ(openjob().filesel()->text(), "board2.KVL");
+    EXPECT_EQ(f.sysmode, 1);
+    EXPECT_EQ(f.jobstat, 1);
+}
+
+TEST_F(OpenJobTest, SwitchBeyondTheLastEntryKeepsTheOpenFile)
+{
+    openBoard("Site", "board4.KVL");
+    Form1& f = form1();
+    f.sysmode = 0;
+    f.jobstat = 0;
+    const QString caption = f.caption();
+    f.getpath();
+    f.filecnt = 5;
+    f.filechange();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
+    EXPECT_EQ(f.boardFilePath(), homeFile("Site/board4.KVL"));
+    EXPECT_EQ(f.panel(4), "board4.KVL");
+    EXPECT_EQ(f.caption(), caption);
+    EXPECT_EQ(f.sysmode, 0);
+    EXPECT_EQ(f.jobstat, 0);
+}
+
+TEST_F(OpenJobTest, SwitchToTheSameFileDiscardsUnsavedChanges)
+{
+    openBoard("Site", "board1.KVL");
+    Form1& f = form1();
+    f.dbdata[0] = "unsaved";
+    f.getpath();
+    f.filecnt = 0;
+    f.filechange();
+    EXPECT_EQ(f.dbdata[0], "Site/board1.KVL");
+}
+
+TEST_F(OpenJobTest, SwitchCountsInTheListOrder)
+{
+    makeJob("Big", {"board1.KVL", "board2.KVL", "board10.KVL"});
+    openjob().jobpath = homeFile("Big");
+    Form1& f = form1();
+    f.getpath();
+    ASSERT_EQ(f.jobfile()->listCount(), 3);
+    f.filecnt = 1;
+    f.filechange();
+    EXPECT_EQ(f.boardFilePath(), homeFile("Big/" + f.jobfile()->fileName(1)));
+    EXPECT_EQ(f.addressbox(), f.jobfile()->fileName(1).mid(5).chopped(4));
+}
+
+TEST_F(OpenJobTest, SwitchNeverLeavesTheJobArea)
+{
+    openBoard("Site", "board1.KVL");
+    QDir outside(home() + "/..");
+    jobstore::SwitchOptions o;
+    EXPECT_FALSE(jobstore::switchBoardFile(outside.absoluteFilePath("board1.KVL"), "board1.KVL", o));
+    EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/../../board1.KVL"), "board1.KVL", o));
+    EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/board1.KVL"), "board2.KVL", o));
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList(3, "Invalid File Name"));
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board1.KVL"));
+    EXPECT_FALSE(QFile::exists(outside.absoluteFilePath("board1.KVL")));
+}
