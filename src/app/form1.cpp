@@ -2,6 +2,7 @@
 
 #include "app/menus.h"
 #include "app/startup.h"
+#include "app/toolbar.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -158,6 +159,7 @@ QWidget* Form1::createForm()
     ui_->Timer1->setObjectName(QStringLiteral("Timer1"));
     ui_->Timer1->setInterval(realMs(2000));
 
+    toolbar::build(ui_->Toolbar1, ui_->jobfile);
     w->resize(900, 640);
     return w;
 }

@@ -2,6 +2,9 @@
 
 #include "app/form1.h"
 #include "app/frmabout.h"
+#include "app/jobedit.h"
+#include "app/openjob.h"
+#include "app/qa.h"
 #include "app/frmsplash.h"
 #include "app/login.h"
 #include "app/menus.h"
@@ -9,6 +12,7 @@
 #include "app/report/printjob.h"
 #include "common/window.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,6 +55,11 @@ void registerOpeners()
         login().showModal(&form1());
     });
     menus::setOpener(QStringLiteral("frmAbout"), [] { frmAbout().show(); });
+    menus::setOpener(QStringLiteral("Q_A:qcount"), [] { qa().qcount = 1; });
+    menus::setOpener(QStringLiteral("Q_A"), [] { qa().show(); });
+    menus::setOpener(QStringLiteral("openjob"), [] { openjob().showModal(&form1()); });
+    menus::setOpener(QStringLiteral("Jobedit"), [] { jobedit().showModal(&form1()); });
+    Pwsetup::saveBoardFile = [] { form1().dbsave(); };
     // "&Print Job" opens the report window modeless.
     menus::setOpener(QStringLiteral("printjob"), [] { printjob().show(); });
     Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };
@@ -74,10 +83,17 @@ void showLogin()
 }
 void showConnection() { showConnectionWindow(&form1()); }
 void closeLinks(bool) {}
-void closeBoardFile() { form1().boardfile = 0; }
+void closeBoardFile() { form1().closeBoardFile(); }
 void hangupLinks() {}
 void setLinkFlush(int) {}
-void saveJob() {}
+int linkFlush() { return 0; }
+void saveJob()
+{
+    Form1& f = form1();
+    f.saveform();
+    QCoreApplication::processEvents();
+    f.dbsave();
+}
 
 } // namespace startup
 } // namespace tvx

@@ -26,6 +26,7 @@ void closeBoardFile();
 void hangupLinks();
 // Raises or clears the link's abort flag (Form6.flush).
 void setLinkFlush(int value);
+int linkFlush();
 // Save Job: collects every loaded data-set window into the record array and
 // writes the board file.
 void saveJob();
