@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class QMainWindow;
 class QLineEdit;
@@ -207,6 +208,17 @@ private:
 public:
 
     // ---------------- version check ----------------
+    // Reads the clock and firmware version of the board at timedate.address
+    // (command 7) and, from a good reply only, sets the board type, status-bar
+    // panel 3, the board's year and the firmware-version caption.
+    void version_chk();
+    // The board's two-digit year from the last good version check ("05");
+    // the history retrieval dates its files with it.
+    QString yre;
+    // The main window's own transfer arrays (the alarm-memory procedures use
+    // the same pair). Element 0 is unused; a reply needs elements 1-110.
+    std::vector<std::int16_t> txd = std::vector<std::int16_t>(111, 0);
+    std::vector<std::int16_t> rxd = std::vector<std::int16_t>(111, 0);
 
     // ---------------- print to file ----------------
     // Asks for the report file's name and keeps it in pfile. False when no

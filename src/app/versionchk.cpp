@@ -1,0 +1,54 @@
+// The version check: command 7 to the board at timedate.address, a 14-byte
+// reply with the board's clock and firmware version.
+
+#include "app/form1.h"
+#include "common/format.h"
+#include "link/form6.h"
+#include "link/frame.h"
+#include "link/timedate.h"
+
+namespace tvx {
+
+namespace {
+QString dayName(int weekday)
+{
+    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
+    return weekday >= 0 && weekday <= 6 ? QString::fromLatin1(names[weekday]) : QString();
+}
+} // namespace
+
+void Form1::version_chk()
+{
+    Timedate& t = timedate();
+    t.reccount = 14;
+    t.stx = 5;
+    t.cmd = 7;
+    t.cnt = 0;
+    txd[1] = t.stx;
+    txd[2] = t.address;
+    txd[3] = t.cmd;
+    txd[4] = t.cnt;
+    Form6& f6 = form6();
+    f6.sendit(txd);
+    f6.receive(rxd);
+    if (f6.failed())
+        return;
+    // A version that does not fit the board's 16-bit signed value marks a
+    // garbled reply: nothing of it is used.
+    const std::optional<BoardClock> c = clockFromReply(rxd);
+    if (!c)
+        return;
+
+    btype = 1;
+    const QString month = fmt(c->month, u"00");
+    const QString day = fmt(c->day, u"00");
+    const QString year = fmt(c->year, u"00");
+    const QString hour = fmt(c->hour, u"00");
+    const QString minute = fmt(c->minute, u"00");
+    yre = year;
+    setPanel(3, dayName(c->weekday) + QStringLiteral("  ") + month + QLatin1Char('/') + day + QLatin1Char('/') + year +
+                    QStringLiteral("  ") + hour + QLatin1Char(':') + minute);
+    setVersion(QString::number(c->version));
+}
+
+} // namespace tvx

@@ -1,0 +1,114 @@
+#include "link/carriers.h"
+
+#include "common/wait.h"
+#include "link/frame.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
+
+namespace tvx {
+
+// ---------------------------------------------------------------------------
+// Serial
+
+bool SerialCarrier::isOpen() const { return port_.portOpen(); }
+
+void SerialCarrier::clearInput() { port_.clearInput(); }
+
+LinkFault SerialCarrier::send(const QByteArray& frame, const SendContext& ctx)
+{
+    for (const char b : frame) {
+        if (LinkFault f = port_.output(QByteArray(1, b)))
+            return f;
+        Wait(ctx.byteDelay);
+        port_.read(ctx.echoLimit); // the echo, if the line returns one
+    }
+    port_.clearOutput();
+    return {};
+}
+
+int SerialCarrier::count() const { return port_.inBufferCount(); }
+
+QByteArray SerialCarrier::take(int n) { return port_.read(n > 0 ? std::min(n, kMaxTaken) : kMaxTaken); }
+
+// ---------------------------------------------------------------------------
+// TCP reply buffer
+
+void BufferedCarrier::clearInput()
+{
+    count_ = 0;
+    reply_.clear();
+}
+
+QByteArray BufferedCarrier::take(int n)
+{
+    QByteArray r = n > 0 ? reply_.left(n) : reply_;
+    count_ = 0;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Raw TCP
+
+void TcpCarrier::clearInput()
+{
+    BufferedCarrier::clearInput();
+    raw_.clear();
+}
+
+LinkFault TcpCarrier::send(const QByteArray& frame, const SendContext& ctx)
+{
+    expected_ = ctx.expected;
+    for (const char b : frame)
+        if (LinkFault f = client_.sendData(QByteArray(1, b)))
+            return f;
+    return {};
+}
+
+void TcpCarrier::dataArrived(const QByteArray& piece)
+{
+    if (raw_.size() <= kMaxTaken)
+        raw_ += piece.left(kMaxTaken + 1 - raw_.size());
+    count_ = static_cast<int>(std::min<qsizetype>(count_ + piece.size(), 1 << 20));
+    if (count_ == expected_) {
+        reply_ = raw_.left(kMaxTaken);
+        raw_.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// HTTP gateway
+
+void GatewayCarrier::clearInput()
+{
+    BufferedCarrier::clearInput();
+    parser_.reset();
+}
+
+LinkFault GatewayCarrier::send(const QByteArray& frame, const SendContext& ctx)
+{
+    expected_ = ctx.expected;
+    const QByteArray request = gateway::postRequest(frame);
+    if (hooks_.shown)
+        hooks_.shown(request);
+    if (hooks_.ensureConnected && !hooks_.ensureConnected())
+        return {}; // the link has been dropped; the reply wait fails
+    return client_.sendData(request);
+}
+
+void GatewayCarrier::dataArrived(const QByteArray& piece)
+{
+    parser_.append(piece);
+    while (std::optional<QByteArray> payload = parser_.next()) {
+        if (gateway::ReplyParser::isPassWord(*payload)) {
+            if (hooks_.passWord)
+                hooks_.passWord(*payload);
+            continue;
+        }
+        int pairs = 0;
+        const QByteArray bytes = gateway::decodeHex(*payload, kMaxTaken - count_ > 0 ? kMaxTaken - count_ : 0, &pairs);
+        reply_ += bytes;
+        count_ += pairs;
+    }
+}
+
+} // namespace tvx

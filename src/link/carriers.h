@@ -1,0 +1,86 @@
+#pragma once
+// The three carriers of the link: the serial port (direct cable or modem),
+// raw TCP, and the HTTP gateway on the same TCP client.
+
+#include "link/carrier.h"
+#include "link/gateway.h"
+
+#include <QByteArray>
+#include <functional>
+
+namespace tvx {
+
+class SerialPort;
+class TcpClient;
+
+// Bytes travel unchanged. After each byte the line pauses for the byte delay
+// and then reads back what has come in, swallowing the echo of a line that
+// returns what it is sent.
+class SerialCarrier : public Carrier {
+public:
+    explicit SerialCarrier(SerialPort& port) : port_(port) {}
+    bool isOpen() const override;
+    void clearInput() override;
+    LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
+    int count() const override;
+    QByteArray take(int n) override;
+
+private:
+    SerialPort& port_;
+};
+
+// The reply of a TCP carrier is collected in a buffer of 110 bytes and
+// counted; the count runs on past the reply's length so that an over-long
+// reply is seen.
+class BufferedCarrier : public Carrier {
+public:
+    bool isOpen() const override { return true; }
+    void clearInput() override;
+    void expect(int replyLength) override { expected_ = replyLength; }
+    int count() const override { return count_; }
+    QByteArray take(int n) override;
+    void clearReplyBuffer() override { reply_.clear(); }
+
+protected:
+    int expected_ = 0;
+    int count_ = 0;
+    QByteArray reply_; // at most 110 bytes
+};
+
+// Raw TCP: each byte goes out with its own send call; the reply is stored
+// once exactly the expected number of bytes has come.
+class TcpCarrier : public BufferedCarrier {
+public:
+    explicit TcpCarrier(TcpClient& client) : client_(client) {}
+    void clearInput() override;
+    LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
+    void dataArrived(const QByteArray& piece);
+
+private:
+    TcpClient& client_;
+    QByteArray raw_; // the first bytes received since the request (at most 111)
+};
+
+// HTTP gateway: the frame is posted as hex text after its last byte; the
+// reply is collected until its payload is complete, then decoded.
+class GatewayCarrier : public BufferedCarrier {
+public:
+    struct Hooks {
+        std::function<bool()> ensureConnected;         // connects the socket when needed
+        std::function<void(const QByteArray&)> shown;  // every request built
+        std::function<void(const QByteArray&)> passWord; // "ONOK", "OFFOK", "FAIL"
+    };
+    GatewayCarrier(TcpClient& client, Hooks hooks) : client_(client), hooks_(std::move(hooks)) {}
+    void clearInput() override;
+    LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
+    void dataArrived(const QByteArray& piece);
+    // Starts a new reply collection (before a pass-through request).
+    void resetParser() { parser_.reset(); }
+
+private:
+    TcpClient& client_;
+    Hooks hooks_;
+    gateway::ReplyParser parser_;
+};
+
+} // namespace tvx

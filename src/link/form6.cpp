@@ -1,0 +1,625 @@
+#include "link/form6.h"
+
+#include "app/form1.h"
+#include "common/dialogs.h"
+#include "common/format.h"
+#include "common/wait.h"
+#include "link/carriers.h"
+#include "link/gateway.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
+#include "link/timedate.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <cmath>
+
+namespace tvx {
+
+namespace {
+const QString kOffLine = QStringLiteral("OFF LINE");
+
+// History-block commands wait longer for their reply.
+bool isHistoryBlockCommand(int cmd) { return (cmd >= 53 && cmd <= 56) || cmd == 96; }
+} // namespace
+
+// Marks the link busy while sendit or receive runs, and remembers the frame
+// header of the exchange so that a refused caller's header writes can be
+// undone.
+class Form6::Running {
+public:
+    explicit Running(Form6& f) : f_(f)
+    {
+        ++f_.depth_;
+        f_.refusalsSeen_ = f_.refusals_;
+        const Timedate& t = timedate();
+        f_.header_ = {t.stx, t.address, t.cmd, t.cnt, t.reccount, t.adrs};
+    }
+    ~Running() { --f_.depth_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    Form6& f_;
+};
+
+Form6::Form6()
+    : Window(QString::fromLatin1(kName)), serial_(std::make_unique<SerialPort>()), tcp_(std::make_unique<TcpClient>())
+{
+    serialCarrier_ = std::make_unique<SerialCarrier>(*serial_);
+    tcpCarrier_ = std::make_unique<TcpCarrier>(*tcp_);
+    GatewayCarrier::Hooks hooks;
+    hooks.ensureConnected = [this] { return sockstate(); };
+    hooks.shown = [this](const QByteArray& r) { showComrxd(QString::fromLatin1(r)); };
+    hooks.passWord = [this](const QByteArray& w) { pthrustat = QString::fromLatin1(w); };
+    gatewayCarrier_ = std::make_unique<GatewayCarrier>(*tcp_, std::move(hooks));
+    serial_->onComm = [this](int e) { MSComm1_OnComm(e); };
+    tcp_->onData = [this](const QByteArray& piece) { onTcpData(piece); };
+    tcp_->onError = [this](int n, const QString& d) { tcpClient_Error(n, d); };
+}
+
+Form6::~Form6()
+{
+    tcp_->onData = nullptr;
+    tcp_->onError = nullptr;
+    serial_->onComm = nullptr;
+}
+
+QWidget* Form6::createForm()
+{
+    // Never shown: the link's controls have no face.
+    return new QWidget;
+}
+
+SerialPort& Form6::MSComm1() { return *serial_; }
+TcpClient& Form6::tcpClient() { return *tcp_; }
+
+LinkKind Form6::linkKind() const
+{
+    if (!comm.internetflg)
+        return LinkKind::Serial;
+    return comm.supervisorflg ? LinkKind::Gateway : LinkKind::Tcp;
+}
+
+void Form6::plugCarrier(LinkKind kind, Carrier* carrier) { plugged_[static_cast<int>(kind)] = carrier; }
+
+Carrier& Form6::builtin(LinkKind kind)
+{
+    switch (kind) {
+    case LinkKind::Serial: return *serialCarrier_;
+    case LinkKind::Tcp: return *tcpCarrier_;
+    case LinkKind::Gateway: return *gatewayCarrier_;
+    }
+    return *serialCarrier_;
+}
+
+Carrier& Form6::active()
+{
+    const LinkKind k = linkKind();
+    if (Carrier* c = plugged_[static_cast<int>(k)])
+        return *c;
+    return builtin(k);
+}
+
+int Form6::ibytes() const
+{
+    return comm.internetflg ? const_cast<Form6*>(this)->active().count() : 0;
+}
+
+void Form6::Wait(double seconds) { tvx::Wait(seconds); }
+
+void Form6::clrbuff()
+{
+    tcpCarrier_->clearReplyBuffer();
+    gatewayCarrier_->clearReplyBuffer();
+    if (comm.internetflg)
+        active().clearReplyBuffer();
+}
+
+void Form6::showComrxd(const QString& text)
+{
+    comrxd_ = text;
+    emit comrxdChanged(text);
+}
+
+void Form6::setStatus(const QString& text)
+{
+    Form1& f = form1();
+    if (f.combox() == text)
+        return;
+    f.setCombox(text);
+    emit statusShown(text);
+}
+
+// ---------------------------------------------------------------------------
+// One exchange at a time
+
+std::int32_t Form6::failValue() const { return static_cast<std::int32_t>(std::ceil(tdelay)); }
+
+void Form6::refuse(TransferArray* rxd)
+{
+    // Another exchange is on the line: this one never reaches it and reads
+    // as failed. The running one puts its own state back (afterEvents).
+    ++refusals_;
+    timeout = failValue();
+    if (rxd && rxd->size() > 5)
+        (*rxd)[5] = 0;
+}
+
+void Form6::skipped(TransferArray* rxd)
+{
+    // Nothing was exchanged, so nothing may read as a fresh reply. A failure
+    // already there (a line fault's 5000) stays as it is.
+    if (timeout < tdelay)
+        timeout = failValue();
+    if (rxd && rxd->size() > 5)
+        (*rxd)[5] = 0;
+}
+
+void Form6::afterEvents(std::int32_t timeoutBefore)
+{
+    if (refusals_ == refusalsSeen_)
+        return;
+    refusalsSeen_ = refusals_;
+    if (timeout == failValue())
+        timeout = timeoutBefore;
+    Timedate& t = timedate();
+    t.stx = header_.stx;
+    t.address = header_.address;
+    t.cmd = header_.cmd;
+    t.cnt = header_.cnt;
+    t.reccount = header_.reccount;
+    t.adrs = header_.adrs;
+}
+
+void Form6::doEvents()
+{
+    const std::int32_t before = timeout;
+    QCoreApplication::processEvents();
+    afterEvents(before);
+}
+
+bool Form6::needsElements(const TransferArray& a, int last)
+{
+    if (static_cast<int>(a.size()) > last)
+        return true;
+    runtimeFault({9, QStringLiteral("Subscript out of range")});
+    return false;
+}
+
+void Form6::runtimeFault(const LinkFault& f)
+{
+    runFault_ = true;
+    timeout = 5000;
+    comm.internetflg = false;
+    if (tcp_->state() != TcpClient::Closed)
+        tcp_->close();
+    if (serial_->portOpen())
+        serial_->setPortOpen(false);
+    for (Carrier* c : plugged_)
+        if (c)
+            c->close();
+    form1().online = 0;
+    Dialogs::message(QStringLiteral("Communications Error  ") + QString::number(f.number) + QStringLiteral("  ") +
+                         f.description,
+                     MsgButtons::Ok, MsgIcon::Critical);
+    form1().setLinestat(kOffLine);
+}
+
+// ---------------------------------------------------------------------------
+// sendit
+
+void Form6::sendit(TransferArray& txd)
+{
+    if (busy()) {
+        refuse(nullptr);
+        return;
+    }
+    if (flush == 1) {
+        skipped(nullptr);
+        return;
+    }
+    Running running(*this);
+    runFault_ = false;
+    if (comm.internetflg)
+        active().clearInput();
+    if (zonedata == 0)
+        zonedata = 1;
+    if (form1().woffline) {
+        skipped(nullptr);
+        return;
+    }
+    if (!comm.internetflg) {
+        if (!active().isOpen()) {
+            form1().setLinestat(kOffLine);
+            doEvents();
+            skipped(nullptr);
+            return;
+        }
+        active().clearInput();
+    }
+    setStatus(QStringLiteral("Sending Data ......"));
+    doEvents();
+    // From here the exchange reads as failed until the reply wait starts.
+    timeout = static_cast<std::int32_t>(std::lround(tdelay));
+
+    if (!needsElements(txd, 4))
+        return;
+    if (txd[2] == 0)
+        Dialogs::message(QStringLiteral(" invalid Address = 0 "), MsgButtons::Ok, MsgIcon::Critical);
+    const int n = txd[4] + 6;
+    if (n < 6 || n - 2 > kMaxRequest)
+        return;
+    if (!needsElements(txd, n))
+        return;
+    txd[n] = kEtx;
+    int sum = 3;
+    for (int i = 1; i <= n - 2; ++i) {
+        txd[i] = static_cast<std::int16_t>(txd[i] & 0xFF);
+        sum += txd[i];
+        doEvents();
+    }
+    txd[n - 1] = static_cast<std::int16_t>(sum % 256);
+    if (n > kMaxRequest)
+        return;
+
+    QByteArray frame;
+    frame.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        frame.append(char(txd[i] & 0xFF));
+    SendContext ctx;
+    ctx.expected = timedate().reccount;
+    ctx.echoLimit = lastInputLen_;
+    ctx.byteDelay = mtime;
+    const std::int32_t before = timeout;
+    const LinkFault f = active().send(frame, ctx);
+    afterEvents(before);
+    if (f)
+        runtimeFault(f);
+}
+
+// ---------------------------------------------------------------------------
+// receive
+
+void Form6::receive(TransferArray& rxd)
+{
+    if (busy()) {
+        refuse(&rxd);
+        return;
+    }
+    if (flush == 1 || form1().woffline) {
+        if (!comm.internetflg)
+            active().clearInput();
+        doEvents();
+        skipped(&rxd);
+        return;
+    }
+    if (!comm.internetflg && !active().isOpen()) {
+        form1().setLinestat(kOffLine);
+        doEvents();
+        skipped(&rxd);
+        return;
+    }
+    Running running(*this);
+    runFault_ = false;
+
+    const int r = timedate().reccount;
+    const int cmd = timedate().cmd;
+    double wait = isHistoryBlockCommand(cmd) ? 10.0 : 2.0;
+    if (flashmode)
+        wait = 1.0;
+    if (comm.internetflg)
+        wait = 4.0;
+    tdelay = wait;
+    timeout = 0;
+    recwait.clear();
+    active().expect(r);
+    lastInputLen_ = r;
+    const std::int32_t failed = static_cast<std::int32_t>(std::lround(tdelay));
+
+    const double start = programSeconds();
+    bool straightToTest = false;
+    waitFor(tdelay, [&] {
+        afterEvents(0);
+        // A wait never lasts longer than its reply wait: the pass that sees
+        // the deadline gone shows the whole wait.
+        recwait = fmt(std::min(programSeconds() - start, tdelay), u"0.00");
+        if (timeout >= tdelay) {
+            straightToTest = true; // failed from outside meanwhile (a hang-up)
+            return true;
+        }
+        const int count = active().count();
+        QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
+                                  : QStringLiteral("Receiving Data: ") + QString::number(count);
+        if (count == 0 && !comm.internetflg)
+            text += QLatin1Char(' ') + QString::number(cmd);
+        setStatus(text);
+        if (flush == 1) {
+            timeout = failed;
+            return true;
+        }
+        if (count == r)
+            return true;
+        if (count > r) {
+            timeout = failed;
+            straightToTest = true;
+            return true;
+        }
+        return false;
+    });
+    if (runFault_)
+        return;
+
+    if (!straightToTest) {
+        if (active().count() < r) {
+            timeout = failed;
+        } else {
+            noresponsecnt = 0;
+            if (comm.internetflg) {
+                if (!needsElements(rxd, kMaxTaken))
+                    return;
+                const QByteArray b = active().take(0);
+                for (int k = 1; k <= kMaxTaken; ++k)
+                    rxd[k] = k <= b.size() ? static_cast<std::uint8_t>(b[k - 1]) : 0;
+            } else {
+                const QByteArray b = active().take(r);
+                if (!needsElements(rxd, static_cast<int>(b.size())))
+                    return;
+                for (int k = 1; k <= b.size(); ++k)
+                    rxd[k] = static_cast<std::uint8_t>(b[k - 1]);
+            }
+            setStatus(QStringLiteral("Data Transfer Complete...") + recwait);
+            if (r == 1 && rxd[1] != kAck) {
+                form1().commfailflg = true;
+                setStatus(QStringLiteral("Data Transfer Failed NAK ") + recwait);
+                timeout = failed;
+            }
+            doEvents();
+            if (r > 2) {
+                if (!needsElements(rxd, r - 1))
+                    return;
+                int sum = 3;
+                for (int i = 1; i <= std::min(r - 2, kMaxChecked); ++i)
+                    sum += rxd[i];
+                sum %= 256;
+                if (sum != rxd[r - 1]) {
+                    setStatus(QStringLiteral("Checksum Error...") + QString::number(sum));
+                    clrbuff();
+                    timeout = failed;
+                    tvx::Wait(1.0);
+                    afterEvents(failed);
+                }
+            }
+        }
+    }
+
+    if (timeout >= tdelay) {
+        gfail = true;
+        if (!needsElements(rxd, 5))
+            return;
+        rxd[5] = 0;
+        recerrlist();
+        form1().commfailflg = true;
+        doEvents();
+    }
+    if (!comm.internetflg)
+        active().clearInput();
+    doEvents();
+}
+
+void Form6::hangUp(const QString& message)
+{
+    if (serial_->portOpen())
+        serial_->setPortOpen(false);
+    form1().online = 0;
+    form1().setLinestat(kOffLine);
+    Dialogs::message(message, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void Form6::recerrlist()
+{
+    form1().commfailflg = true;
+    const int r = timedate().reccount;
+    const int count = active().count();
+    const std::int32_t failed = static_cast<std::int32_t>(std::lround(tdelay));
+    QString word;
+    if (count == 0) {
+        word = QStringLiteral("No Response...");
+        ++noresponsecnt;
+        if (noresponsecnt >= 300) {
+            noresponsecnt = 0;
+            word = QStringLiteral("Unit is Silent Connection Closed  ");
+            hangUp(QStringLiteral("Unit is Silent Hanging Up !  "));
+        }
+    } else if (count < r) {
+        word = QStringLiteral("Partial Response...");
+        timeout = failed;
+    } else if (count == r) {
+        word = QStringLiteral("Complete Response...");
+    } else {
+        word = QStringLiteral("Critical Comm Error  ");
+        clrbuff();
+        timeout = failed;
+        ++noresponsecnt;
+        if (noresponsecnt >= 215) {
+            hangUp(QStringLiteral("Critical Comm Errors Hanging Up !  "));
+            noresponsecnt = 0;
+        }
+    }
+    setStatus(word + QString::number(count) + QStringLiteral("  ") + recwait);
+    if (!comm.internetflg)
+        active().clearInput();
+}
+
+// ---------------------------------------------------------------------------
+// Gateway socket and pass-through
+
+void Form6::onTcpData(const QByteArray& piece)
+{
+    if (comm.supervisorflg || passPending_)
+        gatewayCarrier_->dataArrived(piece);
+    else
+        tcpCarrier_->dataArrived(piece);
+}
+
+bool Form6::sockstate()
+{
+    const bool ready = waitFor(60.0, [this] {
+        switch (tcp_->state()) {
+        case TcpClient::Closed:
+            tcp_->setRemoteHost(comm.spvipaddress);
+            tcp_->setRemotePort(comm.spvport);
+            tcp_->connectToRemote();
+            break;
+        case TcpClient::Open:
+        case TcpClient::Connected:
+            return true;
+        case TcpClient::Listening:
+        case TcpClient::Closing:
+        case TcpClient::Error:
+            tcp_->close();
+            break;
+        default:
+            break;
+        }
+        return false;
+    });
+    if (ready)
+        return true;
+    comm.internetflg = false;
+    if (tcp_->state() != TcpClient::Closed)
+        tcp_->close();
+    form1().setLinestat(kOffLine);
+    return false;
+}
+
+void Form6::passthru_on()
+{
+    const QByteArray req = gateway::passRequest(true, gateway::hostValue(comm.spvipaddress, comm.spvport));
+    showComrxd(QString::fromLatin1(req));
+    // A word left from an earlier switch must not pass for this answer.
+    pthrustat.clear();
+    gatewayCarrier_->resetParser();
+    passPending_ = true;
+    tcp_->sendData(req);
+    waitFor(1.0, [this] { return !pthrustat.isEmpty(); });
+    passPending_ = false;
+    showComrxd(pthrustat);
+}
+
+void Form6::passthru_off()
+{
+    const QByteArray req = gateway::passRequest(false, gateway::hostValue(comm.spvipaddress, comm.spvport));
+    showComrxd(QString::fromLatin1(req));
+    pthrustat.clear();
+    gatewayCarrier_->resetParser();
+    passPending_ = true;
+    if (sockstate()) {
+        tcp_->sendData(req);
+        waitFor(1.0, [this] { return !pthrustat.isEmpty(); });
+    }
+    passPending_ = false;
+    setStatus(pthrustat);
+}
+
+void Form6::closeLinks(bool full)
+{
+    if (serial_->portOpen())
+        serial_->setPortOpen(false);
+    if (!full)
+        return;
+    if (comm.internetflg && comm.supervisorflg)
+        passthru_off();
+    tcp_->close();
+}
+
+// ---------------------------------------------------------------------------
+// Line events
+
+void Form6::MSComm1_OnComm(int event)
+{
+    switch (event) {
+    case 1004: setStatus(QStringLiteral("Frame Error")); break;
+    case 1006: setStatus(QStringLiteral("Data Overrun")); break;
+    case 1008: setStatus(QStringLiteral("Rxd OverFlow")); break;
+    case 1009: setStatus(QStringLiteral("Parity Error")); break;
+    case 1010: setStatus(QStringLiteral("Txd OverFlow")); break;
+    case SerialPort::EvCts: setStatus(QStringLiteral("CTS")); break;
+    case SerialPort::EvCd:
+        if (comm.cdirect == 0)
+            break;
+        ++cdetect;
+        if (cdetect == 1) {
+            setStatus(QStringLiteral("Carrier Detected"));
+        } else if (cdetect >= 2) {
+            setStatus(QStringLiteral("Lost Carrier!!!"));
+            form1().setLinestat(kOffLine);
+            Dialogs::message(QStringLiteral("Lost Carrier Unit Offline"), MsgButtons::Ok, MsgIcon::Critical);
+            cdetect = 0;
+        }
+        break;
+    case SerialPort::EvRing:
+        if (comm.cdirect == 1)
+            setStatus(QStringLiteral("Ringing"));
+        break;
+    default: break;
+    }
+}
+
+void Form6::tcpClient_Error(int number, const QString& description)
+{
+    setStatus(QString::number(number) + description);
+}
+
+// ---------------------------------------------------------------------------
+// Heater data relay
+
+void Form6::tvxdataload(std::vector<std::uint8_t>& data) const
+{
+    for (int k = 1; k <= 22 && k < static_cast<int>(data.size()); ++k)
+        data[k] = heater_[k];
+}
+
+void Form6::tvxdatasend(const std::vector<std::uint8_t>& data)
+{
+    for (int k = 1; k <= 22 && k < static_cast<int>(data.size()); ++k)
+        heater_[k] = data[k];
+}
+
+void Form6::tvxload()
+{
+    Timedate& t = timedate();
+    t.reccount = 1;
+    t.stx = 5;
+    t.cmd = 106;
+    t.cnt = 22;
+    htxd_[1] = t.stx;
+    htxd_[2] = t.address;
+    htxd_[3] = t.cmd;
+    htxd_[4] = t.cnt;
+    for (int k = 1; k <= 22; ++k)
+        htxd_[4 + k] = heater_[k];
+    sendit(htxd_);
+    receive(hrxd_);
+}
+
+void Form6::tvxreceive()
+{
+    Timedate& t = timedate();
+    t.reccount = 28;
+    t.stx = 5;
+    t.cmd = 107;
+    t.cnt = 0;
+    htxd_[1] = t.stx;
+    htxd_[2] = t.address;
+    htxd_[3] = t.cmd;
+    htxd_[4] = t.cnt;
+    sendit(htxd_);
+    receive(hrxd_);
+    if (failed())
+        return;
+    for (int k = 1; k <= 22; ++k)
+        heater_[k] = static_cast<std::uint8_t>(hrxd_[4 + k]);
+}
+
+} // namespace tvx

@@ -1,0 +1,173 @@
+#pragma once
+// Form6: the frame exchange of the link. It is a window that is never shown;
+// it holds the serial port and the TCP client, and its public variables are
+// the link's result state that every caller tests.
+//
+// One exchange: the caller fills the frame header (timedate), copies it into
+// elements 1-4 of its request array with the data from element 5, calls
+// sendit and then receive, and treats the exchange as failed when
+// timeout >= tdelay. The link never retries.
+//
+// Only one exchange is on the line at a time. The reply wait keeps window
+// events going, so a timer or a click may ask for another exchange while one
+// waits: that one is refused without touching the line and reads as failed,
+// and the waiting exchange carries on undisturbed. Timers that poll boards
+// test busy() and skip their pass instead.
+
+#include "common/window.h"
+#include "link/carrier.h"
+#include "link/frame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tvx {
+
+class SerialPort;
+class TcpClient;
+class SerialCarrier;
+class TcpCarrier;
+class GatewayCarrier;
+
+// The connection window's link settings that the link reads at every step:
+// which carrier, the gateway's address, whether the serial link is a modem.
+// The connection window owns them; they live here so that the link works
+// before that window is ever opened.
+struct CommLink {
+    std::uint8_t cdirect = 0;     // 1: modem link on the serial port
+    bool internetflg = false;     // the link is TCP
+    bool supervisorflg = false;   // the TCP peer is the HTTP gateway
+    QString spvipaddress;         // the TCP peer
+    int spvport = 0;
+    std::uint8_t autorxd = 0;     // "Auto - Update": windows read the board when they open
+};
+
+enum class LinkKind { Serial, Tcp, Gateway };
+
+class Form6 : public Window {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "Form6";
+    Form6();
+    ~Form6() override;
+
+    // ---------------- result and link state ----------------
+    std::int32_t timeout = 0;   // 0 waiting or good, >= tdelay failed, 5000 run-time fault
+    double tdelay = 0;          // reply wait of the last exchange, seconds
+    bool gfail = false;         // set by every failed reply, cleared by its readers
+    std::uint8_t flush = 0;     // 1: abort the running exchange, send nothing
+    bool flashmode = false;     // every serial reply wait is 1 s
+    QString recwait;            // seconds waited, "0.00"
+    std::int16_t noresponsecnt = 0;
+    std::uint8_t cdetect = 0;   // carrier-detect events on a modem link
+    std::uint8_t comset = 0;    // serial port number chosen in the connection window
+    double mtime = 0;           // pause after each serial byte, seconds
+    std::uint8_t zonedata = 0;
+    std::uint8_t zoneflg = 0;   // zone mode is never switched on
+    QString pthrustat;          // the gateway's last pass-through word
+    CommLink comm;
+
+    // ---------------- the exchange ----------------
+    void sendit(TransferArray& txd);
+    void receive(TransferArray& rxd);
+    // Sorts a failed reply out, counts it and writes the status line.
+    void recerrlist();
+    // Drops the TCP reply buffer.
+    void clrbuff();
+    // The shared delay.
+    void Wait(double seconds);
+    // Reply bytes received so far over TCP.
+    int ibytes() const;
+    // An exchange is running (its request is going out or its reply awaited).
+    bool busy() const { return depth_ > 0; }
+    // The exchange failed (the caller's test).
+    bool failed() const { return timeout >= tdelay; }
+
+    // ---------------- carriers ----------------
+    SerialPort& MSComm1();
+    TcpClient& tcpClient();
+    // The carrier the link uses now (by comm.internetflg / supervisorflg).
+    LinkKind linkKind() const;
+    // Puts another carrier in place of the built-in one of that kind (tests,
+    // the simulated board); nullptr puts the built-in one back. Not owned.
+    void plugCarrier(LinkKind kind, Carrier* carrier);
+    // Waits until the gateway socket is connected (connecting it when it is
+    // closed), at most about 60 s; false when it gave up and dropped the link.
+    bool sockstate();
+    void passthru_on();
+    void passthru_off();
+    // Closes the link at exit. full: the gateway's pass-through is switched
+    // off first (when the gateway is in use) and the TCP client is closed too.
+    void closeLinks(bool full);
+    // The request texts shown in the connection window's text box.
+    QString comrxd() const { return comrxd_; }
+
+    // ---------------- line events ----------------
+    void MSComm1_OnComm(int event);
+    void tcpClient_Error(int number, const QString& description);
+
+    // ---------------- heater data relay ----------------
+    // The 22 heater values pass through here between the heater window and
+    // the board (1-based arrays, positions 1-22).
+    void tvxdataload(std::vector<std::uint8_t>& data) const;
+    void tvxdatasend(const std::vector<std::uint8_t>& data);
+    void tvxload();    // command 106
+    void tvxreceive(); // command 107
+
+signals:
+    void comrxdChanged(const QString& text);
+    // Every status text the link writes to the main window's status line.
+    void statusShown(const QString& text);
+
+protected:
+    QWidget* createForm() override;
+
+private:
+    struct Header {
+        std::uint8_t stx, address, cmd, cnt;
+        std::int16_t reccount;
+        QString adrs;
+    };
+    class Running;
+    Carrier& active();
+    Carrier& builtin(LinkKind kind);
+    void showComrxd(const QString& text);
+    void setStatus(const QString& text);
+    void doEvents();
+    void afterEvents(std::int32_t timeoutBefore);
+    void refuse(TransferArray* rxd);
+    void skipped(TransferArray* rxd);
+    std::int32_t failValue() const;
+    void runtimeFault(const LinkFault& f);
+    void hangUp(const QString& message);
+    bool needsElements(const TransferArray& a, int last);
+    void onTcpData(const QByteArray& piece);
+
+    std::unique_ptr<SerialPort> serial_;
+    std::unique_ptr<TcpClient> tcp_;
+    std::unique_ptr<SerialCarrier> serialCarrier_;
+    std::unique_ptr<TcpCarrier> tcpCarrier_;
+    std::unique_ptr<GatewayCarrier> gatewayCarrier_;
+    std::array<Carrier*, 3> plugged_{};
+
+    int depth_ = 0;           // sendit / receive running
+    int refusals_ = 0;        // exchanges refused while one was running
+    int refusalsSeen_ = 0;
+    Header header_{};         // the running exchange's frame header
+    int lastInputLen_ = 0;    // reply length of the last wait (serial echo reads)
+    bool runFault_ = false;   // the running exchange met a run-time fault
+    bool passPending_ = false; // a pass-through switch awaits its word
+    QString comrxd_;
+
+    std::array<std::uint8_t, 23> heater_{}; // positions 1-22
+    TransferArray htxd_ = makeTransfer();
+    TransferArray hrxd_ = makeTransfer();
+};
+
+inline Form6& form6() { return win<Form6>(); }
+
+} // namespace tvx

@@ -1,0 +1,139 @@
+#include "link/gateway.h"
+
+namespace tvx::gateway {
+
+namespace {
+constexpr const char* kCrlf = "\r\n";
+// A reply longer than this is no gateway reply: the collection starts over.
+constexpr int kMaxCollected = 64 * 1024;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+QByteArray postRequest(const QByteArray& frame)
+{
+    const QByteArray body = "<data>" + frame.toHex().toUpper() + "</data>";
+    QByteArray r;
+    r += "POST / HTTP/1.1";
+    r += kCrlf;
+    r += "Content-Type: application/x-www-form-urlencoded";
+    r += kCrlf;
+    r += "Content-Length: " + QByteArray::number(body.size());
+    r += kCrlf;
+    r += "Expect: 100-continue";
+    r += kCrlf;
+    r += "Connection: Keep-Alive";
+    r += kCrlf;
+    r += kCrlf;
+    r += body;
+    r += kCrlf;
+    return r;
+}
+
+QString hostValue(const QString& address, int port)
+{
+    QString a;
+    for (const QChar c : address.trimmed())
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            a += c;
+    if (a.contains(QLatin1Char(':')) && !a.startsWith(QLatin1Char('[')))
+        a = QLatin1Char('[') + a + QLatin1Char(']');
+    return a + QLatin1Char(':') + QString::number(port);
+}
+
+QByteArray passRequest(bool on, const QString& host)
+{
+    const QByteArray body = on ? QByteArray("<pass>ON</pass>") : QByteArray("<pass>OFF</pass>");
+    QByteArray r;
+    r += "POST / HTTP/1.0";
+    r += kCrlf;
+    r += "Content-Type: application/x-www-form-urlencoded";
+    r += kCrlf;
+    r += "Host: " + host.toLatin1();
+    r += kCrlf;
+    r += "Content-Length: " + QByteArray::number(body.size());
+    r += kCrlf;
+    r += "Expect: 100-continue";
+    r += kCrlf;
+    r += "Connection: Keep-Alive";
+    r += kCrlf;
+    r += kCrlf;
+    r += body;
+    r += kCrlf;
+    return r;
+}
+
+QByteArray decodeHex(const QByteArray& payload, int maxStored, int* pairs)
+{
+    // Half the length rounded to the nearest whole number, halves to even:
+    // 5 digits give 2 bytes, 7 give 4 (the last from the single digit).
+    const int len = static_cast<int>(payload.size());
+    int n = len / 2;
+    if (len % 2 == 1 && n % 2 == 1)
+        ++n;
+    QByteArray out;
+    for (int k = 0; k < n && k < maxStored; ++k) {
+        int v = 0;
+        for (int j = 2 * k; j < 2 * k + 2 && j < len; ++j) {
+            const int d = hexDigit(payload[j]);
+            if (d < 0) {
+                v = 0;
+                break;
+            }
+            v = v * 16 + d;
+        }
+        out.append(char(v));
+    }
+    if (pairs)
+        *pairs = n;
+    return out;
+}
+
+bool ReplyParser::isPassWord(const QByteArray& payload)
+{
+    return payload == "ONOK" || payload == "OFFOK" || payload == "FAIL";
+}
+
+void ReplyParser::append(const QByteArray& piece)
+{
+    text_ += piece;
+    if (text_.size() > kMaxCollected)
+        text_ = text_.right(kMaxCollected / 2);
+}
+
+std::optional<QByteArray> ReplyParser::next()
+{
+    const qsizetype http = text_.indexOf("HTTP/");
+    const qsizetype start = http < 0 ? 0 : http;
+    const qsizetype first = text_.indexOf('>', start);
+    if (first < 0)
+        return std::nullopt;
+    const qsizetype second = text_.indexOf('>', first + 1);
+    if (second < 0)
+        return std::nullopt;
+    const qsizetype end = text_.indexOf('<', second + 1);
+    QByteArray payload;
+    if (end < 0) {
+        payload = text_.mid(second + 1);
+        if (!isPassWord(payload))
+            return std::nullopt;
+        text_.clear();
+        return payload;
+    }
+    payload = text_.mid(second + 1, end - second - 1);
+    // The rest of this reply ("/data>" and whatever closes it) must not be
+    // taken for the start of the next one.
+    text_.clear();
+    return payload;
+}
+
+} // namespace tvx::gateway

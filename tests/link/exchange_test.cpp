@@ -1,0 +1,408 @@
+// The frame exchange over the in-process simulated board: the bytes on the
+// wire, the reply rules, the reply waits and the failure handling.
+
+#include "linkfixture.h"
+
+#include "common/dialogs.h"
+#include "common/numtext.h"
+#include "common/wait.h"
+
+#include <QTimer>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class Exchange : public LinkTest {};
+
+TEST_F(Exchange, FramesGoOutByteForByte)
+{
+    struct Case {
+        const char* what;
+        int cmd;
+        QByteArray data;
+        int reply;
+        QByteArray wire;
+    } cases[] = {
+        {"clock and version", 7, {}, 14, bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03})},
+        {"memory read of 2 bytes at 300", 57, bytesOf({0x01, 0x2C, 0x02}), 8,
+         bytesOf({0x05, 0x01, 0x39, 0x03, 0x01, 0x2C, 0x02, 0x74, 0x03})},
+        {"keypad code 1234, time 5", 59, bytesOf({0x04, 0xD2, 0x05}), 2,
+         bytesOf({0x05, 0x01, 0x3B, 0x03, 0x04, 0xD2, 0x05, 0x22, 0x03})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board->clearLog();
+        exchange(c.cmd, c.data, c.reply);
+        ASSERT_EQ(board->requests().size(), 1);
+        EXPECT_EQ(board->requests().front(), c.wire);
+        EXPECT_FALSE(failed());
+        // The caller's array now holds the whole frame, checksum and end byte.
+        EXPECT_EQ(txd[c.wire.size() - 1], static_cast<std::uint8_t>(c.wire[c.wire.size() - 2]));
+        EXPECT_EQ(txd[c.wire.size()], 3);
+    }
+}
+
+TEST_F(Exchange, GoodReplyLandsInTheReplyArray)
+{
+    board->clock() = {9, 5, 15, 6, 23, 4};
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    EXPECT_EQ(form6().timeout, 0);
+    EXPECT_EQ(form6().tdelay, 2.0);
+    EXPECT_EQ(replyBytes(12).mid(4), bytesOf({9, 5, 15, 6, 23, 4, 0, 18}));
+    EXPECT_TRUE(form1().combox().startsWith("Data Transfer Complete..."));
+    EXPECT_TRUE(shown("Sending Data ......"));
+    EXPECT_TRUE(shown("Waiting...Incoming bytes: 0 7"));
+}
+
+TEST_F(Exchange, TwoByteReplyIsTakenWhateverItHolds)
+{
+    board->commands().add(59, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return bytesOf({0xFF, 0x00});
+    });
+    exchange(59, bytesOf({4, 210, 5}), 2);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(rxd[1], 0xFF);
+    EXPECT_EQ(rxd[2], 0x00);
+}
+
+TEST_F(Exchange, LongestRequestIs100Bytes)
+{
+    board->commands().add(90, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return boardsim::Board::ack();
+    });
+    exchange(90, QByteArray(94, '\x01'), 1);
+    ASSERT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(board->requests().front().size(), 100);
+    EXPECT_FALSE(failed());
+
+    board->clearLog();
+    statuses.clear();
+    exchange(90, QByteArray(95, '\x01'), 1);
+    EXPECT_TRUE(carrier->sent().size() == 1); // nothing more went out
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_TRUE(failed());
+    EXPECT_TRUE(form1().combox().startsWith("No Response...0  "));
+    EXPECT_EQ(txd[101], 3); // the array still got its end byte
+}
+
+TEST_F(Exchange, RefusalFailsButElementOneKeepsTheRefusal)
+{
+    board->inject({boardsim::Fault::Nak});
+    exchange(60, bytesOf({4, 7, 142, 1}), 1);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(rxd[1], 21);
+    EXPECT_EQ(rxd[5], 0);
+    EXPECT_TRUE(shown("Data Transfer Failed NAK "));
+    EXPECT_TRUE(form1().combox().startsWith("No Response...0  "));
+    EXPECT_TRUE(form1().commfailflg);
+    EXPECT_TRUE(form6().gfail);
+}
+
+TEST_F(Exchange, FailedRepliesAreClassified)
+{
+    struct Case {
+        const char* what;
+        boardsim::FaultSpec fault;
+        const char* text;
+    } cases[] = {
+        {"bad checksum", {boardsim::Fault::BadChecksum}, "Checksum Error..."},
+        {"partial", {boardsim::Fault::Partial, 5}, "Partial Response...5  "},
+        {"over-long", {boardsim::Fault::Extra, 1}, "Critical Comm Error  15  "},
+        {"silent", {boardsim::Fault::Silence}, "No Response...0  2.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        statuses.clear();
+        form6().gfail = false;
+        rxd[5] = 99;
+        board->inject(c.fault);
+        exchange(7, {}, 14);
+        EXPECT_TRUE(failed());
+        EXPECT_TRUE(form6().gfail);
+        EXPECT_EQ(rxd[5], 0);
+        EXPECT_TRUE(shown(QString::fromLatin1(c.text))) << statuses.join(" | ").toStdString();
+    }
+}
+
+TEST_F(Exchange, ChecksumErrorShowsTheComputedSum)
+{
+    board->inject({boardsim::Fault::BadChecksum});
+    exchange(7, {}, 14);
+    int sum = 3;
+    for (int i = 1; i <= 12; ++i)
+        sum += rxd[i];
+    // element 5 was zeroed by the failure; add back the hour byte (12)
+    sum += 12;
+    EXPECT_TRUE(shown("Checksum Error..." + QString::number(sum % 256)));
+}
+
+TEST_F(Exchange, OverLongReplyFailsWithoutWaitingForTheDeadline)
+{
+    board->inject({boardsim::Fault::Extra, 3});
+    const double start = programSeconds();
+    exchange(7, {}, 14);
+    EXPECT_TRUE(failed());
+    EXPECT_LT(programSeconds() - start, 1.5);
+}
+
+TEST_F(Exchange, ReplyWaitByCommandAndCarrier)
+{
+    struct Case {
+        const char* what;
+        int cmd;
+        bool flash;
+        bool tcp;
+        double wait;
+    } cases[] = {
+        {"ordinary command", 57, false, false, 2},
+        {"history block", 96, false, false, 10},
+        {"history block 53", 53, false, false, 10},
+        {"flash mode", 96, true, false, 1},
+        {"TCP", 96, false, true, 4},
+        {"TCP in flash mode", 7, true, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form6().flashmode = c.flash;
+        form6().comm.internetflg = c.tcp;
+        form6().plugCarrier(LinkKind::Tcp, c.tcp ? carrier.get() : nullptr);
+        board->inject({boardsim::Fault::Silence});
+        const double start = programSeconds();
+        exchange(c.cmd, bytesOf({0, 0, 1}), 7);
+        const double took = programSeconds() - start;
+        EXPECT_EQ(form6().tdelay, c.wait);
+        EXPECT_GE(took, c.wait);
+        EXPECT_LT(took, c.wait + 0.5);
+        EXPECT_TRUE(failed());
+        EXPECT_EQ(form6().timeout, static_cast<int>(c.wait));
+    }
+}
+
+TEST_F(Exchange, LateReplyWithinTheWaitIsGood)
+{
+    board->setReplyDelay(1.5);
+    exchange(7, {}, 14);
+    EXPECT_FALSE(failed());
+    EXPECT_GE(numval(form6().recwait), 1.5);
+}
+
+TEST_F(Exchange, ZeroLengthReplyEndsAtOnce)
+{
+    board->commands().add(90, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return std::nullopt;
+    });
+    const double start = programSeconds();
+    exchange(90, {}, 0);
+    EXPECT_FALSE(failed());
+    EXPECT_LT(programSeconds() - start, 0.5);
+}
+
+TEST_F(Exchange, SilentBoardHangsUpAtThe300th)
+{
+    form1().online = 1;
+    board->inject({boardsim::Fault::Silence, -1, 0, -1});
+    for (int i = 0; i < 299; ++i)
+        exchange(7, {}, 14);
+    EXPECT_EQ(form6().noresponsecnt, 299);
+    EXPECT_EQ(form1().online, 1);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().noresponsecnt, 0);
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Unit is Silent Hanging Up !  "});
+    EXPECT_TRUE(form1().combox().startsWith("Unit is Silent Connection Closed  0  "));
+}
+
+TEST_F(Exchange, OneCompleteReplyStartsTheSilenceCountAgain)
+{
+    form6().noresponsecnt = 298;
+    board->inject({boardsim::Fault::Silence});
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().noresponsecnt, 299);
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().noresponsecnt, 0);
+    board->inject({boardsim::Fault::Silence});
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().noresponsecnt, 1);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(Exchange, OverLongRepliesHangUpAt215)
+{
+    form1().online = 1;
+    form6().noresponsecnt = 214;
+    board->inject({boardsim::Fault::Extra, 1});
+    exchange(7, {}, 14);
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form6().noresponsecnt, 0);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Critical Comm Errors Hanging Up !  "});
+}
+
+TEST_F(Exchange, AddressZeroWarnsAndStillSends)
+{
+    timedate().address = 0;
+    board->addAddress(0);
+    exchange(7, {}, 14);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{" invalid Address = 0 "});
+    EXPECT_EQ(board->requests().size(), 1);
+}
+
+TEST_F(Exchange, SendWithoutReceiveReadsFailed)
+{
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    form6().sendit(txd);
+    EXPECT_TRUE(failed());
+}
+
+// A skipped exchange never repeats the outcome of the one before it: the
+// reply array's old bytes must not pass for a fresh reply.
+TEST_F(Exchange, SkippedExchangeReadsFailed)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> skip;
+        std::function<void()> undo;
+    } cases[] = {
+        {"abort flag", [] { form6().flush = 1; }, [] { form6().flush = 0; }},
+        {"working offline", [] { form1().woffline = true; }, [] { form1().woffline = false; }},
+        {"serial port closed", [this] { carrier->setOpen(false); }, [this] { carrier->setOpen(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exchange(7, {}, 14);
+        ASSERT_FALSE(failed());
+        board->clearLog();
+        c.skip();
+        exchange(7, {}, 14);
+        EXPECT_TRUE(failed());
+        EXPECT_EQ(rxd[5], 0);
+        EXPECT_TRUE(board->requests().isEmpty());
+        c.undo();
+    }
+    carrier->setOpen(false);
+    exchange(7, {}, 14);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+}
+
+TEST_F(Exchange, NothingExchangedYetReadsFailed)
+{
+    form1().woffline = true;
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().timeout, 0);
+    EXPECT_EQ(form6().tdelay, 0.0);
+    EXPECT_TRUE(failed());
+}
+
+TEST_F(Exchange, AbortDuringTheWaitFails)
+{
+    setTimeScale(0.01);
+    board->setReplyDelay(1.0);
+    QTimer::singleShot(realMs(0.3), &form6(), [] { form6().flush = 1; });
+    const double start = programSeconds();
+    exchange(7, {}, 14);
+    EXPECT_TRUE(failed());
+    EXPECT_LT(programSeconds() - start, 0.9);
+}
+
+// One exchange at a time: an exchange asked for from an event during
+// another's wait is refused and never reaches the line; the waiting one goes
+// on as if nothing had happened.
+TEST_F(Exchange, ExchangeDuringAnotherWaitIsRefused)
+{
+    setTimeScale(0.01);
+    board->setReplyDelay(1.0);
+    bool innerFailed = false;
+    bool wasBusy = false;
+    QTimer::singleShot(realMs(0.3), &form6(), [&] {
+        wasBusy = form6().busy();
+        TransferArray t = makeTransfer(), r = makeTransfer();
+        Timedate& h = timedate();
+        h.stx = 5;
+        h.address = 2;
+        h.cmd = 57;
+        h.cnt = 3;
+        h.reccount = 7;
+        t[1] = 5;
+        t[2] = 2;
+        t[3] = 57;
+        t[4] = 3;
+        r[5] = 77;
+        form6().sendit(t);
+        form6().receive(r);
+        innerFailed = form6().timeout >= form6().tdelay && r[5] == 0;
+    });
+    exchange(7, {}, 14);
+    EXPECT_TRUE(wasBusy);
+    EXPECT_TRUE(innerFailed);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(carrier->sent().size(), 1);
+    // The waiting exchange's header is back for its caller.
+    EXPECT_EQ(timedate().cmd, 7);
+    EXPECT_EQ(timedate().address, 1);
+    EXPECT_EQ(timedate().reccount, 14);
+    EXPECT_FALSE(form6().busy());
+}
+
+TEST_F(Exchange, LineFaultDropsTheLink)
+{
+    form1().online = 1;
+    carrier->failNextSend({8020, "Error reading comm device"});
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().timeout, 5000);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Communications Error  8020  Error reading comm device"});
+}
+
+TEST_F(Exchange, ReplyArrayTooShortIsALineFault)
+{
+    rxd = makeTransfer(4);
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().timeout, 5000);
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_EQ(Dialogs::shownTexts().front(), "Communications Error  9  Subscript out of range");
+}
+
+TEST_F(Exchange, HeaterDataRelay)
+{
+    for (int k = 0; k < 22; ++k)
+        board->heater()[k] = static_cast<std::uint8_t>(100 + k);
+    form6().tvxreceive();
+    std::vector<std::uint8_t> shownValues(23, 0);
+    form6().tvxdataload(shownValues);
+    for (int k = 1; k <= 22; ++k)
+        EXPECT_EQ(shownValues[k], 99 + k);
+
+    // A read that times out leaves the buffer as it was.
+    board->heater().fill(7);
+    board->inject({boardsim::Fault::Silence});
+    form6().tvxreceive();
+    form6().tvxdataload(shownValues);
+    EXPECT_EQ(shownValues[1], 100);
+
+    // A send goes out with whatever the buffer holds.
+    std::vector<std::uint8_t> edited(23, 0);
+    for (int k = 1; k <= 22; ++k)
+        edited[k] = static_cast<std::uint8_t>(k);
+    form6().tvxdatasend(edited);
+    board->clearLog();
+    form6().tvxload();
+    ASSERT_EQ(board->requests().size(), 1);
+    const QByteArray f = board->requests().front();
+    EXPECT_EQ(f.size(), 28);
+    EXPECT_EQ(f[2], char(106));
+    EXPECT_EQ(f[3], char(22));
+    EXPECT_EQ(f.mid(4, 22), edited.size() ? QByteArray(reinterpret_cast<const char*>(edited.data() + 1), 22) : QByteArray());
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(board->heater()[21], 22);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "boardsim.h"
+
+#include "commands.h"
+#include "common/wait.h"
+
+#include <QTimer>
+
+namespace boardsim {
+
+namespace {
+int checksum(const QByteArray& b, int n)
+{
+    int sum = 3;
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<std::uint8_t>(b[i]);
+    return sum % 256;
+}
+} // namespace
+
+QString hexLine(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+
+const Handler* CommandTable::find(int cmd) const
+{
+    auto it = handlers_.find(cmd);
+    return it == handlers_.end() ? nullptr : &it->second;
+}
+
+Board::Board(int address, int firmware, QObject* parent)
+    : QObject(parent), address_(address), firmware_(firmware), memory_(65536, '\0')
+{
+    addresses_.insert(address);
+    addCoreCommands(*this);
+}
+
+void Board::setAddress(int a)
+{
+    addresses_.remove(address_);
+    address_ = a;
+    addresses_.insert(a);
+}
+
+QByteArray Board::readMemory(int addr, int n) const
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out.append(char(peek(addr + i)));
+    return out;
+}
+
+void Board::writeMemory(int addr, const QByteArray& bytes)
+{
+    for (int i = 0; i < bytes.size(); ++i)
+        poke(addr + i, static_cast<std::uint8_t>(bytes[i]));
+}
+
+QList<QByteArray> Board::requests() const
+{
+    QList<QByteArray> out;
+    for (const LogEntry& e : log_)
+        if (!e.fromBoard)
+            out.append(e.bytes);
+    return out;
+}
+
+QList<QByteArray> Board::replies() const
+{
+    QList<QByteArray> out;
+    for (const LogEntry& e : log_)
+        if (e.fromBoard)
+            out.append(e.bytes);
+    return out;
+}
+
+void Board::note(bool fromBoard, const QByteArray& bytes)
+{
+    log_.append({fromBoard, bytes, tvx::programSeconds()});
+    if (logSink)
+        logSink((fromBoard ? QStringLiteral("-> ") : QStringLiteral("<- ")) + hexLine(bytes));
+}
+
+QByteArray Board::replyFrame(const Request& r, const QByteArray& data) const
+{
+    QByteArray f;
+    f.append(char(0x05));
+    f.append(char(r.address));
+    f.append(char(r.cmd));
+    f.append(char(data.size() & 0xFF));
+    f.append(data);
+    f.append(char(checksum(f, static_cast<int>(f.size()))));
+    f.append(char(0x03));
+    return f;
+}
+
+Board::Answer Board::respond(const QByteArray& frame)
+{
+    note(false, frame);
+    Answer a;
+    const int n = static_cast<int>(frame.size());
+    if (n < 6 || !addresses_.contains(static_cast<std::uint8_t>(frame[1])))
+        return a; // not for this board
+    Request r;
+    r.address = static_cast<std::uint8_t>(frame[1]);
+    r.cmd = static_cast<std::uint8_t>(frame[2]);
+    r.data = frame.mid(4, n - 6);
+    r.frame = frame;
+    std::optional<QByteArray> reply;
+    if (checksum(frame, n - 2) != static_cast<std::uint8_t>(frame[n - 2])) {
+        reply = nak();
+    } else if (const Handler* h = commands_.find(r.cmd)) {
+        reply = (*h)(*this, r);
+    }
+    if (!reply)
+        return a;
+
+    double extraDelay = 0;
+    if (!faults_.empty()) {
+        FaultSpec& f = faults_.front();
+        switch (f.kind) {
+        case Fault::Silence: reply.reset(); break;
+        case Fault::Nak: reply = nak(); break;
+        case Fault::BadChecksum:
+            if (reply->size() >= 2)
+                (*reply)[reply->size() - 2] = char(static_cast<std::uint8_t>((*reply)[reply->size() - 2]) + 1);
+            break;
+        case Fault::Partial: *reply = reply->left(f.bytes >= 0 ? f.bytes : reply->size() - 1); break;
+        case Fault::Extra: reply->append(QByteArray(f.bytes >= 0 ? f.bytes : 1, '\0')); break;
+        case Fault::Delay: extraDelay = f.seconds; break;
+        }
+        if (f.times > 0 && --f.times == 0)
+            faults_.pop_front();
+    }
+    if (!reply || reply->isEmpty())
+        return a;
+    a.reply = *reply;
+    a.silent = false;
+    a.delay = replyDelay_ + extraDelay + wireTime(n + static_cast<int>(a.reply.size()));
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+
+Line::Line(Board& board, QObject* parent) : QObject(parent), board_(board) {}
+
+void Line::receive(const QByteArray& bytes)
+{
+    pending_ += bytes;
+    for (;;) {
+        const qsizetype start = pending_.indexOf(char(0x05));
+        if (start < 0) {
+            pending_.clear();
+            return;
+        }
+        pending_.remove(0, start);
+        if (pending_.size() < 4)
+            return;
+        const int n = static_cast<std::uint8_t>(pending_[3]) + 6;
+        if (n > 106) { // no board takes a frame that long: look for the next start
+            pending_.remove(0, 1);
+            continue;
+        }
+        if (pending_.size() < n)
+            return;
+        const QByteArray frame = pending_.left(n);
+        pending_.remove(0, n);
+        const Board::Answer a = board_.respond(frame);
+        if (!a.silent)
+            deliver(a.reply, a.delay);
+    }
+}
+
+void Line::deliver(const QByteArray& bytes, double delay)
+{
+    QList<QByteArray> pieces;
+    if (pieceSize_ > 0)
+        for (qsizetype i = 0; i < bytes.size(); i += pieceSize_)
+            pieces.append(bytes.mid(i, pieceSize_));
+    else
+        pieces.append(bytes);
+    double at = delay;
+    bool first = true;
+    for (const QByteArray& p : pieces) {
+        QTimer::singleShot(tvx::realMs(at), this, [this, p, bytes, first] {
+            if (first)
+                board_.note(true, bytes);
+            if (send)
+                send(p);
+        });
+        first = false;
+        at += pieceGap_;
+    }
+}
+
+} // namespace boardsim

@@ -1,0 +1,172 @@
+#pragma once
+// A simulated controller board for tests, benchmarks and for running the
+// program without hardware.
+//
+// Board holds what a board holds (address, firmware version, clock, 64 KiB
+// of memory, the heater data) and answers request frames through a table of
+// command handlers. Each data set adds its commands to the table with a
+// registration function of its own (see commands.h). Faults can be injected
+// for the next replies: silence, a refusal (0x15), a wrong checksum, a
+// partial or an over-long reply, an extra delay; an emulated baud rate makes
+// every exchange take as long as its bytes would on the wire.
+//
+// Line is one connection's byte stream to the board: it gathers frames from
+// the bytes it receives and hands the replies back after the reply time.
+// The transports (in-process carrier, raw TCP, HTTP gateway, pseudo-terminal)
+// each drive a Line.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace boardsim {
+
+struct Request {
+    int address = 0;
+    int cmd = 0;
+    QByteArray data;
+    QByteArray frame; // the whole frame as received
+};
+
+class Board;
+// A handler returns the reply bytes, or nothing for no reply at all.
+using Handler = std::function<std::optional<QByteArray>(Board&, const Request&)>;
+
+class CommandTable {
+public:
+    void add(int cmd, Handler h) { handlers_[cmd] = std::move(h); }
+    void remove(int cmd) { handlers_.erase(cmd); }
+    const Handler* find(int cmd) const;
+    bool has(int cmd) const { return handlers_.count(cmd) != 0; }
+
+private:
+    std::map<int, Handler> handlers_;
+};
+
+enum class Fault {
+    Silence,     // no reply
+    Nak,         // the single byte 0x15 in place of the reply
+    BadChecksum, // the reply's checksum byte is off by one
+    Partial,     // only the first `bytes` bytes of the reply (default: all but the last)
+    Extra,       // `bytes` more bytes (default 1) after the reply
+    Delay,       // the reply comes `seconds` later than it would
+};
+
+struct FaultSpec {
+    Fault kind = Fault::Silence;
+    int bytes = -1;
+    double seconds = 0;
+    int times = 1; // replies it applies to; -1: until cleared
+};
+
+struct LogEntry {
+    bool fromBoard = false; // false: a frame the board received
+    QByteArray bytes;
+    double at = 0;          // program seconds
+};
+
+struct Clock {
+    int hour = 12, minute = 0, day = 15, month = 6, year = 23, weekday = 4;
+};
+
+class Board : public QObject {
+    Q_OBJECT
+public:
+    explicit Board(int address = 1, int firmware = 18, QObject* parent = nullptr);
+
+    // Identity. The board answers frames addressed to any of its addresses.
+    int address() const { return address_; }
+    void setAddress(int a);
+    void addAddress(int a) { addresses_.insert(a); }
+    int firmware() const { return firmware_; }
+    void setFirmware(int v) { firmware_ = v; }
+    Clock& clock() { return clock_; }
+
+    // Memory (addresses wrap at 64 KiB).
+    std::uint8_t peek(int addr) const { return memory_[addr & 0xFFFF]; }
+    void poke(int addr, std::uint8_t v) { memory_[addr & 0xFFFF] = v; }
+    QByteArray readMemory(int addr, int n) const;
+    void writeMemory(int addr, const QByteArray& bytes);
+    std::array<std::uint8_t, 22>& heater() { return heater_; }
+
+    CommandTable& commands() { return commands_; }
+
+    // Faults and timing.
+    void inject(const FaultSpec& f) { faults_.push_back(f); }
+    void clearFaults() { faults_.clear(); }
+    void setReplyDelay(double seconds) { replyDelay_ = seconds; }
+    double replyDelay() const { return replyDelay_; }
+    void setBaud(int baud) { baud_ = baud; } // 0: no wire time
+    int baud() const { return baud_; }
+    // Seconds the bytes take on the emulated line (10 bits a byte).
+    double wireTime(int bytes) const { return baud_ > 0 ? bytes * 10.0 / baud_ : 0.0; }
+
+    // The answer to one whole frame: the reply bytes (empty for none) and
+    // when they start, in seconds after the frame's last byte arrived.
+    struct Answer {
+        QByteArray reply;
+        double delay = 0;
+        bool silent = true;
+    };
+    Answer respond(const QByteArray& frame);
+
+    // Log of the frames received and sent.
+    const QList<LogEntry>& log() const { return log_; }
+    QList<QByteArray> requests() const; // the frames received, in order
+    QList<QByteArray> replies() const;  // the replies sent, in order
+    void clearLog() { log_.clear(); }
+    void note(bool fromBoard, const QByteArray& bytes);
+    // Every log line also goes here ("<- 05 01 07 00 10 03").
+    std::function<void(const QString&)> logSink;
+
+    // Reply helpers for handlers.
+    QByteArray replyFrame(const Request& r, const QByteArray& data) const;
+    static QByteArray ack() { return QByteArray(1, char(0x06)); }
+    static QByteArray nak() { return QByteArray(1, char(0x15)); }
+
+private:
+    int address_;
+    QSet<int> addresses_;
+    int firmware_;
+    Clock clock_;
+    QByteArray memory_;
+    std::array<std::uint8_t, 22> heater_{};
+    CommandTable commands_;
+    std::deque<FaultSpec> faults_;
+    double replyDelay_ = 0.0;
+    int baud_ = 0;
+    QList<LogEntry> log_;
+};
+
+// One connection's byte stream to the board.
+class Line : public QObject {
+    Q_OBJECT
+public:
+    Line(Board& board, QObject* parent = nullptr);
+    // Bytes from the program.
+    void receive(const QByteArray& bytes);
+    // Bytes to the program.
+    std::function<void(const QByteArray&)> send;
+    // Replies go out in pieces of this many bytes (0: whole), `gap` seconds apart.
+    void setPieces(int size, double gap) { pieceSize_ = size; pieceGap_ = gap; }
+    Board& board() { return board_; }
+
+private:
+    void deliver(const QByteArray& bytes, double delay);
+
+    Board& board_;
+    QByteArray pending_;
+    int pieceSize_ = 0;
+    double pieceGap_ = 0;
+};
+
+QString hexLine(const QByteArray& bytes); // "05 01 07 00 10 03"
+
+} // namespace boardsim

@@ -1,0 +1,235 @@
+#include "transports.h"
+
+#include "common/wait.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace boardsim {
+
+// ---------------------------------------------------------------------------
+// In-process carrier
+
+DirectCarrier::DirectCarrier(Board& board, QObject* parent) : QObject(parent), line_(board, this)
+{
+    line_.send = [this](const QByteArray& b) { input_ += b; };
+}
+
+tvx::LinkFault DirectCarrier::send(const QByteArray& frame, const tvx::SendContext&)
+{
+    if (nextFault_) {
+        const tvx::LinkFault f = nextFault_;
+        nextFault_ = {};
+        return f;
+    }
+    sent_.append(frame);
+    line_.receive(frame);
+    return {};
+}
+
+QByteArray DirectCarrier::take(int n)
+{
+    const int k = n > 0 ? std::min<int>(n, 110) : std::min<int>(static_cast<int>(input_.size()), 110);
+    QByteArray r = input_.left(k);
+    input_.remove(0, r.size());
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Raw TCP
+
+TcpServer::TcpServer(Board& board, QObject* parent) : QObject(parent), board_(board), server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = server_->nextPendingConnection()) {
+            ++connections_;
+            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            auto* line = new Line(board_, s);
+            line->setPieces(pieceSize_, pieceGap_);
+            line->send = [s](const QByteArray& b) { s->write(b); };
+            connect(s, &QTcpSocket::readyRead, line, [s, line] { line->receive(s->readAll()); });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+}
+
+TcpServer::~TcpServer() { server_->close(); }
+
+bool TcpServer::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+quint16 TcpServer::port() const { return server_->serverPort(); }
+
+// ---------------------------------------------------------------------------
+// HTTP gateway
+
+GatewayServer::GatewayServer(Board& board, QObject* parent) : QObject(parent), board_(board), server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = server_->nextPendingConnection()) {
+            s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            auto buffer = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
+                *buffer += s->readAll();
+                for (;;) {
+                    // A line end after the previous body belongs to no request.
+                    while (buffer->startsWith("\r\n"))
+                        buffer->remove(0, 2);
+                    const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = buffer->left(headEnd);
+                    int length = 0;
+                    for (const QByteArray& l : head.split('\n'))
+                        if (l.trimmed().toLower().startsWith("content-length:"))
+                            length = l.mid(l.indexOf(':') + 1).trimmed().toInt();
+                    if (buffer->size() < headEnd + 4 + length)
+                        return;
+                    const QByteArray body = buffer->mid(headEnd + 4, length);
+                    requests_.append(buffer->left(headEnd + 4 + length));
+                    buffer->remove(0, headEnd + 4 + length);
+                    handle(s, body);
+                }
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+}
+
+GatewayServer::~GatewayServer() { server_->close(); }
+
+bool GatewayServer::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+quint16 GatewayServer::port() const { return server_->serverPort(); }
+
+void GatewayServer::handle(QTcpSocket* s, const QByteArray& body)
+{
+    if (body == "<pass>ON</pass>") {
+        pass_ = true;
+        respond(s, "ONOK", "pass", 0);
+        return;
+    }
+    if (body == "<pass>OFF</pass>") {
+        pass_ = false;
+        respond(s, "OFFOK", "pass", 0);
+        return;
+    }
+    if (!body.startsWith("<data>") || !body.endsWith("</data>") || (requirePass_ && !pass_)) {
+        respond(s, "FAIL", "pass", 0);
+        return;
+    }
+    const QByteArray frame = QByteArray::fromHex(body.mid(6, body.size() - 13));
+    const Board::Answer a = board_.respond(frame);
+    if (a.silent)
+        return;
+    QByteArray hex = a.reply.toHex();
+    if (!lowerCase_)
+        hex = hex.toUpper();
+    const QByteArray reply = a.reply;
+    QTimer::singleShot(tvx::realMs(a.delay), s, [this, s, hex, reply] {
+        board_.note(true, reply);
+        respond(s, hex, "data", 0);
+    });
+}
+
+void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByteArray& tag, double delay)
+{
+    const QByteArray body = "<html><" + tag + ">" + payload + "</" + tag + "></html>";
+    QByteArray r;
+    if (sendContinue_)
+        r += "HTTP/1.1 100 Continue\r\n\r\n";
+    r += "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\nConnection: Keep-Alive\r\n\r\n" + body;
+    QList<QByteArray> pieces;
+    if (pieceSize_ > 0)
+        for (qsizetype i = 0; i < r.size(); i += pieceSize_)
+            pieces.append(r.mid(i, pieceSize_));
+    else
+        pieces.append(r);
+    double at = delay;
+    for (const QByteArray& p : pieces) {
+        if (at <= 0) {
+            s->write(p);
+        } else {
+            QTimer::singleShot(tvx::realMs(at), s, [s, p] { s->write(p); });
+        }
+        at += pieceGap_;
+        if (at <= 0)
+            s->flush();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pseudo-terminal
+
+PtyPort::PtyPort(Board& board, QObject* parent) : QObject(parent), line_(new Line(board, this))
+{
+    line_->send = [this](const QByteArray& b) {
+        if (master_ < 0)
+            return;
+        const char* p = b.constData();
+        qsizetype left = b.size();
+        while (left > 0) {
+            const ssize_t w = ::write(master_, p, static_cast<size_t>(left));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            p += w;
+            left -= w;
+        }
+    };
+}
+
+PtyPort::~PtyPort()
+{
+    delete notifier_;
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+}
+
+bool PtyPort::open()
+{
+    char name[256] = {};
+    termios tio{};
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B9600);
+    cfsetospeed(&tio, B9600);
+    if (::openpty(&master_, &slave_, name, &tio, nullptr) != 0)
+        return false;
+    // The board keeps the terminal side open too, so that the line stays up
+    // while the program closes and opens its port.
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    path_ = QString::fromLocal8Bit(name);
+    notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { readMaster(); });
+    return true;
+}
+
+void PtyPort::readMaster()
+{
+    char buf[512];
+    QByteArray got;
+    for (;;) {
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, n);
+            continue;
+        }
+        break;
+    }
+    if (!got.isEmpty())
+        line_->receive(got);
+}
+
+} // namespace boardsim

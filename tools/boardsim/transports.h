@@ -1,0 +1,123 @@
+#pragma once
+// The ways to reach a simulated board: an in-process carrier that plugs
+// straight into the link, a raw TCP server, an HTTP gateway server and a
+// pseudo-terminal for the serial port. All listen on this machine only.
+
+#include "boardsim.h"
+#include "link/carrier.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+
+namespace boardsim {
+
+// In-process carrier: the frame goes to the board at once, the reply comes
+// back through the event loop after the reply time.
+class DirectCarrier : public QObject, public tvx::Carrier {
+    Q_OBJECT
+public:
+    explicit DirectCarrier(Board& board, QObject* parent = nullptr);
+    bool isOpen() const override { return open_; }
+    void setOpen(bool open) { open_ = open; }
+    void close() override { open_ = false; }
+    void clearInput() override { input_.clear(); }
+    tvx::LinkFault send(const QByteArray& frame, const tvx::SendContext& ctx) override;
+    int count() const override { return static_cast<int>(input_.size()); }
+    QByteArray take(int n) override;
+    Line& line() { return line_; }
+    // Bytes put on the line, in order (every send).
+    const QList<QByteArray>& sent() const { return sent_; }
+    // The next send fails with this fault (once).
+    void failNextSend(const tvx::LinkFault& f) { nextFault_ = f; }
+
+private:
+    Line line_;
+    QByteArray input_;
+    QList<QByteArray> sent_;
+    bool open_ = true;
+    tvx::LinkFault nextFault_;
+};
+
+// Raw TCP on 127.0.0.1: bytes in, bytes out.
+class TcpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TcpServer(Board& board, QObject* parent = nullptr);
+    ~TcpServer() override;
+    bool listen(quint16 port = 0); // 0: any free port
+    quint16 port() const;
+    void setPieces(int size, double gap) { pieceSize_ = size; pieceGap_ = gap; }
+    int connections() const { return connections_; }
+
+private:
+    Board& board_;
+    QTcpServer* server_;
+    int pieceSize_ = 0;
+    double pieceGap_ = 0;
+    int connections_ = 0;
+};
+
+// HTTP gateway on 127.0.0.1: frames arrive as "<data>hex</data>" in POST
+// requests and go back as "<html><data>hex</data></html>"; "<pass>ON</pass>"
+// and "<pass>OFF</pass>" switch the pass-through ("ONOK", "OFFOK").
+class GatewayServer : public QObject {
+    Q_OBJECT
+public:
+    explicit GatewayServer(Board& board, QObject* parent = nullptr);
+    ~GatewayServer() override;
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    // Every request as received, byte for byte (without leading line ends).
+    const QList<QByteArray>& requests() const { return requests_; }
+    bool passThrough() const { return pass_; }
+    // Frames are answered only while the pass-through is on ("FAIL" else).
+    void setRequirePass(bool on) { requirePass_ = on; }
+    // Each response goes out in pieces of this many bytes, `gap` s apart.
+    void setPieces(int size, double gap) { pieceSize_ = size; pieceGap_ = gap; }
+    // Answer "HTTP/1.1 100 Continue" before each response.
+    void setSendContinue(bool on) { sendContinue_ = on; }
+    // Payloads in lower-case hex.
+    void setLowerCase(bool on) { lowerCase_ = on; }
+
+private:
+    void handle(QTcpSocket* s, const QByteArray& body);
+    void respond(QTcpSocket* s, const QByteArray& payload, const QByteArray& tag, double delay);
+
+    Board& board_;
+    QTcpServer* server_;
+    QList<QByteArray> requests_;
+    bool pass_ = false;
+    bool requirePass_ = false;
+    bool sendContinue_ = false;
+    bool lowerCase_ = false;
+    int pieceSize_ = 0;
+    double pieceGap_ = 0;
+};
+
+// A pseudo-terminal: the program opens devicePath() as its serial port.
+class PtyPort : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyPort(Board& board, QObject* parent = nullptr);
+    ~PtyPort() override;
+    bool open();
+    QString devicePath() const { return path_; }
+    Line& line() { return *line_; }
+
+private:
+    void readMaster();
+
+    Line* line_;
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace boardsim
