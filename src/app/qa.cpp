@@ -2,11 +2,10 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
-#include "app/seeddb.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
-#include "common/recordfile.h"
+#include "link/sitefiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -124,14 +123,13 @@ QWidget* QA::createForm()
 void QA::Form_Load()
 {
     siteOpen_ = false;
-    // The IP address and port boxes show the first row of the seed table.
-    const QString seed = inProgramFolder(QStringLiteral("plist.mdb"));
-    if (QFileInfo::exists(seed)) {
-        QList<SeedRecord> rows;
-        std::unique_ptr<SeedDatabase> db = openSeedDatabase(seed);
-        if (db->readTable(QStringLiteral("System Numbers"), rows, nullptr) && !rows.isEmpty()) {
-            ui_->ipaddress->setText(rows.first().value(QStringLiteral("ipaddress")));
-            ui_->portbox->setText(rows.first().value(QStringLiteral("port")));
+    // The IP address and port boxes show the first row of the seed table;
+    // without the seed database they stay empty.
+    if (QFileInfo::exists(sitefiles::seedDatabasePath())) {
+        QString ip, port;
+        if (sitefiles::newJobDefaults(ip, port, nullptr)) {
+            ui_->ipaddress->setText(ip);
+            ui_->portbox->setText(port);
         }
     }
 }
@@ -183,7 +181,7 @@ void QA::ssnobut_Click()
     // The site directory must be open for writing before the job can be
     // saved: an existing one must open read-write, a missing one will be
     // created in the program folder.
-    const QString site = inProgramFolder(QString::fromLatin1(kSiteFile));
+    const QString site = sitefiles::siteDirectoryPath();
     FileError err;
     errno = 0;
     if (QFileInfo::exists(site)) {
@@ -200,12 +198,6 @@ void QA::ssnobut_Click()
     siteOpen_ = true;
     ui_->ssyesbut->setEnabled(true);
     ui_->ssnobut->setEnabled(false);
-}
-
-QByteArray QA::siteRecord(const QString& name, const QString& phone, const QString& ip, const QString& port)
-{
-    return record::padField(name, 32) + record::padField(phone, 32) + record::padField(u"2400", 10) +
-           record::padField(ip, 32) + record::padField(port, 32);
 }
 
 bool QA::setaction()
@@ -283,14 +275,14 @@ bool QA::setaction()
     Dialogs::message(QStringLiteral("All Board Files Have Been Created"));
 
     // The site record goes after the last whole record of the site directory.
-    const QString site = inProgramFolder(QString::fromLatin1(kSiteFile));
-    const qint64 size = QFileInfo(site).exists() ? QFileInfo(site).size() : 0;
-    const int recNo = static_cast<int>(size / kSiteRecordLength) + 1;
+    siterecord site;
+    site.setName(jobdir);
+    site.setPhone(ui_->Phonenum->currentText());
+    site.setBaud(QString::fromLatin1(sitefiles::kDefaultBaud));
+    site.setIpAddress(ui_->ipaddress->text());
+    site.setPort(ui_->portbox->text());
     FileError err;
-    if (!record::putRecord(site, kSiteRecordLength,  recNo,
-                           siteRecord(jobdir, ui_->Phonenum->currentText(), ui_->ipaddress->text(),
-                                      ui_->portbox->text()),
-                           &err)) {
+    if (!sitefiles::appendSite(site, nullptr, &err)) {
         critical(kCriticalEntry);
         return false;
     }

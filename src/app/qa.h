@@ -45,13 +45,6 @@ public:
     QPushButton* ssyesbut();
     QPushButton* sscancelbut();
 
-    // Site directory file name in the program folder, and its record length.
-    static constexpr const char* kSiteFile = "systemdat.txt";
-    static constexpr int kSiteRecordLength = 138;
-    // The site record of a new job.
-    static QByteArray siteRecord(const QString& name, const QString& phone, const QString& ip,
-                                 const QString& port);
-
 protected:
     QWidget* createForm() override;
     void Form_Load() override;

@@ -1,0 +1,228 @@
+// The "Edit Job" window: adding, deleting and renaming board files and
+// renaming job directories.
+
+#include "app/jobdirlist.h"
+#include "app/jobedit.h"
+#include "app/qa.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+namespace {
+
+class JobEditTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        makeJob("Plant A", {"board1.KVL", "board2.KVL", "board3.KVL"});
+    }
+    void makeJob(const QString& job, const QStringList& files)
+    {
+        ASSERT_TRUE(QDir(home()).mkpath(job));
+        for (const QString& f : files) {
+            QFile file(homeFile(job + "/" + f));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(f.toLatin1());
+        }
+    }
+    QStringList files(const QString& job) const { return QDir(homeFile(job)).entryList(QDir::Files, QDir::Name); }
+    JobEdit& chooseJob(const QString& job)
+    {
+        JobEdit& e = jobedit();
+        JobDirList* dirs = e.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == job)
+                dirs->setPath(dirs->entryPath(i));
+        return e;
+    }
+    JobEdit& pick(const QString& job, const QString& file)
+    {
+        JobEdit& e = chooseJob(job);
+        FileListBox* list = e.jobfile();
+        for (int i = 0; i < list->listCount(); ++i)
+            if (list->fileName(i) == file)
+                list->setListIndex(i);
+        e.jobfile_Click();
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(JobEditTest, FileButtonsWaitForAPickedFile)
+{
+    JobEdit& e = jobedit();
+    e.show();
+    EXPECT_EQ(e.form()->windowTitle(), "Edit Job");
+    EXPECT_EQ(e.fileapply()->text(), "&Save  Board File Name");
+    EXPECT_FALSE(e.deletebrd()->isEnabled());
+    EXPECT_FALSE(e.addboard()->isEnabled());
+    EXPECT_FALSE(e.fileapply()->isEnabled());
+    EXPECT_EQ(e.jobdir()->path(), home());
+    pick("Plant A", "board2.KVL");
+    EXPECT_EQ(e.sysname()->text(), "Plant A");
+    EXPECT_EQ(e.filesel()->text(), "board2.KVL");
+    EXPECT_EQ(qa().filname, homeFile("Plant A/board2.KVL"));
+    EXPECT_EQ(e.jobpath, homeFile("Plant A"));
+    EXPECT_TRUE(e.deletebrd()->isEnabled());
+    EXPECT_TRUE(e.addboard()->isEnabled());
+    EXPECT_TRUE(e.fileapply()->isEnabled());
+    e.jobdir()->setPath(home());
+    EXPECT_FALSE(e.deletebrd()->isEnabled());
+    EXPECT_EQ(e.filesel()->text(), "");
+}
+
+TEST_F(JobEditTest, DeleteRenamesTheBoardFileToDVL)
+{
+    JobEdit& e = pick("Plant A", "board2.KVL");
+    e.deletebrd()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(files("Plant A"), (QStringList{"board1.KVL", "board2.DVL", "board3.KVL"}));
+    EXPECT_EQ(e.jobfile()->listCount(), 2);
+    EXPECT_FALSE(e.deletebrd()->isEnabled());
+    EXPECT_EQ(qa().currentpath, homeFile("Plant A"));
+    EXPECT_EQ(e.jobdir()->path(), homeFile("Plant A"));
+
+    // Adding now computes board3.KVL, which is there already: nothing new.
+    pick("Plant A", "board1.KVL");
+    e.addboard()->click();
+    EXPECT_EQ(files("Plant A"), (QStringList{"board1.KVL", "board2.DVL", "board3.KVL"}));
+    QFile b3(homeFile("Plant A/board3.KVL"));
+    ASSERT_TRUE(b3.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b3.readAll(), "board3.KVL");
+}
+
+TEST_F(JobEditTest, AddCreatesTheNextBoardFileEmpty)
+{
+    makeJob("Two", {"board1.KVL", "board2.KVL"});
+    JobEdit& e = pick("Two", "board1.KVL");
+    e.addboard_Click();
+    EXPECT_EQ(files("Two"), (QStringList{"board1.KVL", "board2.KVL", "board3.KVL"}));
+    EXPECT_EQ(QFileInfo(homeFile("Two/board3.KVL")).size(), 0);
+    EXPECT_EQ(e.jobfile()->listCount(), 3);
+}
+
+TEST_F(JobEditTest, DeleteReplacesEverythingFromTheFirstDot)
+{
+    makeJob("Site", {"site.A.KVL"});
+    JobEdit& e = pick("Site", "site.A.KVL");
+    e.deletebrd_Click();
+    EXPECT_EQ(files("Site"), QStringList{"site.DVL"});
+
+    pick("Plant A", "board1.KVL");
+    e.filesel()->setText("nodot");
+    e.deletebrd_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_FALSE(e.deletebrd()->isEnabled());
+    EXPECT_EQ(files("Plant A").size(), 3);
+
+    e.filesel()->clear();
+    e.deletebrd_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Select A Board File Then Press Delete"});
+}
+
+TEST_F(JobEditTest, DeleteNeverMovesAFileOutOfTheJob)
+{
+    JobEdit& e = pick("Plant A", "board1.KVL");
+    e.filesel()->setText("sub/../../x.KVL");
+    e.deletebrd_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
+    EXPECT_EQ(files("Plant A").size(), 3);
+    EXPECT_TRUE(e.deletebrd()->isEnabled());
+}
+
+TEST_F(JobEditTest, RenameChecksTheBoardFileName)
+{
+    struct Case {
+        const char* name;
+        const char* message; // nullptr: renamed
+    } cases[] = {
+        {"board9.TXT", "Invalid File Name All Board Files Must Have A  (.KVL) Extension."},
+        {"board9", "Invalid File Name All Board Files Must Have A  (.KVL) Extension."},
+        {"board9.kvl", "Invalid File Name All Board Files Must Have A  (.KVL) Extension."},
+        {"../escape.KVL", "Invalid File Name"},
+        {"site9.KVL", nullptr},
+        {"b.K-V-L", nullptr},
+    };
+    for (const Case& c : cases) {
+        Dialogs::clear();
+        const QStringList before = files("Plant A");
+        JobEdit& e = pick("Plant A", before.first());
+        e.filesel()->setText(c.name);
+        e.fileapply_Click();
+        if (c.message) {
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message}) << c.name;
+            EXPECT_EQ(files("Plant A"), before) << c.name;
+        } else {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << c.name;
+            EXPECT_TRUE(files("Plant A").contains(c.name)) << c.name;
+            EXPECT_FALSE(files("Plant A").contains(before.first())) << c.name;
+        }
+    }
+    EXPECT_FALSE(QFile::exists(home() + "/escape.KVL"));
+}
+
+TEST_F(JobEditTest, RenameToAnExistingNameChangesNothing)
+{
+    JobEdit& e = pick("Plant A", "board1.KVL");
+    e.filesel()->setText("board2.KVL");
+    e.fileapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    QFile b2(homeFile("Plant A/board2.KVL"));
+    ASSERT_TRUE(b2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b2.readAll(), "board2.KVL");
+    EXPECT_EQ(files("Plant A").size(), 3);
+}
+
+TEST_F(JobEditTest, RenamesTheJobDirectory)
+{
+    JobEdit& e = chooseJob("Plant A");
+    e.sysname()->setText("Plant B");
+    e.editapply()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_FALSE(QDir(homeFile("Plant A")).exists());
+    EXPECT_EQ(files("Plant B").size(), 3);
+    EXPECT_EQ(e.jobdir()->path(), home());
+    EXPECT_EQ(e.jobdir()->item(0)->text(), "Plant B");
+    EXPECT_EQ(e.systemp()->text(), homeFile("Plant B"));
+}
+
+TEST_F(JobEditTest, RefusedJobNames)
+{
+    makeJob("Plant C", {});
+    struct Case {
+        const char* job; // nullptr: none chosen
+        QString name;
+        const char* message;
+    } cases[] = {
+        {"Plant A", "", "Invalid Filename"},
+        {"Plant A", "Plant C", "Invalid File Name"},
+        {"Plant A", "../Plant X", "Invalid File Name"},
+        {"Plant A", "..", "Invalid File Name"},
+        {"Plant A", QString(51, QChar('z')), "Invalid File Name"},
+        {nullptr, "Renamed", "Invalid File Name"},
+    };
+    for (const Case& c : cases) {
+        Dialogs::clear();
+        JobEdit& e = c.job ? chooseJob(c.job) : jobedit();
+        if (!c.job)
+            e.jobdir()->setPath(home());
+        e.sysname()->setText(c.name);
+        e.editapply_Click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message}) << c.name.toStdString();
+        EXPECT_TRUE(QDir(homeFile("Plant A")).exists());
+        EXPECT_EQ(files("Plant A").size(), 3);
+    }
+    EXPECT_TRUE(QDir(home()).exists());
+    EXPECT_FALSE(QDir(home() + "/../Plant X").exists());
+}
