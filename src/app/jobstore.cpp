@@ -10,6 +10,7 @@
 #include "common/numtext.h"
 #include "common/programfolder.h"
 #include "common/recordfile.h"
+#include "link/form6.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -464,15 +465,9 @@ void resetLinks()
 }
 
 namespace {
-int comset() { return links().comset ? links().comset() : fallback().comset; }
-int zonedata() { return links().zonedata ? links().zonedata() : fallback().zonedata; }
-void setZonedata(int v)
-{
-    if (links().setZonedata)
-        links().setZonedata(v);
-    else
-        fallback().zonedata = v;
-}
+int comset() { return form6().comset; }
+int zonedata() { return form6().zonedata; }
+void setZonedata(int v) { form6().zonedata = static_cast<std::uint8_t>(v); }
 QString phonedat() { return links().phonedat ? links().phonedat() : fallback().phonedat; }
 QString setstring() { return links().setstring ? links().setstring() : fallback().setstring; }
 QString baudbox() { return links().baudbox ? links().baudbox() : fallback().baudbox; }

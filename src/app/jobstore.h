@@ -163,37 +163,26 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
 void reportFileError(const FileError& e, SwitchErrors style);
 
 // ---------------------------------------------------------------------------
-// Values of other windows the job store reads and writes. The windows that
-// own them install their accessors; until then the job store keeps the
-// values itself.
+// The connection window as the job store uses it. The connection window
+// installs these when it loads; until then the job store keeps the values
+// itself (fallback()) and the Open Job window goes on without it.
 
 struct Links {
-    std::function<int()> comset;                  // Form6.comset: serial port number
-    std::function<int()> zonedata;                // Form6.zonedata
-    std::function<void(int)> setZonedata;
-    std::function<QString()> phonedat;            // comm.phonedat
-    std::function<QString()> setstring;           // comm.setstring
-    std::function<QString()> baudbox;             // comm.baudbox text
-    // timedate.adrs := text; timedate.address := its number as a byte.
-    std::function<void(const QString&)> setBoardAddress;
-    // The connection window, as the Open Job window uses it.
-    std::function<void()> loadConnection;                        // load comm hidden
-    std::function<void()> addsystem;                             // comm.addsystem
-    std::function<void(const QString&)> findSite;                // AutoType1 := text; comm.findsysname
-    std::function<void(Window* owner)> showConnectionModal;      // show comm modal
+    std::function<QString()> phonedat;  // comm.phonedat
+    std::function<QString()> setstring; // comm.setstring
+    std::function<QString()> baudbox;   // text of comm.baudbox
+    std::function<void()> loadConnection;                   // load comm without showing it
+    std::function<void()> addsystem;                        // comm.addsystem
+    std::function<void(const QString&)> findSite;           // AutoType1 := text; comm.findsysname
+    std::function<void(Window* owner)> showConnectionModal; // show comm modal
 };
 Links& links();
 void resetLinks();
 
-// The values kept here while no window has installed its accessors.
 struct FallbackValues {
-    int comset = 0;
-    int zonedata = 0;
     QString phonedat;
     QString setstring;
     QString baudbox;
-    QString adrs;
-    int address = 0;
 };
 FallbackValues& fallback();
 

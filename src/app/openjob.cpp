@@ -9,6 +9,7 @@
 #include "common/filelistbox.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "link/timedate.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -179,13 +180,10 @@ bool OpenJob::brdadr()
     QA& q = qa();
     q.boardnum = QString::number(*address);
     form1().setAddressbox(q.boardnum);
-    jobstore::Links& l = jobstore::links();
-    if (l.setBoardAddress) {
-        l.setBoardAddress(q.boardnum);
-    } else {
-        jobstore::fallback().adrs = q.boardnum;
-        jobstore::fallback().address = *address;
-    }
+    // The frame header addresses this board from now on.
+    Timedate& td = timedate();
+    td.adrs = q.boardnum;
+    td.address = static_cast<std::uint8_t>(*address);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "fakedataset.h"
+#include "link/form6.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +81,7 @@ TEST_F(BoardFileTest, EmptyBoardFileOpensWithTheDefaults)
     EXPECT_EQ(f.btype, 0);
     EXPECT_EQ(f.histmode, 0);
     EXPECT_EQ(f.cascade, "0");
-    EXPECT_EQ(jobstore::fallback().zonedata, 0);
+    EXPECT_EQ(form6().zonedata, 0);
 }
 
 TEST_F(BoardFileTest, SaveWritesEveryRecordInTheFileLayout)
@@ -98,10 +99,10 @@ TEST_F(BoardFileTest, SaveWritesEveryRecordInTheFileLayout)
     f.cascade = "1";
     f.btype = 2;
     f.setVersion("18");
-    jobstore::fallback().comset = 4;
+    form6().comset = 4;
     jobstore::fallback().phonedat = "5551234";
     jobstore::fallback().setstring = "ATZ";
-    jobstore::fallback().zonedata = 9;
+    form6().zonedata = 9;
     ASSERT_TRUE(f.dbsave());
 
     const QByteArray file = readBytes(path);
@@ -170,17 +171,17 @@ TEST_F(BoardFileTest, RestoreRulesOfTheGlobalRecords)
         file.replace((1280 - 1) * 128, 128, rawRecord("65"));
         file.replace((611 - 1) * 128, 128, rawRecord("2.5"));
         writeBytes(path, file);
-        jobstore::fallback().comset = 1;
+        form6().comset = 1;
         jobstore::fallback().phonedat = "keep";
         ASSERT_TRUE(openAndRead());
         Form1& f = form1();
         EXPECT_EQ(f.globals.tryagain, c.wantRetry) << c.retry.constData();
         EXPECT_EQ(f.version(), c.wantVersion) << c.version.constData();
         // The port, phone and modem string in use never change on opening.
-        EXPECT_EQ(jobstore::fallback().comset, 1);
+        EXPECT_EQ(form6().comset, 1);
         EXPECT_EQ(jobstore::fallback().phonedat, "keep");
         EXPECT_EQ(f.cascade, "7");
-        EXPECT_EQ(jobstore::fallback().zonedata, 300 % 256);
+        EXPECT_EQ(form6().zonedata, 300 % 256);
         EXPECT_EQ(f.globals.doactiondat, 65);
         EXPECT_EQ(f.histmode, 2); // a half goes to the even neighbour
     }

@@ -10,6 +10,7 @@
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "fakedataset.h"
+#include "link/timedate.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -91,14 +92,13 @@ TEST(BoardAddress, FromTheBoardFileName)
 
 TEST_F(OpenJobTest, BoardAddressIsPublishedOrTheNameRefused)
 {
-    QString published;
-    jobstore::links().setBoardAddress = [&published](const QString& a) { published = a; };
     OpenJob& oj = openjob();
     oj.setFilesel("board3.KVL");
     ASSERT_TRUE(oj.brdadr());
     EXPECT_EQ(qa().boardnum, "3");
     EXPECT_EQ(form1().addressbox(), "3");
-    EXPECT_EQ(published, "3");
+    EXPECT_EQ(timedate().adrs, "3");
+    EXPECT_EQ(timedate().address, 3);
 
     oj.setFilesel("site_007.KVL");
     ASSERT_TRUE(oj.brdadr());
@@ -107,7 +107,8 @@ TEST_F(OpenJobTest, BoardAddressIsPublishedOrTheNameRefused)
     oj.setFilesel("spare.KVL");
     EXPECT_FALSE(oj.brdadr());
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"No Board Address In File Name spare.KVL"});
-    EXPECT_EQ(published, "7");
+    EXPECT_EQ(timedate().adrs, "7");
+    EXPECT_EQ(timedate().address, 7);
 }
 
 TEST_F(OpenJobTest, WindowListsTheJobsAndTheirBoardFiles)

@@ -5,6 +5,7 @@
 #include "app/jobstore.h"
 #include "common/dialogs.h"
 #include "fakedataset.h"
+#include "link/form6.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,13 +21,13 @@ QString& rec(int r) { return form1().dbdata[r - 1]; }
 
 TEST_F(RefreshTest, RefreshWithNoDataSetWindowOnlySetsThePanels)
 {
-    jobstore::fallback().comset = 4;
+    form6().comset = 4;
     jobstore::fallback().baudbox = "9600";
     form1().updateform();
     EXPECT_TRUE(callLog().isEmpty());
     EXPECT_EQ(form1().panel(7), "04");
     EXPECT_EQ(form1().panel(6), "9600");
-    jobstore::fallback().comset = 12;
+    form6().comset = 12;
     form1().updateform();
     EXPECT_EQ(form1().panel(7), "12");
 }
