@@ -16,15 +16,23 @@ FileError make(int number)
     FileError e;
     e.number = number;
     switch (number) {
-    case kOverflow: e.description = QStringLiteral("Overflow"); break;
-    case kNoSuchMember: e.description = QStringLiteral("Object doesn't support this property or method"); break;
-    default: return FileError::make(number);
+    case kOverflow:
+        e.description = QStringLiteral("Overflow");
+        break;
+    case kNoSuchMember:
+        e.description = QStringLiteral("Object doesn't support this property or method");
+        break;
+    default:
+        return FileError::make(number);
     }
     return e;
 }
 } // namespace runerror
 
-bool DataSetWindow::hasRoutine(const QString& routine) const { return routines_.count(routine) != 0; }
+bool DataSetWindow::hasRoutine(const QString& routine) const
+{
+    return routines_.count(routine) != 0;
+}
 
 void DataSetWindow::run(const QString& routine)
 {
@@ -44,7 +52,10 @@ QListWidget* DataSetWindow::hiddenList(const QString& listName)
     return list;
 }
 
-bool DataSetWindow::hasIntVariable(const QString& name) const { return intVars_.count(name) != 0; }
+bool DataSetWindow::hasIntVariable(const QString& name) const
+{
+    return intVars_.count(name) != 0;
+}
 
 int DataSetWindow::intVariable(const QString& name) const
 {
@@ -67,7 +78,8 @@ void DataSetWindow::addRoutine(const QString& routine, std::function<void()> fn)
     routines_[routine] = std::move(fn);
 }
 
-void DataSetWindow::addIntVariable(const QString& name, std::function<int()> get, std::function<void(int)> set)
+void DataSetWindow::addIntVariable(const QString& name, std::function<int()> get,
+                                   std::function<void(int)> set)
 {
     intVars_[name] = IntVar{std::move(get), std::move(set)};
 }
@@ -131,9 +143,15 @@ QHash<QString, DataSetWindowMaker>& makers()
 }
 } // namespace
 
-void registerDataSetWindow(const QString& name, DataSetWindowMaker maker) { makers()[name] = std::move(maker); }
+void registerDataSetWindow(const QString& name, DataSetWindowMaker maker)
+{
+    makers()[name] = std::move(maker);
+}
 
-void unregisterDataSetWindow(const QString& name) { makers().remove(name); }
+void unregisterDataSetWindow(const QString& name)
+{
+    makers().remove(name);
+}
 
 DataSetWindow* dataSetWindow(const QString& name)
 {

@@ -47,8 +47,8 @@ private:
 
 // The run-time errors the job store raises itself.
 namespace runerror {
-constexpr int kOverflow = 6;           // a value does not fit a byte or an integer
-constexpr int kNoSuchMember = 438;     // a window lacks a routine, list or variable
+constexpr int kOverflow = 6;       // a value does not fit a byte or an integer
+constexpr int kNoSuchMember = 438; // a window lacks a routine, list or variable
 FileError make(int number);
 } // namespace runerror
 

@@ -27,11 +27,17 @@ namespace tvx {
 
 namespace {
 
-void critical(const QString& text) { Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical); }
+void critical(const QString& text)
+{
+    Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
+}
 
 // The error rule of the delete and rename buttons: the fixed text of the
 // error number, nothing for other numbers.
-void report(const FileError& e) { jobstore::reportFileError(e, jobstore::SwitchErrors::FixedTexts); }
+void report(const FileError& e)
+{
+    jobstore::reportFileError(e, jobstore::SwitchErrors::FixedTexts);
+}
 
 FileError make58()
 {
@@ -165,16 +171,56 @@ bool JobEdit::eventFilter(QObject* watched, QEvent* event)
     return Window::eventFilter(watched, event);
 }
 
-JobDirList* JobEdit::jobdir() { load(); return ui_->jobdir; }
-QLineEdit* JobEdit::sysname() { load(); return ui_->sysname; }
-FileListBox* JobEdit::jobfile() { load(); return ui_->jobfile; }
-QLineEdit* JobEdit::filesel() { load(); return ui_->filesel; }
-QLineEdit* JobEdit::systemp() { load(); return ui_->systemp; }
-QPushButton* JobEdit::editapply() { load(); return ui_->editapply; }
-QPushButton* JobEdit::fileapply() { load(); return ui_->fileapply; }
-QPushButton* JobEdit::addboard() { load(); return ui_->addboard; }
-QPushButton* JobEdit::deletebrd() { load(); return ui_->deletebrd; }
-QPushButton* JobEdit::editxit() { load(); return ui_->editxit; }
+JobDirList* JobEdit::jobdir()
+{
+    load();
+    return ui_->jobdir;
+}
+QLineEdit* JobEdit::sysname()
+{
+    load();
+    return ui_->sysname;
+}
+FileListBox* JobEdit::jobfile()
+{
+    load();
+    return ui_->jobfile;
+}
+QLineEdit* JobEdit::filesel()
+{
+    load();
+    return ui_->filesel;
+}
+QLineEdit* JobEdit::systemp()
+{
+    load();
+    return ui_->systemp;
+}
+QPushButton* JobEdit::editapply()
+{
+    load();
+    return ui_->editapply;
+}
+QPushButton* JobEdit::fileapply()
+{
+    load();
+    return ui_->fileapply;
+}
+QPushButton* JobEdit::addboard()
+{
+    load();
+    return ui_->addboard;
+}
+QPushButton* JobEdit::deletebrd()
+{
+    load();
+    return ui_->deletebrd;
+}
+QPushButton* JobEdit::editxit()
+{
+    load();
+    return ui_->editxit;
+}
 
 void JobEdit::enableFileButtons(bool on)
 {
@@ -311,7 +357,8 @@ void JobEdit::fileapply_Click()
         return;
     }
     const QString target = jobstore::joinPath(q.currentpath, name);
-    if (!jobstore::isPlainName(name) || !jobstore::insideJobArea(q.filname) || !jobstore::insideJobArea(target)) {
+    if (!jobstore::isPlainName(name) || !jobstore::insideJobArea(q.filname) ||
+        !jobstore::insideJobArea(target)) {
         report(FileError::make(75));
         return;
     }
@@ -359,6 +406,9 @@ bool JobEdit::renamejob()
     return true;
 }
 
-void JobEdit::editxit_Click() { unload(UnloadMode::Code); }
+void JobEdit::editxit_Click()
+{
+    unload(UnloadMode::Code);
+}
 
 } // namespace tvx

@@ -68,6 +68,9 @@ private:
     Ui* ui_ = nullptr;
 };
 
-inline JobEdit& jobedit() { return win<JobEdit>(); }
+inline JobEdit& jobedit()
+{
+    return win<JobEdit>();
+}
 
 } // namespace tvx

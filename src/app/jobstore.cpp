@@ -34,44 +34,152 @@ const std::vector<Member>& recordMap()
 {
     static const std::vector<Member> map = {
         {"holiday", "savehol", "openhol", "hsdbload", {"hsdbopen"}, Copy::Numeric, {{"holiList", {{1, 38}}}}},
-        {"daily", "savedaily", "opendaily", "dsdbload", {"dsdbopen", "loadtempvar"}, Copy::Numeric,
+        {"daily",
+         "savedaily",
+         "opendaily",
+         "dsdbload",
+         {"dsdbopen", "loadtempvar"},
+         Copy::Numeric,
          {{"dsList", {{39, 448}}}}},
-        {"tolvanex", "savetolvanex", "opentolvanex", "tvxdbload", {"tvxdbopen"}, Copy::Text,
+        {"tolvanex",
+         "savetolvanex",
+         "opentolvanex",
+         "tvxdbload",
+         {"tvxdbopen"},
+         Copy::Text,
          {{"tvxList", {{1487, 1508}}}}},
-        {"setpoint", "savesetpoint", "opensetpoint", "sodbload", {"sodbopen", "loadinputlist", "loadtempvar"},
-         Copy::Numeric, {{"soList", {{449, 504}}}}},
-        {"dostat", "savevav", "openvav", "vavdbload", {"vavdbopen"}, Copy::Numeric,
+        {"setpoint",
+         "savesetpoint",
+         "opensetpoint",
+         "sodbload",
+         {"sodbopen", "loadinputlist", "loadtempvar"},
+         Copy::Numeric,
+         {{"soList", {{449, 504}}}}},
+        {"dostat",
+         "savevav",
+         "openvav",
+         "vavdbload",
+         {"vavdbopen"},
+         Copy::Numeric,
          {{"vavlist", {{1603, 1639}}}}},
-        {"kwh_int", "savekwh", "openkwh", "kwhdbload", {"kwhdbopen"}, Copy::Numeric,
+        {"kwh_int",
+         "savekwh",
+         "openkwh",
+         "kwhdbload",
+         {"kwhdbopen"},
+         Copy::Numeric,
          {{"kwhList", {{513, 515}}}, {"meterlist", {{932, 937}}}}},
-        {"pboverride", "savepboverride", "openpboverride", "pbdbload", {"pbdbopen", "loadinputlist", "pbdisplay"},
-         Copy::Numeric, {{"pbList", {{516, 532}}}}},
-        {"demand", "savedemand", "opendemand", "lsdbload", {"lsdbopen"}, Copy::Numeric,
+        {"pboverride",
+         "savepboverride",
+         "openpboverride",
+         "pbdbload",
+         {"pbdbopen", "loadinputlist", "pbdisplay"},
+         Copy::Numeric,
+         {{"pbList", {{516, 532}}}}},
+        {"demand",
+         "savedemand",
+         "opendemand",
+         "lsdbload",
+         {"lsdbopen"},
+         Copy::Numeric,
          {{"lslist", {{533, 584}, {1641, 1657}}}}},
-        {"alarm", "savealarm", "openalarm", "aldbload", {"aldbopen", "loadtempvar"}, Copy::Numeric,
+        {"alarm",
+         "savealarm",
+         "openalarm",
+         "aldbload",
+         {"aldbopen", "loadtempvar"},
+         Copy::Numeric,
          {{"alList", {{585, 610}}}, {"adolist", {{1234, 1261}}}}},
-        {"didoalarms", "savedidoalarm", "opendidoalarm", "didodbload", {"didodbopen"}, Copy::Numeric,
+        {"didoalarms",
+         "savedidoalarm",
+         "opendidoalarm",
+         "didodbload",
+         {"didodbopen"},
+         Copy::Numeric,
          {{"didolist", {{1380, 1418}, {1419, 1461}}}},
          {{"didolist", {{1488, 1536}, {1537, 1601}}}}},
-        {"hismode", "savehismode", "openhismode", "hmdbload", {"hmdbopen"}, Copy::Numeric,
-         {{"hmList", {{611, 611}, {1299, 1348}}}}, {}, E::HistoryMode},
-        {"Access", "saveaccess", "openaccess", "accessdbload", {"accessdbopen"}, Copy::Text,
-         {{"accList", {{631, 804}}}}, {}, E::AccessPosition},
-        {"locking", "savelocking", "openlocking", "oldbload", {"oldbopen"}, Copy::Text,
+        {"hismode",
+         "savehismode",
+         "openhismode",
+         "hmdbload",
+         {"hmdbopen"},
+         Copy::Numeric,
+         {{"hmList", {{611, 611}, {1299, 1348}}}},
+         {},
+         E::HistoryMode},
+        {"Access",
+         "saveaccess",
+         "openaccess",
+         "accessdbload",
+         {"accessdbopen"},
+         Copy::Text,
+         {{"accList", {{631, 804}}}},
+         {},
+         E::AccessPosition},
+        {"locking",
+         "savelocking",
+         "openlocking",
+         "oldbload",
+         {"oldbopen"},
+         Copy::Text,
          {{"lockList", {{1265, 1277}, {1349, 1379}}}}},
-        {"reset", "savereset", "openreset", "rstdbload", {"rstdbopen"}, Copy::Text, {{"rstList", {{816, 865}}}}},
-        {"leadlag", "saveleadlag", "openleadlag", "lldbload", {"lldbopen"}, Copy::Text,
+        {"reset",
+         "savereset",
+         "openreset",
+         "rstdbload",
+         {"rstdbopen"},
+         Copy::Text,
+         {{"rstList", {{816, 865}}}}},
+        {"leadlag",
+         "saveleadlag",
+         "openleadlag",
+         "lldbload",
+         {"lldbopen"},
+         Copy::Text,
          {{"ldlglist", {{866, 883}}}}},
-        {"analogout", "saveanalogout", "openanalogout", "aodbload", {"aodbopen", "loadtempvar"}, Copy::Text,
+        {"analogout",
+         "saveanalogout",
+         "openanalogout",
+         "aodbload",
+         {"aodbopen", "loadtempvar"},
+         Copy::Text,
          {{"aolist", {{884, 923}, {1479, 1486}}}}},
-        {"litecontrol", "savelitecontrol", "openlitecontrol", "lsdbload", {"lsdbopen", "lsdisplay"}, Copy::Text,
+        {"litecontrol",
+         "savelitecontrol",
+         "openlitecontrol",
+         "lsdbload",
+         {"lsdbopen", "lsdisplay"},
+         Copy::Text,
          {{"lslist", {{938, 1110}, {1281, 1298}, {1463, 1470}}}}},
-        {"iosetup", "saveiosetup", "openiosetup", "iodbload", {"iodbopen"}, Copy::Text,
-         {{"ioList", {{1111, 1150}}}, {"moflist", {{1208, 1224}, {1470, 1478}}}, {"salist", {{1225, 1233}, {1487, 1487}}}}},
-        {"kwstat", "savekwstat", "openkwstat", "dmdbload", {"dmdbopen"}, Copy::Text, {{"dmlist", {{1160, 1175}}}}},
-        {"kwhbilling", "savebillstat", "openbillstat", "billdbload", {"billdbopen"}, Copy::Text,
+        {"iosetup",
+         "saveiosetup",
+         "openiosetup",
+         "iodbload",
+         {"iodbopen"},
+         Copy::Text,
+         {{"ioList", {{1111, 1150}}},
+          {"moflist", {{1208, 1224}, {1470, 1478}}},
+          {"salist", {{1225, 1233}, {1487, 1487}}}}},
+        {"kwstat",
+         "savekwstat",
+         "openkwstat",
+         "dmdbload",
+         {"dmdbopen"},
+         Copy::Text,
+         {{"dmlist", {{1160, 1175}}}}},
+        {"kwhbilling",
+         "savebillstat",
+         "openbillstat",
+         "billdbload",
+         {"billdbopen"},
+         Copy::Text,
          {{"billList", {{1658, 1695}}}}},
-        {"globalcomm", "saveglobalcomm", "openglobalcomm", "gsdbload", {"gsdbopen"}, Copy::Text,
+        {"globalcomm",
+         "saveglobalcomm",
+         "openglobalcomm",
+         "gsdbload",
+         {"gsdbopen"},
+         Copy::Text,
          {{"gslist", {{1262, 1264}}}}},
     };
     return map;
@@ -102,7 +210,10 @@ const std::vector<ListMap>& listsAt(const Member& m, double firmwareVersion)
 
 namespace {
 
-[[noreturn]] void raise(int number) { throw RunFailure(runerror::make(number)); }
+[[noreturn]] void raise(int number)
+{
+    throw RunFailure(runerror::make(number));
+}
 
 // The window of that name as a data-set window; nullptr when the program has
 // none. A window of that name that is no data-set window cannot serve.
@@ -147,6 +258,7 @@ void saveMember(const Member& m)
     DataSetWindow* w = findDataSetWindow(QString::fromLatin1(m.window));
     if (!w)
         return;
+    w->load(); // hidden when it was not loaded: its routines work on its controls
     Form1& f = form1();
     w->run(QString::fromLatin1(m.pack));
     const double fw = f.versionValue();
@@ -176,6 +288,7 @@ void openMember(const Member& m)
     DataSetWindow* w = findDataSetWindow(QString::fromLatin1(m.window));
     if (!w)
         return;
+    w->load();
     const double fw = form1().versionValue();
     for (const ListMap& lm : listsAt(m, fw)) {
         QListWidget* list = w->hiddenList(QString::fromLatin1(lm.list));
@@ -261,9 +374,11 @@ const std::vector<Row>& refreshTable()
          {{S, "", "openpboverride"}, {R, "pboverride", "pbassignout"}, {R, "pboverride", "pbdisplay"}}},
         {"reset", {{S, "", "openreset"}, {R, "reset", "rstassignout"}, {R, "reset", "rstdisplay"}}},
         {"timeoverride", {{R, "timeoverride", "timoassignout"}}},
-        {"analogout", {{S, "", "openanalogout"}, {R, "analogout", "aoassign"}, {R, "analogout", "aodisplay"}}},
+        {"analogout",
+         {{S, "", "openanalogout"}, {R, "analogout", "aoassign"}, {R, "analogout", "aodisplay"}}},
         {"kwstat", {{S, "", "openkwstat"}, {R, "kwstat", "diassign"}, {R, "kwstat", "dmdisplay"}}},
-        {"kwhbilling", {{S, "", "openbillstat"}, {R, "kwhbilling", "diassign"}, {R, "kwhbilling", "billdisplay"}}},
+        {"kwhbilling",
+         {{S, "", "openbillstat"}, {R, "kwhbilling", "diassign"}, {R, "kwhbilling", "billdisplay"}}},
         {"globalcomm", {{S, "", "openglobalcomm"}, {R, "globalcomm", "gsdisplay"}}},
         {"tolvanex", {{S, "", "opentolvanex"}, {R, "tolvanex", "tvxdisplay"}}},
     };
@@ -295,9 +410,13 @@ const std::vector<Row>& collectionTable()
           {R, "litecontrol", "lsdbload"},
           {S, "", "savelitecontrol"}}},
         {"locking", {{R, "locking", "oldbload"}, {S, "", "savelocking"}}},
-        {"pboverride", {{R, "pboverride", "ldpbvar"}, {R, "pboverride", "pbdbload"}, {S, "", "savepboverride"}}},
+        {"pboverride",
+         {{R, "pboverride", "ldpbvar"}, {R, "pboverride", "pbdbload"}, {S, "", "savepboverride"}}},
         {"reset",
-         {{R, "reset", "ldrstvar"}, {Step::Focus, "reset", "tempmin"}, {R, "reset", "rstdbload"}, {S, "", "savereset"}}},
+         {{R, "reset", "ldrstvar"},
+          {Step::Focus, "reset", "tempmin"},
+          {R, "reset", "rstdbload"},
+          {S, "", "savereset"}}},
         {"analogout", {{R, "analogout", "ldaovar"}, {R, "analogout", "aodbload"}, {S, "", "saveanalogout"}}},
         {"kwstat", {{R, "kwstat", "dmdisplay"}, {R, "kwstat", "dmdbload"}, {S, "", "savekwstat"}}},
     };
@@ -347,8 +466,14 @@ void runStep(const Step& s)
 }
 } // namespace
 
-const Row* refreshRow(const QString& window) { return findRow(refreshTable(), window); }
-const Row* collectionRow(const QString& window) { return findRow(collectionTable(), window); }
+const Row* refreshRow(const QString& window)
+{
+    return findRow(refreshTable(), window);
+}
+const Row* collectionRow(const QString& window)
+{
+    return findRow(collectionTable(), window);
+}
 
 bool runSteps(const std::vector<Step>& steps, FileError* err)
 {
@@ -465,12 +590,30 @@ void resetLinks()
 }
 
 namespace {
-int comset() { return form6().comset; }
-int zonedata() { return form6().zonedata; }
-void setZonedata(int v) { form6().zonedata = static_cast<std::uint8_t>(v); }
-QString phonedat() { return links().phonedat ? links().phonedat() : fallback().phonedat; }
-QString setstring() { return links().setstring ? links().setstring() : fallback().setstring; }
-QString baudbox() { return links().baudbox ? links().baudbox() : fallback().baudbox; }
+int comset()
+{
+    return form6().comset;
+}
+int zonedata()
+{
+    return form6().zonedata;
+}
+void setZonedata(int v)
+{
+    form6().zonedata = static_cast<std::uint8_t>(v);
+}
+QString phonedat()
+{
+    return links().phonedat ? links().phonedat() : fallback().phonedat;
+}
+QString setstring()
+{
+    return links().setstring ? links().setstring() : fallback().setstring;
+}
+QString baudbox()
+{
+    return links().baudbox ? links().baudbox() : fallback().baudbox;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -478,8 +621,8 @@ QString baudbox() { return links().baudbox ? links().baudbox() : fallback().baud
 
 QString openFileCaption(const QString& lead, const QString& gap, const QString& path)
 {
-    return lead + QStringLiteral("Kestrix System Programing Software  Version:") + ProgramVersion::text() + gap +
-           path + QLatin1Char(')');
+    return lead + QStringLiteral("Kestrix System Programing Software  Version:") + ProgramVersion::text() +
+           gap + path + QLatin1Char(')');
 }
 
 void reportFileError(const FileError& e, SwitchErrors style)
@@ -564,8 +707,8 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
     QFile file(path);
     errno = 0;
     // Opening a board file creates it empty when it does not exist.
-    const bool ok = file.exists() ? file.open(QIODevice::ReadOnly)
-                                  : file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    const bool ok =
+        file.exists() ? file.open(QIODevice::ReadOnly) : file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
     if (!ok) {
         e = FileError::fromDevice(file, errno);
         if (!e.failed())
@@ -602,10 +745,14 @@ void showBoardFileError(const FileError& e)
     case 52:
     case 53:
     case 61:
-    case 71: Dialogs::message(e.knownText(), MsgButtons::Ok, MsgIcon::Critical); break;
-    default: break;
+    case 71:
+        Dialogs::message(e.knownText(), MsgButtons::Ok, MsgIcon::Critical);
+        break;
+    default:
+        break;
     }
-    Dialogs::message(QStringLiteral("File Error ") + QString::number(e.number) + QStringLiteral("   ") + e.description,
+    Dialogs::message(QStringLiteral("File Error ") + QString::number(e.number) + QStringLiteral("   ") +
+                         e.description,
                      MsgButtons::Ok, MsgIcon::Critical);
 }
 } // namespace
@@ -716,9 +863,15 @@ bool copyByProcedure(const char* proc, bool save, FileError* err)
 }
 } // namespace
 
-#define TVX_COPY_PAIR(saveName, openName)                                                                        \
-    bool Form1::saveName(FileError* err) { return copyByProcedure(#saveName, true, err); }                       \
-    bool Form1::openName(FileError* err) { return copyByProcedure(#openName, false, err); }
+#define TVX_COPY_PAIR(saveName, openName)                                                                    \
+    bool Form1::saveName(FileError* err)                                                                     \
+    {                                                                                                        \
+        return copyByProcedure(#saveName, true, err);                                                        \
+    }                                                                                                        \
+    bool Form1::openName(FileError* err)                                                                     \
+    {                                                                                                        \
+        return copyByProcedure(#openName, false, err);                                                       \
+    }
 
 TVX_COPY_PAIR(savehol, openhol)
 TVX_COPY_PAIR(savedaily, opendaily)
@@ -744,7 +897,10 @@ TVX_COPY_PAIR(saveglobalcomm, openglobalcomm)
 
 #undef TVX_COPY_PAIR
 
-bool Form1::passwordopen(FileError* err) { return copyByProcedure("openhol", false, err); }
+bool Form1::passwordopen(FileError* err)
+{
+    return copyByProcedure("openhol", false, err);
+}
 
 // ---------------------------------------------------------------------------
 // Refresh and collection

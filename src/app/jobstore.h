@@ -144,7 +144,7 @@ struct SwitchOptions {
     QString captionGap = QStringLiteral("    (");
     bool refreshWindows = true; // run form1.updateform after reading
     bool setPanel4 = true;
-    bool setJobState = true;    // sysmode and jobstat := 1
+    bool setJobState = true; // sysmode and jobstat := 1
     SwitchErrors errors = SwitchErrors::FixedTexts;
 };
 
@@ -168,9 +168,9 @@ void reportFileError(const FileError& e, SwitchErrors style);
 // itself (fallback()) and the Open Job window goes on without it.
 
 struct Links {
-    std::function<QString()> phonedat;  // comm.phonedat
-    std::function<QString()> setstring; // comm.setstring
-    std::function<QString()> baudbox;   // text of comm.baudbox
+    std::function<QString()> phonedat;                      // comm.phonedat
+    std::function<QString()> setstring;                     // comm.setstring
+    std::function<QString()> baudbox;                       // text of comm.baudbox
     std::function<void()> loadConnection;                   // load comm without showing it
     std::function<void()> addsystem;                        // comm.addsystem
     std::function<void(const QString&)> findSite;           // AutoType1 := text; comm.findsysname

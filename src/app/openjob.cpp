@@ -100,14 +100,41 @@ void OpenJob::controlsReleased()
     ui_ = nullptr;
 }
 
-JobDirList* OpenJob::jobdir() { load(); return ui_->jobdir; }
-QLineEdit* OpenJob::sysname() { load(); return ui_->sysname; }
-FileListBox* OpenJob::jobfile() { load(); return ui_->jobfile; }
-QLineEdit* OpenJob::filesel() { load(); return ui_->filesel; }
-QPushButton* OpenJob::ojapply() { load(); return ui_->ojapply; }
-QPushButton* OpenJob::ojcancel() { load(); return ui_->ojcancel; }
+JobDirList* OpenJob::jobdir()
+{
+    load();
+    return ui_->jobdir;
+}
+QLineEdit* OpenJob::sysname()
+{
+    load();
+    return ui_->sysname;
+}
+FileListBox* OpenJob::jobfile()
+{
+    load();
+    return ui_->jobfile;
+}
+QLineEdit* OpenJob::filesel()
+{
+    load();
+    return ui_->filesel;
+}
+QPushButton* OpenJob::ojapply()
+{
+    load();
+    return ui_->ojapply;
+}
+QPushButton* OpenJob::ojcancel()
+{
+    load();
+    return ui_->ojcancel;
+}
 
-void OpenJob::setFilesel(const QString& name) { filesel()->setText(name); }
+void OpenJob::setFilesel(const QString& name)
+{
+    filesel()->setText(name);
+}
 
 void OpenJob::getjname()
 {
@@ -198,7 +225,8 @@ void OpenJob::ojapply_Click()
         return;
     const int count = ui_->jobfile->listCount();
     if (count > 255) {
-        jobstore::reportFileError(runerror::make(runerror::kOverflow), jobstore::SwitchErrors::FileErrorTwoGaps);
+        jobstore::reportFileError(runerror::make(runerror::kOverflow),
+                                  jobstore::SwitchErrors::FileErrorTwoGaps);
         return;
     }
     filcount = static_cast<std::uint8_t>(count);

@@ -67,6 +67,9 @@ private:
     Ui* ui_ = nullptr;
 };
 
-inline OpenJob& openjob() { return win<OpenJob>(); }
+inline OpenJob& openjob()
+{
+    return win<OpenJob>();
+}
 
 } // namespace tvx

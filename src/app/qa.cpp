@@ -28,7 +28,10 @@ namespace tvx {
 namespace {
 const QString kCriticalEntry = QStringLiteral("Critical Entry Error Press Cancel Button !!");
 
-void critical(const QString& text) { Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical); }
+void critical(const QString& text)
+{
+    Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
+}
 } // namespace
 
 struct QA::Ui {
@@ -156,14 +159,46 @@ bool QA::eventFilter(QObject* watched, QEvent* event)
     return Window::eventFilter(watched, event);
 }
 
-QComboBox* QA::ssanswer() { load(); return ui_->ssanswer; }
-QComboBox* QA::Phonenum() { load(); return ui_->Phonenum; }
-QLineEdit* QA::ipaddress() { load(); return ui_->ipaddress; }
-QLineEdit* QA::portbox() { load(); return ui_->portbox; }
-QComboBox* QA::brdconnect() { load(); return ui_->brdconnect; }
-QPushButton* QA::ssnobut() { load(); return ui_->ssnobut; }
-QPushButton* QA::ssyesbut() { load(); return ui_->ssyesbut; }
-QPushButton* QA::sscancelbut() { load(); return ui_->sscancelbut; }
+QComboBox* QA::ssanswer()
+{
+    load();
+    return ui_->ssanswer;
+}
+QComboBox* QA::Phonenum()
+{
+    load();
+    return ui_->Phonenum;
+}
+QLineEdit* QA::ipaddress()
+{
+    load();
+    return ui_->ipaddress;
+}
+QLineEdit* QA::portbox()
+{
+    load();
+    return ui_->portbox;
+}
+QComboBox* QA::brdconnect()
+{
+    load();
+    return ui_->brdconnect;
+}
+QPushButton* QA::ssnobut()
+{
+    load();
+    return ui_->ssnobut;
+}
+QPushButton* QA::ssyesbut()
+{
+    load();
+    return ui_->ssyesbut;
+}
+QPushButton* QA::sscancelbut()
+{
+    load();
+    return ui_->sscancelbut;
+}
 
 void QA::ssnobut_Click()
 {
@@ -251,7 +286,8 @@ bool QA::setaction()
     // One empty board file a board.
     for (int i = 1; i <= brdcount; ++i) {
         boardnum = QString::number(i);
-        filname = jobstore::joinPath(currentpath, QStringLiteral("board") + boardnum + QStringLiteral(".KVL"));
+        filname =
+            jobstore::joinPath(currentpath, QStringLiteral("board") + boardnum + QStringLiteral(".KVL"));
         QFile b(filname);
         if (!b.exists() && !b.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             critical(kCriticalEntry);

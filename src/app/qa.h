@@ -23,12 +23,12 @@ public:
     QA();
 
     // ---- public variables ----
-    std::uint8_t qcount = 0;  // 1 while a New Job is pending
-    QString currentpath;      // directory of the current job
-    QString jobdir;           // the job name typed here
+    std::uint8_t qcount = 0;   // 1 while a New Job is pending
+    QString currentpath;       // directory of the current job
+    QString jobdir;            // the job name typed here
     std::uint8_t brdcount = 0; // the board count typed here
-    QString filname;          // full path of the current board file
-    QString boardnum;         // address of the current board as decimal text
+    QString filname;           // full path of the current board file
+    QString boardnum;          // address of the current board as decimal text
 
     // ---- buttons ----
     void ssnobut_Click();     // "&Add New Job": unlocks the fields
@@ -57,6 +57,9 @@ private:
     bool siteOpen_ = false; // the site directory was opened by "&Add New Job"
 };
 
-inline QA& qa() { return win<QA>(); }
+inline QA& qa()
+{
+    return win<QA>();
+}
 
 } // namespace tvx

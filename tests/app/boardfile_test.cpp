@@ -39,7 +39,10 @@ QByteArray rawRecord(const QByteArray& text, char fill = '\0')
     return r;
 }
 
-QByteArray recordAt(const QByteArray& file, int r) { return file.mid((r - 1) * 128, 128); }
+QByteArray recordAt(const QByteArray& file, int r)
+{
+    return file.mid((r - 1) * 128, 128);
+}
 
 class BoardFileTest : public JobStoreTest {
 protected:
@@ -107,15 +110,16 @@ TEST_F(BoardFileTest, SaveWritesEveryRecordInTheFileLayout)
 
     const QByteArray file = readBytes(path);
     ASSERT_EQ(file.size(), 1695 * 128);
-    EXPECT_EQ(recordAt(file, 1), rawRecord("12\xB0" "C"));
+    EXPECT_EQ(recordAt(file, 1), rawRecord("12\xB0"
+                                           "C"));
     EXPECT_EQ(recordAt(file, 1695), rawRecord("last"));
     EXPECT_EQ(recordAt(file, 2), rawRecord(""));
     struct Case {
         int record;
         QByteArray text;
-    } cases[] = {{612, "4"},     {613, "5551234"}, {614, "ATZ"}, {622, "     Output 8"}, {931, "Damper"},
-                 {1151, "%RH"},  {1159, "5"},      {1279, "018"}, {1280, "-3"},          {1462, "1"},
-                 {1602, "2"},    {1640, "9"},      {611, ""}};
+    } cases[] = {{612, "4"},    {613, "5551234"}, {614, "ATZ"},  {622, "     Output 8"}, {931, "Damper"},
+                 {1151, "%RH"}, {1159, "5"},      {1279, "018"}, {1280, "-3"},           {1462, "1"},
+                 {1602, "2"},   {1640, "9"},      {611, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(recordAt(file, c.record), rawRecord(c.text)) << c.record;
 }
@@ -157,7 +161,10 @@ TEST_F(BoardFileTest, RestoreRulesOfTheGlobalRecords)
         int wantRetry;
         const char* wantVersion;
     } cases[] = {
-        {"0", "18", 2, "018"}, {"", "18abc", 2, "018"}, {"5", "", 5, "000"}, {"3", "120", 3, "120"},
+        {"0", "18", 2, "018"},
+        {"", "18abc", 2, "018"},
+        {"5", "", 5, "000"},
+        {"3", "120", 3, "120"},
     };
     for (const Case& c : cases) {
         QByteArray file(1695 * 128, '\0');
@@ -216,7 +223,7 @@ TEST_F(BoardFileTest, TextOf126CharactersFitsAnd127DoNot)
     Dialogs::clear();
     EXPECT_FALSE(f.dbsave());
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 59   Bad record length"});
-    EXPECT_EQ(readBytes(path), good); // nothing written
+    EXPECT_EQ(readBytes(path), good);  // nothing written
     EXPECT_EQ(f.dbdata[0], "changed"); // the array keeps every value
     EXPECT_EQ(QDir(home() + "/Plant A").entryList(QDir::Files | QDir::Hidden), QStringList{"board1.KVL"});
 }

@@ -18,7 +18,10 @@
 #include <ostream>
 
 // Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tvx::test {
 
@@ -54,7 +57,8 @@ public:
                 addNoted(QString::fromLatin1(m->unpack[i]));
             if (m->extra == jobstore::Member::Extra::AccessPosition)
                 addIntVariable(
-                    QStringLiteral("dbposition"), [this] { return dbposition; }, [this](int v) { dbposition = v; });
+                    QStringLiteral("dbposition"), [this] { return dbposition; },
+                    [this](int v) { dbposition = v; });
         }
         for (const auto* table : {&jobstore::refreshTable(), &jobstore::collectionTable()})
             for (const jobstore::Row& row : *table)
@@ -114,10 +118,10 @@ public:
     Fake() : FakeDataSet(QString::fromLatin1(kName)) {}
 };
 
-#define TVX_FAKE_NAME(Type, text)                                                                                \
-    struct Type##Name {                                                                                          \
-        static constexpr const char* value = text;                                                               \
-    };                                                                                                           \
+#define TVX_FAKE_NAME(Type, text)                                                                            \
+    struct Type##Name {                                                                                      \
+        static constexpr const char* value = text;                                                           \
+    };                                                                                                       \
     using Type = Fake<Type##Name>;
 
 TVX_FAKE_NAME(FakeHoliday, "holiday")
@@ -157,8 +161,8 @@ inline void registerFakes()
 
 inline void unregisterFakes()
 {
-    for (const char* n : {"holiday", "daily", "setpoint", "reset", "iosetup", "litecontrol", "didoalarms", "hismode",
-                          "Access", "demand", "tolvanex", "dostat", "kwh_int", "Manual"})
+    for (const char* n : {"holiday", "daily", "setpoint", "reset", "iosetup", "litecontrol", "didoalarms",
+                          "hismode", "Access", "demand", "tolvanex", "dostat", "kwh_int", "Manual"})
         unregisterDataSetWindow(QString::fromLatin1(n));
 }
 

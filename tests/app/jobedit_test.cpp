@@ -35,7 +35,10 @@ protected:
             file.write(f.toLatin1());
         }
     }
-    QStringList files(const QString& job) const { return QDir(homeFile(job)).entryList(QDir::Files, QDir::Name); }
+    QStringList files(const QString& job) const
+    {
+        return QDir(homeFile(job)).entryList(QDir::Files, QDir::Name);
+    }
     JobEdit& chooseJob(const QString& job)
     {
         JobEdit& e = jobedit();

@@ -26,7 +26,10 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray pad(const QByteArray& s, int w) { return (s + QByteArray(w, ' ')).left(w); }
+QByteArray pad(const QByteArray& s, int w)
+{
+    return (s + QByteArray(w, ' ')).left(w);
+}
 
 class NewJobTest : public WindowTest {
 protected:
@@ -158,7 +161,8 @@ TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
         Dialogs::clear();
         QA& q = fill(c.name, c.boards);
         EXPECT_FALSE(q.setaction());
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message}) << c.name.toStdString() << " " << c.boards.toStdString();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message})
+            << c.name.toStdString() << " " << c.boards.toStdString();
         EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
         EXPECT_TRUE(q.isLoaded());
         EXPECT_TRUE(folderEntries().isEmpty()) << c.name.toStdString();

@@ -79,10 +79,10 @@ TEST(BoardAddress, FromTheBoardFileName)
         const char* name;
         int address; // -1: none
     } cases[] = {
-        {"board3.KVL", 3},   {"board12.KVL", 12}, {"board255.KVL", 255}, {"site_007.KVL", 7},
-        {"plant_012.KVL", 12}, {"x_7.KVL", 7},     {"p_25", 25},          {"a_b.KVL", -1},
-        {"Board3.KVL", -1},  {"spare.KVL", -1},   {"board3.kvl", -1},    {"board0.KVL", -1},
-        {"board256.KVL", -1}, {"p_999.KVL", -1},  {"p_-12.KVL", -1},     {"", -1},
+        {"board3.KVL", 3},     {"board12.KVL", 12}, {"board255.KVL", 255}, {"site_007.KVL", 7},
+        {"plant_012.KVL", 12}, {"x_7.KVL", 7},      {"p_25", 25},          {"a_b.KVL", -1},
+        {"Board3.KVL", -1},    {"spare.KVL", -1},   {"board3.kvl", -1},    {"board0.KVL", -1},
+        {"board256.KVL", -1},  {"p_999.KVL", -1},   {"p_-12.KVL", -1},     {"", -1},
     };
     for (const Case& c : cases) {
         const auto a = jobstore::boardAddressFromName(c.name);

@@ -23,7 +23,10 @@ QStringList numbered(const QString& prefix, int n)
     return out;
 }
 
-QString& rec(int r) { return form1().dbdata[r - 1]; }
+QString& rec(int r)
+{
+    return form1().dbdata[r - 1];
+}
 
 } // namespace
 

@@ -16,7 +16,10 @@ using namespace tvx::test;
 class RefreshTest : public JobStoreTest {};
 
 namespace {
-QString& rec(int r) { return form1().dbdata[r - 1]; }
+QString& rec(int r)
+{
+    return form1().dbdata[r - 1];
+}
 } // namespace
 
 TEST_F(RefreshTest, RefreshWithNoDataSetWindowOnlySetsThePanels)
@@ -85,8 +88,8 @@ TEST_F(RefreshTest, RefreshNotVisitingAWindowLoadedByAStep)
     win<FakeDostat>().load();
     form1().updateform();
     // The sensor window loaded by the status row is not visited on its own.
-    EXPECT_EQ(callLog(), (QStringList{"dostat.vavdbopen", "dostat.newnext", "iosetup.iodbopen", "iosetup.iodisplay",
-                                      "dostat.aiassignin", "dostat.assignout"}));
+    EXPECT_EQ(callLog(), (QStringList{"dostat.vavdbopen", "dostat.newnext", "iosetup.iodbopen",
+                                      "iosetup.iodisplay", "dostat.aiassignin", "dostat.assignout"}));
     EXPECT_FALSE(win<FakeIosetup>().isLoaded());
 }
 
