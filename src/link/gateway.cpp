@@ -1,5 +1,7 @@
 #include "link/gateway.h"
 
+#include <QHostAddress>
+
 namespace tvx::gateway {
 
 namespace {
@@ -43,9 +45,9 @@ QString hostValue(const QString& address, int port)
 {
     QString a;
     for (const QChar c : address.trimmed())
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+        if (c.unicode() > 0x20 && c.unicode() != 0x7F)
             a += c;
-    if (a.contains(QLatin1Char(':')) && !a.startsWith(QLatin1Char('[')))
+    if (QHostAddress(a).protocol() == QAbstractSocket::IPv6Protocol)
         a = QLatin1Char('[') + a + QLatin1Char(']');
     return a + QLatin1Char(':') + QString::number(port);
 }

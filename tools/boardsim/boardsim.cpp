@@ -176,10 +176,12 @@ void Line::deliver(const QByteArray& bytes, double delay)
             pieces.append(bytes.mid(i, pieceSize_));
     else
         pieces.append(bytes);
-    double at = delay;
+    // One reply after the other on the line, never interleaved.
+    const double now = tvx::programSeconds();
+    double at = std::max(now + delay, nextFree_);
     bool first = true;
     for (const QByteArray& p : pieces) {
-        QTimer::singleShot(tvx::realMs(at), this, [this, p, bytes, first] {
+        QTimer::singleShot(tvx::realMs(at - now), this, [this, p, bytes, first] {
             if (first)
                 board_.note(true, bytes);
             if (send)
@@ -188,6 +190,7 @@ void Line::deliver(const QByteArray& bytes, double delay)
         first = false;
         at += pieceGap_;
     }
+    nextFree_ = at;
 }
 
 } // namespace boardsim

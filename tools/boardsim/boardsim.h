@@ -165,6 +165,7 @@ private:
     QByteArray pending_;
     int pieceSize_ = 0;
     double pieceGap_ = 0;
+    double nextFree_ = 0; // when the line's output is done
 };
 
 QString hexLine(const QByteArray& bytes); // "05 01 07 00 10 03"

@@ -100,6 +100,7 @@ GatewayServer::GatewayServer(Board& board, QObject* parent) : QObject(parent), b
                 }
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QObject::destroyed, this, [this, s] { nextFree_.remove(s); });
         }
     });
 }
@@ -153,17 +154,14 @@ void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByt
             pieces.append(r.mid(i, pieceSize_));
     else
         pieces.append(r);
-    double at = delay;
+    // One response after the other on a connection, never interleaved.
+    const double now = tvx::programSeconds();
+    double at = std::max(now + delay, nextFree_.value(s, 0.0));
     for (const QByteArray& p : pieces) {
-        if (at <= 0) {
-            s->write(p);
-        } else {
-            QTimer::singleShot(tvx::realMs(at), s, [s, p] { s->write(p); });
-        }
+        QTimer::singleShot(tvx::realMs(at - now), s, [s, p] { s->write(p); });
         at += pieceGap_;
-        if (at <= 0)
-            s->flush();
     }
+    nextFree_[s] = at;
 }
 
 // ---------------------------------------------------------------------------

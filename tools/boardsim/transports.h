@@ -7,6 +7,7 @@
 #include "link/carrier.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -98,6 +99,7 @@ private:
     bool lowerCase_ = false;
     int pieceSize_ = 0;
     double pieceGap_ = 0;
+    QHash<QTcpSocket*, double> nextFree_; // when each connection's output is done
 };
 
 // A pseudo-terminal: the program opens devicePath() as its serial port.

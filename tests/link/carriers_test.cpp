@@ -1,0 +1,368 @@
+// The carriers over real sockets: raw TCP and the HTTP gateway on loopback,
+// and the serial port on a pseudo-terminal, each against the simulated board.
+
+#include "linkfixture.h"
+
+#include "common/dialogs.h"
+#include "common/wait.h"
+#include "link/gateway.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// Real sockets need real time to move bytes: a 4 s reply wait lasts 80 ms.
+constexpr double kSocketClock = 0.02;
+
+class Carriers : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        setTimeScale(kSocketClock);
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+    }
+    void connectTcp(quint16 port)
+    {
+        Form6& f = form6();
+        f.comm.internetflg = true;
+        f.comm.spvipaddress = "127.0.0.1";
+        f.comm.spvport = port;
+        f.tcpClient().setRemoteHost("127.0.0.1");
+        f.tcpClient().setRemotePort(port);
+        f.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+    }
+};
+
+TEST_F(Carriers, RawTcpExchange)
+{
+    boardsim::TcpServer server(*board);
+    ASSERT_TRUE(server.listen());
+    connectTcp(server.port());
+    board->clock() = {9, 5, 15, 6, 23, 4};
+    form1().version_chk();
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(form6().tdelay, 4.0);
+    ASSERT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));
+    EXPECT_EQ(form1().panel(3), "Thur  06/15/23  09:05");
+    EXPECT_TRUE(shown("Waiting...Incoming bytes: 0"));
+
+    exchange(57, bytesOf({0x01, 0x2C, 0x02}), 8);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(board->requests().back(), bytesOf({0x05, 0x01, 0x39, 0x03, 0x01, 0x2C, 0x02, 0x74, 0x03}));
+}
+
+TEST_F(Carriers, RawTcpReplyInPiecesAndOverLong)
+{
+    boardsim::TcpServer server(*board);
+    server.setPieces(3, 0.2);
+    ASSERT_TRUE(server.listen());
+    connectTcp(server.port());
+    exchange(7, {}, 14);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(rxd[12], 18);
+    EXPECT_EQ(rxd[111 - 1], 0); // the rest of the 110 elements is cleared
+
+    board->inject({boardsim::Fault::Extra, 1});
+    exchange(7, {}, 14);
+    EXPECT_TRUE(failed());
+    EXPECT_TRUE(shown("Critical Comm Error  15  "));
+}
+
+TEST_F(Carriers, RawTcpSendOnAClosedSocketDropsTheLink)
+{
+    form6().comm.internetflg = true;
+    form1().online = 1;
+    exchange(7, {}, 14);
+    EXPECT_EQ(form6().timeout, 5000);
+    EXPECT_FALSE(form6().comm.internetflg);
+    EXPECT_EQ(form1().online, 0);
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts().front().startsWith("Communications Error  40006  "));
+}
+
+class Gateway : public Carriers {
+protected:
+    void useGateway(boardsim::GatewayServer& server)
+    {
+        ASSERT_TRUE(server.listen());
+        Form6& f = form6();
+        f.comm.internetflg = true;
+        f.comm.supervisorflg = true;
+        f.comm.spvipaddress = "127.0.0.1";
+        f.comm.spvport = server.port();
+    }
+};
+
+TEST_F(Gateway, RequestIsWrittenByteForByte)
+{
+    boardsim::GatewayServer server(*board);
+    useGateway(server);
+    form1().version_chk();
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(form1().btype, 1);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front(),
+              QByteArray("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 25\r\n"
+                         "Expect: 100-continue\r\nConnection: Keep-Alive\r\n\r\n<data>050107001003</data>"));
+    // The line end after the body is sent too (not counted in the length).
+    EXPECT_TRUE(form6().comrxd().endsWith("</data>\r\n"));
+    EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));
+}
+
+// A reply split over many TCP segments, or shorter than 100 characters, is
+// collected until its payload is complete.
+TEST_F(Gateway, ReplyInSmallPiecesIsCollected)
+{
+    struct Case {
+        const char* what;
+        int piece;
+        bool lower;
+        bool cont;
+    } cases[] = {
+        {"whole", 0, false, false},
+        {"7-byte pieces", 7, false, false},
+        {"lower-case hex after 100 Continue", 0, true, true},
+        {"2-byte pieces", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boardsim::GatewayServer server(*board);
+        server.setPieces(c.piece, 0.05);
+        server.setLowerCase(c.lower);
+        server.setSendContinue(c.cont);
+        useGateway(server);
+        form6().tcpClient().close();
+        exchange(7, {}, 14);
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(rxd[12], 18);
+        statuses.clear();
+        exchange(57, bytesOf({0x01, 0x2C, 0x02}), 8);
+        EXPECT_FALSE(failed()) << statuses.join(" | ").toStdString();
+    }
+}
+
+TEST_F(Gateway, SilentBoardTimesOutAfterFourSeconds)
+{
+    boardsim::GatewayServer server(*board);
+    useGateway(server);
+    board->inject({boardsim::Fault::Silence});
+    const double start = programSeconds();
+    exchange(7, {}, 14);
+    EXPECT_TRUE(failed());
+    EXPECT_GE(programSeconds() - start, 4.0);
+    EXPECT_TRUE(shown("No Response...0  4.00"));
+}
+
+TEST_F(Gateway, PassThroughSwitch)
+{
+    boardsim::GatewayServer server(*board);
+    useGateway(server);
+    ASSERT_TRUE(form6().sockstate());
+    form6().pthrustat = "ONOK"; // left from an earlier connection
+    form6().passthru_on();
+    EXPECT_EQ(form6().pthrustat, "ONOK");
+    EXPECT_TRUE(server.passThrough());
+    const QString host = "Host: 127.0.0.1:" + QString::number(server.port()) + "\r\n";
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front(),
+              ("POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n" + host +
+               "Content-Length: 15\r\nExpect: 100-continue\r\nConnection: Keep-Alive\r\n\r\n<pass>ON</pass>")
+                  .toLatin1());
+    form6().passthru_off();
+    EXPECT_EQ(form6().pthrustat, "OFFOK");
+    EXPECT_EQ(form1().combox(), "OFFOK");
+    EXPECT_FALSE(server.passThrough());
+    EXPECT_TRUE(server.requests().back().contains("Content-Length: 16"));
+}
+
+// Without an answer, a stale "ONOK" from an earlier switch must not pass for
+// this one.
+TEST_F(Gateway, PassThroughWithoutAnswerLeavesNoWord)
+{
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    form6().comm.internetflg = true;
+    form6().comm.supervisorflg = true;
+    form6().comm.spvipaddress = "127.0.0.1";
+    form6().comm.spvport = mute.serverPort();
+    ASSERT_TRUE(form6().sockstate());
+    form6().pthrustat = "ONOK";
+    form6().passthru_on();
+    EXPECT_EQ(form6().pthrustat, "");
+}
+
+TEST_F(Gateway, UnreachableGatewayDropsTheLink)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close(); // nothing listens there now
+    setTimeScale(0.002);
+    form6().comm.internetflg = true;
+    form6().comm.supervisorflg = true;
+    form6().comm.spvipaddress = "127.0.0.1";
+    form6().comm.spvport = port;
+    const double start = programSeconds();
+    EXPECT_FALSE(form6().sockstate());
+    EXPECT_GE(programSeconds() - start, 60.0);
+    EXPECT_FALSE(form6().comm.internetflg);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+}
+
+TEST(GatewayText, HostValueIsTheConfiguredGateway)
+{
+    EXPECT_EQ(gateway::hostValue("10.1.2.3", 9001), "10.1.2.3:9001");
+    EXPECT_EQ(gateway::hostValue("gw.example\r\nX-Evil: 1", 80), "gw.exampleX-Evil:1:80");
+    EXPECT_EQ(gateway::hostValue("::1", 9001), "[::1]:9001");
+}
+
+TEST(GatewayText, HexPayloadDecoding)
+{
+    struct Case {
+        QByteArray payload;
+        QByteArray bytes;
+        int pairs;
+    } cases[] = {
+        {"0501070010", bytesOf({5, 1, 7, 0, 0x10}), 5},
+        {"0a0B", bytesOf({10, 11}), 2},
+        {"12345", bytesOf({0x12, 0x34}), 2},
+        {"1234567", bytesOf({0x12, 0x34, 0x56, 0x07}), 4},
+        {"zz01", bytesOf({0, 1}), 2},
+    };
+    for (const Case& c : cases) {
+        int pairs = 0;
+        EXPECT_EQ(gateway::decodeHex(c.payload, 110, &pairs), c.bytes) << c.payload.constData();
+        EXPECT_EQ(pairs, c.pairs);
+    }
+    int pairs = 0;
+    EXPECT_EQ(gateway::decodeHex(QByteArray(300, 'A'), 110, &pairs).size(), 110);
+    EXPECT_EQ(pairs, 150);
+}
+
+TEST(GatewayText, ParserWaitsForTheWholePayload)
+{
+    gateway::ReplyParser p;
+    p.append("HTTP/1.1 200 OK\r\n\r\n<html><da");
+    EXPECT_FALSE(p.next());
+    p.append("ta>0501");
+    EXPECT_FALSE(p.next());
+    p.append("07</data></html>");
+    EXPECT_EQ(p.next().value_or("none"), "050107");
+    EXPECT_FALSE(p.next());
+    // The tail of that reply does not disturb the next one.
+    p.append("\r\n");
+    p.append("HTTP/1.1 200 OK\r\n\r\n<html><pass>ONOK");
+    EXPECT_EQ(p.next().value_or("none"), "ONOK");
+}
+
+// ---------------------------------------------------------------------------
+// Serial port on a pseudo-terminal
+
+TEST(SerialDevice, PortNumberToDevice)
+{
+    qunsetenv("TOLVANEX_PORT3");
+    EXPECT_EQ(serialDevicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(serialDevicePath(3), "/dev/ttyS2");
+    qputenv("TOLVANEX_PORT3", "/dev/ttyUSB0");
+    EXPECT_EQ(serialDevicePath(3), "/dev/ttyUSB0");
+    qunsetenv("TOLVANEX_PORT3");
+}
+
+class Serial : public Carriers {
+protected:
+    void openPty(boardsim::PtyPort& pty)
+    {
+        ASSERT_TRUE(pty.open());
+        qputenv("TOLVANEX_PORT7", pty.devicePath().toLocal8Bit());
+        SerialPort& port = form6().MSComm1();
+        port.setCommPort(7);
+        ASSERT_FALSE(port.setSettings("9600,N,8,1"));
+        ASSERT_FALSE(port.setPortOpen(true));
+        form6().comset = 7;
+    }
+    void TearDown() override
+    {
+        qunsetenv("TOLVANEX_PORT7");
+        Carriers::TearDown();
+    }
+};
+
+TEST_F(Serial, ExchangeOverAPseudoTerminal)
+{
+    boardsim::PtyPort pty(*board);
+    openPty(pty);
+    board->clock() = {9, 5, 15, 6, 23, 4};
+    form1().version_chk();
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(form6().tdelay, 2.0);
+    ASSERT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));
+    EXPECT_EQ(form1().panel(3), "Thur  06/15/23  09:05");
+
+    exchange(59, bytesOf({0x04, 0xD2, 0x05}), 2);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(board->requests().back(), bytesOf({0x05, 0x01, 0x3B, 0x03, 0x04, 0xD2, 0x05, 0x22, 0x03}));
+}
+
+TEST_F(Serial, ByteDelayAndRefusalOverAPseudoTerminal)
+{
+    boardsim::PtyPort pty(*board);
+    openPty(pty);
+    // The pause after the last byte swallows what has come in by then, so
+    // the board's reply must take its wire time.
+    board->setBaud(9600);
+    form6().mtime = 0.002;
+    exchange(57, bytesOf({0x01, 0x2C, 0x02}), 8);
+    EXPECT_FALSE(failed());
+    board->inject({boardsim::Fault::Nak});
+    exchange(60, bytesOf({4, 7, 142, 1}), 1);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(rxd[1], 21);
+    EXPECT_TRUE(shown("Data Transfer Failed NAK "));
+}
+
+TEST_F(Serial, ClosedPortSkipsTheExchange)
+{
+    form6().MSComm1().setCommPort(7);
+    exchange(7, {}, 14);
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+}
+
+TEST_F(Serial, MissingDeviceIsRefused)
+{
+    qputenv("TOLVANEX_PORT7", "/dev/does-not-exist");
+    form6().MSComm1().setCommPort(7);
+    const LinkFault f = form6().MSComm1().setPortOpen(true);
+    EXPECT_EQ(f.number, 8002);
+    EXPECT_FALSE(form6().MSComm1().portOpen());
+}
+
+TEST_F(Serial, CarrierEventsOnAModemLink)
+{
+    form6().comm.cdirect = 1;
+    form6().MSComm1_OnComm(SerialPort::EvCd);
+    EXPECT_EQ(form1().combox(), "Carrier Detected");
+    form6().MSComm1_OnComm(SerialPort::EvCd);
+    EXPECT_EQ(form1().combox(), "Lost Carrier!!!");
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Lost Carrier Unit Offline"});
+    EXPECT_EQ(form6().cdetect, 0);
+    form6().MSComm1_OnComm(SerialPort::EvRing);
+    EXPECT_EQ(form1().combox(), "Ringing");
+
+    form6().comm.cdirect = 0; // a direct cable has no carrier
+    form6().MSComm1_OnComm(SerialPort::EvCd);
+    EXPECT_EQ(form6().cdetect, 0);
+}
+
+} // namespace
