@@ -1,0 +1,184 @@
+// Link benchmark against the simulated board (not a test):
+//  1. CPU time per second of reply wait (a silent board, a 2 s wait);
+//  2. mean time of an exchange over loopback TCP next to the round trip of
+//     a bare socket echo of the same bytes;
+//  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
+//     exchanges divided by the pure wire time of their bytes.
+
+#include "app/form1.h"
+#include "../tools/boardsim/boardsim.h"
+#include "../tools/boardsim/transports.h"
+#include "common/dialogs.h"
+#include "common/programfolder.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
+#include "link/timedate.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+
+using namespace tvx;
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+TransferArray txd = makeTransfer(), rxd = makeTransfer();
+
+void versionRead()
+{
+    Timedate& t = timedate();
+    t.reccount = 14;
+    t.stx = 5;
+    t.cmd = 7;
+    t.cnt = 0;
+    txd[1] = 5;
+    txd[2] = t.address;
+    txd[3] = 7;
+    txd[4] = 0;
+    form6().sendit(txd);
+    form6().receive(rxd);
+}
+
+void resetLink()
+{
+    Form6& f = form6();
+    f.plugCarrier(LinkKind::Serial, nullptr);
+    f.comm = CommLink{};
+    f.tcpClient().close();
+    if (f.MSComm1().portOpen())
+        f.MSComm1().setPortOpen(false);
+}
+
+void cpuWhileWaiting(boardsim::Board& board)
+{
+    boardsim::DirectCarrier carrier(board);
+    form6().plugCarrier(LinkKind::Serial, &carrier);
+    board.inject({boardsim::Fault::Silence, -1, 0, 2});
+    const double c0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    versionRead();
+    versionRead();
+    const double cpu = cpuSeconds() - c0;
+    const double secs = wall.elapsed() / 1000.0;
+    std::printf("reply wait: %.2f s waited, %.4f s CPU: %.2f%% of a core\n", secs, cpu, 100.0 * cpu / secs);
+    resetLink();
+}
+
+void tcpAgainstEcho(boardsim::Board& board)
+{
+    constexpr int kRounds = 300;
+    boardsim::TcpServer server(board);
+    server.listen();
+    Form6& f = form6();
+    f.comm.internetflg = true;
+    f.tcpClient().setRemoteHost(QStringLiteral("127.0.0.1"));
+    f.tcpClient().setRemotePort(server.port());
+    f.tcpClient().connectToRemote();
+    waitFor(5, [&] { return f.tcpClient().state() == TcpClient::Connected; });
+    versionRead();
+    QElapsedTimer t;
+    t.start();
+    int failures = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        versionRead();
+        failures += f.failed() ? 1 : 0;
+    }
+    const double exchangeMs = t.nsecsElapsed() / 1e6 / kRounds;
+    resetLink();
+
+    // A bare echo of the same bytes: 6 out, 14 back.
+    QTcpServer echo;
+    echo.listen(QHostAddress::LocalHost);
+    QObject::connect(&echo, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = echo.nextPendingConnection();
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+            if (s->bytesAvailable() >= 6) {
+                s->readAll();
+                s->write(QByteArray(14, '\x05'));
+            }
+        });
+    });
+    QTcpSocket c;
+    c.connectToHost(QHostAddress::LocalHost, echo.serverPort());
+    waitFor(5, [&] { return c.state() == QAbstractSocket::ConnectedState; });
+    c.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QByteArray frame("\x05\x01\x07\x00\x10\x03", 6);
+    QElapsedTimer e;
+    e.start();
+    for (int i = 0; i < kRounds; ++i) {
+        int got = 0;
+        c.write(frame);
+        waitFor(5, [&] {
+            got += static_cast<int>(c.readAll().size());
+            return got >= 14;
+        });
+    }
+    const double echoMs = e.nsecsElapsed() / 1e6 / kRounds;
+    std::printf("loopback TCP: exchange %.3f ms, bare echo %.3f ms (%d failed)\n", exchangeMs, echoMs, failures);
+}
+
+void emulatedLine(boardsim::Board& board)
+{
+    constexpr int kRounds = 100;
+    boardsim::PtyPort pty(board);
+    if (!pty.open()) {
+        std::printf("emulated line: no pseudo-terminal\n");
+        return;
+    }
+    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
+    SerialPort& port = form6().MSComm1();
+    port.setCommPort(9);
+    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setPortOpen(true);
+    board.setBaud(9600);
+    QElapsedTimer t;
+    t.start();
+    int failures = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        versionRead();
+        failures += form6().failed() ? 1 : 0;
+    }
+    const double took = t.nsecsElapsed() / 1e9;
+    const double wire = kRounds * board.wireTime(6 + 14);
+    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (%d failed)\n", took, wire,
+                took / wire, failures);
+    resetLink();
+    board.setBaud(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    setProgramFolder(home.path());
+    Dialogs::setScripted(true);
+    Form1::setStartupOnLoad(false);
+    form1().load();
+    timedate().address = 1;
+
+    boardsim::Board board(1, 18);
+    cpuWhileWaiting(board);
+    tcpAgainstEcho(board);
+    emulatedLine(board);
+    WindowRegistry::instance().reset();
+    return 0;
+}
