@@ -158,6 +158,7 @@ QWidget* Form1::createForm()
     ui_->Timer1 = new QTimer(w);
     ui_->Timer1->setObjectName(QStringLiteral("Timer1"));
     ui_->Timer1->setInterval(realMs(2000));
+    connect(ui_->Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
     toolbar::build(ui_->Toolbar1, ui_->jobfile);
     w->resize(900, 640);
@@ -277,6 +278,7 @@ void Form1::startup()
     startup::closeSplash();
 
     w->show();
+    ui_->Timer1->start();
     jobstat = 0;
     sysmode = 0;
     online = 0;

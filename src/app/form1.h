@@ -220,6 +220,20 @@ public:
     std::vector<std::int16_t> txd = std::vector<std::int16_t>(111, 0);
     std::vector<std::int16_t> rxd = std::vector<std::int16_t>(111, 0);
 
+    // ---------------- periodic refresh, send-all, alarm memory ----------------
+    // One pass of the periodic refresh over the loaded data-set windows.
+    void autoupdate();
+    // Timer1's tick: a pass, unless one is running or the link is busy.
+    void Timer1_Timer();
+    bool refreshRunning() const { return refreshRunning_; }
+    // Sends every loaded data-set window to the current board.
+    void savetoboard();
+    // Board-memory services: read almdatareturn bytes at almpos of board
+    // alm_adr; write a 0 there; write the 0 at 1614 of board 1.
+    void almreceive();
+    void almreset();
+    void enableglobalflg();
+
     // ---------------- print to file ----------------
     // Asks for the report file's name and keeps it in pfile. False when no
     // name was chosen: nothing is to be written then.
@@ -245,6 +259,9 @@ private:
     Ui* ui_ = nullptr;
     bool alarmShown_ = false;
     bool ended_ = false;
+    bool refreshRunning_ = false;
+    bool sendFailed_ = false;
+    int sendRetry_ = 0;
 };
 
 inline Form1& form1() { return win<Form1>(); }

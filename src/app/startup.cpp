@@ -10,6 +10,9 @@
 #include "app/menus.h"
 #include "app/pwsetup.h"
 #include "app/report/printjob.h"
+#include "link/form6.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
 #include "common/window.h"
 
 #include <QCoreApplication>
@@ -82,11 +85,19 @@ void showLogin()
     login().showModal(&form1());
 }
 void showConnection() { showConnectionWindow(&form1()); }
-void closeLinks(bool) {}
+void closeLinks(bool full) { form6().closeLinks(full); }
 void closeBoardFile() { form1().closeBoardFile(); }
-void hangupLinks() {}
-void setLinkFlush(int) {}
-int linkFlush() { return 0; }
+void hangupLinks()
+{
+    Form6& f6 = form6();
+    if (f6.tcpClient().state() != TcpClient::Closed)
+        f6.tcpClient().close();
+    if (f6.MSComm1().portOpen())
+        f6.MSComm1().setPortOpen(false);
+    f6.cdetect = 0;
+}
+void setLinkFlush(int value) { form6().flush = static_cast<std::uint8_t>(value); }
+int linkFlush() { return form6().flush; }
 void saveJob()
 {
     Form1& f = form1();

@@ -1,0 +1,237 @@
+#include "app/refresh.h"
+
+#include "app/datasetwindow.h"
+#include "app/form1.h"
+#include "link/form6.h"
+#include "link/timedate.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <map>
+#include <vector>
+
+namespace tvx {
+
+namespace refresh {
+
+namespace {
+constexpr int kRed = 255;
+constexpr int kGreen = 65280;
+
+void setColor(QAbstractButton* b, int color)
+{
+    b->setProperty("BackColor", color);
+    b->setStyleSheet(color == kRed ? QStringLiteral("background-color: rgb(255, 0, 0);")
+                                   : QStringLiteral("background-color: rgb(0, 255, 0);"));
+}
+
+std::map<QString, std::function<void()>>& specials()
+{
+    static std::map<QString, std::function<void()>> m;
+    return m;
+}
+} // namespace
+
+void markBusy(QAbstractButton* b)
+{
+    if (!b)
+        return;
+    b->setText(QStringLiteral("&Updating"));
+    setColor(b, kRed);
+}
+
+void markIdle(QAbstractButton* b)
+{
+    if (b)
+        setColor(b, kGreen);
+}
+
+int backColor(const QAbstractButton* b) { return b ? b->property("BackColor").toInt() : 0; }
+
+void setSpecialStep(const QString& window, std::function<void()> step) { specials()[window] = std::move(step); }
+
+// The windows the refresh reads, in no particular order; the walk goes by
+// load order.
+struct Row {
+    const char* window;
+    std::vector<const char*> reads;
+    bool visibleOnly = false;    // read only while the window is shown
+    bool lockSaveall = false;    // saveall disabled while reading
+    bool enableAfter = false;    // the window is enabled after its reads
+};
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> r = {
+        {"daily", {"dsreceive"}},
+        {"alarm", {"alreceive"}},
+        {"setpoint", {"soreceive"}},
+        {"demand", {"lsreceive", "peaksprxd"}},
+        {"hismode", {"hmreceive"}},
+        {"holiday", {"hsreceive"}},
+        {"iosetup", {"ioreceive"}, true},
+        {"kwh_int", {"kwhreceive"}},
+        {"leadlag", {"llreceive"}},
+        {"litecontrol", {"lsreceive"}, false, true},
+        {"locking", {"olreceive"}},
+        {"pboverride", {"pbreceive"}},
+        {"reset", {"rstreceive"}},
+        {"timeoverride", {"timoreceive"}},
+        {"analogout", {"aoreceive"}, true},
+        {"globalcomm", {"gsreceive"}},
+        {"assignpoint", {"readpa"}},
+        {"didoalarms", {"didoreceive"}},
+        {"alarmstat", {"getalmstatus", "getalarmtimestamp"}, false, false, true},
+        {"Manual", {"actionreceive", "oireceive"}},
+    };
+    return r;
+}
+
+const Row* rowOf(const QString& name)
+{
+    for (const Row& r : rows())
+        if (name == QLatin1String(r.window))
+            return &r;
+    return nullptr;
+}
+
+} // namespace refresh
+
+namespace {
+
+void readDataSetWindow(DataSetWindow& w, const refresh::Row& row)
+{
+    Form1& f = form1();
+    QAbstractButton* saveall = row.lockSaveall ? w.control<QAbstractButton>(QStringLiteral("saveall")) : nullptr;
+    if (saveall)
+        saveall->setEnabled(false);
+    QAbstractButton* exit = w.exitButton();
+    refresh::markBusy(exit);
+    if (!row.visibleOnly || w.isVisible())
+        for (const char* r : row.reads)
+            w.run(QString::fromLatin1(r));
+    // The read may have unloaded the window (an error, a close meanwhile).
+    if (!w.isLoaded())
+        return;
+    if (row.enableAfter)
+        w.form()->setEnabled(true);
+    exit = w.exitButton();
+    refresh::markIdle(exit);
+    if (saveall && w.isLoaded())
+        w.control<QAbstractButton>(QStringLiteral("saveall"))->setEnabled(true);
+    f.updone = false;
+    if (exit)
+        exit->setText(QStringLiteral("&Exit"));
+    if (!w.isVisible())
+        w.unload();
+}
+
+void readClock()
+{
+    Form1& f = form1();
+    Timedate& td = timedate();
+    auto* exit = td.control<QAbstractButton>(QStringLiteral("tddone"));
+    refresh::markBusy(exit);
+    td.tdreceive();
+    td.dstrxd();
+    if (!td.isLoaded())
+        return;
+    exit = td.control<QAbstractButton>(QStringLiteral("tddone"));
+    refresh::markIdle(exit);
+    f.updone = false;
+    if (exit)
+        exit->setText(QStringLiteral("&Exit"));
+    if (!td.isVisible())
+        td.unload();
+}
+
+// The heater set-up window: its data travels through the link's heater
+// buffer; a pending send is made even while the window is in edit mode.
+void readHeater(DataSetWindow& w)
+{
+    Form1& f = form1();
+    f.version_chk();
+    if (!w.isLoaded())
+        return;
+    auto button = [&w](const char* name) { return w.control<QAbstractButton>(QString::fromLatin1(name)); };
+    if (w.intVariable(QStringLiteral("tolvanexstop")) == 0) {
+        button("saveall")->setEnabled(false);
+        refresh::markBusy(button("exitall"));
+        form6().tvxreceive();
+        if (!w.isLoaded())
+            return;
+        w.run(QStringLiteral("tvxdisplay"));
+        refresh::markIdle(button("exitall"));
+        button("saveall")->setEnabled(true);
+        f.updone = false;
+        button("exitall")->setText(QStringLiteral("&Exit"));
+    }
+    if (w.intVariable(QStringLiteral("tvxsendflg")) != 0) {
+        form6().tvxload();
+        w.setIntVariable(QStringLiteral("tvxsendflg"), 0);
+        if (!w.isLoaded())
+            return;
+        button("saveall")->setText(QStringLiteral("Edit"));
+        if (QWidget* frame = w.control<QWidget>(QStringLiteral("cframe")))
+            frame->setEnabled(false);
+        w.setIntVariable(QStringLiteral("tolvanexstop"), 0);
+    }
+    if (!w.isVisible())
+        w.unload();
+}
+
+} // namespace
+
+void Form1::Timer1_Timer()
+{
+    // Never a pass inside a pass, nor while another exchange waits for its
+    // reply: the tick is skipped and the next one tries again.
+    if (refreshRunning_ || form6().busy())
+        return;
+    autoupdate();
+    updone = false;
+}
+
+void Form1::autoupdate()
+{
+    if (woffline)
+        udstop = false;
+    if (online != 1 || !udstop) {
+        QCoreApplication::processEvents();
+        updone = false;
+        return;
+    }
+    refreshRunning_ = true;
+    form6().flush = 0;
+    updone = true;
+    try {
+        // The walk goes by a copy of the loaded windows in load order; a
+        // window unloaded meanwhile is passed over.
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            if (!w->isLoaded())
+                continue;
+            const QString name = w->name();
+            if (name == u"timedate") {
+                readClock();
+            } else if (name == u"tolvanex") {
+                if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
+                    readHeater(*dsw);
+            } else if (auto it = refresh::specials().find(name); it != refresh::specials().end()) {
+                it->second();
+            } else if (const refresh::Row* row = refresh::rowOf(name)) {
+                if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
+                    readDataSetWindow(*dsw, *row);
+            }
+        }
+    } catch (const RunFailure& e) {
+        setCombox(QStringLiteral("Auto Update  ") + QString::number(e.error().number) + QStringLiteral("   ") +
+                  e.error().description);
+        refreshRunning_ = false;
+        return;
+    }
+    QCoreApplication::processEvents();
+    updone = false;
+    refreshRunning_ = false;
+}
+
+} // namespace tvx

@@ -1,0 +1,22 @@
+#pragma once
+// What the periodic refresh and send-all know of the data-set windows: the
+// windows by name, the button the refresh marks, the routines it reads with,
+// and how send-all sends each window.
+
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+
+namespace tvx::refresh {
+
+// The exit button's two states while the refresh reads a window.
+void markBusy(QAbstractButton* button);  // "&Updating" on red (255)
+void markIdle(QAbstractButton* button);  // green (65280); the caption is set apart
+int backColor(const QAbstractButton* button);
+
+// Windows with a refresh of their own (the graphic screen, which switches
+// the status window's poll timer): their step is registered by their code.
+void setSpecialStep(const QString& window, std::function<void()> step);
+
+} // namespace tvx::refresh

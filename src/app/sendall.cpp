@@ -1,0 +1,183 @@
+// Send-all: every loaded data-set window is sent to the current board, each
+// with its own retries, after the user pressed "Send To Controller".
+
+#include "app/datasetwindow.h"
+#include "app/form1.h"
+#include "common/dialogs.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/timedate.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <functional>
+#include <vector>
+
+namespace tvx {
+
+namespace {
+
+// How send-all sends one window.
+struct SendRow {
+    const char* window;
+    std::vector<const char*> sends; // routines, in order, on every try
+    double minVersion = 0;          // below it nothing is sent
+    bool systemSave = false;        // a ticked "Send To All Controllers" box sends to every board once
+    bool (Form1::*reopen)(FileError*) = nullptr; // records copied back into the window before every try
+    bool eventsBefore = false;      // events processed before every try
+    bool eventsAfter = false;       // events processed once after the window
+};
+
+const std::vector<SendRow>& sendRows()
+{
+    static const std::vector<SendRow> r = {
+        {"setpoint", {"soload"}, 0, true},
+        {"holiday", {"hsload"}, 0, false, &Form1::openhol, true},
+        {"reset", {"rstload"}, 0, true, nullptr, true},
+        {"leadlag", {"llload"}},
+        {"analogout", {"aoload"}, 6, false, &Form1::openanalogout},
+        {"litecontrol", {"litecontorlload"}, 9, true},
+        {"alarm", {"alload"}},
+        {"kwh_int", {"kwhload"}},
+        {"demand", {"lsload"}},
+        {"pboverride", {"pbload"}},
+        {"locking", {"olload"}},
+        {"iosetup", {"ioload"}, 9},
+        {"hismode", {"hmload"}, 0, true},
+        {"timeoverride", {"timoload"}},
+        {"globalcomm", {"gsload"}},
+        {"assignpoint", {"sendpa"}},
+        {"didoalarms", {"didoload"}, 0, false, nullptr, false, true},
+    };
+    return r;
+}
+
+const SendRow* sendRowOf(const QString& name)
+{
+    for (const SendRow& r : sendRows())
+        if (name == QLatin1String(r.window))
+            return &r;
+    return nullptr;
+}
+
+bool linkFailed() { return form6().failed(); }
+
+} // namespace
+
+void Form1::savetoboard()
+{
+    // A refresh that is reading its first window finishes it first.
+    int passes = 0;
+    do {
+        setPanel(2, QStringLiteral("Screen Refresh In Progress"));
+        QCoreApplication::processEvents();
+        if (++passes >= 100)
+            updone = false;
+    } while (updone);
+
+    setPanel(2, QStringLiteral("Checking Controller Firmware Version"));
+    version_chk();
+    if (linkFailed())
+        version_chk();
+
+    setUpdatestat(QStringLiteral("OFF"));
+    sendRetry_ = 0;
+    QCoreApplication::processEvents();
+    sendFailed_ = false;
+
+    // One window (or one daily page) with its tries: a try fails on a
+    // time-out, a refusal or a bad reply; the window counts as failed when
+    // its last try failed in any of those ways.
+    auto tryWindow = [this](const std::function<void()>& attempt) {
+        sendRetry_ = 0;
+        for (;;) {
+            commfailflg = false;
+            attempt();
+            const bool failed = linkFailed() || commfailflg;
+            if (!failed)
+                return;
+            commfailflg = false;
+            if (sendRetry_ >= globals.tryagain) {
+                sendFailed_ = true;
+                return;
+            }
+            ++sendRetry_;
+        }
+    };
+
+    for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+        if (!w->isLoaded())
+            continue;
+        const QString name = w->name();
+
+        if (name == u"timedate") {
+            tryWindow([] {
+                timedate().tdload();
+                timedate().dsttxd();
+            });
+            continue;
+        }
+
+        auto* dsw = dynamic_cast<DataSetWindow*>(w);
+        if (!dsw)
+            continue;
+
+        if (name == u"daily") {
+            setPanel(2, QStringLiteral("Sending Daily Schedule To Controller"));
+            QCoreApplication::processEvents();
+            const int count = dsw->intVariable(QStringLiteral("varcount"));
+            const int calc = dsw->intVariable(QStringLiteral("varcalc"));
+            auto* dwnload = dataSetWindow(QStringLiteral("dwnload"));
+            for (int page = 1; page <= 8; ++page) {
+                if (dwnload)
+                    dwnload->setIntVariable(QStringLiteral("dlcnt"), page);
+                dsw->setIntVariable(QStringLiteral("varcount"), 28 * (page - 1) + 1);
+                dsw->setIntVariable(QStringLiteral("varcalc"), 28 * (page - 1) + 28);
+                tryWindow([dsw] { dsw->run(QStringLiteral("dsload")); });
+            }
+            if (dwnload)
+                dwnload->setIntVariable(QStringLiteral("dlcnt"), 0);
+            dsw->setIntVariable(QStringLiteral("varcount"), count);
+            dsw->setIntVariable(QStringLiteral("varcalc"), calc);
+            continue;
+        }
+
+        const SendRow* row = sendRowOf(name);
+        if (!row)
+            continue;
+        // Boards whose firmware lacks the data set get nothing, and the
+        // window is not counted as sent.
+        if (row->minVersion > 0 && versionValue() < row->minVersion)
+            continue;
+        if (row->systemSave) {
+            auto* box = dsw->control<QCheckBox>(QStringLiteral("systemsave"));
+            if (box && box->isChecked()) {
+                // Sends to every board of the job with its own tries.
+                dsw->run(QStringLiteral("savesytem"));
+                continue;
+            }
+        }
+        tryWindow([this, dsw, row] {
+            if (row->eventsBefore)
+                QCoreApplication::processEvents();
+            if (row->reopen)
+                (this->*(row->reopen))(nullptr);
+            for (const char* s : row->sends)
+                dsw->run(QString::fromLatin1(s));
+        });
+        if (row->eventsAfter)
+            QCoreApplication::processEvents();
+    }
+
+    if (sendFailed_) {
+        setPanel(2, QStringLiteral("Data Transfer Failure !!"));
+        Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok, MsgIcon::Critical);
+    } else {
+        setPanel(2, QStringLiteral("Data Transfer Successful!!"));
+    }
+    sendFailed_ = false;
+    Wait(1);
+    udstop = true;
+}
+
+} // namespace tvx

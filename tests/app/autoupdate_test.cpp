@@ -1,0 +1,193 @@
+// The periodic refresh, send-all and the alarm-memory services against the
+// simulated board.
+
+#include "app/fakedataset.h"
+#include "app/refresh.h"
+#include "link/linkfixture.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+#include <map>
+#include <set>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+struct HolidayName { static constexpr const char* value = "holiday"; };
+struct LeadlagName { static constexpr const char* value = "leadlag"; };
+struct AnalogName { static constexpr const char* value = "analogout"; };
+
+class MainTasks : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        callLog().clear();
+        Form1& f = form1();
+        f.online = 1;
+        f.udstop = true;
+        // The board takes holidays (24) and lead-lag data (64).
+        for (int cmd : {24, 64, 66})
+            board->commands().add(cmd, [this, cmd](boardsim::Board&, const boardsim::Request&) {
+                ++sends[cmd];
+                return refuse.count(cmd) ? boardsim::Board::nak() : boardsim::Board::ack();
+            });
+    }
+    // A fake window whose send routine makes a real exchange.
+    template <class W> W& windowSending(const char* routine, int cmd)
+    {
+        W& w = win<W>();
+        w.onRoutine(QString::fromLatin1(routine), [this, cmd] { exchange(cmd, QByteArray(4, '\1'), 1); });
+        w.load();
+        return w;
+    }
+    std::map<int, int> sends;
+    std::set<int> refuse;
+};
+} // namespace
+
+TEST_F(MainTasks, RefreshReadsEveryLoadedWindowAndMarksItsExitButton)
+{
+    auto& hol = win<Fake<HolidayName>>();
+    hol.show();
+    auto& ll = win<Fake<LeadlagName>>();
+    ll.show();
+    QStringList seen;
+    hol.onRoutine("hsreceive", [&] {
+        QAbstractButton* b = hol.exitButton();
+        seen << QStringLiteral("%1 %2 %3").arg(b->text()).arg(refresh::backColor(b)).arg(form1().updone);
+    });
+    ll.onRoutine("llreceive", [&] { seen << QStringLiteral("ll %1").arg(form1().updone); });
+
+    form1().Timer1()->start();
+    const double start = programSeconds();
+    waitFor(2.5, [&] { return seen.size() >= 2; });
+    EXPECT_GE(programSeconds() - start, 1.9); // the first tick comes after 2 s
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen[0], "&Updating 255 1");
+    EXPECT_EQ(seen[1], "ll 0"); // updone covers only the first read of a pass
+    EXPECT_EQ(hol.exitButton()->text(), "&Exit");
+    EXPECT_EQ(refresh::backColor(hol.exitButton()), 65280);
+
+    // While a window edits (udstop False) the ticks read nothing.
+    form1().udstop = false;
+    Wait(0.1);
+    seen.clear();
+    Wait(4.5);
+    EXPECT_TRUE(seen.isEmpty());
+    form1().Timer1()->stop();
+}
+
+TEST_F(MainTasks, RefreshUnloadsAHiddenWindowAfterReadingIt)
+{
+    auto& hol = win<Fake<HolidayName>>();
+    hol.load(); // loaded, never shown
+    int reads = 0;
+    hol.onRoutine("hsreceive", [&] { ++reads; });
+    form1().autoupdate();
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(hol.isLoaded());
+    form1().autoupdate();
+    EXPECT_EQ(reads, 1);
+}
+
+TEST_F(MainTasks, RefreshSurvivesAWindowUnloadingDuringThePass)
+{
+    auto& hol = win<Fake<HolidayName>>();
+    auto& ll = win<Fake<LeadlagName>>();
+    hol.show();
+    ll.show();
+    hol.onRoutine("hsreceive", [&] { ll.unload(); });
+    form1().autoupdate();
+    EXPECT_FALSE(ll.isLoaded());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_FALSE(form1().updone);
+    EXPECT_FALSE(form1().refreshRunning());
+}
+
+TEST_F(MainTasks, SendAllRetriesAndReportsAFailure)
+{
+    form1().globals.tryagain = 2;
+    windowSending<Fake<HolidayName>>("hsload", 24);
+    windowSending<Fake<LeadlagName>>("llload", 64);
+    refuse.insert(24); // the board refuses the holidays every time
+    form1().savetoboard();
+    EXPECT_EQ(sends[24], 3); // retry count + 1 tries
+    EXPECT_EQ(sends[64], 1);
+    EXPECT_EQ(form1().panel(2), "Data Transfer Failure !!");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed Please Try Again!"});
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(form1().udstop);
+    EXPECT_EQ(form1().updatestat(), "OFF");
+}
+
+TEST_F(MainTasks, SendAllSucceedsAndSkipsWindowsTheFirmwareLacks)
+{
+    form1().globals.tryagain = 0;
+    windowSending<Fake<HolidayName>>("hsload", 24);
+    windowSending<Fake<AnalogName>>("aoload", 66);
+    board->setFirmware(5); // analog outputs need firmware 6
+    form1().savetoboard();
+    EXPECT_EQ(sends[24], 1);
+    EXPECT_EQ(sends[66], 0);
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(MainTasks, SendAllWithNothingLoadedStillChecksTheVersion)
+{
+    form1().udstop = false;
+    form1().savetoboard();
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_EQ(form1().version(), "018");
+    EXPECT_TRUE(form1().udstop);
+    ASSERT_FALSE(board->requests().isEmpty());
+    EXPECT_EQ(board->requests()[0], bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));
+}
+
+TEST_F(MainTasks, AlarmMemoryFrames)
+{
+    Form1& f = form1();
+    board->addAddress(2);
+    board->addAddress(3);
+    board->poke(60773, 1);
+    f.alm_adr = 3;
+    f.almpos = 60773;
+    f.almdatareturn = 1;
+    f.almreceive();
+    ASSERT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(board->requests()[0], bytesOf({0x05, 0x03, 0x39, 0x03, 0xED, 0x65, 0x01, 0x9A, 0x03}));
+    EXPECT_EQ(board->replies()[0].size(), 7);
+    EXPECT_EQ(f.almdat, 1);
+    EXPECT_TRUE(f.alarmPicture());
+    EXPECT_EQ(timedate().address, 1); // the current board stays
+
+    board->clearLog();
+    f.alm_adr = 2;
+    f.almreset();
+    EXPECT_EQ(board->requests()[0], bytesOf({0x05, 0x02, 0x3C, 0x04, 0x04, 0xED, 0x65, 0x00, 0xA0, 0x03}));
+    EXPECT_EQ(board->peek(60773), 0);
+
+    board->clearLog();
+    f.enableglobalflg();
+    EXPECT_EQ(board->requests()[0], bytesOf({0x05, 0x01, 0x3C, 0x04, 0x04, 0x06, 0x4E, 0x00, 0xA1, 0x03}));
+}
+
+TEST_F(MainTasks, SilentBoardGetsThreeAlarmReadsAndOneReset)
+{
+    Form1& f = form1();
+    board->inject({boardsim::Fault::Silence, -1, 0, -1});
+    f.alm_adr = 1;
+    f.almpos = 100;
+    f.almdatareturn = 1;
+    f.almdat = 7;
+    f.almreceive();
+    EXPECT_EQ(board->requests().size(), 3);
+    EXPECT_EQ(f.almdat, 7);
+    EXPECT_FALSE(f.alarmPicture());
+    board->clearLog();
+    f.almreset();
+    EXPECT_EQ(board->requests().size(), 1);
+    EXPECT_TRUE(form6().failed());
+}
