@@ -2,6 +2,7 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "common/dialogs.h"
 #include "link/form6.h"
 #include "link/timedate.h"
 
@@ -169,6 +170,15 @@ void readHeater(DataSetWindow& w)
     if (w.intVariable(QStringLiteral("tvxsendflg")) != 0) {
         form6().tvxload();
         w.setIntVariable(QStringLiteral("tvxsendflg"), 0);
+        if (form6().failed()) {
+            // The board did not take the heater data: the window stays in
+            // edit mode so that the user can send again.
+            Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok,
+                             MsgIcon::Critical);
+            if (w.isLoaded() && !w.isVisible())
+                w.unload();
+            return;
+        }
         if (!w.isLoaded())
             return;
         button("saveall")->setText(QStringLiteral("Edit"));

@@ -191,3 +191,68 @@ TEST_F(MainTasks, SilentBoardGetsThreeAlarmReadsAndOneReset)
     EXPECT_EQ(board->requests().size(), 1);
     EXPECT_TRUE(form6().failed());
 }
+
+namespace {
+// The heater set-up window as the refresh sees it: its flags and buttons.
+class FakeHeater : public DataSetWindow {
+public:
+    static constexpr const char* kName = "tolvanex";
+    FakeHeater() : DataSetWindow(QString::fromLatin1(kName))
+    {
+        addIntVariable("tolvanexstop", [this] { return stop; }, [this](int v) { stop = v; });
+        addIntVariable("tvxsendflg", [this] { return sendflg; }, [this](int v) { sendflg = v; });
+        addRoutine("tvxdisplay", [this] { ++displays; });
+    }
+    QAbstractButton* exitButton() override { return control<QPushButton>("exitall"); }
+    int stop = 0, sendflg = 0, displays = 0;
+
+protected:
+    QWidget* createForm() override
+    {
+        auto* f = new QWidget;
+        auto* l = new QVBoxLayout(f);
+        for (const char* b : {"saveall", "exitall"}) {
+            auto* p = new QPushButton(QString::fromLatin1(b), f);
+            p->setObjectName(QString::fromLatin1(b));
+            l->addWidget(p);
+        }
+        auto* frame = new QWidget(f);
+        frame->setObjectName("cframe");
+        l->addWidget(frame);
+        return f;
+    }
+};
+} // namespace
+
+TEST_F(MainTasks, HeaterWindowIsReadAndItsPendingSendMade)
+{
+    FakeHeater& h = win<FakeHeater>();
+    h.show();
+    form1().autoupdate();
+    EXPECT_EQ(h.displays, 1);
+
+    // In edit mode it is not read, but a pending send goes out.
+    h.stop = 1;
+    h.sendflg = 1;
+    form1().autoupdate();
+    EXPECT_EQ(h.displays, 1);
+    EXPECT_EQ(h.stop, 0);
+    EXPECT_EQ(h.sendflg, 0);
+    EXPECT_EQ(h.control<QPushButton>("saveall")->text(), "Edit");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(MainTasks, FailedHeaterSendIsReportedAndEditModeKept)
+{
+    FakeHeater& h = win<FakeHeater>();
+    h.show();
+    h.stop = 1;
+    h.sendflg = 1;
+    board->inject({boardsim::Fault::Nak, -1, 0, -1});
+    form1().autoupdate();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed Please Try Again!"});
+    EXPECT_EQ(h.stop, 1); // still editing
+    EXPECT_EQ(h.sendflg, 0);
+    form1().autoupdate(); // no automatic resend, no second message
+    EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+}
