@@ -138,6 +138,7 @@ QWidget* Form1::createForm()
     body->addWidget(ui_->Image1, 1);
     outer->addLayout(body, 1);
     w->setCentralWidget(central);
+    ui_->Image1->setPixmap(QPixmap(inProgramFolder(QStringLiteral("background.png"))));
 
     // The status bar of eight panels.
     QStatusBar* sb = w->statusBar();
@@ -148,8 +149,9 @@ QWidget* Form1::createForm()
         p->setObjectName(QString::fromLatin1(kPanelKeys[i]));
         p->setToolTip(QString::fromLatin1(kPanelTips[i]));
         p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        p->setMinimumWidth(i == 7 ? 24 : 60);
-        sb->addPermanentWidget(p, i == 1 ? 3 : 1);
+        static const int kMinWidth[8] = {130, 200, 190, 110, 100, 60, 40, 28};
+        p->setMinimumWidth(kMinWidth[i]);
+        sb->addPermanentWidget(p, i == 1 ? 3 : 0);
         ui_->panels[i] = p;
     }
     ui_->panels[0]->setText(QStringLiteral("Status: Offline"));

@@ -6,6 +6,9 @@
 #include "link/linkfixture.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+#include <QMainWindow>
 #include <QTimer>
 #include <map>
 #include <set>
@@ -255,4 +258,27 @@ TEST_F(MainTasks, FailedHeaterSendIsReportedAndEditModeKept)
     EXPECT_EQ(h.sendflg, 0);
     form1().autoupdate(); // no automatic resend, no second message
     EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+}
+
+TEST_F(MainTasks, ScreenshotOfTheMainWindowWhenConnected)
+{
+    prepareProgramFolder(); // the pictures
+    form1().unload();
+    Form1& f = form1();
+    QMainWindow* w = f.mainWindow();
+    w->resize(1024, 700);
+    w->show();
+    f.setLinestat("ON LINE");
+    f.version_chk();
+    f.setCombox("ON LINE");
+    f.setPanel(6, "2400");
+    f.setPanel(7, "01");
+    f.setAlarmPicture(false);
+    pumpEvents(50);
+    EXPECT_EQ(f.panel(1), "Status: ON LINE");
+    EXPECT_EQ(f.panel(5), "Version: 018");
+    EXPECT_FALSE(f.panel(3).isEmpty()); // the board's weekday, date and time
+    const QImage shot = w->grab().toImage();
+    EXPECT_EQ(shot.width(), w->width());
+    shot.save(QDir::current().filePath("main-window.png"));
 }
