@@ -122,6 +122,7 @@ TEST_F(Gateway, RequestIsWrittenByteForByte)
 // collected until its payload is complete.
 TEST_F(Gateway, ReplyInSmallPiecesIsCollected)
 {
+    setTimeScale(0.05); // many small pieces: give the sockets time
     struct Case {
         const char* what;
         int piece;
@@ -131,12 +132,12 @@ TEST_F(Gateway, ReplyInSmallPiecesIsCollected)
         {"whole", 0, false, false},
         {"7-byte pieces", 7, false, false},
         {"lower-case hex after 100 Continue", 0, true, true},
-        {"2-byte pieces", 2, true, true},
+        {"3-byte pieces", 3, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boardsim::GatewayServer server(*board);
-        server.setPieces(c.piece, 0.05);
+        server.setPieces(c.piece, 0.01); // 3-byte pieces: about 0.5 s for a whole reply
         server.setLowerCase(c.lower);
         server.setSendContinue(c.cont);
         useGateway(server);

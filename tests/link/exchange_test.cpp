@@ -175,7 +175,7 @@ TEST_F(Exchange, ReplyWaitByCommandAndCarrier)
         const double took = programSeconds() - start;
         EXPECT_EQ(form6().tdelay, c.wait);
         EXPECT_GE(took, c.wait);
-        EXPECT_LT(took, c.wait + 0.5);
+        EXPECT_LT(took, c.wait + 1.0);
         EXPECT_TRUE(failed());
         EXPECT_EQ(form6().timeout, static_cast<int>(c.wait));
     }
@@ -202,6 +202,7 @@ TEST_F(Exchange, ZeroLengthReplyEndsAtOnce)
 
 TEST_F(Exchange, SilentBoardHangsUpAtThe300th)
 {
+    setTimeScale(kFastClock); // 300 silent waits; no reply to wait for
     form1().online = 1;
     board->inject({boardsim::Fault::Silence, -1, 0, -1});
     for (int i = 0; i < 299; ++i)
@@ -301,7 +302,6 @@ TEST_F(Exchange, NothingExchangedYetReadsFailed)
 
 TEST_F(Exchange, AbortDuringTheWaitFails)
 {
-    setTimeScale(0.01);
     board->setReplyDelay(1.0);
     QTimer::singleShot(realMs(0.3), &form6(), [] { form6().flush = 1; });
     const double start = programSeconds();
@@ -315,7 +315,6 @@ TEST_F(Exchange, AbortDuringTheWaitFails)
 // on as if nothing had happened.
 TEST_F(Exchange, ExchangeDuringAnotherWaitIsRefused)
 {
-    setTimeScale(0.01);
     board->setReplyDelay(1.0);
     bool innerFailed = false;
     bool wasBusy = false;

@@ -9,6 +9,7 @@
 #include "link/frame.h"
 #include "link/timedate.h"
 #include "support/testsupport.h"
+#include "common/wait.h"
 
 #include <QStringList>
 #include <memory>
@@ -28,6 +29,8 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        // A 2 s reply wait lasts 40 ms: time enough for a reply on a busy machine.
+        setTimeScale(0.02);
         board = std::make_unique<boardsim::Board>(1, 18);
         carrier = std::make_unique<boardsim::DirectCarrier>(*board);
         form1().load();
