@@ -83,7 +83,7 @@ LinkKind Form6::linkKind() const
 
 void Form6::plugCarrier(LinkKind kind, Carrier* carrier) { plugged_[static_cast<int>(kind)] = carrier; }
 
-Carrier& Form6::builtin(LinkKind kind)
+Carrier& Form6::builtin(LinkKind kind) const
 {
     switch (kind) {
     case LinkKind::Serial: return *serialCarrier_;
@@ -93,7 +93,7 @@ Carrier& Form6::builtin(LinkKind kind)
     return *serialCarrier_;
 }
 
-Carrier& Form6::active()
+Carrier& Form6::active() const
 {
     const LinkKind k = linkKind();
     if (Carrier* c = plugged_[static_cast<int>(k)])
@@ -103,7 +103,7 @@ Carrier& Form6::active()
 
 int Form6::ibytes() const
 {
-    return comm.internetflg ? const_cast<Form6*>(this)->active().count() : 0;
+    return comm.internetflg ? active().count() : 0;
 }
 
 void Form6::Wait(double seconds) { tvx::Wait(seconds); }

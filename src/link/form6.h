@@ -133,8 +133,8 @@ private:
         QString adrs;
     };
     class Running;
-    Carrier& active();
-    Carrier& builtin(LinkKind kind);
+    Carrier& active() const;
+    Carrier& builtin(LinkKind kind) const;
     void showComrxd(const QString& text);
     void setStatus(const QString& text);
     void doEvents();

@@ -1,6 +1,7 @@
 #include "link/timedate.h"
 
 #include "app/form1.h"
+#include "app/openjob.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -23,17 +24,6 @@
 namespace tvx {
 
 namespace {
-std::function<int()>& boardCountSource()
-{
-    static std::function<int()> f;
-    return f;
-}
-std::function<void()>& sendToBoardHook()
-{
-    static std::function<void()> f;
-    return f;
-}
-
 // The rounded numeric value of a box, halves to even.
 long long boxValue(const QString& text)
 {
@@ -67,9 +57,6 @@ struct Timedate::Ui {
 
 Timedate::Timedate() : Window(QString::fromLatin1(kName)) {}
 Timedate::~Timedate() { delete ui_; }
-
-void Timedate::setBoardCount(std::function<int()> count) { boardCountSource() = std::move(count); }
-void Timedate::setSendToBoard(std::function<void()> send) { sendToBoardHook() = std::move(send); }
 
 QWidget* Timedate::createForm()
 {
@@ -405,12 +392,8 @@ void Timedate::saveall_Click()
         form1().udstop = false; // the periodic refresh pauses
         return;
     }
-    if (sendToBoardHook()) {
-        sendToBoardHook()();
-    } else {
-        tdload();
-        dsttxd();
-    }
+    // Sends every loaded window, this one's clock, flag and country among them.
+    form1().savetoboard();
     if (!ui_)
         return;
     ui_->saveall->setText(QStringLiteral("Edit"));
@@ -426,7 +409,7 @@ void Timedate::syncclk_Click()
     QPushButton* b = ui_->syncclk;
     b->setEnabled(false);
     QCoreApplication::processEvents();
-    const int boards = boardCountSource() ? boardCountSource()() : 0;
+    const int boards = openjob().filcount;
     for (int i = 1; i <= boards; ++i) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             tdload2(i);

@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -63,13 +62,6 @@ public:
     void Command2_Click() { tdreceive(); }
     void Computime_Click() { comptime(); }
     void tddone_Click() { unload(UnloadMode::Code); }
-
-    // The number of boards of the open job ("Synchronize All Clocks").
-    static void setBoardCount(std::function<int()> count);
-    // What the second press of "Send To Controller" runs: the main window's
-    // send of every loaded window. Until that is set, this window's own two
-    // send routines.
-    static void setSendToBoard(std::function<void()> send);
 
 protected:
     QWidget* createForm() override;

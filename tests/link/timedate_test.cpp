@@ -3,6 +3,7 @@
 
 #include "linkfixture.h"
 
+#include "app/openjob.h"
 #include "common/dialogs.h"
 
 #include <QCheckBox>
@@ -158,10 +159,15 @@ TEST_F(ClockWindow, EditCycleSendsClockFlagAndCountry)
     timedate().saveall_Click();
     EXPECT_EQ(timedate().control<QPushButton>("saveall")->text(), "Edit");
     EXPECT_FALSE(timedate().control<QWidget>("Frame2")->isEnabled());
+    // The main window's send of every loaded window: the version check
+    // first, then this window's clock, flag and country.
     const QList<QByteArray> r = board->requests();
-    ASSERT_EQ(r.size(), 3);
-    EXPECT_EQ(r[1].mid(0, 8), bytesOf({5, 1, 60, 4, 4, 7, 142, 0}));
-    EXPECT_EQ(r[2].mid(0, 8), bytesOf({5, 1, 60, 4, 4, 253, 13, 2}));
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[0][2], char(7));
+    EXPECT_EQ(r[1][2], char(6));
+    EXPECT_EQ(r[2].mid(0, 8), bytesOf({5, 1, 60, 4, 4, 7, 142, 0}));
+    EXPECT_EQ(r[3].mid(0, 8), bytesOf({5, 1, 60, 4, 4, 253, 13, 2}));
+    EXPECT_EQ(board->clock().hour, 9);
     EXPECT_EQ(board->peek(Timedate::kDstCell), 0);
     EXPECT_EQ(board->peek(Timedate::kCountryCell), 2);
     timedate().unload();
@@ -199,7 +205,7 @@ TEST_F(ClockWindow, FailedFlagOrCountryReadLeavesTheBoxes)
 
 TEST_F(ClockWindow, SynchronizeAllClocks)
 {
-    Timedate::setBoardCount([] { return 3; });
+    openjob().filcount = 3;
     board->addAddress(2);
     board->addAddress(3);
     type("08", "15", "05", "06", "24", "4");
@@ -217,18 +223,16 @@ TEST_F(ClockWindow, SynchronizeAllClocks)
     EXPECT_EQ(r[7].mid(0, 8), bytesOf({5, 3, 60, 4, 4, 7, 142, 1}));
     EXPECT_GE(programSeconds() - start, 1.5); // 0.5 s after each board below firmware 10
     EXPECT_TRUE(timedate().control<QPushButton>("syncclk")->isEnabled());
-    Timedate::setBoardCount(nullptr);
 }
 
 TEST_F(ClockWindow, SynchronizeGivesUpOnASilentBoardAfterThreeTries)
 {
-    Timedate::setBoardCount([] { return 1; });
+    openjob().filcount = 1;
     type("08", "15", "05", "06", "24", "4");
     board->inject({boardsim::Fault::Silence, -1, 0, -1});
     timedate().syncclk_Click();
     EXPECT_EQ(board->requests().size(), 6);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
-    Timedate::setBoardCount(nullptr);
 }
 
 TEST_F(ClockWindow, ComputerTime)
