@@ -4,8 +4,6 @@
 // bytes. Windows build them in 1-based transfer arrays of 16-bit values, one
 // element a byte: elements 1-4 the header, data from element 5.
 
-#include <QByteArray>
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,17 +24,6 @@ constexpr std::uint8_t kStx = 0x05;
 constexpr std::uint8_t kEtx = 0x03;
 constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kNak = 0x15;
-
-// (3 + the sum of the bytes) mod 256.
-int frameChecksum(const std::uint8_t* bytes, int n);
-int frameChecksum(const QByteArray& bytes, int n);
-
-// A whole request frame for a header and data (used by the simulated board
-// and the tests; windows fill transfer arrays and let Form6 finish them).
-QByteArray buildFrame(int address, int cmd, const QByteArray& data);
-
-// Hex text of bytes, two upper-case digits a byte, no separators.
-QString hexText(const QByteArray& bytes);
 
 // The board clock and firmware version of a command-7 reply.
 struct BoardClock {
