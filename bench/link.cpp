@@ -5,9 +5,9 @@
 //  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
 //     exchanges divided by the pure wire time of their bytes.
 
-#include "app/form1.h"
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/transports.h"
+#include "app/form1.h"
 #include "common/dialogs.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
@@ -129,7 +129,8 @@ void tcpAgainstEcho(boardsim::Board& board)
         });
     }
     const double echoMs = e.nsecsElapsed() / 1e6 / kRounds;
-    std::printf("loopback TCP: exchange %.3f ms, bare echo %.3f ms (%d failed)\n", exchangeMs, echoMs, failures);
+    std::printf("loopback TCP: exchange %.3f ms, bare echo %.3f ms (%d failed)\n", exchangeMs, echoMs,
+                failures);
 }
 
 void emulatedLine(boardsim::Board& board)
@@ -155,8 +156,8 @@ void emulatedLine(boardsim::Board& board)
     }
     const double took = t.nsecsElapsed() / 1e9;
     const double wire = kRounds * board.wireTime(6 + 14);
-    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (%d failed)\n", took, wire,
-                took / wire, failures);
+    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (%d failed)\n", took,
+                wire, took / wire, failures);
     resetLink();
     board.setBaud(0);
 }

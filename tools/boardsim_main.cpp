@@ -24,13 +24,20 @@ int main(int argc, char** argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Simulated controller board"));
     p.addHelpOption();
-    const QCommandLineOption addr(QStringLiteral("address"), QStringLiteral("Board address (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption fw(QStringLiteral("firmware"), QStringLiteral("Firmware version (default 18)."), QStringLiteral("V"), QStringLiteral("18"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Emulated baud rate (0: none)."), QStringLiteral("B"), QStringLiteral("0"));
-    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Reply delay in seconds."), QStringLiteral("S"), QStringLiteral("0"));
-    const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("Raw TCP port on 127.0.0.1."), QStringLiteral("PORT"));
-    const QCommandLineOption gw(QStringLiteral("gateway"), QStringLiteral("HTTP gateway port on 127.0.0.1."), QStringLiteral("PORT"));
-    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal for the serial port."));
+    const QCommandLineOption addr(QStringLiteral("address"), QStringLiteral("Board address (default 1)."),
+                                  QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption fw(QStringLiteral("firmware"), QStringLiteral("Firmware version (default 18)."),
+                                QStringLiteral("V"), QStringLiteral("18"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Emulated baud rate (0: none)."),
+                                  QStringLiteral("B"), QStringLiteral("0"));
+    const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Reply delay in seconds."),
+                                   QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("Raw TCP port on 127.0.0.1."),
+                                 QStringLiteral("PORT"));
+    const QCommandLineOption gw(QStringLiteral("gateway"), QStringLiteral("HTTP gateway port on 127.0.0.1."),
+                                QStringLiteral("PORT"));
+    const QCommandLineOption pty(QStringLiteral("pty"),
+                                 QStringLiteral("Open a pseudo-terminal for the serial port."));
     p.addOptions({addr, fw, baud, delay, tcp, gw, pty});
     p.process(app);
 

@@ -46,8 +46,8 @@ void Form1::version_chk()
     const QString hour = fmt(c->hour, u"00");
     const QString minute = fmt(c->minute, u"00");
     yre = year;
-    setPanel(3, dayName(c->weekday) + QStringLiteral("  ") + month + QLatin1Char('/') + day + QLatin1Char('/') + year +
-                    QStringLiteral("  ") + hour + QLatin1Char(':') + minute);
+    setPanel(3, dayName(c->weekday) + QStringLiteral("  ") + month + QLatin1Char('/') + day +
+                    QLatin1Char('/') + year + QStringLiteral("  ") + hour + QLatin1Char(':') + minute);
     setVersion(QString::number(c->version));
 }
 

@@ -18,9 +18,9 @@ struct LinkFault {
 };
 
 struct SendContext {
-    int expected = 0;      // reply length the caller will wait for
-    int echoLimit = 0;     // serial: most bytes one echo read takes (0: all waiting)
-    double byteDelay = 0;  // serial: pause in seconds after each byte
+    int expected = 0;     // reply length the caller will wait for
+    int echoLimit = 0;    // serial: most bytes one echo read takes (0: all waiting)
+    double byteDelay = 0; // serial: pause in seconds after each byte
 };
 
 class Carrier {

@@ -10,9 +10,15 @@ namespace tvx {
 // ---------------------------------------------------------------------------
 // Serial
 
-bool SerialCarrier::isOpen() const { return port_.portOpen(); }
+bool SerialCarrier::isOpen() const
+{
+    return port_.portOpen();
+}
 
-void SerialCarrier::clearInput() { port_.clearInput(); }
+void SerialCarrier::clearInput()
+{
+    port_.clearInput();
+}
 
 LinkFault SerialCarrier::send(const QByteArray& frame, const SendContext& ctx)
 {
@@ -26,9 +32,15 @@ LinkFault SerialCarrier::send(const QByteArray& frame, const SendContext& ctx)
     return {};
 }
 
-int SerialCarrier::count() const { return port_.inBufferCount(); }
+int SerialCarrier::count() const
+{
+    return port_.inBufferCount();
+}
 
-QByteArray SerialCarrier::take(int n) { return port_.read(n > 0 ? std::min(n, kMaxTaken) : kMaxTaken); }
+QByteArray SerialCarrier::take(int n)
+{
+    return port_.read(n > 0 ? std::min(n, kMaxTaken) : kMaxTaken);
+}
 
 // ---------------------------------------------------------------------------
 // TCP reply buffer
@@ -105,7 +117,8 @@ void GatewayCarrier::dataArrived(const QByteArray& piece)
             continue;
         }
         int pairs = 0;
-        const QByteArray bytes = gateway::decodeHex(*payload, kMaxTaken - count_ > 0 ? kMaxTaken - count_ : 0, &pairs);
+        const QByteArray bytes =
+            gateway::decodeHex(*payload, kMaxTaken - count_ > 0 ? kMaxTaken - count_ : 0, &pairs);
         reply_ += bytes;
         count_ += pairs;
     }

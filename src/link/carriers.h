@@ -66,8 +66,8 @@ private:
 class GatewayCarrier : public BufferedCarrier {
 public:
     struct Hooks {
-        std::function<bool()> ensureConnected;         // connects the socket when needed
-        std::function<void(const QByteArray&)> shown;  // every request built
+        std::function<bool()> ensureConnected;           // connects the socket when needed
+        std::function<void(const QByteArray&)> shown;    // every request built
         std::function<void(const QByteArray&)> passWord; // "ONOK", "OFFOK", "FAIL"
     };
     GatewayCarrier(TcpClient& client, Hooks hooks) : client_(client), hooks_(std::move(hooks)) {}

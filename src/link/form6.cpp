@@ -20,7 +20,10 @@ namespace {
 const QString kOffLine = QStringLiteral("OFF LINE");
 
 // History-block commands wait longer for their reply.
-bool isHistoryBlockCommand(int cmd) { return (cmd >= 53 && cmd <= 56) || cmd == 96; }
+bool isHistoryBlockCommand(int cmd)
+{
+    return (cmd >= 53 && cmd <= 56) || cmd == 96;
+}
 } // namespace
 
 // Marks the link busy while sendit or receive runs, and remembers the frame
@@ -44,7 +47,8 @@ private:
 };
 
 Form6::Form6()
-    : Window(QString::fromLatin1(kName)), serial_(std::make_unique<SerialPort>()), tcp_(std::make_unique<TcpClient>())
+    : Window(QString::fromLatin1(kName)), serial_(std::make_unique<SerialPort>()),
+      tcp_(std::make_unique<TcpClient>())
 {
     serialCarrier_ = std::make_unique<SerialCarrier>(*serial_);
     tcpCarrier_ = std::make_unique<TcpCarrier>(*tcp_);
@@ -71,8 +75,14 @@ QWidget* Form6::createForm()
     return new QWidget;
 }
 
-SerialPort& Form6::MSComm1() { return *serial_; }
-TcpClient& Form6::tcpClient() { return *tcp_; }
+SerialPort& Form6::MSComm1()
+{
+    return *serial_;
+}
+TcpClient& Form6::tcpClient()
+{
+    return *tcp_;
+}
 
 LinkKind Form6::linkKind() const
 {
@@ -81,14 +91,20 @@ LinkKind Form6::linkKind() const
     return comm.supervisorflg ? LinkKind::Gateway : LinkKind::Tcp;
 }
 
-void Form6::plugCarrier(LinkKind kind, Carrier* carrier) { plugged_[static_cast<int>(kind)] = carrier; }
+void Form6::plugCarrier(LinkKind kind, Carrier* carrier)
+{
+    plugged_[static_cast<int>(kind)] = carrier;
+}
 
 Carrier& Form6::builtin(LinkKind kind) const
 {
     switch (kind) {
-    case LinkKind::Serial: return *serialCarrier_;
-    case LinkKind::Tcp: return *tcpCarrier_;
-    case LinkKind::Gateway: return *gatewayCarrier_;
+    case LinkKind::Serial:
+        return *serialCarrier_;
+    case LinkKind::Tcp:
+        return *tcpCarrier_;
+    case LinkKind::Gateway:
+        return *gatewayCarrier_;
     }
     return *serialCarrier_;
 }
@@ -106,7 +122,10 @@ int Form6::ibytes() const
     return comm.internetflg ? active().count() : 0;
 }
 
-void Form6::Wait(double seconds) { tvx::Wait(seconds); }
+void Form6::Wait(double seconds)
+{
+    tvx::Wait(seconds);
+}
 
 void Form6::clrbuff()
 {
@@ -134,7 +153,10 @@ void Form6::setStatus(const QString& text)
 // ---------------------------------------------------------------------------
 // One exchange at a time
 
-std::int32_t Form6::failValue() const { return static_cast<std::int32_t>(std::ceil(tdelay)); }
+std::int32_t Form6::failValue() const
+{
+    return static_cast<std::int32_t>(std::ceil(tdelay));
+}
 
 void Form6::refuse(TransferArray* rxd)
 {
@@ -200,8 +222,8 @@ void Form6::runtimeFault(const LinkFault& f)
         if (c)
             c->close();
     form1().online = 0;
-    Dialogs::message(QStringLiteral("Communications Error  ") + QString::number(f.number) + QStringLiteral("  ") +
-                         f.description,
+    Dialogs::message(QStringLiteral("Communications Error  ") + QString::number(f.number) +
+                         QStringLiteral("  ") + f.description,
                      MsgButtons::Ok, MsgIcon::Critical);
     form1().setLinestat(kOffLine);
 }
@@ -539,12 +561,24 @@ void Form6::closeLinks(bool full)
 void Form6::MSComm1_OnComm(int event)
 {
     switch (event) {
-    case 1004: setStatus(QStringLiteral("Frame Error")); break;
-    case 1006: setStatus(QStringLiteral("Data Overrun")); break;
-    case 1008: setStatus(QStringLiteral("Rxd OverFlow")); break;
-    case 1009: setStatus(QStringLiteral("Parity Error")); break;
-    case 1010: setStatus(QStringLiteral("Txd OverFlow")); break;
-    case SerialPort::EvCts: setStatus(QStringLiteral("CTS")); break;
+    case 1004:
+        setStatus(QStringLiteral("Frame Error"));
+        break;
+    case 1006:
+        setStatus(QStringLiteral("Data Overrun"));
+        break;
+    case 1008:
+        setStatus(QStringLiteral("Rxd OverFlow"));
+        break;
+    case 1009:
+        setStatus(QStringLiteral("Parity Error"));
+        break;
+    case 1010:
+        setStatus(QStringLiteral("Txd OverFlow"));
+        break;
+    case SerialPort::EvCts:
+        setStatus(QStringLiteral("CTS"));
+        break;
     case SerialPort::EvCd:
         if (comm.cdirect == 0)
             break;
@@ -562,7 +596,8 @@ void Form6::MSComm1_OnComm(int event)
         if (comm.cdirect == 1)
             setStatus(QStringLiteral("Ringing"));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -38,12 +38,12 @@ class GatewayCarrier;
 // The connection window owns them; they live here so that the link works
 // before that window is ever opened.
 struct CommLink {
-    std::uint8_t cdirect = 0;     // 1: modem link on the serial port
-    bool internetflg = false;     // the link is TCP
-    bool supervisorflg = false;   // the TCP peer is the HTTP gateway
-    QString spvipaddress;         // the TCP peer
+    std::uint8_t cdirect = 0;   // 1: modem link on the serial port
+    bool internetflg = false;   // the link is TCP
+    bool supervisorflg = false; // the TCP peer is the HTTP gateway
+    QString spvipaddress;       // the TCP peer
     int spvport = 0;
-    std::uint8_t autorxd = 0;     // "Auto - Update": windows read the board when they open
+    std::uint8_t autorxd = 0; // "Auto - Update": windows read the board when they open
 };
 
 enum class LinkKind { Serial, Tcp, Gateway };
@@ -56,19 +56,19 @@ public:
     ~Form6() override;
 
     // ---------------- result and link state ----------------
-    std::int32_t timeout = 0;   // 0 waiting or good, >= tdelay failed, 5000 run-time fault
-    double tdelay = 0;          // reply wait of the last exchange, seconds
-    bool gfail = false;         // set by every failed reply, cleared by its readers
-    std::uint8_t flush = 0;     // 1: abort the running exchange, send nothing
-    bool flashmode = false;     // every serial reply wait is 1 s
-    QString recwait;            // seconds waited, "0.00"
+    std::int32_t timeout = 0; // 0 waiting or good, >= tdelay failed, 5000 run-time fault
+    double tdelay = 0;        // reply wait of the last exchange, seconds
+    bool gfail = false;       // set by every failed reply, cleared by its readers
+    std::uint8_t flush = 0;   // 1: abort the running exchange, send nothing
+    bool flashmode = false;   // every serial reply wait is 1 s
+    QString recwait;          // seconds waited, "0.00"
     std::int16_t noresponsecnt = 0;
-    std::uint8_t cdetect = 0;   // carrier-detect events on a modem link
-    std::uint8_t comset = 0;    // serial port number chosen in the connection window
-    double mtime = 0;           // pause after each serial byte, seconds
+    std::uint8_t cdetect = 0; // carrier-detect events on a modem link
+    std::uint8_t comset = 0;  // serial port number chosen in the connection window
+    double mtime = 0;         // pause after each serial byte, seconds
     std::uint8_t zonedata = 0;
-    std::uint8_t zoneflg = 0;   // zone mode is never switched on
-    QString pthrustat;          // the gateway's last pass-through word
+    std::uint8_t zoneflg = 0; // zone mode is never switched on
+    QString pthrustat;        // the gateway's last pass-through word
     CommLink comm;
 
     // ---------------- the exchange ----------------
@@ -154,12 +154,12 @@ private:
     std::unique_ptr<GatewayCarrier> gatewayCarrier_;
     std::array<Carrier*, 3> plugged_{};
 
-    int depth_ = 0;           // sendit / receive running
-    int refusals_ = 0;        // exchanges refused while one was running
+    int depth_ = 0;    // sendit / receive running
+    int refusals_ = 0; // exchanges refused while one was running
     int refusalsSeen_ = 0;
-    Header header_{};         // the running exchange's frame header
-    int lastInputLen_ = 0;    // reply length of the last wait (serial echo reads)
-    bool runFault_ = false;   // the running exchange met a run-time fault
+    Header header_{};          // the running exchange's frame header
+    int lastInputLen_ = 0;     // reply length of the last wait (serial echo reads)
+    bool runFault_ = false;    // the running exchange met a run-time fault
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;
 
@@ -168,6 +168,9 @@ private:
     TransferArray hrxd_ = makeTransfer();
 };
 
-inline Form6& form6() { return win<Form6>(); }
+inline Form6& form6()
+{
+    return win<Form6>();
+}
 
 } // namespace tvx

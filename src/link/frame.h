@@ -15,10 +15,13 @@ using TransferArray = std::vector<std::int16_t>;
 // Element 0 is unused; a reply needs elements 1-110.
 constexpr int kTransferSize = 111;
 constexpr int kMaxRequest = 100;
-constexpr int kMaxTaken = 110; // most reply bytes ever taken from a carrier
+constexpr int kMaxTaken = 110;   // most reply bytes ever taken from a carrier
 constexpr int kMaxChecked = 104; // the reply checksum sums at most this many bytes
 
-inline TransferArray makeTransfer(int size = kTransferSize) { return TransferArray(size, 0); }
+inline TransferArray makeTransfer(int size = kTransferSize)
+{
+    return TransferArray(size, 0);
+}
 
 constexpr std::uint8_t kStx = 0x05;
 constexpr std::uint8_t kEtx = 0x03;

@@ -32,7 +32,8 @@ LinkFault SerialPort::setSettings(const QString& settings)
     const QStringList parts = settings.split(QLatin1Char(','));
     bool ok = false;
     const int baud = parts.value(0).trimmed().toInt(&ok);
-    if (!ok || baud <= 0 || parts.size() != 4 || parts[1].trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) ||
+    if (!ok || baud <= 0 || parts.size() != 4 ||
+        parts[1].trimmed().compare(QLatin1String("N"), Qt::CaseInsensitive) ||
         parts[2].trimmed() != QLatin1String("8") || parts[3].trimmed() != QLatin1String("1"))
         return {380, QStringLiteral("Invalid property value")};
     settings_ = settings;
@@ -75,9 +76,15 @@ LinkFault SerialPort::setPortOpen(bool open)
     return {};
 }
 
-bool SerialPort::portOpen() const { return port_->isOpen(); }
+bool SerialPort::portOpen() const
+{
+    return port_->isOpen();
+}
 
-int SerialPort::inBufferCount() const { return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0; }
+int SerialPort::inBufferCount() const
+{
+    return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0;
+}
 
 QByteArray SerialPort::read(int n)
 {

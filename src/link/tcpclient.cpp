@@ -9,24 +9,32 @@ namespace {
 int errorNumber(QAbstractSocket::SocketError e)
 {
     switch (e) {
-    case QAbstractSocket::ConnectionRefusedError: return 10061;
-    case QAbstractSocket::RemoteHostClosedError: return 10054;
-    case QAbstractSocket::HostNotFoundError: return 11001;
-    case QAbstractSocket::SocketTimeoutError: return 10060;
-    case QAbstractSocket::NetworkError: return 10051;
-    case QAbstractSocket::SocketAccessError: return 10013;
-    case QAbstractSocket::SocketResourceError: return 10055;
-    case QAbstractSocket::AddressInUseError: return 10048;
-    default: return 10004; // any other failure of the socket
+    case QAbstractSocket::ConnectionRefusedError:
+        return 10061;
+    case QAbstractSocket::RemoteHostClosedError:
+        return 10054;
+    case QAbstractSocket::HostNotFoundError:
+        return 11001;
+    case QAbstractSocket::SocketTimeoutError:
+        return 10060;
+    case QAbstractSocket::NetworkError:
+        return 10051;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    default:
+        return 10004; // any other failure of the socket
     }
 }
 } // namespace
 
 TcpClient::TcpClient(QObject* parent) : QObject(parent), sock_(new QTcpSocket(this))
 {
-    connect(sock_, &QTcpSocket::connected, this, [this] {
-        sock_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    });
+    connect(sock_, &QTcpSocket::connected, this,
+            [this] { sock_->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(sock_, &QTcpSocket::readyRead, this, [this] {
         const QByteArray data = sock_->readAll();
         if (!data.isEmpty() && onData)
@@ -54,13 +62,20 @@ int TcpClient::state() const
     if (failed_)
         return Error;
     switch (sock_->state()) {
-    case QAbstractSocket::UnconnectedState: return peerClosed_ ? Closing : Closed;
-    case QAbstractSocket::HostLookupState: return Resolving;
-    case QAbstractSocket::ConnectingState: return Connecting;
-    case QAbstractSocket::ConnectedState: return Connected;
-    case QAbstractSocket::BoundState: return Open;
-    case QAbstractSocket::ListeningState: return Listening;
-    case QAbstractSocket::ClosingState: return Closing;
+    case QAbstractSocket::UnconnectedState:
+        return peerClosed_ ? Closing : Closed;
+    case QAbstractSocket::HostLookupState:
+        return Resolving;
+    case QAbstractSocket::ConnectingState:
+        return Connecting;
+    case QAbstractSocket::ConnectedState:
+        return Connected;
+    case QAbstractSocket::BoundState:
+        return Open;
+    case QAbstractSocket::ListeningState:
+        return Listening;
+    case QAbstractSocket::ClosingState:
+        return Closing;
     }
     return Closed;
 }
@@ -83,7 +98,8 @@ void TcpClient::close()
 LinkFault TcpClient::sendData(const QByteArray& bytes)
 {
     if (sock_->state() != QAbstractSocket::ConnectedState)
-        return {40006, QStringLiteral("Wrong protocol or connection state for the requested transaction or request")};
+        return {40006, QStringLiteral(
+                           "Wrong protocol or connection state for the requested transaction or request")};
     if (sock_->write(bytes) != bytes.size())
         return {40006, sock_->errorString()};
     return {};

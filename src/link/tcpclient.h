@@ -21,8 +21,16 @@ class TcpClient : public QObject {
     Q_OBJECT
 public:
     enum State {
-        Closed = 0, Open = 1, Listening = 2, Pending = 3, Resolving = 4, Resolved = 5,
-        Connecting = 6, Connected = 7, Closing = 8, Error = 9
+        Closed = 0,
+        Open = 1,
+        Listening = 2,
+        Pending = 3,
+        Resolving = 4,
+        Resolved = 5,
+        Connecting = 6,
+        Connected = 7,
+        Closing = 8,
+        Error = 9
     };
 
     explicit TcpClient(QObject* parent = nullptr);

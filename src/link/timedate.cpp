@@ -56,7 +56,10 @@ struct Timedate::Ui {
 };
 
 Timedate::Timedate() : Window(QString::fromLatin1(kName)) {}
-Timedate::~Timedate() { delete ui_; }
+Timedate::~Timedate()
+{
+    delete ui_;
+}
 
 QWidget* Timedate::createForm()
 {
@@ -93,7 +96,8 @@ QWidget* Timedate::createForm()
     g->addWidget(new QLabel(QStringLiteral("Day of Week")), 2, 0);
     g->addWidget(mk(5, "tdText7"), 2, 1);
     auto* legend = new QHBoxLayout;
-    for (const char* s : {"Sun =  0", "  Mon =  1", "     Tue =  2", "  Wed = 3", "  Thur = 4", "Fri =    5", "Sat =  6"})
+    for (const char* s :
+         {"Sun =  0", "  Mon =  1", "     Tue =  2", "  Wed = 3", "  Thur = 4", "Fri =    5", "Sat =  6"})
         legend->addWidget(new QLabel(QString::fromLatin1(s)));
     g->addLayout(legend, 3, 0, 1, 7);
     ui_->dstbox = new QCheckBox(QStringLiteral("DST Enable"));
@@ -165,7 +169,10 @@ QLineEdit* Timedate::box(int n)
     return ui_->text[n - 2];
 }
 
-void Timedate::setBox(QLineEdit* b, const QString& text) { b->setText(text); }
+void Timedate::setBox(QLineEdit* b, const QString& text)
+{
+    b->setText(text);
+}
 
 // The digits of a box, from the numeric value of its text. A ones digit whose
 // tens digit is out of its range keeps its previous value.
@@ -215,7 +222,8 @@ void Timedate::boxChanged(int n)
             v = 1;
         dwk = static_cast<std::uint8_t>(v);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -305,8 +313,10 @@ void Timedate::tdload2(int brdadrs)
     stx = 5;
     cmd = 60;
     cnt = 4;
-    const std::int16_t frame[8] = {5, static_cast<std::int16_t>(brdadrs), 60, 4, 4, 7, 142,
-                                   static_cast<std::int16_t>(ui_->dstbox->isChecked() ? 0 : 1)};
+    const std::int16_t frame[8] = {5,   static_cast<std::int16_t>(brdadrs),
+                                   60,  4,
+                                   4,   7,
+                                   142, static_cast<std::int16_t>(ui_->dstbox->isChecked() ? 0 : 1)};
     for (int i = 0; i < 8; ++i)
         txd_[1 + i] = frame[i];
     form6().sendit(txd_);
@@ -321,7 +331,8 @@ void Timedate::dsttxd()
     stx = 5;
     cmd = 60;
     cnt = 4;
-    const std::int16_t flag[8] = {5, address, 60, 4, 4, 7, 142, static_cast<std::int16_t>(ui_->dstbox->isChecked() ? 0 : 1)};
+    const std::int16_t flag[8] = {
+        5, address, 60, 4, 4, 7, 142, static_cast<std::int16_t>(ui_->dstbox->isChecked() ? 0 : 1)};
     for (int i = 0; i < 8; ++i)
         txd_[1 + i] = flag[i];
     form6().sendit(txd_);
@@ -332,7 +343,8 @@ void Timedate::dsttxd()
     cmd = 60;
     cnt = 4;
     // No country chosen (index -1) goes out as 255.
-    const std::int16_t country[8] = {5, address, 60, 4, 4, 253, 13, static_cast<std::int16_t>(ui_->country->currentIndex())};
+    const std::int16_t country[8] = {5, address, 60, 4,
+                                     4, 253,     13, static_cast<std::int16_t>(ui_->country->currentIndex())};
     for (int i = 0; i < 8; ++i)
         txd_[1 + i] = country[i];
     form6().sendit(txd_);

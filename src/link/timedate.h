@@ -24,12 +24,12 @@ public:
     ~Timedate() override;
 
     // ---------------- frame header ----------------
-    std::uint8_t stx = 0;        // 5 before every exchange
-    QString adrs;                // the current board's address as decimal text
-    std::uint8_t address = 0;    // the current board's address
-    std::uint8_t cmd = 0;        // command byte
-    std::uint8_t cnt = 0;        // number of data bytes
-    std::int16_t reccount = 0;   // expected reply length
+    std::uint8_t stx = 0;      // 5 before every exchange
+    QString adrs;              // the current board's address as decimal text
+    std::uint8_t address = 0;  // the current board's address
+    std::uint8_t cmd = 0;      // command byte
+    std::uint8_t cnt = 0;      // number of data bytes
+    std::int16_t reccount = 0; // expected reply length
 
     // ---------------- clock digits ----------------
     // Recomputed from the boxes whenever their text changes.
@@ -43,16 +43,16 @@ public:
 
     void ldtxd(TransferArray&) {}
     void adrschk() {}
-    void tdreceive();           // command 7: clock and firmware version
-    void tdload();              // command 6: set the clock
-    void dsttxd();              // command 60: daylight-saving flag, then country
-    void dstrxd();              // command 57: daylight-saving flag and country
-    void tdload2(int brdadrs);  // clock and daylight-saving flag of one board
+    void tdreceive();          // command 7: clock and firmware version
+    void tdload();             // command 6: set the clock
+    void dsttxd();             // command 60: daylight-saving flag, then country
+    void dstrxd();             // command 57: daylight-saving flag and country
+    void tdload2(int brdadrs); // clock and daylight-saving flag of one board
     // Checks the boxes: hour 0-23, minute 0-59, month 1-12, day 1-31,
     // year 0-99, day of week 0-6. Shows "Invalid Input" and returns false
     // when one is out of range.
     bool idiotproof();
-    void comptime();            // the computer's time and date into the boxes
+    void comptime(); // the computer's time and date into the boxes
     bool invalidInput() const { return invalid_; }
     bool editMode() const { return edit_; }
 
@@ -82,6 +82,9 @@ private:
     TransferArray rxd_ = makeTransfer();
 };
 
-inline Timedate& timedate() { return win<Timedate>(); }
+inline Timedate& timedate()
+{
+    return win<Timedate>();
+}
 
 } // namespace tvx

@@ -110,9 +110,11 @@ TEST_F(Gateway, RequestIsWrittenByteForByte)
     EXPECT_FALSE(failed());
     EXPECT_EQ(form1().btype, 1);
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests().front(),
-              QByteArray("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 25\r\n"
-                         "Expect: 100-continue\r\nConnection: Keep-Alive\r\n\r\n<data>050107001003</data>"));
+    EXPECT_EQ(
+        server.requests().front(),
+        QByteArray(
+            "POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 25\r\n"
+            "Expect: 100-continue\r\nConnection: Keep-Alive\r\n\r\n<data>050107001003</data>"));
     // The line end after the body is sent too (not counted in the length).
     EXPECT_TRUE(form6().comrxd().endsWith("</data>\r\n"));
     EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));

@@ -399,7 +399,8 @@ TEST_F(Exchange, HeaterDataRelay)
     EXPECT_EQ(f.size(), 28);
     EXPECT_EQ(f[2], char(106));
     EXPECT_EQ(f[3], char(22));
-    EXPECT_EQ(f.mid(4, 22), edited.size() ? QByteArray(reinterpret_cast<const char*>(edited.data() + 1), 22) : QByteArray());
+    EXPECT_EQ(f.mid(4, 22), edited.size() ? QByteArray(reinterpret_cast<const char*>(edited.data() + 1), 22)
+                                          : QByteArray());
     EXPECT_FALSE(failed());
     EXPECT_EQ(board->heater()[21], 22);
 }

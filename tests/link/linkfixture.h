@@ -5,11 +5,11 @@
 #include "app/form1.h"
 #include "boardsim/boardsim.h"
 #include "boardsim/transports.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "link/frame.h"
 #include "link/timedate.h"
 #include "support/testsupport.h"
-#include "common/wait.h"
 
 #include <QStringList>
 #include <memory>
@@ -36,7 +36,8 @@ protected:
         form1().load();
         form6().plugCarrier(LinkKind::Serial, carrier.get());
         timedate().address = 1;
-        QObject::connect(&form6(), &Form6::statusShown, &form6(), [this](const QString& t) { statuses << t; });
+        QObject::connect(&form6(), &Form6::statusShown, &form6(),
+                         [this](const QString& t) { statuses << t; });
     }
     void TearDown() override
     {

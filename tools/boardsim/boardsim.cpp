@@ -17,7 +17,10 @@ int checksum(const QByteArray& b, int n)
 }
 } // namespace
 
-QString hexLine(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+QString hexLine(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
 
 const Handler* CommandTable::find(int cmd) const
 {
@@ -116,15 +119,26 @@ Board::Answer Board::respond(const QByteArray& frame)
     if (!faults_.empty()) {
         FaultSpec& f = faults_.front();
         switch (f.kind) {
-        case Fault::Silence: reply.reset(); break;
-        case Fault::Nak: reply = nak(); break;
+        case Fault::Silence:
+            reply.reset();
+            break;
+        case Fault::Nak:
+            reply = nak();
+            break;
         case Fault::BadChecksum:
             if (reply->size() >= 2)
-                (*reply)[reply->size() - 2] = char(static_cast<std::uint8_t>((*reply)[reply->size() - 2]) + 1);
+                (*reply)[reply->size() - 2] =
+                    char(static_cast<std::uint8_t>((*reply)[reply->size() - 2]) + 1);
             break;
-        case Fault::Partial: *reply = reply->left(f.bytes >= 0 ? f.bytes : reply->size() - 1); break;
-        case Fault::Extra: reply->append(QByteArray(f.bytes >= 0 ? f.bytes : 1, '\0')); break;
-        case Fault::Delay: extraDelay = f.seconds; break;
+        case Fault::Partial:
+            *reply = reply->left(f.bytes >= 0 ? f.bytes : reply->size() - 1);
+            break;
+        case Fault::Extra:
+            reply->append(QByteArray(f.bytes >= 0 ? f.bytes : 1, '\0'));
+            break;
+        case Fault::Delay:
+            extraDelay = f.seconds;
+            break;
         }
         if (f.times > 0 && --f.times == 0)
             faults_.pop_front();

@@ -69,7 +69,7 @@ struct FaultSpec {
 struct LogEntry {
     bool fromBoard = false; // false: a frame the board received
     QByteArray bytes;
-    double at = 0;          // program seconds
+    double at = 0; // program seconds
 };
 
 struct Clock {
@@ -155,7 +155,11 @@ public:
     // Bytes to the program.
     std::function<void(const QByteArray&)> send;
     // Replies go out in pieces of this many bytes (0: whole), `gap` seconds apart.
-    void setPieces(int size, double gap) { pieceSize_ = size; pieceGap_ = gap; }
+    void setPieces(int size, double gap)
+    {
+        pieceSize_ = size;
+        pieceGap_ = gap;
+    }
     Board& board() { return board_; }
 
 private:

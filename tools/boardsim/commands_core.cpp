@@ -5,7 +5,10 @@
 namespace boardsim {
 
 namespace {
-int byteAt(const QByteArray& d, int i) { return i < d.size() ? static_cast<std::uint8_t>(d[i]) : 0; }
+int byteAt(const QByteArray& d, int i)
+{
+    return i < d.size() ? static_cast<std::uint8_t>(d[i]) : 0;
+}
 } // namespace
 
 void addCoreCommands(Board& board)
@@ -15,7 +18,8 @@ void addCoreCommands(Board& board)
     t.add(7, [](Board& b, const Request& r) -> std::optional<QByteArray> {
         const Clock& c = b.clock();
         QByteArray d;
-        for (int v : {c.hour, c.minute, c.day, c.month, c.year, c.weekday, (b.firmware() >> 8) & 0xFF, b.firmware() & 0xFF})
+        for (int v : {c.hour, c.minute, c.day, c.month, c.year, c.weekday, (b.firmware() >> 8) & 0xFF,
+                      b.firmware() & 0xFF})
             d.append(char(v & 0xFF));
         return b.replyFrame(r, d);
     });

@@ -48,7 +48,8 @@ QByteArray DirectCarrier::take(int n)
 // ---------------------------------------------------------------------------
 // Raw TCP
 
-TcpServer::TcpServer(Board& board, QObject* parent) : QObject(parent), board_(board), server_(new QTcpServer(this))
+TcpServer::TcpServer(Board& board, QObject* parent)
+    : QObject(parent), board_(board), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = server_->nextPendingConnection()) {
@@ -63,15 +64,25 @@ TcpServer::TcpServer(Board& board, QObject* parent) : QObject(parent), board_(bo
     });
 }
 
-TcpServer::~TcpServer() { server_->close(); }
+TcpServer::~TcpServer()
+{
+    server_->close();
+}
 
-bool TcpServer::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
-quint16 TcpServer::port() const { return server_->serverPort(); }
+bool TcpServer::listen(quint16 port)
+{
+    return server_->listen(QHostAddress::LocalHost, port);
+}
+quint16 TcpServer::port() const
+{
+    return server_->serverPort();
+}
 
 // ---------------------------------------------------------------------------
 // HTTP gateway
 
-GatewayServer::GatewayServer(Board& board, QObject* parent) : QObject(parent), board_(board), server_(new QTcpServer(this))
+GatewayServer::GatewayServer(Board& board, QObject* parent)
+    : QObject(parent), board_(board), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = server_->nextPendingConnection()) {
@@ -105,10 +116,19 @@ GatewayServer::GatewayServer(Board& board, QObject* parent) : QObject(parent), b
     });
 }
 
-GatewayServer::~GatewayServer() { server_->close(); }
+GatewayServer::~GatewayServer()
+{
+    server_->close();
+}
 
-bool GatewayServer::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
-quint16 GatewayServer::port() const { return server_->serverPort(); }
+bool GatewayServer::listen(quint16 port)
+{
+    return server_->listen(QHostAddress::LocalHost, port);
+}
+quint16 GatewayServer::port() const
+{
+    return server_->serverPort();
+}
 
 void GatewayServer::handle(QTcpSocket* s, const QByteArray& body)
 {

@@ -53,7 +53,11 @@ public:
     ~TcpServer() override;
     bool listen(quint16 port = 0); // 0: any free port
     quint16 port() const;
-    void setPieces(int size, double gap) { pieceSize_ = size; pieceGap_ = gap; }
+    void setPieces(int size, double gap)
+    {
+        pieceSize_ = size;
+        pieceGap_ = gap;
+    }
     int connections() const { return connections_; }
 
 private:
@@ -80,7 +84,11 @@ public:
     // Frames are answered only while the pass-through is on ("FAIL" else).
     void setRequirePass(bool on) { requirePass_ = on; }
     // Each response goes out in pieces of this many bytes, `gap` s apart.
-    void setPieces(int size, double gap) { pieceSize_ = size; pieceGap_ = gap; }
+    void setPieces(int size, double gap)
+    {
+        pieceSize_ = size;
+        pieceGap_ = gap;
+    }
     // Answer "HTTP/1.1 100 Continue" before each response.
     void setSendContinue(bool on) { sendContinue_ = on; }
     // Payloads in lower-case hex.
