@@ -1,0 +1,79 @@
+#pragma once
+// globalcomm ("Global I/0 Setup"): whether the board takes part in global
+// communication, the feature byte whose bits enable the global OAT, KW,
+// alarms, overrides, VAV time schedules and time, and the board count. Read
+// from the board with command 81, written with command 80 (both only from
+// firmware 17 on), kept in records 1262-1264 of the board file through the
+// hidden list gslist. The window also carries the zone address of
+// Form6.zonedata in a hidden box.
+
+#include "app/datasetwindow.h"
+#include "link/frame.h"
+
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tvx {
+
+class Globalcomm : public DataSetWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "globalcomm";
+    Globalcomm();
+    ~Globalcomm() override;
+
+    // The feature bits, one check box each (bits 64 and 128 have none).
+    enum Bit { Oat = 1, Kw = 2, Alarm = 4, Overrides = 8, Vav = 16, Time = 32 };
+
+    // gsdata elements 1-3 as decimal text: enable value, feature byte,
+    // board count. Element 0 is unused.
+    QString gsdata[4];
+
+    void gsdisplay(); // gsdata into the controls
+    void gsdbload();  // gsdata into gslist, the zone-address box into Form6.zonedata
+    void gsdbopen();  // gslist into gsdata, Form6.zonedata into the zone-address box
+    void gsreceive(); // command 81
+    void gsload();    // command 80
+
+    void saveall_Click();
+    void gdone_Click();
+    bool editMode() const { return gseditflg_; }
+
+    QAbstractButton* exitButton() override;
+    QCheckBox* box(Bit bit);
+    QCheckBox* genb();
+    QLineEdit* bcount();
+    QLineEdit* zoneaddress();
+    QPushButton* saveall();
+    QGroupBox* frame();
+
+    // What the second press of "Send To Controller" runs while on line: the
+    // main window's send of every loaded data-set window. Until that is set,
+    // this window's own send.
+    static void setSendToBoard(std::function<void()> send);
+
+protected:
+    QWidget* createForm() override;
+    void Form_Load() override;
+    bool Form_QueryUnload(UnloadMode mode) override;
+    void controlsReleased() override;
+
+private:
+    void featureClicked(Bit bit);
+    int value(int element) const;
+
+    struct Ui;
+    Ui* ui_ = nullptr;
+    bool gseditflg_ = false;
+    TransferArray txd_ = makeTransfer(101);
+    TransferArray rxd_ = makeTransfer(kTransferSize);
+};
+
+inline Globalcomm& globalcomm() { return win<Globalcomm>(); }
+
+} // namespace tvx

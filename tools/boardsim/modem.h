@@ -1,0 +1,76 @@
+#pragma once
+// A Hayes modem in front of the simulated board, on a pseudo-terminal: the
+// program opens devicePath() as its serial port and talks to the modem.
+//
+// In command mode the modem takes lines ending in a carriage return,
+// echoes what it receives (until "E0" turns the echo off; "ATZ" turns it on
+// again) and answers each "AT" command with a result word between line ends
+// ("\r\nOK\r\n"). "ATD..." dials: after the dial time it answers the dial
+// result ("CONNECT 2400" by default, or "BUSY", "NO CARRIER", ...); after a
+// "CONNECT" every byte goes to the board and its replies come back, as on a
+// direct line.
+
+#include "boardsim.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace boardsim {
+
+class ModemPty : public QObject {
+    Q_OBJECT
+public:
+    explicit ModemPty(Board& board, QObject* parent = nullptr);
+    ~ModemPty() override;
+    bool open();
+    QString devicePath() const { return path_; }
+
+    // Answers: to "ATZ", to any other command but a dial, and to a dial.
+    void setResetReply(const QByteArray& word) { resetReply_ = word; }
+    void setCommandReply(const QByteArray& word) { commandReply_ = word; }
+    void setDialResult(const QByteArray& word) { dialResult_ = word; }
+    // Seconds before an answer (program time) and before the dial result.
+    void setAnswerDelay(double seconds) { answerDelay_ = seconds; }
+    void setDialTime(double seconds) { dialTime_ = seconds; }
+    // A modem that answers nothing at all (switched off, wrong port).
+    void setSilent(bool on) { silent_ = on; }
+
+    // Every command line received, without its carriage return.
+    const QList<QByteArray>& commands() const { return commands_; }
+    // Every byte received in command mode, as it came.
+    const QByteArray& commandBytes() const { return commandBytes_; }
+    bool online() const { return online_; }
+    bool echo() const { return echo_; }
+    // Drops the line: back to command mode.
+    void hangUp() { online_ = false; }
+
+private:
+    void readMaster();
+    void write(const QByteArray& bytes);
+    void command(const QByteArray& line);
+    void answer(const QByteArray& word, double delay);
+
+    Line* line_;
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+    QSocketNotifier* notifier_ = nullptr;
+
+    QByteArray pending_;
+    QByteArray commandBytes_;
+    QList<QByteArray> commands_;
+    bool echo_ = true;
+    bool online_ = false;
+    bool silent_ = false;
+    QByteArray resetReply_ = "OK";
+    QByteArray commandReply_ = "OK";
+    QByteArray dialResult_ = "CONNECT 2400";
+    double answerDelay_ = 0.05;
+    double dialTime_ = 0.5;
+};
+
+} // namespace boardsim
