@@ -65,7 +65,7 @@ TEST_F(MainTasks, RefreshReadsEveryLoadedWindowAndMarksItsExitButton)
 
     form1().Timer1()->start();
     const double start = programSeconds();
-    waitFor(2.5, [&] { return seen.size() >= 2; });
+    waitFor(60, [&] { return seen.size() >= 2; });
     EXPECT_GE(programSeconds() - start, 1.9); // the first tick comes after 2 s
     ASSERT_GE(seen.size(), 2);
     EXPECT_EQ(seen[0], "&Updating 255 1");

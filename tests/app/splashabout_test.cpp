@@ -116,6 +116,8 @@ TEST_F(SplashAboutTest, SplashWaitRunsItsFullTimeEvenWhenClosedEarly)
     // enough for the timer below to fire inside it.
     frmSplash().show();
     test::pumpEvents();
+    // A slower clock, so that a busy machine cannot make the key press late.
+    setTimeScale(0.05);
     double closedAt = -1;
     const double start = programSeconds();
     QTimer::singleShot(realMs(1.0), [&closedAt] {
