@@ -4,6 +4,7 @@
 #include "app/fakedataset.h"
 #include "app/refresh.h"
 #include "link/linkfixture.h"
+#include "link/tcpclient.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -26,6 +27,20 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
+        // The board answers over loopback TCP; real sockets need real time,
+        // so the clock runs 50 times fast (a 4 s reply wait is 80 ms).
+        setTimeScale(0.02);
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+        server = std::make_unique<boardsim::TcpServer>(*board);
+        ASSERT_TRUE(server->listen());
+        Form6& link = form6();
+        link.comm.internetflg = true;
+        link.comm.spvipaddress = "127.0.0.1";
+        link.comm.spvport = server->port();
+        link.tcpClient().setRemoteHost("127.0.0.1");
+        link.tcpClient().setRemotePort(server->port());
+        link.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
         callLog().clear();
         Form1& f = form1();
         f.online = 1;
@@ -45,6 +60,14 @@ protected:
         w.load();
         return w;
     }
+    void TearDown() override
+    {
+        form6().tcpClient().close();
+        form6().comm.internetflg = false;
+        LinkTest::TearDown();
+        server.reset();
+    }
+    std::unique_ptr<boardsim::TcpServer> server;
     std::map<int, int> sends;
     std::set<int> refuse;
 };
