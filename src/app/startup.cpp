@@ -14,6 +14,8 @@
 #include "link/serialport.h"
 #include "link/tcpclient.h"
 #include "common/window.h"
+#include "setup/points/assignpoint.h"
+#include "setup/schedules/holiday.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -66,6 +68,9 @@ void registerOpeners()
     // "&Print Job" opens the report window modeless.
     menus::setOpener(QStringLiteral("printjob"), [] { printjob().show(); });
     Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };
+    // The data-set windows of the point set-up and the schedules.
+    points::registerWindows();
+    schedules::registerWindows();
 }
 
 } // namespace startup

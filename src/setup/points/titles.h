@@ -1,0 +1,31 @@
+#pragma once
+// The 24 point titles: 8 digital outputs, 8 analog (temperature) inputs,
+// 4 digital inputs and 4 analog outputs. They are public variables of the
+// titles window (assignpoint.digiout1..8, alog1..8, dilog1..4, aolog1..4);
+// the board file carries them as global records, so the main window keeps
+// them and these accessors reach them without loading any window. Readers
+// take a title as it stands: one that was never defaulted is empty.
+
+#include <QString>
+#include <QStringList>
+
+namespace tvx::titles {
+
+constexpr int kCount = 24;
+
+// Title i (1-24) in the order digiout1..8, alog1..8, dilog1..4, aolog1..4.
+QString& title(int index);
+// Its default: "     Output n", "     Input n" (five leading blanks),
+// "Digital Input n", "Analog Output n".
+QString defaultTitle(int index);
+
+QString digiout(int n); // n = 1..8
+QString alog(int n);    // n = 1..8
+QString dilog(int n);   // n = 1..4
+QString aolog(int n);   // n = 1..4
+
+// The sensor choice list: the eight analog-input titles, then "Zero"
+// (positions 0-7 are inputs 1-8, position 8 is "Zero").
+QStringList inputList();
+
+} // namespace tvx::titles
