@@ -69,6 +69,7 @@ void Window::destroyForm()
     // The controls may be in the middle of one of their own handlers (an
     // exit button's click): let the event loop delete them.
     f->deleteLater();
+    WindowRegistry::instance().noteDeferred(f);
     WindowRegistry::instance().noteUnloaded(this);
     controlsReleased();
     if (modalLoop_)
@@ -199,6 +200,18 @@ void WindowRegistry::reset()
         w.reset();
     }
     loadOrder_.clear();
+    // Controls whose deletion was left to an event loop that never ran.
+    for (const QPointer<QWidget>& f : deferred_)
+        delete f.data();
+    deferred_.clear();
+}
+
+void WindowRegistry::noteDeferred(QWidget* form)
+{
+    deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
+                                   [](const QPointer<QWidget>& p) { return p.isNull(); }),
+                    deferred_.end());
+    deferred_.emplace_back(form);
 }
 
 void applyProgramIcon(QWidget* w)

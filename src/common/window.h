@@ -115,6 +115,7 @@ public:
     // Used by Window.
     void noteLoaded(Window* w);
     void noteUnloaded(Window* w);
+    void noteDeferred(QWidget* form);
 
 private:
     void add(std::type_index t, std::unique_ptr<Window> w);
@@ -122,6 +123,7 @@ private:
     std::vector<std::unique_ptr<Window>> owned_;
     std::unordered_map<std::type_index, Window*> byType_;
     std::vector<Window*> loadOrder_;
+    std::vector<QPointer<QWidget>> deferred_;
 };
 
 template <class T> T& win() { return WindowRegistry::instance().get<T>(); }

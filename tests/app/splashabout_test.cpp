@@ -240,7 +240,7 @@ TEST_F(SysInfoTest, FoundProgramIsStartedWithoutWaiting)
 TEST_F(SysInfoTest, ProgramThatCannotStartShowsTheMessage)
 {
     // Executable but not a program the system can run.
-    putProgram(bin(), "gnome-system-monitor", QByteArray("\x01\x02\x03\x04 not a program", 21));
+    putProgram(bin(), "gnome-system-monitor", QByteArray("\x01\x02\x03\x04" " not a program"));
     EXPECT_FALSE(frmAbout().StartSysInfo());
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"System Information Is Unavailable At This Time"});
 }
