@@ -77,6 +77,18 @@ void Window::destroyForm()
     emit windowUnloaded();
 }
 
+void Window::discardControls()
+{
+    QWidget* f = form_;
+    if (!f)
+        return;
+    form_ = nullptr;
+    f->removeEventFilter(this);
+    delete f;
+    WindowRegistry::instance().noteUnloaded(this);
+    controlsReleased();
+}
+
 void Window::show()
 {
     load();
@@ -196,6 +208,9 @@ void WindowRegistry::reset()
             else
                 ++it;
         }
+        // Its controls go while the window is still whole, so that it can
+        // drop what it holds of them.
+        w->discardControls();
         noteUnloaded(w.get());
         w.reset();
     }

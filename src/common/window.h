@@ -54,6 +54,9 @@ public:
     void showModal(Window* owner = nullptr);
     void hide();
     bool isVisible() const;
+    // Destroys the controls at once, without the close request or the unload
+    // step (the end of the run).
+    void discardControls();
     bool isModalRunning() const { return modalLoop_ != nullptr; }
 
 signals:
