@@ -337,7 +337,7 @@ void Comm::controlsReleased()
     ui_ = nullptr;
 }
 
-QString Comm::comrxdText() { load(); return ui_->comrxd->toPlainText(); }
+QString Comm::comrxdText() { load(); return comrxd_; }
 AutoType* Comm::AutoType1() { load(); return ui_->AutoType1; }
 QLineEdit* Comm::sysname() { load(); return ui_->sysname; }
 QLineEdit* Comm::syspath() { load(); return ui_->syspath; }
@@ -363,6 +363,7 @@ void Comm::setComrxd(const QString& text)
 {
     // The status box holds one text at a time. A status written while the
     // window is not loaded (a link that outlives the window) is only passed on.
+    comrxd_ = text;
     if (ui_ && ui_->comrxd->toPlainText() != text)
         ui_->comrxd->setPlainText(text);
     emit statusShown(text);
@@ -378,6 +379,7 @@ void Comm::Form_Load()
     // From now on the job store reaches this window.
     connection::installLinks();
     Ui& u = *ui_;
+    comrxd_ = u.comrxd->toPlainText();
     dbPath_ = inProgramFolder(QStringLiteral("plist.mdb"));
     u.Label5->setText(QStringLiteral("Current System  = ") + openjob().systemname);
     u.autorec->setChecked(autorxd() == 1);

@@ -165,6 +165,7 @@ private:
     void doEvents();
 
     Ui* ui_ = nullptr;
+    QString comrxd_ = QStringLiteral(" "); // the status box's text as set
     SiteDirectory sites_;
     QString dbPath_;
 

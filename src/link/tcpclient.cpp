@@ -82,17 +82,19 @@ int TcpClient::state() const
 
 void TcpClient::connectToRemote()
 {
+    // Dropping the old connection reports its end; that end is ours, not
+    // the peer's.
+    sock_->abort();
     failed_ = false;
     peerClosed_ = false;
-    sock_->abort();
     sock_->connectToHost(host_, static_cast<quint16>(port_));
 }
 
 void TcpClient::close()
 {
+    sock_->abort();
     failed_ = false;
     peerClosed_ = false;
-    sock_->abort();
 }
 
 LinkFault TcpClient::sendData(const QByteArray& bytes)
