@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QTimer>
 #include <map>
@@ -286,9 +288,9 @@ TEST_F(MainTasks, FailedHeaterSendIsReportedAndEditModeKept)
 TEST_F(MainTasks, ScreenshotOfTheMainWindowWhenConnected)
 {
     prepareProgramFolder(); // the pictures
-    form1().unload();
     Form1& f = form1();
     QMainWindow* w = f.mainWindow();
+    w->findChild<QLabel*>("Image1")->setPixmap(QPixmap(inProgramFolder("background.png")));
     w->resize(1024, 700);
     w->show();
     f.setLinestat("ON LINE");
