@@ -102,13 +102,6 @@ void AssignPoint::buildValues(QWidget* form, QBoxLayout* area)
     area->addLayout(grid);
 }
 
-QWidget* AssignPoint::createForm()
-{
-    QWidget* w = DataSetPattern::createForm();
-    exitButton()->setToolTip(QStringLiteral("Exit "));
-    return w;
-}
-
 void AssignPoint::releaseControls()
 {
     for (QLineEdit*& b : boxes_)

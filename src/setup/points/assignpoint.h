@@ -61,7 +61,7 @@ public:
 protected:
     QString caption() const override { return QStringLiteral("Input / Output Titles"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;
-    QWidget* createForm() override;
+    QString exitToolTip() const override { return QStringLiteral("Exit "); }
     void showData() override { padisplay(); }
     void Form_Load() override;
     void secondEditPress() override;

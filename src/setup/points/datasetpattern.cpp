@@ -328,6 +328,7 @@ QWidget* DataSetPattern::createForm()
     saveall_ = button(QStringLiteral("saveall"), saveallCaption());
     saveall_->setToolTip(QStringLiteral("Save Data To The Board File"));
     exit_ = button(exitButtonName(), QStringLiteral("&Exit"));
+    exit_->setToolTip(exitToolTip());
     row->addWidget(saveall_);
     row->addWidget(exit_);
     outer->addLayout(row);

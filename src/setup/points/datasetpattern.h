@@ -129,6 +129,7 @@ protected:
     virtual QString readButtonName() const { return {}; } // empty: none
     virtual QString exitButtonName() const { return QStringLiteral("exitall"); }
     virtual QString saveallCaption() const { return QStringLiteral("&Send To Controller"); }
+    virtual QString exitToolTip() const { return {}; }
     virtual void buildValues(QWidget* form, QBoxLayout* area) = 0;
     void addValueFrame(QWidget* frame) { frames_.push_back(frame); }
     void setValueFramesEnabled(bool on);

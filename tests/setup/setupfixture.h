@@ -1,0 +1,88 @@
+#pragma once
+// A simulated main board that keeps titles and holidays, plugged straight
+// into the link, and an open board file of a job in the test's program
+// folder. The link is online and the refresh may run; no timer is started.
+
+#include "app/form1.h"
+#include "boardsim/commands_setup.h"
+#include "common/recordfile.h"
+#include "link/linkfixture.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace tvx::test {
+
+class SetupTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        boardsim::addHolidayCommands(*board);
+        boardsim::addBlockCommands(*board);
+        ASSERT_TRUE(QDir(home()).mkpath("Site"));
+        boardPath = homeFile("Site/board1.KVL");
+        QStringList records(1695);
+        prepareRecords(records);
+        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+        Form1& f = form1();
+        ASSERT_TRUE(f.openBoardFile(boardPath));
+        ASSERT_TRUE(f.dbopen());
+        f.online = 1;
+        f.udstop = true;
+        f.jobstat = 1;
+        f.sysmode = 1;
+        Dialogs::clear();
+    }
+
+    // The board file's records before it is opened (empty by default).
+    virtual void prepareRecords(QStringList&) {}
+
+    // Record r of the record array / of the board file on disk.
+    static QString& rec(int r) { return form1().dbdata[r - 1]; }
+    QString fileRecord(int r) const
+    {
+        QStringList records;
+        FileError err;
+        if (!record::readTextFile(boardPath, 128, 1695, records, &err))
+            return QStringLiteral("<unreadable>");
+        return records.value(r - 1);
+    }
+    // Frames the board received with that command byte.
+    QList<QByteArray> framesOf(int cmd) const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray& f : board->requests())
+            if (f.size() >= 4 && static_cast<std::uint8_t>(f[2]) == cmd)
+                out.append(f);
+        return out;
+    }
+    // A whole frame: header, data, checksum (3 + the sum of the bytes before
+    // it, mod 256) and the end byte.
+    static QByteArray wire(int address, int cmd, const QByteArray& data)
+    {
+        QByteArray f;
+        f.append(char(0x05));
+        f.append(char(address));
+        f.append(char(cmd));
+        f.append(char(data.size()));
+        f.append(data);
+        int sum = 3;
+        for (char c : f)
+            sum += static_cast<std::uint8_t>(c);
+        f.append(char(sum % 256));
+        f.append(char(0x03));
+        return f;
+    }
+
+    QString boardPath;
+};
+
+} // namespace tvx::test
