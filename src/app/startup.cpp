@@ -10,6 +10,7 @@
 #include "app/menus.h"
 #include "app/pwsetup.h"
 #include "app/report/printjob.h"
+#include "link/commsetup.h"
 #include "link/form6.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
@@ -25,26 +26,8 @@
 namespace tvx {
 
 namespace {
-// Stand-in for the connection window until it is part of the program: it
-// carries the right name so that start-up can be followed.
-class CommPlaceholder : public Window {
-public:
-    static constexpr const char* kName = "comm";
-    CommPlaceholder() : Window(QString::fromLatin1(kName)) {}
-
-protected:
-    QWidget* createForm() override
-    {
-        auto* d = new QDialog;
-        d->setWindowTitle(QStringLiteral("Communications"));
-        auto* l = new QVBoxLayout(d);
-        l->addWidget(new QLabel(QStringLiteral("Communications")));
-        return d;
-    }
-};
-
-void showConnectionWindow(Window* owner) { win<CommPlaceholder>().showModal(owner); }
-
+// The connection window, modal over the main window or the login.
+void showConnectionWindow(Window* owner) { connection::showModal(owner); }
 } // namespace
 
 namespace startup {
@@ -68,6 +51,9 @@ void registerOpeners()
     // "&Print Job" opens the report window modeless.
     menus::setOpener(QStringLiteral("printjob"), [] { printjob().show(); });
     Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };
+    // The connection window ("comm"), global communication, the debug
+    // window and the keypad emulator.
+    connection::registerOpeners();
     // The data-set windows of the point set-up and the schedules.
     points::registerWindows();
     schedules::registerWindows();
