@@ -18,7 +18,10 @@ constexpr int kListOverlap = 1; // 10 twips: the pop-up list covers the field's 
 constexpr int kListInset = 1;   // 20 twips: the pop-up list is a little narrower than the field
 constexpr int kListHeight = 97;
 
-QString mustBeTrimmedLower(const QString& s) { return s.trimmed().toLower(); }
+QString mustBeTrimmedLower(const QString& s)
+{
+    return s.trimmed().toLower();
+}
 } // namespace
 
 AutoType::AutoType(QWidget* parent) : QWidget(parent)
@@ -298,7 +301,10 @@ QStringList AutoType::matches() const
     return out;
 }
 
-bool AutoType::matchesShown() const { return !list1_->isHidden(); }
+bool AutoType::matchesShown() const
+{
+    return !list1_->isHidden();
+}
 
 void AutoType::ShowMatches()
 {
@@ -451,7 +457,8 @@ bool AutoType::eventFilter(QObject* watched, QEvent* event)
                 list1_->setCurrentRow(0);
             eaten = true;
         }
-        const int shift = int(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) >> 25;
+        const int shift =
+            int(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) >> 25;
         if (current)
             emit KeyDown(k->key(), shift);
         const QString chars = k->text();
@@ -468,7 +475,8 @@ bool AutoType::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(event);
-        const int shift = int(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) >> 25;
+        const int shift =
+            int(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) >> 25;
         if (current)
             emit KeyUp(k->key(), shift);
         return false;
@@ -480,7 +488,8 @@ bool AutoType::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusOut:
         QTimer::singleShot(0, this, [this] { focusLeft(); });
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 

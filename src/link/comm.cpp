@@ -46,7 +46,10 @@ const QString kOffLine = QStringLiteral("OFF LINE");
 // Runs a function when its widget gets the focus.
 class FocusHook : public QObject {
 public:
-    FocusHook(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn)) { w->installEventFilter(this); }
+    FocusHook(QWidget* w, std::function<void()> fn) : QObject(w), fn_(std::move(fn))
+    {
+        w->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -62,7 +65,8 @@ private:
 
 QString dayName(int weekday)
 {
-    static const char* const names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                        "Thursday", "Friday", "Saturday"};
     return weekday >= 0 && weekday <= 6 ? QString::fromLatin1(names[weekday]) : QString();
 }
 
@@ -73,7 +77,10 @@ QString stripped(QString s)
     return s;
 }
 
-[[noreturn]] void raiseFault(const LinkFault& f) { throw RunFailure(f.number, f.description); }
+[[noreturn]] void raiseFault(const LinkFault& f)
+{
+    throw RunFailure(f.number, f.description);
+}
 void check(const LinkFault& f)
 {
     if (f)
@@ -118,7 +125,10 @@ struct Comm::Ui {
 };
 
 Comm::Comm() : Window(QString::fromLatin1(kName)) {}
-Comm::~Comm() { delete ui_; }
+Comm::~Comm()
+{
+    delete ui_;
+}
 
 // ---------------------------------------------------------------------------
 // Controls
@@ -219,7 +229,8 @@ QWidget* Comm::createForm()
         brow->addWidget(b);
     sv->addLayout(brow);
     auto* frow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{u.supenb, u.autorec, u.vav_qor, u.commodem, u.comdirect})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{u.supenb, u.autorec, u.vav_qor, u.commodem, u.comdirect})
         frow->addWidget(w);
     frow->addStretch(1);
     sv->addLayout(frow);
@@ -324,7 +335,8 @@ QWidget* Comm::createForm()
     connect(u.mtype, &QComboBox::activated, this, [this] { mtype_Click(); });
     for (QLineEdit* e : {u.dtime, u.mtim, u.ipaddress, u.portbox}) {
         new FocusHook(e, [e] { QTimer::singleShot(0, e, [e] { e->selectAll(); }); });
-        connect(e, &QLineEdit::textChanged, e, [e](const QString& t) { e->setCursorPosition(int(t.size())); });
+        connect(e, &QLineEdit::textChanged, e,
+                [e](const QString& t) { e->setCursorPosition(int(t.size())); });
     }
     // The link's pass-through texts.
     connect(&form6(), &Form6::comrxdChanged, d, [this](const QString& t) { setComrxd(t); });
@@ -337,27 +349,110 @@ void Comm::controlsReleased()
     ui_ = nullptr;
 }
 
-QString Comm::comrxdText() { load(); return comrxd_; }
-AutoType* Comm::AutoType1() { load(); return ui_->AutoType1; }
-QLineEdit* Comm::sysname() { load(); return ui_->sysname; }
-QLineEdit* Comm::syspath() { load(); return ui_->syspath; }
-QLineEdit* Comm::Phonenum() { load(); return ui_->Phonenum; }
-QLineEdit* Comm::ipaddress() { load(); return ui_->ipaddress; }
-QLineEdit* Comm::portbox() { load(); return ui_->portbox; }
-QLineEdit* Comm::dtime() { load(); return ui_->dtime; }
-QLineEdit* Comm::mtim() { load(); return ui_->mtim; }
-QComboBox* Comm::comText1() { load(); return ui_->comText1; }
-QComboBox* Comm::modemcomm() { load(); return ui_->modemcomm; }
-QComboBox* Comm::comText2() { load(); return ui_->comText2; }
-QComboBox* Comm::mtype() { load(); return ui_->mtype; }
-QComboBox* Comm::baudbox() { load(); return ui_->baudbox; }
-QListWidget* Comm::syslist() { load(); return ui_->syslist; }
-QLabel* Comm::Label5() { load(); return ui_->Label5; }
-QCheckBox* Comm::supenb() { load(); return ui_->supenb; }
-QCheckBox* Comm::autorec() { load(); return ui_->autorec; }
-QCheckBox* Comm::vav_qor() { load(); return ui_->vav_qor; }
-QTimer* Comm::comTimer1() { load(); return ui_->comTimer1; }
-bool Comm::dialMonitorRunning() { return ui_ && ui_->comTimer1->isActive(); }
+QString Comm::comrxdText()
+{
+    load();
+    return comrxd_;
+}
+AutoType* Comm::AutoType1()
+{
+    load();
+    return ui_->AutoType1;
+}
+QLineEdit* Comm::sysname()
+{
+    load();
+    return ui_->sysname;
+}
+QLineEdit* Comm::syspath()
+{
+    load();
+    return ui_->syspath;
+}
+QLineEdit* Comm::Phonenum()
+{
+    load();
+    return ui_->Phonenum;
+}
+QLineEdit* Comm::ipaddress()
+{
+    load();
+    return ui_->ipaddress;
+}
+QLineEdit* Comm::portbox()
+{
+    load();
+    return ui_->portbox;
+}
+QLineEdit* Comm::dtime()
+{
+    load();
+    return ui_->dtime;
+}
+QLineEdit* Comm::mtim()
+{
+    load();
+    return ui_->mtim;
+}
+QComboBox* Comm::comText1()
+{
+    load();
+    return ui_->comText1;
+}
+QComboBox* Comm::modemcomm()
+{
+    load();
+    return ui_->modemcomm;
+}
+QComboBox* Comm::comText2()
+{
+    load();
+    return ui_->comText2;
+}
+QComboBox* Comm::mtype()
+{
+    load();
+    return ui_->mtype;
+}
+QComboBox* Comm::baudbox()
+{
+    load();
+    return ui_->baudbox;
+}
+QListWidget* Comm::syslist()
+{
+    load();
+    return ui_->syslist;
+}
+QLabel* Comm::Label5()
+{
+    load();
+    return ui_->Label5;
+}
+QCheckBox* Comm::supenb()
+{
+    load();
+    return ui_->supenb;
+}
+QCheckBox* Comm::autorec()
+{
+    load();
+    return ui_->autorec;
+}
+QCheckBox* Comm::vav_qor()
+{
+    load();
+    return ui_->vav_qor;
+}
+QTimer* Comm::comTimer1()
+{
+    load();
+    return ui_->comTimer1;
+}
+bool Comm::dialMonitorRunning()
+{
+    return ui_ && ui_->comTimer1->isActive();
+}
 
 void Comm::setComrxd(const QString& text)
 {
@@ -369,7 +464,10 @@ void Comm::setComrxd(const QString& text)
     emit statusShown(text);
 }
 
-void Comm::doEvents() { QCoreApplication::processEvents(); }
+void Comm::doEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 // ---------------------------------------------------------------------------
 // Window start and close
@@ -638,9 +736,15 @@ void Comm::internet_Click()
         case TcpClient::Listening:
             setComrxd(QStringLiteral("Connect Error Client is in Listening State "));
             return false;
-        case TcpClient::Pending: setComrxd(QStringLiteral("Connection Pending Please Wait.... ")); return false;
-        case TcpClient::Resolving: setComrxd(QStringLiteral("Resolving Host Please Wait")); return false;
-        case TcpClient::Resolved: setComrxd(QStringLiteral("Host Resolved Please Wait.... ")); return false;
+        case TcpClient::Pending:
+            setComrxd(QStringLiteral("Connection Pending Please Wait.... "));
+            return false;
+        case TcpClient::Resolving:
+            setComrxd(QStringLiteral("Resolving Host Please Wait"));
+            return false;
+        case TcpClient::Resolved:
+            setComrxd(QStringLiteral("Host Resolved Please Wait.... "));
+            return false;
         case TcpClient::Connecting:
             setComrxd(QStringLiteral("Connection In Progress At: ") + ap);
             internetflg() = false;
@@ -794,12 +898,15 @@ void Comm::findsysname()
         showSite(lk.record);
         setComrxd(SiteDirectory::kSystemFileOpened);
         break;
-    case SiteDirectory::Lookup::NotAdded: return;
+    case SiteDirectory::Lookup::NotAdded:
+        return;
     case SiteDirectory::Lookup::Full:
         if (!lk.statusTexts.isEmpty())
             setComrxd(lk.statusTexts.first());
         return;
-    case SiteDirectory::Lookup::Failed: setComrxd(lk.errorText()); return;
+    case SiteDirectory::Lookup::Failed:
+        setComrxd(lk.errorText());
+        return;
     }
     chkpath();
 }
@@ -854,8 +961,12 @@ void Comm::savecommdat(FileError* err)
     Ui& u = *ui_;
     SiteDirectory::SiteFields site{openjob().systemname, u.baudbox->currentText(), u.ipaddress->text(),
                                    u.Phonenum->text(), u.portbox->text()};
-    SiteDirectory::PortFields ports{u.comText1->currentText(), u.comText2->currentText(), u.mtype->currentText(),
-                                    u.modemcomm->currentText(), u.mtim->text(), u.dtime->text()};
+    SiteDirectory::PortFields ports{u.comText1->currentText(),
+                                    u.comText2->currentText(),
+                                    u.mtype->currentText(),
+                                    u.modemcomm->currentText(),
+                                    u.mtim->text(),
+                                    u.dtime->text()};
     sites_.savecommdat(site, ports, err);
 }
 

@@ -44,10 +44,10 @@ public:
     ~Comm() override;
 
     // ---------------- public variables ----------------
-    QString phonedat;            // phone number of the site (follows Phonenum)
-    std::int16_t temp = 0;       // not used
-    QString setstring;           // modem set-up string (follows comText2)
-    std::int16_t ctimeout = 0;   // dial-monitor ticks with a long modem answer
+    QString phonedat;          // phone number of the site (follows Phonenum)
+    std::int16_t temp = 0;     // not used
+    QString setstring;         // modem set-up string (follows comText2)
+    std::int16_t ctimeout = 0; // dial-monitor ticks with a long modem answer
 
     // Link-mode flags, kept by the link (Form6::comm).
     std::uint8_t& cdirect() { return form6().comm.cdirect; }
@@ -108,7 +108,7 @@ public:
     void comTimer1_Timer();
 
     // ---------------- controls and state ----------------
-    QString comrxdText();          // the status box
+    QString comrxdText(); // the status box
     void setComrxd(const QString& text);
     AutoType* AutoType1();
     QLineEdit* sysname();
@@ -170,9 +170,9 @@ private:
     QString dbPath_;
 
     // Modem state.
-    QString answer_;       // collected since the last reset of it
-    QString lastPiece_;    // the latest read
-    QString dialHeader_;   // "Calling    ..."
+    QString answer_;     // collected since the last reset of it
+    QString lastPiece_;  // the latest read
+    QString dialHeader_; // "Calling    ..."
     std::uint8_t initfail_ = 0;
     std::uint8_t doodleCount_ = 0;
     std::uint8_t doodleDivider_ = 100;
@@ -191,6 +191,9 @@ private:
     TransferArray rxd_ = makeTransfer(kTransferSize);
 };
 
-inline Comm& comm() { return win<Comm>(); }
+inline Comm& comm()
+{
+    return win<Comm>();
+}
 
 } // namespace tvx

@@ -40,7 +40,10 @@ struct Debugform::Ui {
 };
 
 Debugform::Debugform() : Window(QString::fromLatin1(kName)) {}
-Debugform::~Debugform() { delete ui_; }
+Debugform::~Debugform()
+{
+    delete ui_;
+}
 
 bool Debugform::mayOpen()
 {
@@ -129,15 +132,51 @@ void Debugform::controlsReleased()
     ui_ = nullptr;
 }
 
-QLineEdit* Debugform::Text1(int index) { load(); return ui_->Text1[index == 0 ? 0 : 1]; }
-QPushButton* Debugform::INCDEC(int index) { load(); return ui_->INCDEC[index == 0 ? 0 : 1]; }
-QRadioButton* Debugform::getdata() { load(); return ui_->getdata; }
-QRadioButton* Debugform::setdata() { load(); return ui_->setdata; }
-QPushButton* Debugform::godata() { load(); return ui_->godata; }
-QPlainTextEdit* Debugform::rxd() { load(); return ui_->rxd; }
-QLineEdit* Debugform::ovrvalue() { load(); return ui_->ovrvalue; }
-QLineEdit* Debugform::ovrnight() { load(); return ui_->ovrnight; }
-QLabel* Debugform::lengthLabel() { load(); return ui_->Label2; }
+QLineEdit* Debugform::Text1(int index)
+{
+    load();
+    return ui_->Text1[index == 0 ? 0 : 1];
+}
+QPushButton* Debugform::INCDEC(int index)
+{
+    load();
+    return ui_->INCDEC[index == 0 ? 0 : 1];
+}
+QRadioButton* Debugform::getdata()
+{
+    load();
+    return ui_->getdata;
+}
+QRadioButton* Debugform::setdata()
+{
+    load();
+    return ui_->setdata;
+}
+QPushButton* Debugform::godata()
+{
+    load();
+    return ui_->godata;
+}
+QPlainTextEdit* Debugform::rxd()
+{
+    load();
+    return ui_->rxd;
+}
+QLineEdit* Debugform::ovrvalue()
+{
+    load();
+    return ui_->ovrvalue;
+}
+QLineEdit* Debugform::ovrnight()
+{
+    load();
+    return ui_->ovrnight;
+}
+QLabel* Debugform::lengthLabel()
+{
+    load();
+    return ui_->Label2;
+}
 
 void Debugform::Form_Load()
 {
@@ -153,15 +192,20 @@ bool Debugform::Form_QueryUnload(UnloadMode)
     return true;
 }
 
-void Debugform::Command1_Click() { unload(UnloadMode::Code); }
+void Debugform::Command1_Click()
+{
+    unload(UnloadMode::Code);
+}
 
 void Debugform::modeCaptions()
 {
     if (!ui_)
         return;
     const bool read = ui_->getdata->isChecked();
-    ui_->Label2->setText(read ? QStringLiteral("Data Packet Length 100 max") : QStringLiteral("Enter Data (1 byte decimal)"));
-    ui_->godata->setText(read ? QStringLiteral("Get Data From Controller") : QStringLiteral("Send Data to Controller"));
+    ui_->Label2->setText(read ? QStringLiteral("Data Packet Length 100 max")
+                              : QStringLiteral("Enter Data (1 byte decimal)"));
+    ui_->godata->setText(read ? QStringLiteral("Get Data From Controller")
+                              : QStringLiteral("Send Data to Controller"));
 }
 
 void Debugform::getdata_Click()
@@ -191,7 +235,10 @@ bool Debugform::entry(int index, int lo, int hi, const QString& message, int* v)
     return true;
 }
 
-bool Debugform::address(int* a) { return entry(0, 0, 65535, kBadAddress, a); }
+bool Debugform::address(int* a)
+{
+    return entry(0, 0, 65535, kBadAddress, a);
+}
 
 void Debugform::godata_Click()
 {

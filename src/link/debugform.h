@@ -69,6 +69,9 @@ private:
     TransferArray rxd_ = makeTransfer(256);
 };
 
-inline Debugform& debugform() { return win<Debugform>(); }
+inline Debugform& debugform()
+{
+    return win<Debugform>();
+}
 
 } // namespace tvx

@@ -57,7 +57,10 @@ int featureIndex(Globalcomm::Bit bit)
 }
 
 // The decimal form of a value held as text.
-QString decimal(const QString& text) { return numstr(roundEven(numval(text))); }
+QString decimal(const QString& text)
+{
+    return numstr(roundEven(numval(text)));
+}
 } // namespace
 
 struct Globalcomm::Ui {
@@ -83,9 +86,15 @@ Globalcomm::Globalcomm() : DataSetWindow(QString::fromLatin1(kName))
         gsdata[i] = QStringLiteral("0");
 }
 
-Globalcomm::~Globalcomm() { delete ui_; }
+Globalcomm::~Globalcomm()
+{
+    delete ui_;
+}
 
-void Globalcomm::setSendToBoard(std::function<void()> send) { sendToBoardHook() = std::move(send); }
+void Globalcomm::setSendToBoard(std::function<void()> send)
+{
+    sendToBoardHook() = std::move(send);
+}
 
 QWidget* Globalcomm::createForm()
 {
@@ -138,7 +147,8 @@ QWidget* Globalcomm::createForm()
     outer->addLayout(brow);
 
     // A change of a box's value, by the user or by gsdisplay, stores it back.
-    connect(u.genb, &QCheckBox::toggled, this, [this](bool on) { gsdata[1] = on ? QStringLiteral("1") : QStringLiteral("0"); });
+    connect(u.genb, &QCheckBox::toggled, this,
+            [this](bool on) { gsdata[1] = on ? QStringLiteral("1") : QStringLiteral("0"); });
     for (int i = 0; i < 6; ++i) {
         const Bit bit = kFeatures[i].bit;
         connect(u.features[i], &QCheckBox::toggled, this, [this, bit] { featureClicked(bit); });
@@ -161,13 +171,41 @@ void Globalcomm::controlsReleased()
     ui_ = nullptr;
 }
 
-QAbstractButton* Globalcomm::exitButton() { load(); return ui_->gdone; }
-QCheckBox* Globalcomm::box(Bit bit) { load(); return ui_->features[featureIndex(bit)]; }
-QCheckBox* Globalcomm::genb() { load(); return ui_->genb; }
-QLineEdit* Globalcomm::bcount() { load(); return ui_->bcount; }
-QLineEdit* Globalcomm::zoneaddress() { load(); return ui_->zoneaddress; }
-QPushButton* Globalcomm::saveall() { load(); return ui_->saveall; }
-QGroupBox* Globalcomm::frame() { load(); return ui_->frame; }
+QAbstractButton* Globalcomm::exitButton()
+{
+    load();
+    return ui_->gdone;
+}
+QCheckBox* Globalcomm::box(Bit bit)
+{
+    load();
+    return ui_->features[featureIndex(bit)];
+}
+QCheckBox* Globalcomm::genb()
+{
+    load();
+    return ui_->genb;
+}
+QLineEdit* Globalcomm::bcount()
+{
+    load();
+    return ui_->bcount;
+}
+QLineEdit* Globalcomm::zoneaddress()
+{
+    load();
+    return ui_->zoneaddress;
+}
+QPushButton* Globalcomm::saveall()
+{
+    load();
+    return ui_->saveall;
+}
+QGroupBox* Globalcomm::frame()
+{
+    load();
+    return ui_->frame;
+}
 
 void Globalcomm::Form_Load()
 {
@@ -189,9 +227,15 @@ bool Globalcomm::Form_QueryUnload(UnloadMode)
     return !refuse;
 }
 
-void Globalcomm::gdone_Click() { unload(UnloadMode::Code); }
+void Globalcomm::gdone_Click()
+{
+    unload(UnloadMode::Code);
+}
 
-int Globalcomm::value(int element) const { return lowByte(static_cast<long long>(roundEven(numval(gsdata[element])))); }
+int Globalcomm::value(int element) const
+{
+    return lowByte(static_cast<long long>(roundEven(numval(gsdata[element]))));
+}
 
 void Globalcomm::featureClicked(Bit bit)
 {
@@ -222,7 +266,8 @@ void Globalcomm::gsdbload()
 {
     load();
     fillList(ui_->gslist, {decimal(gsdata[1]), decimal(gsdata[2]), decimal(gsdata[3])});
-    form6().zonedata = static_cast<std::uint8_t>(lowByte(static_cast<long long>(roundEven(numval(ui_->zoneaddress->text())))));
+    form6().zonedata = static_cast<std::uint8_t>(
+        lowByte(static_cast<long long>(roundEven(numval(ui_->zoneaddress->text())))));
 }
 
 void Globalcomm::gsdbopen()

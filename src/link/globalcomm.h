@@ -74,6 +74,9 @@ private:
     TransferArray rxd_ = makeTransfer(kTransferSize);
 };
 
-inline Globalcomm& globalcomm() { return win<Globalcomm>(); }
+inline Globalcomm& globalcomm()
+{
+    return win<Globalcomm>();
+}
 
 } // namespace tvx

@@ -29,7 +29,10 @@ struct Keyemul::Ui {
 };
 
 Keyemul::Keyemul() : Window(QString::fromLatin1(kName)) {}
-Keyemul::~Keyemul() { delete ui_; }
+Keyemul::~Keyemul()
+{
+    delete ui_;
+}
 
 QWidget* Keyemul::createForm()
 {
@@ -67,9 +70,21 @@ void Keyemul::controlsReleased()
     ui_ = nullptr;
 }
 
-QComboBox* Keyemul::kpcode() { load(); return ui_->kpcode; }
-QComboBox* Keyemul::kptime() { load(); return ui_->kptime; }
-QPushButton* Keyemul::kpsnd() { load(); return ui_->kpsnd; }
+QComboBox* Keyemul::kpcode()
+{
+    load();
+    return ui_->kpcode;
+}
+QComboBox* Keyemul::kptime()
+{
+    load();
+    return ui_->kptime;
+}
+QPushButton* Keyemul::kpsnd()
+{
+    load();
+    return ui_->kpsnd;
+}
 
 void Keyemul::kpcodeChanged()
 {

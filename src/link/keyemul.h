@@ -21,8 +21,8 @@ public:
     Keyemul();
     ~Keyemul() override;
 
-    QString temp;              // the code text as last typed
-    std::int16_t kptemp1 = 0;  // working value of the code's high part
+    QString temp;             // the code text as last typed
+    std::int16_t kptemp1 = 0; // working value of the code's high part
 
     // Builds and sends the command-59 frame to timedate.address and waits
     // for the 2-byte reply.
@@ -50,6 +50,9 @@ private:
     TransferArray rxd_ = makeTransfer(kTransferSize);
 };
 
-inline Keyemul& keyemul() { return win<Keyemul>(); }
+inline Keyemul& keyemul()
+{
+    return win<Keyemul>();
+}
 
 } // namespace tvx

@@ -335,7 +335,8 @@ void Comm::comdial()
             check(p.output("ATDT"));
             check(p.output(toCp1252(phonedat)));
             check(p.output("\r"));
-            dialHeader_ = QStringLiteral("Calling    ") + sysname()->text() + QStringLiteral("   ") + phonedat;
+            dialHeader_ =
+                QStringLiteral("Calling    ") + sysname()->text() + QStringLiteral("   ") + phonedat;
             dialStart_ = programSeconds();
             comTimer1()->start();
         } else {

@@ -4,10 +4,14 @@
 
 #include "commfixture.h"
 
+#include "app/menus.h"
+#include "app/openjob.h"
 #include "common/dialogs.h"
+#include "link/commsetup.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -304,6 +308,24 @@ TEST_F(CommTest, WorkOfflineReadsEveryExchangeAsFailedWithoutTheWire)
     // Hang-up ends the offline mode.
     c.comclose_Click();
     EXPECT_FALSE(f.woffline);
+}
+
+TEST_F(CommTest, ConnectMenuLooksTheSiteUpAndShowsTheWindowModeless)
+{
+    connection::registerOpeners();
+    openjob().systemname = "Nowhere";
+    menus::open("comm");
+    Comm& c = comm();
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_FALSE(c.isModalRunning());
+    EXPECT_EQ(c.Label5()->text(), "Current System  = Nowhere");
+    // The job store now reaches the window.
+    ASSERT_TRUE(bool(jobstore::links().showConnectionModal));
+    c.Phonenum()->setText("555");
+    EXPECT_EQ(jobstore::links().phonedat(), "555");
+    c.baudbox()->setEditText("9600");
+    EXPECT_EQ(jobstore::links().baudbox(), "9600");
+    EXPECT_EQ(jobstore::links().setstring(), Comm::kDefaultSetupString);
 }
 
 TEST_F(CommTest, AutoUpdateBoxFollowsTheFlag)

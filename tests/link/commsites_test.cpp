@@ -25,7 +25,10 @@ namespace {
 using jet4::Table;
 using jet4::Value;
 
-Value v(const char* s) { return QString::fromUtf8(s); }
+Value v(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 QByteArray pad(const QByteArray& text, int width)
 {
@@ -63,8 +66,8 @@ protected:
     {
         put("systemdat.txt", site("Plant A", "555-0101", "9600", "127.0.0.1", "4801") +
                                  site("Office", "", "2400", "", "4765"));
-        put("commdat.txt", pad("2", 2) + pad("ATE0V1", 32) + pad("3", 2) + pad("Diamond", 40) + pad(".01", 5) +
-                               pad("0", 5));
+        put("commdat.txt",
+            pad("2", 2) + pad("ATE0V1", 32) + pad("3", 2) + pad("Diamond", 40) + pad(".01", 5) + pad("0", 5));
     }
 };
 

@@ -34,7 +34,10 @@ protected:
         boardsim::addCommCommands(*board);
         form1().online = 1;
     }
-    QByteArray lastRequest() const { return board->requests().isEmpty() ? QByteArray() : board->requests().last(); }
+    QByteArray lastRequest() const
+    {
+        return board->requests().isEmpty() ? QByteArray() : board->requests().last();
+    }
     QList<int> requestCommands() const
     {
         QList<int> out;
@@ -235,10 +238,10 @@ TEST_F(LinkWindows, DebugEntriesAreCheckedBeforeSending)
         const char* value;
         bool sent;
     } cases[] = {
-        {false, "65535", "1", true}, {false, "65536", "1", false}, {false, "-1", "1", false},
-        {false, "300", "100", true}, {false, "300", "101", false}, {false, "300", "0", false},
-        {false, "300", "1.5", false}, {true, "0", "255", true},    {true, "0", "256", false},
-        {true, "70000", "1", false}, {true, "", "", true},
+        {false, "65535", "1", true},  {false, "65536", "1", false}, {false, "-1", "1", false},
+        {false, "300", "100", true},  {false, "300", "101", false}, {false, "300", "0", false},
+        {false, "300", "1.5", false}, {true, "0", "255", true},     {true, "0", "256", false},
+        {true, "70000", "1", false},  {true, "", "", true},
     };
     Debugform& d = debugform();
     for (const Case& c : cases) {

@@ -117,6 +117,34 @@ TEST_F(ModemConnect, ErrorAnswerToTheSetUpStringFailsTheAttempt)
     EXPECT_FALSE(modem->commandBytes().contains("ATDT"));
 }
 
+TEST_F(ModemConnect, FailedResetFailsTheAttemptEvenWhenTheSetUpPasses)
+{
+    modem->setResetReply("ERROR");
+    Comm& c = comm();
+    connect();
+    EXPECT_EQ(count("Trying To Intialize Please Wait !"), 4);
+    int invalid = 0;
+    for (const QString& s : statuses)
+        if (s.startsWith("Invalid Response!  Error = ") && s.endsWith("\r\nERROR\r\n"))
+            ++invalid;
+    EXPECT_EQ(invalid, 4);
+    EXPECT_TRUE(shownWith("  Modem Initialized !"));
+    EXPECT_EQ(c.comrxdText(), "Modem Not Initialized");
+    EXPECT_FALSE(modem->commandBytes().contains("ATDT"));
+}
+
+TEST_F(ModemConnect, HangUpStopsTheDialMonitor)
+{
+    modem->setDialTime(1000); // the modem never reports
+    Comm& c = comm();
+    c.comconnect_Click();
+    ASSERT_TRUE(c.dialMonitorRunning());
+    c.comclose_Click();
+    EXPECT_FALSE(c.dialMonitorRunning());
+    EXPECT_FALSE(form6().MSComm1().portOpen());
+    EXPECT_EQ(c.comrxdText(), "CONNECTION TERMINATED!");
+}
+
 TEST_F(ModemConnect, TypedTextNeverAddsModemCommands)
 {
     Comm& c = comm();
