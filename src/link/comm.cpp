@@ -208,6 +208,12 @@ QWidget* Comm::createForm()
     u.AutoType1->setHistorySize(4420);
     u.syslist = new QListWidget;
     u.syslist->setObjectName(QStringLiteral("syslist"));
+    u.syslist->setMaximumWidth(170);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{u.AutoType1, u.sysname, u.Phonenum, u.ipaddress, u.portbox})
+        w->setMinimumWidth(190);
+    u.dtime->setMaximumWidth(60);
+    u.mtim->setMaximumWidth(60);
     u.syspath = edit("syspath", QStringLiteral(" "));
     u.comrxd = new QPlainTextEdit(QStringLiteral(" "));
     u.comrxd->setObjectName(QStringLiteral("comrxd"));
@@ -237,7 +243,7 @@ QWidget* Comm::createForm()
     sv->addWidget(u.comrxd);
     sv->addWidget(u.Label5);
 
-    auto* ports1 = new QGroupBox(QStringLiteral("Port Settings"));
+    auto* ports1 = new QWidget;
     auto* pg = new QGridLayout(ports1);
     int r = 0;
     auto row = [&](const char* label, QWidget* w, const char* label2 = nullptr, QWidget* w2 = nullptr) {
@@ -281,7 +287,7 @@ QWidget* Comm::createForm()
     auto* outer = new QVBoxLayout(d);
     outer->addWidget(status);
     auto* mid = new QHBoxLayout;
-    mid->addWidget(ports1);
+    mid->addWidget(ports1, 1);
     mid->addWidget(site, 1);
     outer->addLayout(mid);
     auto* bottom = new QHBoxLayout;
