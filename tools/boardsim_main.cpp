@@ -10,6 +10,7 @@
 // Every frame received and sent is printed.
 
 #include "boardsim/boardsim.h"
+#include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
 
 #include <QCommandLineParser>
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     boardsim::Board board(p.value(addr).toInt(), p.value(fw).toInt());
     board.setBaud(p.value(baud).toInt());
     board.setReplyDelay(p.value(delay).toDouble());
+    boardsim::addHolidayCommands(board);
+    boardsim::addBlockCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

@@ -380,8 +380,10 @@ void DataSetPattern::setValueFramesEnabled(bool on)
 void DataSetPattern::saveall_Click()
 {
     load();
-    // Both presses check the input; a failed check ends the press with the
-    // mode and the values as they are.
+    // Both presses check the input, as the user gave it; a failed check ends
+    // the press with the mode and the values as they are.
+    if (editsLiveInControls())
+        takeInFromControls();
     if (!idiotproof())
         return;
     if (!editflg)
@@ -401,8 +403,6 @@ void DataSetPattern::firstEditPress()
 void DataSetPattern::secondEditPress()
 {
     Form1& f = form1();
-    if (editsLiveInControls())
-        takeInFromControls();
     display();
     dbload();
     savecopy();

@@ -138,7 +138,8 @@ protected:
     virtual void showTitles() {}
     virtual void takeInFromControls() {}
     // Windows whose edits live in their controls (not written into the data
-    // set as they change) take them in before the Send press and the close.
+    // set as they change) take them in before each Edit press's check and
+    // before the close.
     virtual bool editsLiveInControls() const { return false; }
     // The input check: each element's range (the whole byte by default), and
     // the message's icon.
