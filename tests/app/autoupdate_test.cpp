@@ -305,5 +305,6 @@ TEST_F(MainTasks, ScreenshotOfTheMainWindowWhenConnected)
     EXPECT_FALSE(f.panel(3).isEmpty()); // the board's weekday, date and time
     const QImage shot = w->grab().toImage();
     EXPECT_EQ(shot.width(), w->width());
-    shot.save(QDir::current().filePath("main-window.png"));
+    // Next to the test program, in the build folder.
+    shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("main-window.png"));
 }
