@@ -2,82 +2,31 @@
 
 #include "common/wait.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace boardsim {
 
-ModemPty::ModemPty(Board& board, QObject* parent) : QObject(parent), line_(new Line(board, this))
+ModemPty::ModemPty(Board& board, QObject* parent)
+    : QObject(parent), line_(new Line(board, this)), pty_(new PseudoTerminal(this))
 {
     line_->send = [this](const QByteArray& b) {
         if (online_)
             write(b);
     };
+    pty_->onRead = [this](const QByteArray& got) { readMaster(got); };
 }
 
-ModemPty::~ModemPty()
-{
-    delete notifier_;
-    if (master_ >= 0)
-        ::close(master_);
-    if (slave_ >= 0)
-        ::close(slave_);
-}
+ModemPty::~ModemPty() = default;
 
-bool ModemPty::open()
-{
-    char name[256] = {};
-    termios tio{};
-    cfmakeraw(&tio);
-    cfsetispeed(&tio, B9600);
-    cfsetospeed(&tio, B9600);
-    if (::openpty(&master_, &slave_, name, &tio, nullptr) != 0)
-        return false;
-    // The modem keeps the terminal side open too, so that the line stays up
-    // while the program closes and opens its port.
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    path_ = QString::fromLocal8Bit(name);
-    notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { readMaster(); });
-    return true;
-}
+bool ModemPty::open() { return pty_->open(); }
 
-void ModemPty::write(const QByteArray& bytes)
-{
-    if (master_ < 0)
-        return;
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t w = ::write(master_, p, static_cast<size_t>(left));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        p += w;
-        left -= w;
-    }
-}
+QString ModemPty::devicePath() const { return pty_->devicePath(); }
 
-void ModemPty::readMaster()
+void ModemPty::write(const QByteArray& bytes) { pty_->write(bytes); }
+
+void ModemPty::readMaster(const QByteArray& got)
 {
-    char buf[512];
-    QByteArray got;
-    for (;;) {
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        got.append(buf, n);
-    }
-    if (got.isEmpty())
-        return;
     if (online_) {
         line_->receive(got);
         return;

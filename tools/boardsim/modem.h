@@ -11,13 +11,12 @@
 // direct line.
 
 #include "boardsim.h"
+#include "transports.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-class QSocketNotifier;
 
 namespace boardsim {
 
@@ -27,7 +26,7 @@ public:
     explicit ModemPty(Board& board, QObject* parent = nullptr);
     ~ModemPty() override;
     bool open();
-    QString devicePath() const { return path_; }
+    QString devicePath() const;
 
     // Answers: to "ATZ", to any other command but a dial, and to a dial.
     void setResetReply(const QByteArray& word) { resetReply_ = word; }
@@ -49,16 +48,13 @@ public:
     void hangUp() { online_ = false; }
 
 private:
-    void readMaster();
+    void readMaster(const QByteArray& got);
     void write(const QByteArray& bytes);
     void command(const QByteArray& line);
     void answer(const QByteArray& word, double delay);
 
     Line* line_;
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
-    QSocketNotifier* notifier_ = nullptr;
+    PseudoTerminal* pty_;
 
     QByteArray pending_;
     QByteArray commandBytes_;

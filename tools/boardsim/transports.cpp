@@ -187,27 +187,9 @@ void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByt
 // ---------------------------------------------------------------------------
 // Pseudo-terminal
 
-PtyPort::PtyPort(Board& board, QObject* parent) : QObject(parent), line_(new Line(board, this))
-{
-    line_->send = [this](const QByteArray& b) {
-        if (master_ < 0)
-            return;
-        const char* p = b.constData();
-        qsizetype left = b.size();
-        while (left > 0) {
-            const ssize_t w = ::write(master_, p, static_cast<size_t>(left));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return;
-            }
-            p += w;
-            left -= w;
-        }
-    };
-}
+PseudoTerminal::PseudoTerminal(QObject* parent) : QObject(parent) {}
 
-PtyPort::~PtyPort()
+PseudoTerminal::~PseudoTerminal()
 {
     delete notifier_;
     if (master_ >= 0)
@@ -216,7 +198,7 @@ PtyPort::~PtyPort()
         ::close(slave_);
 }
 
-bool PtyPort::open()
+bool PseudoTerminal::open()
 {
     char name[256] = {};
     termios tio{};
@@ -225,8 +207,6 @@ bool PtyPort::open()
     cfsetospeed(&tio, B9600);
     if (::openpty(&master_, &slave_, name, &tio, nullptr) != 0)
         return false;
-    // The board keeps the terminal side open too, so that the line stays up
-    // while the program closes and opens its port.
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     path_ = QString::fromLocal8Bit(name);
     notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
@@ -234,20 +214,43 @@ bool PtyPort::open()
     return true;
 }
 
-void PtyPort::readMaster()
+void PseudoTerminal::write(const QByteArray& bytes)
+{
+    if (master_ < 0)
+        return;
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t w = ::write(master_, p, static_cast<size_t>(left));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        p += w;
+        left -= w;
+    }
+}
+
+void PseudoTerminal::readMaster()
 {
     char buf[512];
     QByteArray got;
     for (;;) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n > 0) {
-            got.append(buf, n);
-            continue;
-        }
-        break;
+        if (n <= 0)
+            break;
+        got.append(buf, n);
     }
-    if (!got.isEmpty())
-        line_->receive(got);
+    if (!got.isEmpty() && onRead)
+        onRead(got);
+}
+
+PtyPort::PtyPort(Board& board, QObject* parent)
+    : QObject(parent), line_(new Line(board, this)), pty_(new PseudoTerminal(this))
+{
+    line_->send = [this](const QByteArray& b) { pty_->write(b); };
+    pty_->onRead = [this](const QByteArray& b) { line_->receive(b); };
 }
 
 } // namespace boardsim

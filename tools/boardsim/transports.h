@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <QString>
 
 class QSocketNotifier;
@@ -110,24 +111,44 @@ private:
     QHash<QTcpSocket*, double> nextFree_; // when each connection's output is done
 };
 
-// A pseudo-terminal: the program opens devicePath() as its serial port.
-class PtyPort : public QObject {
+// The two ends of a raw pseudo-terminal: the simulator reads and writes the
+// master end, the program opens devicePath() as its serial port. The
+// simulator keeps the terminal end open too, so that the line stays up while
+// the program closes and opens its port.
+class PseudoTerminal : public QObject {
     Q_OBJECT
 public:
-    explicit PtyPort(Board& board, QObject* parent = nullptr);
-    ~PtyPort() override;
+    explicit PseudoTerminal(QObject* parent = nullptr);
+    ~PseudoTerminal() override;
     bool open();
     QString devicePath() const { return path_; }
-    Line& line() { return *line_; }
+    bool isOpen() const { return master_ >= 0; }
+    // Writes every byte to the program's side.
+    void write(const QByteArray& bytes);
+    // What the program wrote, as it arrives.
+    std::function<void(const QByteArray&)> onRead;
 
 private:
     void readMaster();
 
-    Line* line_;
     int master_ = -1;
     int slave_ = -1;
     QString path_;
     QSocketNotifier* notifier_ = nullptr;
+};
+
+// The board on a pseudo-terminal, as on a direct cable.
+class PtyPort : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyPort(Board& board, QObject* parent = nullptr);
+    bool open() { return pty_->open(); }
+    QString devicePath() const { return pty_->devicePath(); }
+    Line& line() { return *line_; }
+
+private:
+    Line* line_;
+    PseudoTerminal* pty_;
 };
 
 } // namespace boardsim
