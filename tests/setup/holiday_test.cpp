@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -92,10 +93,10 @@ TEST_F(HolidayWindow, FreshWindowShowsZerosAndTheOpenerShowsTheRecords)
     EXPECT_EQ(texts().mid(0, 5), (QStringList{"05", "00", "12", "07", "00"}));
     EXPECT_TRUE(h.hsCheck(1)->isChecked());
     EXPECT_FALSE(h.hsCheck(2)->isChecked());
-    EXPECT_EQ(h.dat(1), "05");   // the data set keeps the formatted text
-    EXPECT_EQ(h.saved(1), "5");  // the saved copy the number's text
+    EXPECT_EQ(h.dat(1), "05");  // the data set keeps the formatted text
+    EXPECT_EQ(h.saved(1), "5"); // the saved copy the number's text
     EXPECT_EQ(h.saved(2), "0");
-    EXPECT_EQ(h.dat(32), "2");   // kept, though shown unticked
+    EXPECT_EQ(h.dat(32), "2"); // kept, though shown unticked
 }
 
 TEST_F(HolidayWindow, ReadFillsTheBoxesButNotTheSavedCopy)
@@ -176,9 +177,9 @@ TEST_F(HolidayWindow, InputCheckCases)
         const char* text;
         bool passes;
     } cases[] = {
-        {1, "12", true},   {1, "13", false},  {1, "0", true},    {1, "-1", false}, {1, "-0", true},
-        {1, "abc", true},  {1, "", true},     {1, "1.", true},   {1, "11.6", true}, {1, "12.4", false},
-        {2, "31", true},   {2, "32", false},  {30, "31", true},  {30, "32", false}, {29, "13", false},
+        {1, "12", true},    {1, "13", false}, {1, "0", true},    {1, "-1", false},   {1, "-0", true},
+        {1, "abc", true},   {1, "", true},    {1, "1.", true},   {1, "11.6", true},  {1, "12.4", false},
+        {2, "31", true},    {2, "32", false}, {30, "31", true},  {30, "32", false},  {29, "13", false},
         {2, "31.5", false}, {31, "2", true},  {31, "255", true}, {31, "256", false}, {38, "300", false},
         {38, "-1", false},
     };
@@ -453,7 +454,7 @@ TEST_F(HolidayWindow, ChangeCheckComparesEveryElementByNumber)
         const char* saved;
         bool dirty;
     } cases[] = {
-        {1, "12.0", "12", false}, {1, "", "0", false}, {1, "05", "5", false}, {1, "6", "5", true},
+        {1, "12.0", "12", false}, {1, "", "0", false},  {1, "05", "5", false}, {1, "6", "5", true},
         {30, "1", "0", true},     {31, "1", "0", true}, {38, "1", "0", true},  {38, "abc", "0", false},
     };
     h.load();
@@ -533,8 +534,8 @@ TEST_F(HolidayWindow, SendAllReloadsFromTheRecordsAndRetries)
 
 TEST_F(HolidayWindow, Screenshot)
 {
-    const char* names[] = {"Boiler", "Chiller", "AHU-1 Supply Fan", "Lobby Lights",
-                           "Parking Lights", "Exhaust Fan", "Pump P-2", "Signage"};
+    const char* names[] = {"Boiler",         "Chiller",     "AHU-1 Supply Fan", "Lobby Lights",
+                           "Parking Lights", "Exhaust Fan", "Pump P-2",         "Signage"};
     for (int n = 0; n < 8; ++n)
         form1().globals.digiout[n] = names[n];
     const int dates[] = {1, 1, 5, 29, 7, 4, 9, 4, 11, 23, 11, 24, 12, 24, 12, 25, 12, 31};
@@ -554,11 +555,13 @@ TEST_F(HolidayWindow, Screenshot)
         QRect r(h.hsText(k)->mapTo(w, QPoint(0, 0)), h.hsText(k)->size());
         EXPECT_TRUE(w->rect().contains(r)) << k;
         for (int j = k + 1; j <= 30; ++j)
-            EXPECT_FALSE(r.intersects(QRect(h.hsText(j)->mapTo(w, QPoint(0, 0)), h.hsText(j)->size()))) << k << j;
+            EXPECT_FALSE(r.intersects(QRect(h.hsText(j)->mapTo(w, QPoint(0, 0)), h.hsText(j)->size())))
+                << k << j;
     }
-    EXPECT_TRUE(shot.save(QDir::current().filePath("holiday-window.png")));
+    EXPECT_TRUE(shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("holiday-window.png")));
     // And in edit mode, the boxes open for typing.
     h.saveall()->click();
     pumpEvents(20);
-    EXPECT_TRUE(w->grab().toImage().save(QDir::current().filePath("holiday-window-edit.png")));
+    EXPECT_TRUE(w->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("holiday-window-edit.png")));
 }

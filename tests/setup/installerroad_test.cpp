@@ -4,6 +4,7 @@
 // find the board's memory and the board file changed.
 
 #include "app/form1.h"
+#include "app/jobdirlist.h"
 #include "app/openjob.h"
 #include "app/refresh.h"
 #include "boardsim/boardsim.h"
@@ -20,7 +21,6 @@
 #include "setup/points/assignpoint.h"
 #include "setup/points/titles.h"
 #include "setup/schedules/holiday.h"
-#include "app/jobdirlist.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -389,9 +389,9 @@ TEST_F(InstallerRoad, MenuRefusesTheHolidayWindowWithoutALink)
 TEST_F(InstallerRoad, TitlesFromTheMenuToTheBoardAndTheBoardFile)
 {
     // The board already holds titles of its own for block 1.
-    const QByteArray block1 = (QByteArray("Boiler").leftJustified(25, ' ') +
-                               QByteArray("Chiller").leftJustified(25, ' ') +
-                               QByteArray("Tower Fan").leftJustified(25, ' '));
+    const QByteArray block1 =
+        (QByteArray("Boiler").leftJustified(25, ' ') + QByteArray("Chiller").leftJustified(25, ' ') +
+         QByteArray("Tower Fan").leftJustified(25, ' '));
     board->writeMemory(boardsim::kBlockMemory, block1);
     start();
     connect();
@@ -412,7 +412,8 @@ TEST_F(InstallerRoad, TitlesFromTheMenuToTheBoardAndTheBoardFile)
         ASSERT_EQ(frames.size(), 8);
         for (const QByteArray& fr : frames)
             EXPECT_EQ(fr.size(), 81);
-        EXPECT_EQ(boardsim::blockBytes(*board, 1).mid(25, 25), QByteArray("Chiller No. 2").leftJustified(25, ' '));
+        EXPECT_EQ(boardsim::blockBytes(*board, 1).mid(25, 25),
+                  QByteArray("Chiller No. 2").leftJustified(25, ' '));
         EXPECT_EQ(fileRecord(616), "Chiller No. 2");
         EXPECT_EQ(fileRecord(615), "Boiler" + QString(18, ' '));
         EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");

@@ -54,12 +54,13 @@ protected:
     void failBlock(int cmd, int block, bool refuse)
     {
         const boardsim::Handler h = *board->commands().find(cmd);
-        board->commands().add(cmd, [h, block, refuse](boardsim::Board& b,
-                                                      const boardsim::Request& r) -> std::optional<QByteArray> {
-            if (!r.data.isEmpty() && r.data[0] == char(block))
-                return refuse ? std::optional<QByteArray>(boardsim::Board::nak()) : std::nullopt;
-            return h(b, r);
-        });
+        board->commands().add(
+            cmd,
+            [h, block, refuse](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+                if (!r.data.isEmpty() && r.data[0] == char(block))
+                    return refuse ? std::optional<QByteArray>(boardsim::Board::nak()) : std::nullopt;
+                return h(b, r);
+            });
     }
 };
 
@@ -74,7 +75,8 @@ TEST_F(TitlesWindow, WindowLayoutAndLoad)
         frames << g->title();
         EXPECT_FALSE(g->isEnabled());
     }
-    EXPECT_EQ(frames, (QStringList{"Digital Outputs", "Temperature Inputs", "Digital Inputs", "Analog Outputs"}));
+    EXPECT_EQ(frames,
+              (QStringList{"Digital Outputs", "Temperature Inputs", "Digital Inputs", "Analog Outputs"}));
     for (int i = 1; i <= 24; ++i) {
         QLineEdit* b = a.box(i);
         ASSERT_NE(b, nullptr);
@@ -90,7 +92,7 @@ TEST_F(TitlesWindow, WindowLayoutAndLoad)
     EXPECT_EQ(a.exitButton()->toolTip(), "Exit ");
     EXPECT_EQ(a.form()->findChild<QPushButton*>("hsupdate"), nullptr);
     EXPECT_TRUE(a.form()->findChildren<QListWidget*>().isEmpty()); // no hidden list
-    EXPECT_FALSE(a.box(1)->isReadOnly()); // a job is open
+    EXPECT_FALSE(a.box(1)->isReadOnly());                          // a job is open
 }
 
 TEST_F(TitlesWindow, OpeningFillsEmptyTitlesWithTheirDefaults)
@@ -155,8 +157,8 @@ TEST_F(TitlesWindow, SendingTheDefaultsSendsEightBlocks)
         EXPECT_EQ(f.size(), 81);
         EXPECT_EQ(f[4], char(block));
         EXPECT_EQ(f, wire(1, 86,
-                          blockData(block, titles::defaultTitle(3 * block - 2), titles::defaultTitle(3 * block - 1),
-                                    titles::defaultTitle(3 * block))));
+                          blockData(block, titles::defaultTitle(3 * block - 2),
+                                    titles::defaultTitle(3 * block - 1), titles::defaultTitle(3 * block))));
     }
     EXPECT_EQ(frames[0].mid(5, 25), QByteArray("     Output 1            "));
     EXPECT_EQ(boardTitles(6), (QStringList{"     Input 8            ", "Digital Input 1         ",
@@ -166,10 +168,10 @@ TEST_F(TitlesWindow, SendingTheDefaultsSendsEightBlocks)
 TEST_F(TitlesWindow, BlocksCarryTheirTitlesAndReadBack)
 {
     setAllDefaults();
-    title(4) = "Pump No. 4";                          // block 2, field 1
-    title(9) = "Outside Air Temperature!";            // 24 characters: block 3, field 3
-    title(16) = "Return";                             // block 6, field 1
-    title(18) = QString::fromUtf8("Caf\u00e9 Door");  // a Windows-1252 character
+    title(4) = "Pump No. 4";                         // block 2, field 1
+    title(9) = "Outside Air Temperature!";           // 24 characters: block 3, field 3
+    title(16) = "Return";                            // block 6, field 1
+    title(18) = QString::fromUtf8("Caf\u00e9 Door"); // a Windows-1252 character
     a.load();
     board->clearLog();
     a.sendpa();

@@ -18,11 +18,11 @@
 namespace tvx {
 
 namespace {
-constexpr int kFieldLength = 25;  // a title field on the board
-constexpr int kBoxLength = 24;    // a title in its box
+constexpr int kFieldLength = 25; // a title field on the board
+constexpr int kBoxLength = 24;   // a title in its box
 constexpr int kBlockCount = 8;
-constexpr int kBlockData = 74;    // characters a block frame carries
-constexpr int kBlockReply = 81;   // header, block number, 74 characters, checksum, end
+constexpr int kBlockData = 74;  // characters a block frame carries
+constexpr int kBlockReply = 81; // header, block number, 74 characters, checksum, end
 constexpr int kPadSpace = 32;
 
 // The makers are in place before anything runs: a stand-in registered later

@@ -76,7 +76,10 @@ private:
     QLineEdit* boxes_[25] = {};
 };
 
-inline AssignPoint& assignpoint() { return win<AssignPoint>(); }
+inline AssignPoint& assignpoint()
+{
+    return win<AssignPoint>();
+}
 
 namespace points {
 // Registers the titles window with the job store and the menus.

@@ -85,15 +85,17 @@ public:
     // ---- the members every data-set window offers ----
     virtual void sendDataSet();    // <x>load
     virtual void receiveDataSet(); // <x>receive
-    void display();          // <x>display
-    void takeIn();           // ld<x>var / <x>loadvar
-    void dbload();           // <x>dbload
-    void dbopen();           // <x>dbopen
-    void assignout();        // <x>assignout (per-point captions from the titles)
-    bool idiotproof();       // the input check; true when every value passed
-    void savecopy();         // saved copy := data set
-    void changed();          // dirtyflg := the data set differs from its saved copy
-    void loadinputlist();    // the sensor choice box: eight input titles, then "Zero"
+    void display();                // <x>display
+    void takeIn();                 // ld<x>var / <x>loadvar
+    void dbload();                 // <x>dbload
+    void dbopen();                 // <x>dbopen
+    void assignout();              // <x>assignout (per-point captions from the titles)
+    bool idiotproof();             // the input check; true when every value passed
+    void savecopy();               // saved copy := data set
+    void changed();                // dirtyflg := the data set differs from its saved copy
+    void loadinputlist();          // the sensor choice box: eight input titles, then "Zero"
+    // The nine texts of the last loadinputlist, for the window's displays.
+    const QStringList& inputTexts() const { return inputTexts_; }
 
     // ---- buttons ----
     void saveall_Click();
@@ -152,7 +154,7 @@ protected:
     // data bytes (from element 5) become elements 1.. of the data set.
     virtual void takeReply(int frameIndex, const TransferArray& rxd);
     // Departures.
-    virtual bool checksOnExit() const { return false; }   // exit runs the input check first
+    virtual bool checksOnExit() const { return false; } // exit runs the input check first
     virtual bool refusesCloseDuringRefresh() const { return true; }
 
     // The Edit presses and the close step, for windows that depart from them.

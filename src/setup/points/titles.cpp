@@ -33,10 +33,22 @@ QString defaultTitle(int index)
     return {};
 }
 
-QString digiout(int n) { return n >= 1 && n <= 8 ? title(n) : QString(); }
-QString alog(int n) { return n >= 1 && n <= 8 ? title(8 + n) : QString(); }
-QString dilog(int n) { return n >= 1 && n <= 4 ? title(16 + n) : QString(); }
-QString aolog(int n) { return n >= 1 && n <= 4 ? title(20 + n) : QString(); }
+QString digiout(int n)
+{
+    return n >= 1 && n <= 8 ? title(n) : QString();
+}
+QString alog(int n)
+{
+    return n >= 1 && n <= 8 ? title(8 + n) : QString();
+}
+QString dilog(int n)
+{
+    return n >= 1 && n <= 4 ? title(16 + n) : QString();
+}
+QString aolog(int n)
+{
+    return n >= 1 && n <= 4 ? title(20 + n) : QString();
+}
 
 QStringList inputList()
 {

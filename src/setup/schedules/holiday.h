@@ -65,7 +65,10 @@ private:
     QCheckBox* check_[9] = {};
 };
 
-inline Holiday& holiday() { return win<Holiday>(); }
+inline Holiday& holiday()
+{
+    return win<Holiday>();
+}
 
 namespace schedules {
 // Registers the holiday window with the job store and the menus.
