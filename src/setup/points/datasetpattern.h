@@ -90,7 +90,7 @@ public:
     void dbload();                 // <x>dbload
     void dbopen();                 // <x>dbopen
     void assignout();              // <x>assignout (per-point captions from the titles)
-    bool idiotproof();             // the input check; true when every value passed
+    virtual bool idiotproof();     // the input check; true when every value passed
     void savecopy();               // saved copy := data set
     void changed();                // dirtyflg := the data set differs from its saved copy
     void loadinputlist();          // the sensor choice box: eight input titles, then "Zero"
@@ -115,9 +115,10 @@ protected:
         int items = 0;
     };
     void setHiddenLists(std::vector<HiddenList> lists) { lists_ = std::move(lists); }
-    // Names of the routines whose names are the window's own (the defaults
-    // are <x>load, <x>receive, <x>display, <x>dbload, <x>dbopen,
-    // <x>assignout, ld<x>var). An empty name leaves the routine out.
+    // publishRoutines() publishes <x>load, <x>receive, <x>display,
+    // <x>dbload, <x>dbopen and idiotproof, and these under the window's own
+    // names (hsassignout, aiassignin; hsloadvar, ldsovar); an empty name
+    // leaves the routine out.
     struct RoutineNames {
         QString assignout;
         QString loadvar;
@@ -155,7 +156,8 @@ protected:
     virtual void takeReply(int frameIndex, const TransferArray& rxd);
     // Departures.
     virtual bool checksOnExit() const { return false; } // exit runs the input check first
-    virtual bool refusesCloseDuringRefresh() const { return true; }
+    // The close is cancelled while a refresh pass runs (some windows only).
+    virtual bool refusesCloseDuringRefresh() const { return false; }
 
     // The Edit presses and the close step, for windows that depart from them.
     virtual void firstEditPress();

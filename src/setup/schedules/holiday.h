@@ -58,6 +58,7 @@ protected:
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     bool checksOnExit() const override { return true; }
+    bool refusesCloseDuringRefresh() const override { return true; }
     void releaseControls() override;
 
 private:
