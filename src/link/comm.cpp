@@ -70,13 +70,6 @@ QString dayName(int weekday)
     return weekday >= 0 && weekday <= 6 ? QString::fromLatin1(names[weekday]) : QString();
 }
 
-QString stripped(QString s)
-{
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
 [[noreturn]] void raiseFault(const LinkFault& f)
 {
     throw RunFailure(f.number, f.description);

@@ -7,6 +7,7 @@
 #include "link/tcpclient.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
