@@ -2,15 +2,18 @@
 // hardware.
 //
 //   boardsim [--address N] [--firmware V] [--baud B] [--delay S]
-//            [--tcp PORT] [--gateway PORT] [--pty]
+//            [--tcp PORT] [--gateway PORT] [--pty] [--modem]
 //
 // --tcp serves raw frames on 127.0.0.1:PORT, --gateway serves the HTTP
 // gateway on 127.0.0.1:PORT, --pty opens a pseudo-terminal and prints its
-// path (point the program's serial port at it with TOLVANEX_PORT<n>=path).
+// path (point the program's serial port at it with TOLVANEX_PORT<n>=path),
+// --modem does the same with a Hayes modem in front of the board.
 // Every frame received and sent is printed.
 
 #include "boardsim/boardsim.h"
+#include "boardsim/commands_comm.h"
 #include "boardsim/commands_setup.h"
+#include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
 #include <QCommandLineParser>
@@ -39,7 +42,9 @@ int main(int argc, char** argv)
                                 QStringLiteral("PORT"));
     const QCommandLineOption pty(QStringLiteral("pty"),
                                  QStringLiteral("Open a pseudo-terminal for the serial port."));
-    p.addOptions({addr, fw, baud, delay, tcp, gw, pty});
+    const QCommandLineOption modem(QStringLiteral("modem"),
+                                   QStringLiteral("Open a pseudo-terminal with a modem in front of the board."));
+    p.addOptions({addr, fw, baud, delay, tcp, gw, pty, modem});
     p.process(app);
 
     QTextStream out(stdout);
@@ -48,11 +53,13 @@ int main(int argc, char** argv)
     board.setReplyDelay(p.value(delay).toDouble());
     boardsim::addHolidayCommands(board);
     boardsim::addBlockCommands(board);
+    boardsim::addCommCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;
     std::unique_ptr<boardsim::GatewayServer> gwServer;
     std::unique_ptr<boardsim::PtyPort> ptyPort;
+    std::unique_ptr<boardsim::ModemPty> modemPort;
     if (p.isSet(tcp)) {
         tcpServer = std::make_unique<boardsim::TcpServer>(board);
         if (!tcpServer->listen(static_cast<quint16>(p.value(tcp).toUInt()))) {
@@ -77,8 +84,16 @@ int main(int argc, char** argv)
         }
         out << "serial line on " << ptyPort->devicePath() << Qt::endl;
     }
-    if (!tcpServer && !gwServer && !ptyPort) {
-        std::fprintf(stderr, "boardsim: give --tcp, --gateway or --pty\n");
+    if (p.isSet(modem)) {
+        modemPort = std::make_unique<boardsim::ModemPty>(board);
+        if (!modemPort->open()) {
+            std::fprintf(stderr, "boardsim: cannot open a pseudo-terminal\n");
+            return 1;
+        }
+        out << "modem line on " << modemPort->devicePath() << Qt::endl;
+    }
+    if (!tcpServer && !gwServer && !ptyPort && !modemPort) {
+        std::fprintf(stderr, "boardsim: give --tcp, --gateway, --pty or --modem\n");
         return 2;
     }
     return app.exec();
