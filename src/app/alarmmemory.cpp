@@ -17,16 +17,9 @@ constexpr int kGlobalFlagAddress = 6 * 256 + 78;
 // address goes only into the frame; the header's current board stays.
 TransferArray request(int board, int cmd, int cnt, int reccount)
 {
-    Timedate& td = timedate();
-    td.stx = kStx;
-    td.cmd = static_cast<std::uint8_t>(cmd);
-    td.cnt = static_cast<std::uint8_t>(cnt);
-    td.reccount = static_cast<std::int16_t>(reccount);
     TransferArray txd = makeTransfer();
-    txd[1] = kStx;
+    timedate().header(txd, cmd, cnt, reccount);
     txd[2] = static_cast<std::int16_t>(board);
-    txd[3] = static_cast<std::int16_t>(cmd);
-    txd[4] = static_cast<std::int16_t>(cnt);
     return txd;
 }
 

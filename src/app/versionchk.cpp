@@ -20,14 +20,7 @@ QString dayName(int weekday)
 void Form1::version_chk()
 {
     Timedate& t = timedate();
-    t.reccount = 14;
-    t.stx = 5;
-    t.cmd = 7;
-    t.cnt = 0;
-    txd[1] = t.stx;
-    txd[2] = t.address;
-    txd[3] = t.cmd;
-    txd[4] = t.cnt;
+    t.header(txd, 7, 0, 14);
     Form6& f6 = form6();
     f6.sendit(txd);
     f6.receive(rxd);

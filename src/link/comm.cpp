@@ -630,15 +630,10 @@ void Comm::connectcheck()
 {
     Form6& f6 = form6();
     Timedate& t = timedate();
-    t.reccount = 14;
-    t.stx = 5;
-    t.cmd = 7;
-    t.cnt = 0;
-    txd_[1] = t.stx;
+    t.header(txd_, 7, 0, 14);
     // The gateway forwards to the board it serves, addressed as board 2.
-    txd_[2] = supervisorflg() ? 2 : t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    if (supervisorflg())
+        txd_[2] = 2;
     f6.sendit(txd_);
     f6.receive(rxd_);
 

@@ -258,14 +258,7 @@ void Debugform::debugload()
     if (!address(&a) || !entry(1, 0, 255, kBadByte, &n))
         return;
     Timedate& t = timedate();
-    t.reccount = 1;
-    t.stx = 5;
-    t.cmd = 60;
-    t.cnt = 4;
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, 60, 4, 1);
     txd_[5] = 4;
     txd_[6] = static_cast<std::int16_t>(a / 256);
     txd_[7] = static_cast<std::int16_t>(a % 256);
@@ -282,14 +275,7 @@ void Debugform::debugreceive()
     if (!address(&a) || !entry(1, 1, 100, kBadLength, &n))
         return;
     Timedate& t = timedate();
-    t.reccount = static_cast<std::int16_t>(n + 6);
-    t.stx = 5;
-    t.cmd = 57;
-    t.cnt = 3;
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, 57, 3, n + 6);
     txd_[5] = static_cast<std::int16_t>(a / 256);
     txd_[6] = static_cast<std::int16_t>(a % 256);
     txd_[7] = static_cast<std::int16_t>(n);
@@ -320,14 +306,7 @@ void Debugform::ovrsetupload()
 {
     load();
     Timedate& t = timedate();
-    t.stx = 5;
-    t.cmd = 90;
-    t.cnt = 33;
-    t.reccount = 1;
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, 90, 33, 1);
     const int v = lowByte(static_cast<long long>(roundEven(numval(ui_->ovrvalue->text()))));
     const int m = lowByte(static_cast<long long>(roundEven(numval(ui_->ovrnight->text()))));
     for (int i = 5; i <= 4 + 33; ++i)

@@ -624,14 +624,7 @@ void Form6::tvxdatasend(const std::vector<std::uint8_t>& data)
 void Form6::tvxload()
 {
     Timedate& t = timedate();
-    t.reccount = 1;
-    t.stx = 5;
-    t.cmd = 106;
-    t.cnt = 22;
-    htxd_[1] = t.stx;
-    htxd_[2] = t.address;
-    htxd_[3] = t.cmd;
-    htxd_[4] = t.cnt;
+    t.header(htxd_, 106, 22, 1);
     for (int k = 1; k <= 22; ++k)
         htxd_[4 + k] = heater_[k];
     sendit(htxd_);
@@ -641,14 +634,7 @@ void Form6::tvxload()
 void Form6::tvxreceive()
 {
     Timedate& t = timedate();
-    t.reccount = 28;
-    t.stx = 5;
-    t.cmd = 107;
-    t.cnt = 0;
-    htxd_[1] = t.stx;
-    htxd_[2] = t.address;
-    htxd_[3] = t.cmd;
-    htxd_[4] = t.cnt;
+    t.header(htxd_, 107, 0, 28);
     sendit(htxd_);
     receive(hrxd_);
     if (failed())

@@ -287,14 +287,7 @@ void Globalcomm::gsreceive()
         return;
     }
     Timedate& t = timedate();
-    t.reccount = 9;
-    t.stx = 5;
-    t.cmd = 81;
-    t.cnt = 0;
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, 81, 0, 9);
     Form6& f6 = form6();
     f6.sendit(txd_);
     f6.receive(rxd_);
@@ -309,14 +302,7 @@ void Globalcomm::gsreceive()
 void Globalcomm::gsload()
 {
     Timedate& t = timedate();
-    t.reccount = 1;
-    t.stx = 5;
-    t.cmd = 80;
-    t.cnt = 3;
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, 80, 3, 1);
     for (int i = 1; i <= 3; ++i)
         txd_[4 + i] = static_cast<std::int16_t>(value(i));
     Form1& f = form1();

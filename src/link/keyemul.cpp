@@ -117,14 +117,7 @@ void Keyemul::kpload()
     if (errorFlag_ != 0)
         return;
     Timedate& t = timedate();
-    t.reccount = 2;
-    t.stx = 5;
-    t.cmd = 59;
-    t.cnt = 3;
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, 59, 3, 2);
     // A negative part goes out as its low 8 bits.
     txd_[5] = value16(high_);
     txd_[6] = value16(low_);

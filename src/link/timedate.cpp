@@ -243,16 +243,21 @@ bool Timedate::idiotproof()
     return ok;
 }
 
+void Timedate::header(TransferArray& txd, int command, int count, int replyLength)
+{
+    reccount = static_cast<std::int16_t>(replyLength);
+    stx = kStx;
+    cmd = static_cast<std::uint8_t>(command);
+    cnt = static_cast<std::uint8_t>(count);
+    txd[1] = stx;
+    txd[2] = address;
+    txd[3] = cmd;
+    txd[4] = cnt;
+}
+
 void Timedate::tdreceive()
 {
-    reccount = 14;
-    stx = 5;
-    cmd = 7;
-    cnt = 0;
-    txd_[1] = stx;
-    txd_[2] = address;
-    txd_[3] = cmd;
-    txd_[4] = cnt;
+    header(txd_, 7, 0, 14);
     ldtxd(txd_);
     Form6& f6 = form6();
     f6.sendit(txd_);
@@ -275,14 +280,7 @@ void Timedate::tdreceive()
 
 void Timedate::tdload()
 {
-    reccount = 1;
-    stx = 5;
-    cmd = 6;
-    cnt = 11;
-    txd_[1] = stx;
-    txd_[2] = address;
-    txd_[3] = cmd;
-    txd_[4] = cnt;
+    header(txd_, 6, 11, 1);
     const std::uint8_t d[11] = {ht, ho, mten, mo, mtht, mtho, dt, don, yeart, yearo, dwk};
     for (int i = 0; i < 11; ++i)
         txd_[5 + i] = d[i];

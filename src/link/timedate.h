@@ -41,6 +41,9 @@ public:
     static constexpr int kDstCell = 7 * 256 + 142;
     static constexpr int kCountryCell = 253 * 256 + 13;
 
+    // Sets the header for one exchange (start byte 5, the current board)
+    // and copies it into elements 1-4 of the request.
+    void header(TransferArray& txd, int cmd, int cnt, int reccount);
     void ldtxd(TransferArray&) {}
     void adrschk() {}
     void tdreceive();          // command 7: clock and firmware version

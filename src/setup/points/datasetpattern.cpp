@@ -242,14 +242,7 @@ void DataSetPattern::loadinputlist()
 bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLength)
 {
     Timedate& t = timedate();
-    t.reccount = static_cast<std::int16_t>(replyLength);
-    t.stx = 5;
-    t.cmd = static_cast<std::uint8_t>(cmd);
-    t.cnt = static_cast<std::uint8_t>(data.size());
-    txd_[1] = t.stx;
-    txd_[2] = t.address;
-    txd_[3] = t.cmd;
-    txd_[4] = t.cnt;
+    t.header(txd_, cmd, data.size(), replyLength);
     for (size_t i = 0; i < data.size() && 5 + i < txd_.size(); ++i)
         txd_[5 + i] = static_cast<std::int16_t>(data[i]);
     Form6& f6 = form6();
