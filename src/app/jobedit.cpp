@@ -308,26 +308,13 @@ void JobEdit::addboard_Click()
 void JobEdit::deletebrd_Click()
 {
     load();
-    QA& q = qa();
     const QString sel = ui_->filesel->text();
     if (sel.isEmpty()) {
         critical(QStringLiteral("Select A Board File Then Press Delete"));
     } else if (const qsizetype p = sel.indexOf(QLatin1Char('.')); p >= 0) {
         const QString deleted = sel.left(p) + QStringLiteral(".DVL");
         ui_->filesel->setText(deleted);
-        const QString target = jobstore::joinPath(q.currentpath, deleted);
-        if (!jobstore::isPlainName(deleted) || !jobstore::insideJobArea(q.filname) ||
-            !jobstore::insideJobArea(target)) {
-            report(FileError::make(75));
-            return;
-        }
-        const FileError e = renameNoReplace(q.filname, target);
-        if (e.failed()) {
-            report(e);
-            return;
-        }
-        refreshlists();
-        if (!ui_)
+        if (!renameBoardFile(deleted) || !ui_)
             return;
     }
     ui_->deletebrd->setEnabled(false);
@@ -350,24 +337,32 @@ bool JobEdit::hasBoardExtension(const QString& name)
 void JobEdit::fileapply_Click()
 {
     load();
-    QA& q = qa();
     const QString name = ui_->filesel->text();
     if (!hasBoardExtension(name)) {
         critical(QStringLiteral("Invalid File Name All Board Files Must Have A  (.KVL) Extension."));
         return;
     }
+    renameBoardFile(name);
+}
+
+bool JobEdit::renameBoardFile(const QString& name)
+{
+    // The new name is a plain name in the job's own folder; an existing file
+    // is never replaced.
+    const QA& q = qa();
     const QString target = jobstore::joinPath(q.currentpath, name);
     if (!jobstore::isPlainName(name) || !jobstore::insideJobArea(q.filname) ||
         !jobstore::insideJobArea(target)) {
         report(FileError::make(75));
-        return;
+        return false;
     }
     const FileError e = renameNoReplace(q.filname, target);
     if (e.failed()) {
         report(e);
-        return;
+        return false;
     }
     refreshlists();
+    return true;
 }
 
 void JobEdit::editapply_Click()

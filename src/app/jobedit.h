@@ -62,6 +62,8 @@ protected:
 private:
     void jobdir_Change();
     bool renamejob();
+    // Renames the open board file within the job; false after the message.
+    bool renameBoardFile(const QString& name);
     void enableFileButtons(bool on);
 
     struct Ui;
