@@ -19,26 +19,28 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+// The request text exactly as the gateway expects it, header by header; the
+// pass-through switch names its host, a data request does not.
+QByteArray post(const char* version, const QByteArray& host, const QByteArray& body)
+{
+    QByteArray r;
+    r += QByteArray("POST / ") + version + kCrlf;
+    r += QByteArray("Content-Type: application/x-www-form-urlencoded") + kCrlf;
+    if (!host.isEmpty())
+        r += "Host: " + host + kCrlf;
+    r += "Content-Length: " + QByteArray::number(body.size()) + kCrlf;
+    r += QByteArray("Expect: 100-continue") + kCrlf;
+    r += QByteArray("Connection: Keep-Alive") + kCrlf;
+    r += kCrlf;
+    r += body + kCrlf;
+    return r;
+}
 } // namespace
 
 QByteArray postRequest(const QByteArray& frame)
 {
-    const QByteArray body = "<data>" + frame.toHex().toUpper() + "</data>";
-    QByteArray r;
-    r += "POST / HTTP/1.1";
-    r += kCrlf;
-    r += "Content-Type: application/x-www-form-urlencoded";
-    r += kCrlf;
-    r += "Content-Length: " + QByteArray::number(body.size());
-    r += kCrlf;
-    r += "Expect: 100-continue";
-    r += kCrlf;
-    r += "Connection: Keep-Alive";
-    r += kCrlf;
-    r += kCrlf;
-    r += body;
-    r += kCrlf;
-    return r;
+    return post("HTTP/1.1", {}, "<data>" + frame.toHex().toUpper() + "</data>");
 }
 
 QString hostValue(const QString& address, int port)
@@ -54,24 +56,7 @@ QString hostValue(const QString& address, int port)
 
 QByteArray passRequest(bool on, const QString& host)
 {
-    const QByteArray body = on ? QByteArray("<pass>ON</pass>") : QByteArray("<pass>OFF</pass>");
-    QByteArray r;
-    r += "POST / HTTP/1.0";
-    r += kCrlf;
-    r += "Content-Type: application/x-www-form-urlencoded";
-    r += kCrlf;
-    r += "Host: " + host.toLatin1();
-    r += kCrlf;
-    r += "Content-Length: " + QByteArray::number(body.size());
-    r += kCrlf;
-    r += "Expect: 100-continue";
-    r += kCrlf;
-    r += "Connection: Keep-Alive";
-    r += kCrlf;
-    r += kCrlf;
-    r += body;
-    r += kCrlf;
-    return r;
+    return post("HTTP/1.0", host.toLatin1(), on ? QByteArray("<pass>ON</pass>") : QByteArray("<pass>OFF</pass>"));
 }
 
 QByteArray decodeHex(const QByteArray& payload, int maxStored, int* pairs)
