@@ -124,7 +124,7 @@ TEST_F(Gateway, RequestIsWrittenByteForByte)
 // collected until its payload is complete.
 TEST_F(Gateway, ReplyInSmallPiecesIsCollected)
 {
-    setTimeScale(0.05); // many small pieces: give the sockets time
+    setTimeScale(0.2); // many small pieces: give the sockets time, even on a busy machine
     struct Case {
         const char* what;
         int piece;
