@@ -18,12 +18,6 @@
 using namespace tvx;
 namespace rpt = tvx::report;
 
-// Readable failure output for texts.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 constexpr int kRecords = 1695;

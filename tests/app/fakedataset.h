@@ -17,12 +17,6 @@
 
 #include <ostream>
 
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace tvx::test {
 
 // "window.routine" of every routine run, in order, across all fakes.

@@ -24,11 +24,6 @@
 using namespace tvx;
 using tvx::test::WindowTest;
 
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QByteArray readBytes(const QString& path)

@@ -23,14 +23,6 @@
 
 namespace tvx::test {
 
-inline QByteArray bytesOf(std::initializer_list<int> v)
-{
-    QByteArray b;
-    for (int x : v)
-        b.append(char(x));
-    return b;
-}
-
 class CommTest : public WindowTest {
 protected:
     void SetUp() override

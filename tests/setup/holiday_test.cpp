@@ -23,19 +23,6 @@ using namespace tvx::test;
 
 namespace {
 
-// 15 dates and 8 flags as the board holds them.
-QByteArray holidayBytes(std::initializer_list<int> dates, std::initializer_list<int> flags)
-{
-    QByteArray b(38, '\0');
-    int i = 0;
-    for (int v : dates)
-        b[i++] = char(v);
-    i = 30;
-    for (int v : flags)
-        b[i++] = char(v);
-    return b;
-}
-
 class HolidayWindow : public SetupTest {
 protected:
     Holiday& h = holiday();

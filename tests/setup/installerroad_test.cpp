@@ -19,6 +19,7 @@
 #include "link/tcpclient.h"
 #include "link/timedate.h"
 #include "setup/points/assignpoint.h"
+#include "setupfixture.h"
 #include "setup/points/titles.h"
 #include "setup/schedules/holiday.h"
 #include "support/testsupport.h"
@@ -37,11 +38,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace tvx;
 using namespace tvx::test;
@@ -244,23 +240,12 @@ protected:
     QString boardPath;
 };
 
-QByteArray holidays(std::initializer_list<int> dates, std::initializer_list<int> flags)
-{
-    QByteArray b(38, '\0');
-    int i = 0;
-    for (int v : dates)
-        b[i++] = char(v);
-    i = 30;
-    for (int v : flags)
-        b[i++] = char(v);
-    return b;
-}
 
 } // namespace
 
 TEST_F(InstallerRoad, HolidayScheduleFromTheMenuToTheBoardAndTheBoardFile)
 {
-    board->writeMemory(boardsim::kHolidayMemory, holidays({7, 4, 11, 23}, {0, 1, 1}));
+    board->writeMemory(boardsim::kHolidayMemory, holidayBytes({7, 4, 11, 23}, {0, 1, 1}));
     start();
     connect();
     openJob();
@@ -305,7 +290,7 @@ TEST_F(InstallerRoad, HolidayScheduleFromTheMenuToTheBoardAndTheBoardFile)
 
         board->clearLog();
         h.saveall()->click();
-        const QByteArray sent = holidays({12, 25, 5, 23}, {1, 1, 1});
+        const QByteArray sent = holidayBytes({12, 25, 5, 23}, {1, 1, 1});
         const QList<QByteArray> frames = framesOf(24);
         ASSERT_EQ(frames.size(), 1);
         EXPECT_EQ(frames[0].size(), 44);

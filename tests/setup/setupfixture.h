@@ -13,12 +13,20 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace tvx::test {
+
+// 15 dates and 8 flags as the board holds its holidays.
+inline QByteArray holidayBytes(std::initializer_list<int> dates, std::initializer_list<int> flags)
+{
+    QByteArray b(38, '\0');
+    int i = 0;
+    for (int v : dates)
+        b[i++] = char(v);
+    i = 30;
+    for (int v : flags)
+        b[i++] = char(v);
+    return b;
+}
 
 class SetupTest : public LinkTest {
 protected:

@@ -9,10 +9,19 @@
 #include "common/wait.h"
 #include "common/window.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
+#include <ostream>
+
+// Texts read as text in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tvx::test {
 
@@ -34,5 +43,14 @@ private:
 
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
+
+// Bytes from their values: bytesOf({0x05, 0x01, 0x07}).
+inline QByteArray bytesOf(std::initializer_list<int> v)
+{
+    QByteArray b;
+    for (int x : v)
+        b.append(char(x));
+    return b;
+}
 
 } // namespace tvx::test
