@@ -12,19 +12,6 @@ namespace tvx {
 
 namespace {
 
-QByteArray sized(QByteArrayView data, int length)
-{
-    QByteArray b(data.data(), std::min<qsizetype>(data.size(), length));
-    if (b.size() < length)
-        b.append(QByteArray(length - b.size(), '\0'));
-    return b;
-}
-
-void putField(QByteArray& bytes, RecordField f, const QString& text)
-{
-    bytes.replace(f.offset, f.width, record::padField(text, f.width));
-}
-
 bool fail(FileError* err, const FileError& e)
 {
     if (err)
@@ -37,41 +24,6 @@ const QString kSystemNumbers = QStringLiteral("System Numbers");
 const QString kBoardData = QStringLiteral("BoardData");
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Records
-
-siterecord siterecord::fromBytes(QByteArrayView data)
-{
-    siterecord r;
-    r.bytes = sized(data, kLength);
-    return r;
-}
-
-QString siterecord::field(RecordField f) const
-{
-    return record::fieldTrimmed(bytes, f.offset, f.width);
-}
-void siterecord::setField(RecordField f, const QString& text)
-{
-    putField(bytes, f, text);
-}
-
-portrecord portrecord::fromBytes(QByteArrayView data)
-{
-    portrecord r;
-    r.bytes = sized(data, kLength);
-    return r;
-}
-
-QString portrecord::field(RecordField f) const
-{
-    return record::fieldTrimmed(bytes, f.offset, f.width);
-}
-void portrecord::setField(RecordField f, const QString& text)
-{
-    putField(bytes, f, text);
-}
 
 // ---------------------------------------------------------------------------
 // Files

@@ -18,12 +18,14 @@
 
 #include "app/seeddb.h"
 #include "common/fileerror.h"
+#include "common/recordfile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 namespace tvx {
 
@@ -33,23 +35,36 @@ struct RecordField {
     int width;
 };
 
+// A record of Length bytes of fixed-width fields, as stored.
+template <class Derived, int Length> struct FixedFieldRecord {
+    static constexpr int kLength = Length;
+
+    QByteArray bytes = QByteArray(kLength, '\0'); // as stored; NULs: never given
+
+    // Cut or NUL-filled to kLength.
+    static Derived fromBytes(QByteArrayView data)
+    {
+        Derived r;
+        r.bytes = QByteArray(data.data(), std::min<qsizetype>(data.size(), kLength));
+        r.bytes.append(QByteArray(kLength - r.bytes.size(), '\0'));
+        return r;
+    }
+    // Field text with trailing blanks (and NULs) stripped.
+    QString field(RecordField f) const { return record::fieldTrimmed(bytes, f.offset, f.width); }
+    // Blank-padded and cut at the field's width (Windows-1252).
+    void setField(RecordField f, const QString& text)
+    {
+        bytes.replace(f.offset, f.width, record::padField(text, f.width));
+    }
+};
+
 // One record of the site directory.
-struct siterecord {
-    static constexpr int kLength = 138;
+struct siterecord : FixedFieldRecord<siterecord, 138> {
     static constexpr RecordField kName{0, 32};
     static constexpr RecordField kPhone{32, 32};
     static constexpr RecordField kBaud{64, 10};
     static constexpr RecordField kIpAddress{74, 32};
     static constexpr RecordField kPort{106, 32};
-
-    QByteArray bytes = QByteArray(kLength, '\0'); // as stored; NULs: never given
-
-    static siterecord fromBytes(QByteArrayView data); // cut or NUL-filled to kLength
-
-    // Field text with trailing blanks (and NULs) stripped.
-    QString field(RecordField f) const;
-    // Blank-padded and cut at the field's width (Windows-1252).
-    void setField(RecordField f, const QString& text);
 
     QString name() const { return field(kName); }
     QString phone() const { return field(kPhone); }
@@ -64,20 +79,13 @@ struct siterecord {
 };
 
 // The single record of the port settings.
-struct portrecord {
-    static constexpr int kLength = 86;
+struct portrecord : FixedFieldRecord<portrecord, 86> {
     static constexpr RecordField kDirectPort{0, 2};   // comText1
     static constexpr RecordField kSetupString{2, 32}; // comText2
     static constexpr RecordField kModemPort{34, 2};   // modemcomm
     static constexpr RecordField kModemType{36, 40};  // mtype
     static constexpr RecordField kModemDelay{76, 5};  // mtim
     static constexpr RecordField kDirectDelay{81, 5}; // dtime
-
-    QByteArray bytes = QByteArray(kLength, '\0');
-
-    static portrecord fromBytes(QByteArrayView data);
-    QString field(RecordField f) const;
-    void setField(RecordField f, const QString& text);
 
     QString directPort() const { return field(kDirectPort); }
     QString setupString() const { return field(kSetupString); }
