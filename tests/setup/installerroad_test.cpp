@@ -218,22 +218,8 @@ protected:
         QTest::keyClicks(box, text);
     }
 
-    QString fileRecord(int r) const
-    {
-        QStringList records;
-        FileError err;
-        if (!record::readTextFile(boardPath, 128, 1695, records, &err))
-            return "<unreadable>";
-        return records.value(r - 1);
-    }
-    QList<QByteArray> framesOf(int cmd) const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray& f : board->requests())
-            if (f.size() >= 4 && static_cast<std::uint8_t>(f[2]) == cmd)
-                out.append(f);
-        return out;
-    }
+    QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }
+    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
 
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<boardsim::TcpServer> server;

@@ -15,6 +15,26 @@
 
 namespace tvx::test {
 
+// Record r of a board file as it is on disk.
+inline QString boardFileRecord(const QString& path, int r)
+{
+    QStringList records;
+    FileError err;
+    if (!record::readTextFile(path, 128, 1695, records, &err))
+        return QStringLiteral("<unreadable>");
+    return records.value(r - 1);
+}
+
+// The frames a simulated board received with that command byte.
+inline QList<QByteArray> framesWithCommand(const boardsim::Board& board, int cmd)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& f : board.requests())
+        if (f.size() >= 4 && static_cast<std::uint8_t>(f[2]) == cmd)
+            out.append(f);
+    return out;
+}
+
 // 15 dates and 8 flags as the board holds its holidays.
 inline QByteArray holidayBytes(std::initializer_list<int> dates, std::initializer_list<int> flags)
 {
@@ -55,23 +75,9 @@ protected:
 
     // Record r of the record array / of the board file on disk.
     static QString& rec(int r) { return form1().dbdata[r - 1]; }
-    QString fileRecord(int r) const
-    {
-        QStringList records;
-        FileError err;
-        if (!record::readTextFile(boardPath, 128, 1695, records, &err))
-            return QStringLiteral("<unreadable>");
-        return records.value(r - 1);
-    }
+    QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }
     // Frames the board received with that command byte.
-    QList<QByteArray> framesOf(int cmd) const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray& f : board->requests())
-            if (f.size() >= 4 && static_cast<std::uint8_t>(f[2]) == cmd)
-                out.append(f);
-        return out;
-    }
+    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
     // A whole frame: header, data, checksum (3 + the sum of the bytes before
     // it, mod 256) and the end byte.
     static QByteArray wire(int address, int cmd, const QByteArray& data)

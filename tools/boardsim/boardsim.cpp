@@ -182,14 +182,19 @@ void Line::receive(const QByteArray& bytes)
     }
 }
 
+QList<QByteArray> splitPieces(const QByteArray& bytes, int size)
+{
+    if (size <= 0)
+        return {bytes};
+    QList<QByteArray> pieces;
+    for (qsizetype i = 0; i < bytes.size(); i += size)
+        pieces.append(bytes.mid(i, size));
+    return pieces;
+}
+
 void Line::deliver(const QByteArray& bytes, double delay)
 {
-    QList<QByteArray> pieces;
-    if (pieceSize_ > 0)
-        for (qsizetype i = 0; i < bytes.size(); i += pieceSize_)
-            pieces.append(bytes.mid(i, pieceSize_));
-    else
-        pieces.append(bytes);
+    const QList<QByteArray> pieces = splitPieces(bytes, pieceSize_);
     // One reply after the other on the line, never interleaved.
     const double now = tvx::programSeconds();
     double at = std::max(now + delay, nextFree_);

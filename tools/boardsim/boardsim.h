@@ -146,6 +146,10 @@ private:
 };
 
 // One connection's byte stream to the board.
+// Bytes cut into pieces of at most size bytes (size 0: one piece), as a
+// slow or fragmenting line hands them over.
+QList<QByteArray> splitPieces(const QByteArray& bytes, int size);
+
 class Line : public QObject {
     Q_OBJECT
 public:

@@ -168,12 +168,7 @@ void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByt
         r += "HTTP/1.1 100 Continue\r\n\r\n";
     r += "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
          "\r\nConnection: Keep-Alive\r\n\r\n" + body;
-    QList<QByteArray> pieces;
-    if (pieceSize_ > 0)
-        for (qsizetype i = 0; i < r.size(); i += pieceSize_)
-            pieces.append(r.mid(i, pieceSize_));
-    else
-        pieces.append(r);
+    const QList<QByteArray> pieces = splitPieces(r, pieceSize_);
     // One response after the other on a connection, never interleaved.
     const double now = tvx::programSeconds();
     double at = std::max(now + delay, nextFree_.value(s, 0.0));
