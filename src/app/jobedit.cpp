@@ -235,8 +235,7 @@ void JobEdit::getjname()
     QA& q = qa();
     q.currentpath = programFolder() + QLatin1Char('/');
     ui_->jobdir->setPath(q.currentpath);
-    ui_->jobfile->setPath(q.currentpath);
-    ui_->jobfile->setPattern(QString::fromLatin1(jobstore::kBoardPattern));
+    jobstore::showBoardFiles(ui_->jobfile, q.currentpath);
 }
 
 void JobEdit::getsystem()
@@ -251,8 +250,7 @@ void JobEdit::jobdir_Change()
     ui_->filesel->clear();
     QA& q = qa();
     q.currentpath = ui_->jobdir->path();
-    ui_->jobfile->setPath(q.currentpath);
-    ui_->jobfile->setPattern(QString::fromLatin1(jobstore::kBoardPattern));
+    jobstore::showBoardFiles(ui_->jobfile, q.currentpath);
     enableFileButtons(false);
 }
 
@@ -278,8 +276,7 @@ void JobEdit::refreshlists()
     if (!ui_)
         return;
     ui_->jobdir->setPath(remembered);
-    ui_->jobfile->setPath(remembered);
-    ui_->jobfile->setPattern(QString::fromLatin1(jobstore::kBoardPattern));
+    jobstore::showBoardFiles(ui_->jobfile, remembered);
 }
 
 void JobEdit::addboard_Click()

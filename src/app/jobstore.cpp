@@ -23,6 +23,12 @@
 
 namespace tvx::jobstore {
 
+void showBoardFiles(FileListBox* list, const QString& dir)
+{
+    list->setPath(dir);
+    list->setPattern(QString::fromLatin1(kBoardPattern));
+}
+
 // ---------------------------------------------------------------------------
 // Record map
 
@@ -962,12 +968,7 @@ void Form1::formstat(const QString& name)
 // ---------------------------------------------------------------------------
 // Board-file switch
 
-void Form1::getpath()
-{
-    FileListBox* list = jobfile();
-    list->setPath(openjob().jobpath);
-    list->setPattern(QString::fromLatin1(kBoardPattern));
-}
+void Form1::getpath() { showBoardFiles(jobfile(), openjob().jobpath); }
 
 void Form1::filechange()
 {

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace tvx {
+class FileListBox;
 class Window;
 }
 
@@ -130,6 +131,9 @@ std::optional<int> boardAddressFromName(const QString& fileName);
 
 // ---------------------------------------------------------------------------
 // Board-file switch
+
+// Points a board-file list at a job folder: its "*.KVL" files.
+void showBoardFiles(FileListBox* list, const QString& dir);
 
 enum class SwitchErrors {
     FixedTexts,       // only "Bad Filename or Number", "File not Found", ... by number

@@ -142,8 +142,7 @@ void OpenJob::getjname()
     QA& q = qa();
     q.currentpath = programFolder() + QLatin1Char('/');
     ui_->jobdir->setPath(q.currentpath);
-    ui_->jobfile->setPath(q.currentpath);
-    ui_->jobfile->setPattern(QString::fromLatin1(jobstore::kBoardPattern));
+    jobstore::showBoardFiles(ui_->jobfile, q.currentpath);
     if (!form1().qconflg && jobstore::links().addsystem)
         jobstore::links().addsystem();
 }
@@ -163,8 +162,7 @@ void OpenJob::jobdir_Change()
     ui_->filesel->clear();
     QA& q = qa();
     q.currentpath = ui_->jobdir->path();
-    ui_->jobfile->setPath(q.currentpath);
-    ui_->jobfile->setPattern(QString::fromLatin1(jobstore::kBoardPattern));
+    jobstore::showBoardFiles(ui_->jobfile, q.currentpath);
 }
 
 void OpenJob::jobfile_Click()
