@@ -2,6 +2,8 @@
 
 #include "app/access.h"
 #include "app/form1.h"
+#include "app/qa.h"
+#include "link/form6.h"
 #include "app/startup.h"
 #include "common/dialogs.h"
 
@@ -232,7 +234,7 @@ void click(const QString& item)
         // Job mode starts here, before the level check, as the System Setup
         // window expects.
         f.sysmode = 1;
-        open(QStringLiteral("Q_A:qcount"));
+        qa().qcount = 1;
         if (mayOpen(Way::NewJob))
             open(QStringLiteral("Q_A"));
     } else if (item == u"mnuopen") {
@@ -262,7 +264,7 @@ void click(const QString& item)
     } else if (item == u"mnuabout") {
         open(QStringLiteral("frmAbout"));
     } else if (item == u"mnuconnectl") {
-        startup::setLinkFlush(0);
+        form6().flush = 0;
         if (mayOpen(Way::Connect))
             open(QStringLiteral("comm"));
     } else if (item == u"mnudl" || item == u"mnuupload") {

@@ -43,7 +43,6 @@ void registerOpeners()
         login().showModal(&form1());
     });
     menus::setOpener(QStringLiteral("frmAbout"), [] { frmAbout().show(); });
-    menus::setOpener(QStringLiteral("Q_A:qcount"), [] { qa().qcount = 1; });
     menus::setOpener(QStringLiteral("Q_A"), [] { qa().show(); });
     menus::setOpener(QStringLiteral("openjob"), [] { openjob().showModal(&form1()); });
     menus::setOpener(QStringLiteral("Jobedit"), [] { jobedit().showModal(&form1()); });
@@ -87,8 +86,6 @@ void hangupLinks()
         f6.MSComm1().setPortOpen(false);
     f6.cdetect = 0;
 }
-void setLinkFlush(int value) { form6().flush = static_cast<std::uint8_t>(value); }
-int linkFlush() { return form6().flush; }
 void saveJob()
 {
     Form1& f = form1();

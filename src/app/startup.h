@@ -24,9 +24,6 @@ void closeBoardFile();
 // Closes the TCP client and the serial port, as Hangup does (nothing is sent
 // to the board), and clears the carrier-detect flag.
 void hangupLinks();
-// Raises or clears the link's abort flag (Form6.flush).
-void setLinkFlush(int value);
-int linkFlush();
 // Save Job: collects every loaded data-set window into the record array and
 // writes the board file.
 void saveJob();

@@ -7,6 +7,7 @@
 #include "app/openjob.h"
 #include "app/startup.h"
 #include "common/filelistbox.h"
+#include "link/form6.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@ const Button kButtons[] = {
 void flushPasses()
 {
     for (int i = 0; i < 10; ++i) {
-        startup::setLinkFlush(1);
+        form6().flush = 1;
         QCoreApplication::processEvents();
     }
 }
@@ -77,7 +78,7 @@ void jobfile_Click()
     flushPasses();
     openSelected(QStringLiteral("   "), QStringLiteral("    ("), jobstore::SwitchErrors::FileErrorTexts);
     // A cycle that cleared the flag meanwhile is stopped once more.
-    if (startup::linkFlush() == 0)
+    if (form6().flush == 0)
         flushPasses();
 }
 
