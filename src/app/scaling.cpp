@@ -1,5 +1,6 @@
 #include "app/scaling.h"
 
+#include "app/form1.h"
 #include "common/cp1252.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -160,7 +161,7 @@ void Scaling::setFirmwareSource(std::function<double()> source)
 
 double Scaling::firmware()
 {
-    return firmwareSource() ? firmwareSource()() : 0;
+    return firmwareSource() ? firmwareSource()() : form1().versionValue();
 }
 
 void Scaling::tempscale()

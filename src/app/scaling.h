@@ -105,8 +105,8 @@ public:
     QString scale(int input, const QString& count);
     QString unscale(int input, const QString& value);
 
-    // Where the firmware version comes from (the main window's version
-    // caption); read at every call.
+    // The firmware version, read at every call: the main window's version
+    // caption, unless a source is set (tests).
     static void setFirmwareSource(std::function<double()> source);
     static double firmware();
 };

@@ -1,4 +1,5 @@
 #include "setup/points/assignpoint.h"
+#include "setup/points/iosetup.h"
 
 #include "app/form1.h"
 #include "app/menus.h"
@@ -307,6 +308,7 @@ void registerWindows()
     (void)kRegistered;
     // The window fills itself when it loads.
     menus::setOpener(QString::fromLatin1(AssignPoint::kName), [] { assignpoint().showModal(&form1()); });
+    registerSensorWindow();
 }
 } // namespace points
 
