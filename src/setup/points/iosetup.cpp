@@ -1,11 +1,11 @@
 #include "setup/points/iosetup.h"
 
 #include "app/form1.h"
-#include "app/menus.h"
+#include "app/openers.h"
+#include "app/titles.h"
 #include "common/format.h"
 #include "common/numtext.h"
 #include "link/form6.h"
-#include "setup/points/titles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -696,11 +696,10 @@ void Iosetup::cfreceive()
 
 // ---------------------------------------------------------------------------
 
-namespace points {
-void registerSensorWindow()
+void registerIosetup()
 {
     (void)kRegistered;
-    menus::setOpener(QString::fromLatin1(Iosetup::kName), [] {
+    openers::setOpener(QString::fromLatin1(Iosetup::kName), [] {
         Form1& f = form1();
         f.openiosetup();
         Iosetup& io = iosetup();
@@ -709,6 +708,5 @@ void registerSensorWindow()
         io.showModal(&f);
     });
 }
-} // namespace points
 
 } // namespace tvx

@@ -20,7 +20,7 @@
 // and read sequences switch on the firmware version; the close is never
 // refused; the load step neither sets the titles nor clears the error flag.
 
-#include "setup/points/datasetpattern.h"
+#include "app/datasetpattern.h"
 #include "setup/points/sensordata.h"
 
 class QCheckBox;
@@ -130,9 +130,7 @@ inline Iosetup& iosetup()
     return win<Iosetup>();
 }
 
-namespace points {
-// Registers the sensor window with the job store and the menus.
-void registerSensorWindow();
-} // namespace points
+// Registers the sensor window with the job store and its opener.
+void registerIosetup();
 
 } // namespace tvx
