@@ -202,6 +202,7 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
     fc_->setObjectName(QStringLiteral("fc"));
     connect(fc_, &QCheckBox::toggled, this, [this](bool on) { own_.celsius = on; });
     g->addWidget(fc_, kInputs + 1, 4, 1, 2);
+    g->setRowStretch(kInputs + 2, 1);
     area->addWidget(sensors);
     addValueFrame(sensors);
     frames_[kSensorFrame] = sensors;
