@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tvx {
 
@@ -152,6 +153,21 @@ const Decimals* decimalsOf(const QString& code)
     return &table[c[0].unicode() - u'0'];
 }
 constexpr int kWholeNumbers = 4; // the decimals code that only pads
+
+// What the service reads of input n; nothing for an input outside 1-8.
+struct Input {
+    QString code; // decimals code (firmware 18 on)
+    int type = 0; // sensor type code (below 18)
+    double low = 0, high = 0;
+};
+std::optional<Input> inputOf(int n)
+{
+    if (n < 1 || n > SensorSetup::kInputs)
+        return std::nullopt;
+    const SensorSetup& s = sensorSetup();
+    return Input{s.decdat.value(n).trimmed(), static_cast<int>(numval(s.sensdat.value(n))),
+                 numval(s.rangedat.value(2 * n - 1)), numval(s.rangedat.value(2 * n))};
+}
 } // namespace
 
 void Scaling::setFirmwareSource(std::function<double()> source)
@@ -166,63 +182,53 @@ double Scaling::firmware()
 
 void Scaling::tempscale()
 {
-    const int n = inputcnt;
-    if (n < 1 || n > SensorSetup::kInputs)
+    const std::optional<Input> in = inputOf(inputcnt);
+    if (!in)
         return;
-    const SensorSetup& s = sensorSetup();
     const double value = numval(tempvalue);
     if (firmware() >= 18) {
-        const QString code = s.decdat.value(n).trimmed();
-        if (const Decimals* d = decimalsOf(code)) {
-            const bool whole = code == QString::number(kWholeNumbers);
+        if (const Decimals* d = decimalsOf(in->code)) {
+            const bool whole = in->code == QString::number(kWholeNumbers);
             tempvalue = fmt(whole ? value : value * d->factor, d->pattern);
         }
         return;
     }
-    const int type = static_cast<int>(numval(s.sensdat.value(n)));
-    const double low = numval(s.rangedat.value(2 * n - 1));
-    const double high = numval(s.rangedat.value(2 * n));
-    if (type == 1) {
-        multiplier = (high - low) / 4095;
-        tempvalue = scaledText(value * multiplier + low);
-    } else if (type == 2) {
+    if (in->type == 1) {
+        multiplier = (in->high - in->low) / 4095;
+        tempvalue = scaledText(value * multiplier + in->low);
+    } else if (in->type == 2) {
         multiplier = 100.0 / 3276;
         const double count = std::clamp(value, 819.0, 4095.0);
         tempsum = (count - 819) * multiplier / 100;
-        span = static_cast<std::int32_t>(roundEven(high - low));
-        tempvalue = scaledText(tempsum * span + low);
+        span = static_cast<std::int32_t>(roundEven(in->high - in->low));
+        tempvalue = scaledText(tempsum * span + in->low);
     }
 }
 
 void Scaling::tempunscale()
 {
-    const int n = inputcnt;
-    if (n < 1 || n > SensorSetup::kInputs)
+    const std::optional<Input> in = inputOf(inputcnt);
+    if (!in)
         return;
-    const SensorSetup& s = sensorSetup();
     const double value = numval(tempvalue);
     if (firmware() >= 18) {
-        const QString code = s.decdat.value(n).trimmed();
-        const Decimals* d = decimalsOf(code);
-        if (d && code != QString::number(kWholeNumbers))
+        const Decimals* d = decimalsOf(in->code);
+        if (d && in->code != QString::number(kWholeNumbers))
             tempvalue = numstr(value / d->factor);
         return;
     }
-    const int type = static_cast<int>(numval(s.sensdat.value(n)));
-    const double low = numval(s.rangedat.value(2 * n - 1));
-    const double high = numval(s.rangedat.value(2 * n));
     // An input without a range width cannot be unscaled: the value stays.
-    if (type == 1) {
-        if (high == low)
+    if (in->type == 1) {
+        if (in->high == in->low)
             return;
-        multiplier = 4095 / (high - low);
-        tempvalue = fmt((value - low) * multiplier, u"###");
-    } else if (type == 2) {
-        span = static_cast<std::int32_t>(roundEven(high - low));
+        multiplier = 4095 / (in->high - in->low);
+        tempvalue = fmt((value - in->low) * multiplier, u"###");
+    } else if (in->type == 2) {
+        span = static_cast<std::int32_t>(roundEven(in->high - in->low));
         if (span == 0)
             return;
         multiplier = 100.0 / span;
-        const double v = (value - low) * multiplier;
+        const double v = (value - in->low) * multiplier;
         multiplier = 3276.0 / 100;
         tempvalue = fmt(v * multiplier + 819, u"###");
     }

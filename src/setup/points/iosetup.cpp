@@ -54,13 +54,7 @@ Iosetup::Iosetup() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("
 {
     // The lists only: the data set is the shared sensor set-up and own_.
     setHiddenLists({{QStringLiteral("ioList"), 0}, {QStringLiteral("moflist"), 0}, {QStringLiteral("salist"), 0}});
-    addRoutine(QStringLiteral("ioload"), [this] { ioload(); });
-    addRoutine(QStringLiteral("ioreceive"), [this] { ioreceive(); });
-    addRoutine(QStringLiteral("iodisplay"), [this] { iodisplay(); });
-    addRoutine(QStringLiteral("iodbload"), [this] { iodbload(); });
-    addRoutine(QStringLiteral("iodbopen"), [this] { iodbopen(); });
-    addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });
-    addRoutine(QStringLiteral("aiassignin"), [this] { aiassignin(); });
+    publishRoutines({QStringLiteral("aiassignin"), QString()});
     addRoutine(QStringLiteral("stload"), [this] { stload(); });
     addRoutine(QStringLiteral("streceive"), [this] { streceive(); });
     addRoutine(QStringLiteral("cfload"), [this] { cfload(); });
@@ -77,61 +71,27 @@ double Iosetup::firmware() const
 // ---------------------------------------------------------------------------
 // Controls
 
-QComboBox* Iosetup::sensortype(int i)
+namespace {
+// Element i of a control array, or nothing outside it.
+template <class T, std::size_t N>
+T* element(T* const (&controls)[N], int i)
 {
-    load();
-    return i >= 0 && i < kInputs ? sensortype_[i] : nullptr;
+    return i >= 0 && i < static_cast<int>(N) ? controls[i] : nullptr;
 }
-QLineEdit* Iosetup::sensordefine(int i)
-{
-    load();
-    return i >= 0 && i < kRanges ? sensordefine_[i] : nullptr;
-}
-QLineEdit* Iosetup::sensunit(int i)
-{
-    load();
-    return i >= 0 && i < kInputs ? sensunit_[i] : nullptr;
-}
-QComboBox* Iosetup::digit(int i)
-{
-    load();
-    return i >= 0 && i < kInputs ? digit_[i] : nullptr;
-}
-QCheckBox* Iosetup::fc()
-{
-    load();
-    return fc_;
-}
-QLineEdit* Iosetup::mof(int i)
-{
-    load();
-    return i >= 0 && i < 2 * kOutputs ? mof_[i] : nullptr;
-}
-QLineEdit* Iosetup::sa(int i)
-{
-    load();
-    return i >= 0 && i < 8 ? sa_[i] : nullptr;
-}
-QCheckBox* Iosetup::doaction(int i)
-{
-    load();
-    return i >= 0 && i < kOutputs ? doaction_[i] : nullptr;
-}
-QCheckBox* Iosetup::mofenb()
-{
-    load();
-    return mofenb_;
-}
-QCheckBox* Iosetup::saenb()
-{
-    load();
-    return saenb_;
-}
-QLabel* Iosetup::inputLabel(int n)
-{
-    load();
-    return n >= 1 && n <= kInputs ? inputLabels_[n - 1] : nullptr;
-}
+} // namespace
+
+// Each accessor loads the window first.
+QComboBox* Iosetup::sensortype(int i) { return load(), element(sensortype_, i); }
+QLineEdit* Iosetup::sensordefine(int i) { return load(), element(sensordefine_, i); }
+QLineEdit* Iosetup::sensunit(int i) { return load(), element(sensunit_, i); }
+QComboBox* Iosetup::digit(int i) { return load(), element(digit_, i); }
+QLineEdit* Iosetup::mof(int i) { return load(), element(mof_, i); }
+QLineEdit* Iosetup::sa(int i) { return load(), element(sa_, i); }
+QCheckBox* Iosetup::doaction(int i) { return load(), element(doaction_, i); }
+QLabel* Iosetup::inputLabel(int n) { return load(), element(inputLabels_, n - 1); }
+QCheckBox* Iosetup::fc() { return load(), fc_; }
+QCheckBox* Iosetup::mofenb() { return load(), mofenb_; }
+QCheckBox* Iosetup::saenb() { return load(), saenb_; }
 
 void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
 {
@@ -238,6 +198,7 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
         }
     }
     mofFrame->hide();
+    addValueFrame(mofFrame);
     frames_[1] = mofFrame;
 
     auto* saFrame = new QGroupBox(QStringLiteral("Sensor Averaging Setup"), form);
@@ -271,6 +232,7 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
         }
     }
     saFrame->hide();
+    addValueFrame(saFrame);
     frames_[2] = saFrame;
 
     auto* revFrame = new QGroupBox(QStringLiteral("Reverse Action"), form);
@@ -284,6 +246,7 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
         rv->addWidget(box);
     }
     revFrame->hide();
+    addValueFrame(revFrame);
     frames_[3] = revFrame;
 
     auto* apply = new QPushButton(QStringLiteral("Apply"), form);
@@ -350,13 +313,6 @@ void Iosetup::showUnits()
 {
     for (int i = 0; i < kInputs; ++i)
         sensunit_[i]->setText(form1().globals.unitlog[i]);
-}
-
-void Iosetup::setFramesEnabled(bool sensorFrame, bool hiddenFrames)
-{
-    frames_[kSensorFrame]->setEnabled(sensorFrame);
-    for (int f = 1; f < 4; ++f)
-        frames_[f]->setEnabled(hiddenFrames);
 }
 
 // ---------------------------------------------------------------------------
@@ -436,7 +392,7 @@ void Iosetup::ldiovar()
 // ---------------------------------------------------------------------------
 // Hidden lists and the saved copy
 
-void Iosetup::iodbload()
+void Iosetup::dbload()
 {
     load();
     const double fw = firmware();
@@ -454,7 +410,7 @@ void Iosetup::iodbload()
         f.globals.unitlog[i] = sensunit_[i]->text();
 }
 
-void Iosetup::iodbopen()
+void Iosetup::dbopen()
 {
     load();
     sensordata::Lists l;
@@ -471,7 +427,7 @@ void Iosetup::iodbopen()
     iosavecopy();
 }
 
-void Iosetup::iosavecopy()
+void Iosetup::savecopy()
 {
     savedSetup_ = setup();
     savedOwn_ = own_;
@@ -480,7 +436,7 @@ void Iosetup::iosavecopy()
         savedUnits_.append(u);
 }
 
-void Iosetup::iochangechk()
+void Iosetup::changed()
 {
     // Every value the window keeps: types, every range (or block byte),
     // decimals, the hidden frames' values, the units and the Celsius box.
@@ -499,6 +455,7 @@ void Iosetup::iochangechk()
     for (int i = 0; i < kInputs; ++i)
         if (form1().globals.unitlog[i] != savedUnits_.value(i))
             changedflg = true;
+    dirtyflg = changedflg;
 }
 
 // ---------------------------------------------------------------------------
@@ -532,47 +489,27 @@ bool Iosetup::idiotproof()
 
 void Iosetup::firstEditPress()
 {
-    saveall()->setText(QStringLiteral("Send To Controller"));
-    setFramesEnabled(true, firmware() >= 17);
-    form1().udstop = false;
-    editflg = true;
+    DataSetPattern::firstEditPress();
+    // The minimum ON/OFF, averaging and reverse frames open from firmware 17.
+    if (firmware() < 17)
+        for (int f = 1; f < 4; ++f)
+            frames_[f]->setEnabled(false);
 }
 
 void Iosetup::secondEditPress()
 {
-    Form1& f = form1();
+    // The range and reverse boxes reach the data set only now.
     ldiovar();
-    iodisplay();
-    iodbload();
-    iosavecopy();
-    storeInBoardFile();
-    if (f.online == 1)
-        f.savetoboard();
-    if (!isLoaded())
-        return;
-    saveall()->setText(QStringLiteral("Edit"));
-    setFramesEnabled(false, false);
-    editflg = false;
+    DataSetPattern::secondEditPress();
 }
 
 bool Iosetup::closeStep()
 {
-    Form1& f = form1();
-    // Ranges typed in edit mode count as kept, so that the question below
-    // covers them.
+    // Ranges typed in edit mode count as kept, so that the close's question
+    // covers them. The close is never refused.
     if (editflg)
         ldiovar();
-    iodisplay();
-    QCoreApplication::processEvents();
-    iodbload();
-    iochangechk();
-    if (f.online != 1 && changedflg) {
-        if (Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
-                             MsgIcon::Question) == Answer::Yes)
-            storeInBoardFile();
-    }
-    f.udstop = true;
-    return true;
+    return DataSetPattern::closeStep();
 }
 
 // ---------------------------------------------------------------------------

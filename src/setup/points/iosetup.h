@@ -45,12 +45,12 @@ public:
     void ioload();     // send sequence
     void ioreceive();  // read sequence
     void iodisplay();
-    void iodbload();
-    void iodbopen();
+    void iodbload() { dbload(); }
+    void iodbopen() { dbopen(); }
     bool idiotproof() override;
     void ldiovar();    // range and reverse boxes into the data set
-    void iosavecopy();
-    void iochangechk();
+    void iosavecopy() { savecopy(); }
+    void iochangechk() { changed(); }
     // The sensor block and the Celsius flag, one exchange each.
     void stload();
     void streceive();
@@ -59,6 +59,10 @@ public:
 
     void sendDataSet() override { ioload(); }
     void receiveDataSet() override { ioreceive(); }
+    void dbload() override;
+    void dbopen() override;
+    void savecopy() override;
+    void changed() override; // also sets changedflg
 
     // ---- data ----
     SensorSetup& setup() const { return sensorSetup(); }
@@ -95,7 +99,6 @@ protected:
 private:
     double firmware() const;
     void ioinitlists();
-    void setFramesEnabled(bool sensorFrame, bool hiddenFrames);
     void sendFramesOf(const std::vector<sensordata::Frame>& frames);
     bool read(const sensordata::Frame& f);
     void store(sensordata::Read what);
