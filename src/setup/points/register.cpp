@@ -2,6 +2,7 @@
 
 #include "setup/points/assignpoint.h"
 #include "setup/points/iosetup.h"
+#include "setup/points/setpoint.h"
 
 namespace tvx::points {
 
@@ -9,6 +10,7 @@ void registerWindows()
 {
     registerAssignPoint();
     registerIosetup();
+    registerSetpoint();
 }
 
 } // namespace tvx::points

@@ -1,0 +1,108 @@
+#pragma once
+// setpoint ("Setpoint Setup"): for each of the eight switched outputs of a
+// main board, how the board switches it on an analog input: control mode,
+// sensor input, occupied setpoint, two switching offsets and the unoccupied
+// setbacks. One output is on screen at a time (output buttons, Down and Up
+// keys; see app/stepthrough.h). Values that refer to an input pass through
+// the scaling service for the output's own sensor.
+//
+// Data set sodat: 80 bytes from firmware 18, 56 below (setpointdata.h);
+// command 26 sends it (86 or 62 data bytes, the last six zero), command 27
+// reads it (reply of 86 or 62 bytes); hidden list soList, records 449-504.
+//
+// Departures from the shared life cycle: the values on screen are taken in
+// (and checked) before every move, press and close; a send-all that failed
+// keeps the window in edit mode with "Data Transfer Failed Please Try
+// Again"; Next on output 8 stores the set in the record array and closes;
+// the close is never refused.
+
+#include "app/datasetpattern.h"
+#include "app/stepthrough.h"
+#include "setup/points/setpointdata.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace tvx {
+
+class Setpoint : public DataSetPattern {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "setpoint";
+    static constexpr int kOutputs = 8;
+    Setpoint();
+    ~Setpoint() override;
+
+    // ---- public procedures ----
+    void soload() { sendDataSet(); }
+    void soreceive() { receiveDataSet(); }
+    void sodisplay() { display(); }
+    void ldsovar() { takeIn(); }
+    void sodbload() { dbload(); }
+    void sodbopen() { dbopen(); }
+    void soassignout() { assignout(); }
+    void sendDataSet() override;
+    void receiveDataSet() override;
+    void dbload() override;
+    void dbopen() override;
+    bool idiotproof() override;
+
+    // The output buttons, Next (Down key) and Back (Up key).
+    void soOption_Click(int n);
+    void sodone_Click();
+    void soprev_Click();
+    const StepThrough& steps() const { return steps_; }
+    int socounter() const { return steps_.counter(); }
+
+    // The shown output's edit values.
+    const setpointdata::Screen& screen() const { return screen_; }
+
+    // ---- controls ----
+    QRadioButton* soOption(int n); // 1-8
+    QRadioButton* modeButton(const QString& name);
+    QLineEdit* box(const QString& name); // sotext2..4, coolsetback, heatsetback, soText1
+    QLabel* label(const QString& name);  // on1, onabove, ... offbelow
+
+protected:
+    QString caption() const override { return QStringLiteral("Setpoint Setup"); }
+    QString exitToolTip() const override { return QStringLiteral("Exit "); }
+    QString saveallCaption() const override { return QStringLiteral("&Save Data To File"); }
+    MsgIcon invalidIcon() const override { return MsgIcon::None; }
+    void buildValues(QWidget* form, QBoxLayout* area) override;
+    void showData() override;
+    void showTitles() override;
+    void takeInFromControls() override;
+    bool editsLiveInControls() const override { return true; }
+    std::vector<SendFrame> sendFrames() override;
+    std::vector<ReadFrame> readFrames() override;
+    void takeReply(int frameIndex, const TransferArray& rxd) override;
+    void Form_Load() override;
+    void secondEditPress() override;
+    void releaseControls() override;
+
+private:
+    double firmware() const;
+    QStringList set() const;
+    void setSet(const QStringList& dat);
+    void chooseMode(int code);
+    void showModeLabels(int code);
+    void finishSteps();
+
+    StepThrough steps_{kOutputs};
+    setpointdata::Screen screen_;
+    bool screenFits_ = true; // the last take-in found every value fitting
+    QObject* keys_ = nullptr;
+
+    QRadioButton* options_[kOutputs] = {};
+};
+
+inline Setpoint& setpoint()
+{
+    return win<Setpoint>();
+}
+
+// Registers the setpoint window with the job store and its opener.
+void registerSetpoint();
+
+} // namespace tvx
