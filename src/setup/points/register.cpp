@@ -1,5 +1,6 @@
 #include "setup/points/register.h"
 
+#include "setup/points/analogout.h"
 #include "setup/points/assignpoint.h"
 #include "setup/points/iosetup.h"
 #include "setup/points/setpoint.h"
@@ -11,6 +12,7 @@ void registerWindows()
     registerAssignPoint();
     registerIosetup();
     registerSetpoint();
+    registerAnalogout();
 }
 
 } // namespace tvx::points

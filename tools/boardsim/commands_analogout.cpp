@@ -1,0 +1,35 @@
+// Analog-output commands of the simulated board.
+
+#include "commands_analogout.h"
+
+namespace boardsim {
+
+void addAnalogOutCommands(Board& board)
+{
+    CommandTable& t = board.commands();
+    auto write = [](int memAddr, int length, int from) {
+        return [=](Board& b, const Request& r) -> std::optional<QByteArray> {
+            if (b.firmware() < from)
+                return std::nullopt;
+            if (r.data.size() != length)
+                return Board::nak();
+            b.writeMemory(memAddr, r.data);
+            return Board::ack();
+        };
+    };
+    t.add(66, write(kAnalogOutMemory, 40, 6));
+    t.add(104, write(kAnalogLimitMemory, 8, 24));
+    t.add(65, [](Board& b, const Request& r) -> std::optional<QByteArray> {
+        if (b.firmware() < 6)
+            return std::nullopt;
+        return b.replyFrame(r, b.readMemory(kAnalogLevelMemory, 4) + QByteArray(4, '\0') +
+                                   b.readMemory(kAnalogOutMemory, 40));
+    });
+    t.add(105, [](Board& b, const Request& r) -> std::optional<QByteArray> {
+        if (b.firmware() < 24)
+            return std::nullopt;
+        return b.replyFrame(r, b.readMemory(kAnalogLimitMemory, 8));
+    });
+}
+
+} // namespace boardsim
