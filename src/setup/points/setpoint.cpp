@@ -2,17 +2,16 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "app/stepkeys.h"
 #include "app/titles.h"
 #include "common/numtext.h"
 #include "link/form6.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,37 +52,6 @@ const char* modeButtonOf(int code)
     }
 }
 
-// The window sees the Down and Up keys before its controls, and leaves them
-// to the controls afterwards.
-class KeyPreview : public QObject {
-public:
-    KeyPreview(QWidget* form, Setpoint* w) : QObject(form), form_(form), w_(w) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() != form_)
-            return false;
-        // Once per key press: at the widget that has the focus, or at the
-        // form when none has.
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && focus->window() == form_ ? widget != focus : widget != form_)
-            return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Down)
-            w_->sodone_Click();
-        else if (key == Qt::Key_Up)
-            w_->soprev_Click();
-        return false;
-    }
-
-private:
-    QWidget* form_;
-    Setpoint* w_;
-};
 } // namespace
 
 Setpoint::Setpoint() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("so"))
@@ -280,15 +248,13 @@ void Setpoint::buildValues(QWidget* form, QBoxLayout* area)
         connect(b, &QPushButton::clicked, this, [this, next] { next ? sodone_Click() : soprev_Click(); });
     }
 
-    keys_ = new KeyPreview(form, this);
-    qApp->installEventFilter(keys_);
+    installStepKeys(form, [this] { sodone_Click(); }, [this] { soprev_Click(); });
 }
 
 void Setpoint::releaseControls()
 {
     for (auto*& b : options_)
         b = nullptr;
-    keys_ = nullptr; // a child of the form, gone with it
 }
 
 void Setpoint::Form_Load()

@@ -92,7 +92,6 @@ private:
     StepThrough steps_{kOutputs};
     setpointdata::Screen screen_;
     bool screenFits_ = true; // the last take-in found every value fitting
-    QObject* keys_ = nullptr;
 
     QRadioButton* options_[kOutputs] = {};
 };
