@@ -1,4 +1,4 @@
-// Setpoint commands of the simulated board.
+// Setpoint and setpoint-range commands of the simulated board.
 
 #include "commands_setpoint.h"
 
@@ -10,7 +10,16 @@ int values(const Board& b)
     return b.firmware() >= 18 ? 80 : 56;
 }
 constexpr int kPadding = 6;
+int ranges(const Board& b)
+{
+    return b.firmware() >= 18 ? 90 : 50;
+}
 } // namespace
+
+QByteArray rangeBytes(const Board& board)
+{
+    return board.readMemory(kRangeMemory, ranges(board));
+}
 
 QByteArray setpointBytes(const Board& board)
 {
@@ -28,6 +37,15 @@ void addSetpointCommands(Board& board)
     });
     t.add(27, [](Board& b, const Request& r) -> std::optional<QByteArray> {
         return b.replyFrame(r, setpointBytes(b));
+    });
+    t.add(28, [](Board& b, const Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() != ranges(b))
+            return Board::nak();
+        b.writeMemory(kRangeMemory, r.data);
+        return Board::ack();
+    });
+    t.add(29, [](Board& b, const Request& r) -> std::optional<QByteArray> {
+        return b.replyFrame(r, rangeBytes(b));
     });
 }
 

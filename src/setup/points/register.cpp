@@ -3,6 +3,7 @@
 #include "setup/points/analogout.h"
 #include "setup/points/assignpoint.h"
 #include "setup/points/iosetup.h"
+#include "setup/points/reset.h"
 #include "setup/points/setpoint.h"
 
 namespace tvx::points {
@@ -13,6 +14,7 @@ void registerWindows()
     registerIosetup();
     registerSetpoint();
     registerAnalogout();
+    registerReset();
 }
 
 } // namespace tvx::points
