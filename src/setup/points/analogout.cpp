@@ -39,31 +39,13 @@ QString flag(bool on)
 }
 } // namespace
 
-Analogout::Analogout() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("ao"))
+Analogout::Analogout() : PerOutputPattern(QString::fromLatin1(kName), QStringLiteral("ao"), analogdata::kOutputs)
 {
     setElementCount(analogdata::kElements);
     setHiddenLists({{QStringLiteral("aolist"), analogdata::kElements}});
     publishRoutines({QStringLiteral("aoassign"), QStringLiteral("ldaovar"), true});
     addRoutine(QStringLiteral("loadtempvar"), [this] { display(); });
 
-    steps_.store = [this](int) {
-        takeIn();
-        return idiotproof();
-    };
-    steps_.show = [this](int n) {
-        if (hint_)
-            hint_->setText(kHint + QString::number(n));
-        display();
-    };
-    steps_.mark = [this](int n) {
-        if (options_[n - 1])
-            options_[n - 1]->setChecked(true);
-    };
-    steps_.finish = [this] {
-        dbload();
-        form1().saveanalogout();
-        unload(UnloadMode::Code);
-    };
 }
 
 Analogout::~Analogout() = default;
@@ -73,15 +55,15 @@ double Analogout::firmware() const
     return form1().versionValue();
 }
 
-QStringList Analogout::set() const
-{
-    return QStringList{QString()} + dataSet();
-}
-
 QRadioButton* Analogout::aoOption(int n)
 {
     load();
     return n >= 1 && n <= analogdata::kOutputs ? options_[n - 1] : nullptr;
+}
+
+QAbstractButton* Analogout::outputButton(int n)
+{
+    return aoOption(n);
 }
 
 QLineEdit* Analogout::box(const QString& name)
@@ -201,7 +183,7 @@ void Analogout::Form_Load()
     assignout();
     errflg = 0;
     loadinputlist();
-    steps_.reset();
+    firstOutput();
 }
 
 void Analogout::showTitles()
@@ -212,7 +194,7 @@ void Analogout::showTitles()
 
 void Analogout::showData()
 {
-    const analogdata::Screen s = analogdata::show(set(), steps_.shown(), firmware());
+    const analogdata::Screen s = analogdata::show(set(), steps().shown(), firmware());
     if (numval(s.enable) == 1 || numval(s.enable) == 0)
         check(QStringLiteral("aoenb"))->setChecked(numval(s.enable) == 1);
     if (numval(s.action) == 0)
@@ -232,35 +214,16 @@ void Analogout::showData()
     const bool input = sensor >= 1 && sensor <= 8;
     control<QComboBox>(QStringLiteral("inputlist"))->setCurrentIndex(input ? sensor - 1 : 8);
     box(QStringLiteral("aoText1"))->setText(QString::number(input ? sensor : 0));
+    // The hint names the output on screen.
+    if (hint_)
+        hint_->setText(kHint + QString::number(steps().shown()));
     screen_ = s;
-    screenFits_ = true;
+    screenShown();
 }
 
-void Analogout::takeInFromControls()
+bool Analogout::storeScreen(QStringList& dat)
 {
-    QStringList dat = set();
-    screenFits_ = analogdata::store(screen_, steps_.shown(), firmware(), dat);
-    if (screenFits_)
-        for (int k = 1; k <= elementCount(); ++k)
-            setDat(k, dat[k]);
-}
-
-bool Analogout::idiotproof()
-{
-    if (screenFits_)
-        return DataSetPattern::idiotproof();
-    errflg = 1;
-    Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
-    return false;
-}
-
-void Analogout::aoOption_Click(int n)
-{
-    load();
-    if (!steps_.pick(n))
-        steps_.mark(steps_.shown());
-    else
-        dbload();
+    return analogdata::store(screen_, steps().shown(), firmware(), dat);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,7 @@
 // (and checked) before every move, press and close; the close is never
 // refused.
 
-#include "app/datasetpattern.h"
-#include "app/stepthrough.h"
+#include "app/peroutputpattern.h"
 #include "setup/points/analogdata.h"
 
 class QCheckBox;
@@ -27,7 +26,7 @@ class QRadioButton;
 
 namespace tvx {
 
-class Analogout : public DataSetPattern {
+class Analogout : public PerOutputPattern {
     Q_OBJECT
 public:
     static constexpr const char* kName = "analogout";
@@ -43,11 +42,9 @@ public:
     void aoassign() { assignout(); }
     void sendDataSet() override;
     void receiveDataSet() override;
-    bool idiotproof() override;
 
     // The output buttons.
-    void aoOption_Click(int n);
-    const StepThrough& steps() const { return steps_; }
+    void aoOption_Click(int n) { outputClicked(n); }
     const analogdata::Screen& screen() const { return screen_; }
 
     QRadioButton* aoOption(int n); // 1-4
@@ -62,19 +59,16 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void showTitles() override;
-    void takeInFromControls() override;
-    bool editsLiveInControls() const override { return true; }
+    bool storeScreen(QStringList& dat) override;
+    QAbstractButton* outputButton(int n) override;
     std::vector<SendFrame> sendFrames() override;
     void Form_Load() override;
     void releaseControls() override;
 
 private:
     double firmware() const;
-    QStringList set() const;
 
-    StepThrough steps_{analogdata::kOutputs};
     analogdata::Screen screen_;
-    bool screenFits_ = true;
     QRadioButton* options_[analogdata::kOutputs] = {};
     QLabel* hint_ = nullptr;
 };

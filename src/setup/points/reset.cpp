@@ -36,23 +36,13 @@ const int kAoBits[] = {16, 32, 0};
 const char* const kAoCaptions[] = {"Analog Output Reset Mode", "Analog Output  P- Mode", "Disable Analog Output Mode"};
 } // namespace
 
-Reset::Reset() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("rst"))
+Reset::Reset() : PerOutputPattern(QString::fromLatin1(kName), QStringLiteral("rst"), kOutputs)
 {
     setElementCount(resetdata::kElements);
     setHiddenLists({{QStringLiteral("rstList"), resetdata::kItems}});
     publishRoutines({QStringLiteral("rstassignout"), QStringLiteral("ldrstvar"), true});
     addRoutine(QStringLiteral("aotxt"), [this] { aotxt(); });
 
-    steps_.store = [this](int) {
-        takeIn();
-        return idiotproof();
-    };
-    steps_.show = [this](int) { display(); };
-    steps_.mark = [this](int n) {
-        if (options_[n - 1])
-            options_[n - 1]->setChecked(true);
-    };
-    steps_.finish = [this] { finishSteps(); };
 }
 
 Reset::~Reset() = default;
@@ -60,11 +50,6 @@ Reset::~Reset() = default;
 double Reset::firmware() const
 {
     return form1().versionValue();
-}
-
-QStringList Reset::set() const
-{
-    return QStringList{QString()} + dataSet();
 }
 
 QRadioButton* Reset::rstOption(int n)
@@ -76,6 +61,11 @@ QRadioButton* Reset::rstOption(int n)
 QRadioButton* Reset::button(const QString& name)
 {
     return control<QRadioButton>(name);
+}
+
+QAbstractButton* Reset::outputButton(int n)
+{
+    return rstOption(n);
 }
 
 QLineEdit* Reset::box(const QString& name)
@@ -224,7 +214,7 @@ void Reset::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
-    steps_.reset();
+    firstOutput();
 }
 
 // ---------------------------------------------------------------------------
@@ -243,7 +233,7 @@ void Reset::setMode(int mode)
 
 void Reset::aotxt()
 {
-    const int n = steps_.shown();
+    const int n = steps().shown();
     if (n > 4 || !options_[n - 1])
         return;
     const bool analog = button(QString::fromLatin1(kAoModes[0]))->isChecked() ||
@@ -258,7 +248,7 @@ void Reset::aotxt()
 void Reset::showData()
 {
     const double fw = firmware();
-    const resetdata::Screen s = resetdata::show(set(), steps_.shown(), fw);
+    const resetdata::Screen s = resetdata::show(set(), steps().shown(), fw);
     const int mode = static_cast<int>(numval(s.mode));
     const int action = mode & 15;
     const int aoMode = mode & 240;
@@ -285,26 +275,13 @@ void Reset::showData()
         box(QStringLiteral("rstText1"))->setText(QString::number(sensor));
     }
     screen_ = s;
-    screenFits_ = true;
+    screenShown();
     aotxt();
 }
 
-void Reset::takeInFromControls()
+bool Reset::storeScreen(QStringList& dat)
 {
-    QStringList dat = set();
-    screenFits_ = resetdata::store(screen_, steps_.shown(), firmware(), dat);
-    if (screenFits_)
-        for (int k = 1; k <= elementCount(); ++k)
-            setDat(k, dat[k]);
-}
-
-bool Reset::idiotproof()
-{
-    if (screenFits_)
-        return DataSetPattern::idiotproof();
-    errflg = 1;
-    Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
-    return false;
+    return resetdata::store(screen_, steps().shown(), firmware(), dat);
 }
 
 void Reset::dbload()
@@ -316,8 +293,7 @@ void Reset::dbopen()
 {
     QStringList dat = set();
     resetdata::unpack(listItems(hiddenList(QStringLiteral("rstList"))), firmware(), dat);
-    for (int k = 1; k <= elementCount(); ++k)
-        setDat(k, dat[k]);
+    setSet(dat);
     savecopy();
 }
 
@@ -350,52 +326,6 @@ void Reset::receiveDataSet()
 {
     form1().version_chk();
     DataSetPattern::receiveDataSet();
-}
-
-// ---------------------------------------------------------------------------
-// Steps
-
-void Reset::rstOption_Click(int n)
-{
-    load();
-    if (!steps_.pick(n))
-        steps_.mark(steps_.shown());
-    else
-        dbload();
-}
-
-void Reset::rstdone_Click()
-{
-    load();
-    if (steps_.next() && isLoaded()) {
-        dbload();
-        if (QLineEdit* b = box(QStringLiteral("tempmin")); b->isEnabled() && b->isVisible())
-            b->setFocus();
-    }
-    errflg = 0;
-}
-
-void Reset::rstprev_Click()
-{
-    load();
-    steps_.back();
-    errflg = 0;
-    if (QLineEdit* b = box(QStringLiteral("tempmin")); b->isEnabled() && b->isVisible())
-        b->setFocus();
-}
-
-void Reset::finishSteps()
-{
-    Form1& f = form1();
-    dbload();
-    f.savereset();
-    if (f.jobstat == 0)
-        openers::open(QStringLiteral("Q_A"));
-    // This window, then the analog-output and lead-lag windows, each closing
-    // as it does.
-    for (const char* name : {kName, "analogout", "leadlag"})
-        if (Window* w = WindowRegistry::instance().find(QString::fromLatin1(name)); w && w->isLoaded())
-            w->unload(UnloadMode::Code);
 }
 
 // ---------------------------------------------------------------------------

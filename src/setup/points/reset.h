@@ -15,8 +15,7 @@
 // while the refresh runs; Next on output 8 stores the set in the record
 // array and closes this window, the analog-output and the lead-lag windows.
 
-#include "app/datasetpattern.h"
-#include "app/stepthrough.h"
+#include "app/peroutputpattern.h"
 #include "setup/points/resetdata.h"
 
 class QLineEdit;
@@ -24,7 +23,7 @@ class QRadioButton;
 
 namespace tvx {
 
-class Reset : public DataSetPattern {
+class Reset : public PerOutputPattern {
     Q_OBJECT
 public:
     static constexpr const char* kName = "reset";
@@ -43,13 +42,11 @@ public:
     void receiveDataSet() override;
     void dbload() override;
     void dbopen() override;
-    bool idiotproof() override;
     void aotxt();
 
-    void rstOption_Click(int n);
-    void rstdone_Click();
-    void rstprev_Click();
-    const StepThrough& steps() const { return steps_; }
+    void rstOption_Click(int n) { outputClicked(n); }
+    void rstdone_Click() { next(); }
+    void rstprev_Click() { back(); }
     const resetdata::Screen& screen() const { return screen_; }
 
     QRadioButton* rstOption(int n); // 1-8
@@ -66,8 +63,11 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void showTitles() override;
-    void takeInFromControls() override;
-    bool editsLiveInControls() const override { return true; }
+    bool storeScreen(QStringList& dat) override;
+    QAbstractButton* outputButton(int n) override;
+    bool newJobWhenNoneOpen() const override { return true; }
+    QStringList alsoClosedAtEnd() const override { return {QStringLiteral("analogout"), QStringLiteral("leadlag")}; }
+    QString stepFocus() const override { return QStringLiteral("tempmin"); }
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void takeReply(int frameIndex, const TransferArray& rxd) override;
@@ -76,13 +76,9 @@ protected:
 
 private:
     double firmware() const;
-    QStringList set() const;
     void setMode(int mode);
-    void finishSteps();
 
-    StepThrough steps_{kOutputs};
     resetdata::Screen screen_;
-    bool screenFits_ = true;
     QRadioButton* options_[kOutputs] = {};
 };
 

@@ -54,23 +54,12 @@ const char* modeButtonOf(int code)
 
 } // namespace
 
-Setpoint::Setpoint() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("so"))
+Setpoint::Setpoint() : PerOutputPattern(QString::fromLatin1(kName), QStringLiteral("so"), kOutputs)
 {
     setElementCount(setpointdata::kElements);
     setHiddenLists({{QStringLiteral("soList"), setpointdata::kItems}});
     publishRoutines({QStringLiteral("soassignout"), QStringLiteral("ldsovar"), true});
     addRoutine(QStringLiteral("loadtempvar"), [this] { display(); });
-
-    steps_.store = [this](int) {
-        takeIn();
-        return idiotproof();
-    };
-    steps_.show = [this](int) { display(); };
-    steps_.mark = [this](int n) {
-        if (options_[n - 1])
-            options_[n - 1]->setChecked(true);
-    };
-    steps_.finish = [this] { finishSteps(); };
 }
 
 Setpoint::~Setpoint() = default;
@@ -80,17 +69,6 @@ double Setpoint::firmware() const
     return form1().versionValue();
 }
 
-QStringList Setpoint::set() const
-{
-    return QStringList{QString()} + dataSet();
-}
-
-void Setpoint::setSet(const QStringList& dat)
-{
-    for (int k = 1; k <= elementCount(); ++k)
-        setDat(k, dat.value(k));
-}
-
 // ---------------------------------------------------------------------------
 // Controls
 
@@ -98,6 +76,11 @@ QRadioButton* Setpoint::soOption(int n)
 {
     load();
     return n >= 1 && n <= kOutputs ? options_[n - 1] : nullptr;
+}
+
+QAbstractButton* Setpoint::outputButton(int n)
+{
+    return soOption(n);
 }
 
 QRadioButton* Setpoint::modeButton(const QString& name)
@@ -264,7 +247,7 @@ void Setpoint::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
-    steps_.reset();
+    firstOutput();
 }
 
 // ---------------------------------------------------------------------------
@@ -310,7 +293,7 @@ void Setpoint::showModeLabels(int code)
 
 void Setpoint::showData()
 {
-    const setpointdata::Screen s = setpointdata::show(set(), steps_.shown(), firmware());
+    const setpointdata::Screen s = setpointdata::show(set(), steps().shown(), firmware());
     const int code = static_cast<int>(numval(s.mode));
     if (numval(s.mode) == code)
         if (const char* name = modeButtonOf(code)) {
@@ -328,25 +311,18 @@ void Setpoint::showData()
     box(QStringLiteral("soText1"))->setText(QString::number(sensor >= 1 && sensor <= 8 ? sensor : 0));
     // The edit values are the output's own, whatever the boxes made of them.
     screen_ = s;
-    screenFits_ = true;
+    screenShown();
 }
 
-void Setpoint::takeInFromControls()
+bool Setpoint::storeScreen(QStringList& dat)
 {
-    QStringList dat = set();
-    screenFits_ = setpointdata::store(screen_, steps_.shown(), firmware(), dat);
-    if (screenFits_)
-        setSet(dat);
+    return setpointdata::store(screen_, steps().shown(), firmware(), dat);
 }
 
-bool Setpoint::idiotproof()
+DataSetPattern::Range Setpoint::rangeOf(int k) const
 {
-    // The stored set and the values on screen, as they were taken in; no
-    // value is changed by the check.
-    errflg = screenFits_ && setpointdata::valid(set(), firmware()) ? 0 : 1;
-    if (errflg == 1)
-        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
-    return errflg == 0;
+    // A sensor byte names input 1-8, or 0 for none.
+    return setpointdata::isSensorIndex(k, firmware()) ? Range{0, 8} : Range{};
 }
 
 // ---------------------------------------------------------------------------
@@ -415,40 +391,6 @@ void Setpoint::secondEditPress()
     Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again"), MsgButtons::Ok, MsgIcon::None);
     form1().udstop = false;
     firstEditPress();
-}
-
-void Setpoint::soOption_Click(int n)
-{
-    load();
-    if (!steps_.pick(n))
-        steps_.mark(steps_.shown()); // refused: the shown output stays selected
-}
-
-void Setpoint::sodone_Click()
-{
-    load();
-    if (steps_.next() && isLoaded())
-        dbload();
-    errflg = 0;
-}
-
-void Setpoint::soprev_Click()
-{
-    load();
-    steps_.back();
-    errflg = 0;
-    if (QLineEdit* b = box(QStringLiteral("sotext2")); b->isEnabled() && b->isVisible())
-        b->setFocus();
-}
-
-void Setpoint::finishSteps()
-{
-    Form1& f = form1();
-    dbload();
-    f.savesetpoint();
-    if (f.jobstat == 0)
-        openers::open(QStringLiteral("Q_A"));
-    unload(UnloadMode::Code);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,7 @@
 // Again"; Next on output 8 stores the set in the record array and closes;
 // the close is never refused.
 
-#include "app/datasetpattern.h"
-#include "app/stepthrough.h"
+#include "app/peroutputpattern.h"
 #include "setup/points/setpointdata.h"
 
 class QLabel;
@@ -26,7 +25,7 @@ class QRadioButton;
 
 namespace tvx {
 
-class Setpoint : public DataSetPattern {
+class Setpoint : public PerOutputPattern {
     Q_OBJECT
 public:
     static constexpr const char* kName = "setpoint";
@@ -46,14 +45,12 @@ public:
     void receiveDataSet() override;
     void dbload() override;
     void dbopen() override;
-    bool idiotproof() override;
 
     // The output buttons, Next (Down key) and Back (Up key).
-    void soOption_Click(int n);
-    void sodone_Click();
-    void soprev_Click();
-    const StepThrough& steps() const { return steps_; }
-    int socounter() const { return steps_.counter(); }
+    void soOption_Click(int n) { outputClicked(n); }
+    void sodone_Click() { next(); }
+    void soprev_Click() { back(); }
+    int socounter() const { return steps().counter(); }
 
     // The shown output's edit values.
     const setpointdata::Screen& screen() const { return screen_; }
@@ -72,8 +69,11 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void showTitles() override;
-    void takeInFromControls() override;
-    bool editsLiveInControls() const override { return true; }
+    Range rangeOf(int k) const override;
+    bool storeScreen(QStringList& dat) override;
+    QAbstractButton* outputButton(int n) override;
+    bool newJobWhenNoneOpen() const override { return true; }
+    QString stepFocus() const override { return QStringLiteral("sotext2"); }
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void takeReply(int frameIndex, const TransferArray& rxd) override;
@@ -83,15 +83,10 @@ protected:
 
 private:
     double firmware() const;
-    QStringList set() const;
-    void setSet(const QStringList& dat);
     void chooseMode(int code);
     void showModeLabels(int code);
-    void finishSteps();
 
-    StepThrough steps_{kOutputs};
     setpointdata::Screen screen_;
-    bool screenFits_ = true; // the last take-in found every value fitting
 
     QRadioButton* options_[kOutputs] = {};
 };

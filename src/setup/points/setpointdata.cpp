@@ -202,15 +202,4 @@ bool store(const Screen& s, int n, double fw, QStringList& dat)
     return true;
 }
 
-bool valid(const QStringList& dat, double fw)
-{
-    const int count = wide(fw) ? kElements : kItems;
-    for (int k = 1; k <= count; ++k) {
-        const double v = numval(dat.value(k));
-        if (!toByte(v) || (isSensorIndex(k, fw) && roundEven(v) > 8))
-            return false;
-    }
-    return true;
-}
-
 } // namespace tvx::setpointdata

@@ -43,7 +43,5 @@ Screen show(const QStringList& dat, int n, double firmware);
 // Nothing is stored and false is returned when a value does not fit its
 // place (a byte, a sensor 0-8, a 16-bit count).
 bool store(const Screen& s, int n, double firmware, QStringList& dat);
-// Whether every stored value fits its place.
-bool valid(const QStringList& dat, double firmware);
 
 } // namespace tvx::setpointdata

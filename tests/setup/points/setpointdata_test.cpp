@@ -68,10 +68,9 @@ TEST_F(SetpointData, RefusesValuesThatDoNotFit)
         EXPECT_FALSE(store(s, 1, fw, dat));
         EXPECT_EQ(dat, before);
     }
-    dat[14] = "9"; // a stored sensor of output 3 past input 8
-    EXPECT_FALSE(valid(dat, fw));
-    dat[14] = "8";
-    EXPECT_TRUE(valid(dat, fw));
+    EXPECT_TRUE(isSensorIndex(14, 20));
+    EXPECT_TRUE(isSensorIndex(12, 17));
+    EXPECT_FALSE(isSensorIndex(13, 20));
 }
 
 TEST_F(SetpointData, ShowsByLayout)
