@@ -110,6 +110,23 @@ int offsetPos(int row)
     return kOffsetPos + 4 * (row - 1);
 }
 
+namespace {
+int flagByte(double flag)
+{
+    return lowByte(static_cast<long long>(roundEven(flag)));
+}
+} // namespace
+
+int level1Flag(double flag, bool ticked)
+{
+    return ticked ? flagByte(flag) | kLevel1Bit : flagByte(flag) & kGlobalBit;
+}
+
+int globalFlag(double flag, bool ticked)
+{
+    return ticked ? flagByte(flag) | kGlobalBit : flagByte(flag) & kLevel1Bit;
+}
+
 std::optional<LowHigh> splitLowHigh(const QString& text)
 {
     const double v = numval(text);

@@ -77,6 +77,10 @@ constexpr int kOffsetPos = 21;      // row n at 21 + 4(n - 1)
 constexpr int kLevel1Bit = 1;
 constexpr int kGlobalBit = 32;
 int offsetPos(int row); // row 1-8
+// The flag byte after the "Level 1" or the "Global Enable" box changed:
+// ticking sets its bit; unticking keeps only the other box's bit.
+int level1Flag(double flag, bool ticked);
+int globalFlag(double flag, bool ticked);
 
 // A whole number written into a 32-bit table value as its low and high
 // byte (the two upper bytes become 0): high = w \ 256, low = the number

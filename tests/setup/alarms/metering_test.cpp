@@ -139,6 +139,19 @@ TEST(Metering, LoadShedSplitAndPeakBytes)
     EXPECT_EQ(peakValue(bytes, 1), 160 + 256 * 134 + 65536); // b4 is not part of it
     EXPECT_EQ(peakValue(bytes, 3), 1);
     EXPECT_EQ(peakValue(bytes, 4), 0);
+    struct Flag {
+        int before;
+        bool level1; // which box changed
+        bool ticked;
+        int after;
+    } flags[] = {
+        {33, true, false, 32}, {32, false, false, 0}, {0, true, true, 1},  {3, true, false, 0},
+        {3, true, true, 3},    {1, false, true, 33},  {35, false, false, 1}, {0, false, true, 32},
+    };
+    for (const Flag& f : flags) {
+        SCOPED_TRACE(std::to_string(f.before) + (f.level1 ? " level 1 " : " global ") + (f.ticked ? "on" : "off"));
+        EXPECT_EQ(f.level1 ? level1Flag(f.before, f.ticked) : globalFlag(f.before, f.ticked), f.after);
+    }
     EXPECT_EQ(offsetPos(1), 21);
     EXPECT_EQ(offsetPos(8), 49);
 }
