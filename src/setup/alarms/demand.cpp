@@ -196,13 +196,10 @@ void Demand::Form_Load()
     auto* read = control<QPushButton>(QStringLiteral("lsupdate"));
     read->setText(QStringLiteral("&Read Controller Data "));
     read->setEnabled(form1().online == 1);
-    connect(
-        read, &QPushButton::clicked, this,
-        [this] {
-            if (form1().online == 1)
-                lsreceive();
-        },
-        Qt::UniqueConnection);
+    connect(read, &QPushButton::clicked, this, [this] {
+        if (form1().online == 1)
+            lsreceive();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -167,7 +167,7 @@ void KwhInt::Form_Load()
     DataSetPattern::Form_Load();
     auto* read = control<QPushButton>(QStringLiteral("update"));
     read->setEnabled(form1().online == 1);
-    connect(read, &QPushButton::clicked, this, [this] { kwhreceive(); }, Qt::UniqueConnection);
+    connect(read, &QPushButton::clicked, this, [this] { kwhreceive(); });
 }
 
 // ---------------------------------------------------------------------------
