@@ -1,7 +1,6 @@
 #include "setup/alarms/demand.h"
 
 #include "app/form1.h"
-#include "app/openers.h"
 #include "common/numtext.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -30,7 +29,7 @@ constexpr int kPeakReply = 22;
 constexpr int kPeakFirst = kLoadShedValues + 1; // element of peak byte 1
 constexpr double kGlobalFirmware = 18;
 
-const bool kRegistered = [] {
+[[maybe_unused]] const bool kRegistered = [] {
     registerDataSetWindow(QString::fromLatin1(Demand::kName), [] { return &demand(); });
     return true;
 }();
@@ -346,24 +345,13 @@ bool Demand::peaksprxd()
 
 void Demand::secondEditPress()
 {
-    Form1& f = form1();
+    // The peak setpoints go to the board with every Send, before the table
+    // is stored and sent; a write the board never took is reported.
     ldpeakvar();
-    display();
-    dbload();
-    // The peak setpoints go to the board with every Send; a write the board
-    // never took is reported (the table follows with send-all).
-    if (f.online == 1 && !peakspload())
+    if (form1().online == 1 && !peakspload())
         Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok,
                          MsgIcon::Critical);
-    savecopy();
-    storeInBoardFile();
-    if (f.online == 1)
-        f.savetoboard();
-    if (!isLoaded())
-        return;
-    saveall()->setText(QStringLiteral("Edit"));
-    setValueFramesEnabled(false);
-    editflg = false;
+    DataSetPattern::secondEditPress();
 }
 
 bool Demand::closeStep()
@@ -381,21 +369,6 @@ bool Demand::closeStep()
     }
     f.udstop = true;
     return !refuse;
-}
-
-// ---------------------------------------------------------------------------
-
-void registerDemand()
-{
-    (void)kRegistered;
-    openers::setOpener(QString::fromLatin1(Demand::kName), [] {
-        Form1& f = form1();
-        f.opendemand();
-        Demand& w = demand();
-        w.lsassignout();
-        w.lsdisplay();
-        w.showModal(&f);
-    });
 }
 
 } // namespace tvx

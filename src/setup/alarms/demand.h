@@ -84,6 +84,5 @@ inline Demand& demand()
     return win<Demand>();
 }
 
-void registerDemand();
 
 } // namespace tvx

@@ -1,7 +1,6 @@
 #include "setup/alarms/kwhbilling.h"
 
 #include "app/form1.h"
-#include "app/openers.h"
 #include "app/titles.h"
 #include "setup/alarms/metering.h"
 
@@ -21,7 +20,7 @@ constexpr int kPrice = 6;
 constexpr int kBillDate = 7;
 constexpr int kDueDate = 8;
 
-const bool kRegistered = [] {
+[[maybe_unused]] const bool kRegistered = [] {
     registerDataSetWindow(QString::fromLatin1(KwhBilling::kName), [] { return &kwhBilling(); });
     return true;
 }();
@@ -210,22 +209,6 @@ void KwhBilling::saveall_Click()
     billdisplay();
     billdbload();
     storeInBoardFile(); // savebillstat, dbsave
-}
-
-// ---------------------------------------------------------------------------
-
-void registerKwhBilling()
-{
-    (void)kRegistered;
-    openers::setOpener(QString::fromLatin1(KwhBilling::kName), [] {
-        Form1& f = form1();
-        KwhBilling& w = kwhBilling();
-        w.load();
-        f.openbillstat();
-        w.diassign();
-        w.billdisplay();
-        w.showModal(&f);
-    });
 }
 
 } // namespace tvx

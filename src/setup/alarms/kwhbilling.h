@@ -72,6 +72,5 @@ inline KwhBilling& kwhBilling()
     return win<KwhBilling>();
 }
 
-void registerKwhBilling();
 
 } // namespace tvx

@@ -1,7 +1,6 @@
 #include "setup/alarms/kwhint.h"
 
 #include "app/form1.h"
-#include "app/openers.h"
 #include "app/titles.h"
 #include "common/numtext.h"
 #include "common/wait.h"
@@ -36,7 +35,7 @@ int highPos(int i)
     return i == 0 ? 1 : 2 + 2 * i;
 }
 
-const bool kRegistered = [] {
+[[maybe_unused]] const bool kRegistered = [] {
     registerDataSetWindow(QString::fromLatin1(KwhInt::kName), [] { return &kwhInt(); });
     return true;
 }();
@@ -275,21 +274,6 @@ void KwhInt::receiveDataSet()
     }
     if (!good)
         markFailed();
-}
-
-// ---------------------------------------------------------------------------
-
-void registerKwhInt()
-{
-    (void)kRegistered;
-    openers::setOpener(QString::fromLatin1(KwhInt::kName), [] {
-        Form1& f = form1();
-        f.openkwh();
-        KwhInt& w = kwhInt();
-        w.mpassignin();
-        w.kwhdisplay();
-        w.showModal(&f);
-    });
 }
 
 } // namespace tvx

@@ -80,7 +80,5 @@ inline KwhInt& kwhInt()
     return win<KwhInt>();
 }
 
-// Registers the window with the job store and its opener by name.
-void registerKwhInt();
 
 } // namespace tvx

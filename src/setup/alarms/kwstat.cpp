@@ -1,7 +1,6 @@
 #include "setup/alarms/kwstat.h"
 
 #include "app/form1.h"
-#include "app/openers.h"
 #include "app/titles.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -30,7 +29,7 @@ constexpr int kResetReadingsCmd = 35;
 constexpr int kMeterResetLevel = 5;
 constexpr int kPollMs = 1000;
 
-const bool kRegistered = [] {
+[[maybe_unused]] const bool kRegistered = [] {
     registerDataSetWindow(QString::fromLatin1(Kwstat::kName), [] { return &kwstat(); });
     return true;
 }();
@@ -414,22 +413,6 @@ bool Kwstat::closeStep()
     autorecClicked();
     form1().savekwstat();
     return true;
-}
-
-// ---------------------------------------------------------------------------
-
-void registerKwstat()
-{
-    (void)kRegistered;
-    openers::setOpener(QString::fromLatin1(Kwstat::kName), [] {
-        Form1& f = form1();
-        Kwstat& w = kwstat();
-        w.load();
-        f.openkwstat();
-        w.diassign();
-        w.dmdisplay();
-        w.showModal(&f);
-    });
 }
 
 } // namespace tvx

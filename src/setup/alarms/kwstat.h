@@ -94,6 +94,5 @@ inline Kwstat& kwstat()
     return win<Kwstat>();
 }
 
-void registerKwstat();
 
 } // namespace tvx

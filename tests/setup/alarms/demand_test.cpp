@@ -191,8 +191,9 @@ TEST_F(LoadShedding, PeakTriesReadAndWrite)
         EXPECT_EQ(good, c.good);
         EXPECT_EQ(board->requests().size(), c.frames);
         EXPECT_EQ(failed(), !c.good);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(w.dat(53), c.good ? "200" : "7");
+        }
         form1().commfailflg = false;
     }
 }

@@ -193,8 +193,9 @@ TEST_F(MeterStatus, ResetIsConfirmedCheckedAndReported)
             board->inject({boardsim::Fault::Nak, -1, 0, c.naks});
         w.control<QPushButton>("dmCommand3")->click();
         EXPECT_EQ(Dialogs::shownTexts(), c.shown);
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(Dialogs::shown()[0].buttons, MsgButtons::YesNo);
+        }
         EXPECT_EQ(board->requests(), c.sent);
         const bool cleared = c.sent.size() == 2;
         EXPECT_EQ(board->readMemory(boardsim::kReadingMemory, 56), QByteArray(56, char(cleared ? 0 : 1)));

@@ -6,6 +6,7 @@
 #include "app/openers.h"
 #include "boardsim/commands_metering.h"
 #include "setup/alarms/kwhint.h"
+#include "setup/alarms/register.h"
 #include "support/installerroad.h"
 
 #include <QPushButton>
@@ -22,7 +23,7 @@ protected:
     {
         InstallerRoad::SetUp();
         boardsim::addMeteringCommands(*board);
-        registerKwhInt();
+        alarms::registerWindows();
         // The job's board file was last written for firmware 18.
         QStringList records;
         ASSERT_TRUE(record::readTextFile(boardPath, 128, 1695, records, nullptr));
