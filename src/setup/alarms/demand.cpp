@@ -5,6 +5,7 @@
 #include "link/form6.h"
 #include "link/frameheader.h"
 #include "setup/alarms/metering.h"
+#include "setup/alarms/meterwidgets.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -33,11 +34,6 @@ constexpr double kGlobalFirmware = 18;
     registerDataSetWindow(QString::fromLatin1(Demand::kName), [] { return &demand(); });
     return true;
 }();
-
-QString indexed(const char* name, int i)
-{
-    return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-}
 } // namespace
 
 Demand::Demand() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("ls"))
@@ -111,7 +107,7 @@ void Demand::buildValues(QWidget* form, QBoxLayout* area)
     peaks->addWidget(new QLabel(QStringLiteral("Off Peak Setpoints"), frame), 0, 1);
     peaks->addWidget(new QLabel(QStringLiteral("ON Peak Setpoints"), frame), 0, 2);
     for (int i = 0; i < 4; ++i) {
-        auto* b = textBox(indexed("onoffpeak", i), 4);
+        auto* b = textBox(alarms::indexedName("onoffpeak", i), 4);
         connect(b, &QLineEdit::textChanged, this, [b](const QString& t) {
             b->setCursorPosition(static_cast<int>(t.size())); // packed only on Send
         });

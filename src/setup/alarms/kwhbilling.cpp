@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/titles.h"
 #include "setup/alarms/metering.h"
+#include "setup/alarms/meterwidgets.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -90,21 +91,8 @@ void KwhBilling::buildValues(QWidget* form, QBoxLayout* area)
         return b;
     };
 
-    auto* process = new QGroupBox(QStringLiteral("Meter in Process"), form);
-    process->setObjectName(QStringLiteral("Frame1"));
-    auto* pv = new QVBoxLayout(process);
-    for (int m = 1; m <= metering::kBillMeters; ++m) {
-        auto* o = new QRadioButton(QStringLiteral("Meter ") + QString::number(m), process);
-        o->setObjectName(QStringLiteral("dmOption") + QString::number(m));
-        o->setMinimumWidth(180);
-        connect(o, &QRadioButton::toggled, this, [this, m](bool on) {
-            if (on)
-                selectMeter(m);
-        });
-        pv->addWidget(o);
-        option_[m] = o;
-    }
-    pv->addStretch(1);
+    QGroupBox* process =
+        alarms::meterChoice(form, QStringLiteral("Frame1"), option_, [this](int m) { selectMeter(m); });
 
     auto* header = new QGroupBox(QStringLiteral("Billing Header"), form);
     header->setObjectName(QStringLiteral("Frame2"));

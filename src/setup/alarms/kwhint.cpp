@@ -6,6 +6,7 @@
 #include "common/wait.h"
 #include "link/form6.h"
 #include "setup/alarms/metering.h"
+#include "setup/alarms/meterwidgets.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,11 +40,6 @@ int highPos(int i)
     registerDataSetWindow(QString::fromLatin1(KwhInt::kName), [] { return &kwhInt(); });
     return true;
 }();
-
-QString indexed(const char* name, int i)
-{
-    return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
-}
 } // namespace
 
 KwhInt::KwhInt() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("kwh"))
@@ -98,15 +94,15 @@ void KwhInt::buildValues(QWidget* form, QBoxLayout* area)
     g->addWidget(heading, 0, 2);
     for (int i = 0; i < kMeters; ++i) {
         auto* number = new QLabel(QString::number(i + 1), meters);
-        number->setObjectName(indexed("Label1", i));
+        number->setObjectName(alarms::indexedName("Label1", i));
         g->addWidget(number, i + 1, 0);
         auto* name = new QLineEdit(meters);
-        name->setObjectName(indexed("meterlb", i));
+        name->setObjectName(alarms::indexedName("meterlb", i));
         name->setReadOnly(true);
         name->setMinimumWidth(200);
         g->addWidget(name, i + 1, 1);
         auto* pulse = new QLineEdit(meters);
-        pulse->setObjectName(indexed("pulsedat", i));
+        pulse->setObjectName(alarms::indexedName("pulsedat", i));
         pulse->setFixedWidth(70);
         pulse->setAlignment(Qt::AlignRight);
         limitTyping(pulse, 5);
@@ -114,7 +110,7 @@ void KwhInt::buildValues(QWidget* form, QBoxLayout* area)
         connect(pulse, &QLineEdit::textChanged, this, [this, i](const QString& t) { pulseChanged(i, t); });
         g->addWidget(pulse, i + 1, 2);
         auto* unit = new QLineEdit(QStringLiteral(" Per Pulse"), meters);
-        unit->setObjectName(indexed("pulselb", i));
+        unit->setObjectName(alarms::indexedName("pulselb", i));
         unit->setReadOnly(true);
         unit->setFixedWidth(90);
         g->addWidget(unit, i + 1, 3);

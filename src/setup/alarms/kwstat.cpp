@@ -5,6 +5,7 @@
 #include "common/wait.h"
 #include "link/form6.h"
 #include "setup/alarms/metering.h"
+#include "setup/alarms/meterwidgets.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -42,11 +43,6 @@ void paint(QAbstractButton* b, bool red)
     b->setProperty("BackColor", red ? 255 : 65280);
     b->setStyleSheet(red ? QStringLiteral("background-color: rgb(255, 0, 0);")
                          : QStringLiteral("background-color: rgb(0, 255, 0);"));
-}
-
-QString indexed(const char* name, int i)
-{
-    return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
 }
 } // namespace
 
@@ -152,27 +148,15 @@ void Kwstat::buildValues(QWidget* form, QBoxLayout* area)
         box->setFixedWidth(110);
         g->addWidget(box, n, 0);
         auto* unit = new QLabel(readings);
-        unit->setObjectName(indexed("meterlb", n - 1));
+        unit->setObjectName(alarms::indexedName("meterlb", n - 1));
         unit->setMinimumWidth(90);
         g->addWidget(unit, n, 1);
         u.text[n] = box;
         u.unit[n - 1] = unit;
     }
 
-    auto* process = new QGroupBox(QStringLiteral("Meter in Process"), form);
-    process->setObjectName(QStringLiteral("Frame2"));
-    auto* v = new QVBoxLayout(process);
-    for (int m = 1; m <= 4; ++m) {
-        auto* o = new QRadioButton(QStringLiteral("Meter ") + QString::number(m), process);
-        o->setObjectName(QStringLiteral("dmOption") + QString::number(m));
-        o->setMinimumWidth(180);
-        connect(o, &QRadioButton::toggled, this, [this, m](bool on) {
-            if (on)
-                selectMeter(m);
-        });
-        v->addWidget(o);
-        u.option[m] = o;
-    }
+    QGroupBox* process =
+        alarms::meterChoice(form, QStringLiteral("Frame2"), u.option, [this](int m) { selectMeter(m); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(readings);
@@ -184,7 +168,7 @@ void Kwstat::buildValues(QWidget* form, QBoxLayout* area)
     auto* e = new QHBoxLayout(u.editwindow);
     for (int k = 0; k < 4; ++k) {
         auto* box = new QLineEdit(u.editwindow);
-        box->setObjectName(indexed("editbox", k));
+        box->setObjectName(alarms::indexedName("editbox", k));
         limitTyping(box, 10);
         selectAllOnFocus(box);
         connect(box, &QLineEdit::textChanged, this, [this, k](const QString& t) {
