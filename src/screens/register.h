@@ -1,0 +1,6 @@
+#pragma once
+// The graphic screens and logic windows register their openers by name.
+
+namespace tvx::screens {
+void registerWindows();
+} // namespace tvx::screens
