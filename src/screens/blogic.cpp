@@ -3,7 +3,7 @@
 #include "app/form1.h"
 #include "common/dialogs.h"
 #include "link/form6.h"
-#include "link/timedate.h"
+#include "link/frameheader.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -145,7 +145,7 @@ logic::ExchangeResult Blogic::exchange(int cmd, const std::vector<std::uint8_t>&
     logic::ExchangeResult r;
     // A request the link will not put on the line at all.
     r.attempted = !(link.flush == 1 || form1().woffline || link.busy());
-    timedate().header(txd_, cmd, static_cast<int>(data.size()), reccount);
+    frameHeader().header(txd_, cmd, static_cast<int>(data.size()), reccount);
     for (std::size_t i = 0; i < data.size(); ++i)
         txd_[static_cast<int>(i) + 5] = data[i];
     link.sendit(txd_);

@@ -1,14 +1,14 @@
 #include "screens/register.h"
 
-#include "app/menus.h"
+#include "app/openers.h"
 #include "screens/blogic.h"
 
 namespace tvx::screens {
 
 void registerWindows()
 {
-    // Modeless; the menu has checked the level already.
-    menus::setOpener(QString::fromLatin1(Blogic::kName), [] { blogic().show(); });
+    // Modeless; the menu and hot key have checked the level already.
+    openers::setOpener(QString::fromLatin1(Blogic::kName), [] { blogic().show(); });
 }
 
 } // namespace tvx::screens

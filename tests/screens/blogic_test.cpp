@@ -1,10 +1,10 @@
 // The logic window against the simulated board through the link.
 
 #include "app/form1.h"
-#include "app/menus.h"
+#include "app/openers.h"
 #include "common/dialogs.h"
 #include "link/form6.h"
-#include "link/linkfixture.h"
+#include "support/linkfixture.h"
 #include "screens/blogic.h"
 #include "screens/register.h"
 
@@ -71,7 +71,7 @@ const QByteArray kProgram = "; boiler\r\n"
 TEST_F(BlogicTest, ControlsAndRefreshPause)
 {
     form1().udstop = true;
-    ASSERT_TRUE(menus::open("blogic"));
+    ASSERT_TRUE(openers::open("blogic"));
     Blogic& w = blogic();
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(form1().udstop);
@@ -101,7 +101,7 @@ TEST_F(BlogicTest, ControlsAndRefreshPause)
     click("exitall");
     EXPECT_FALSE(w.isLoaded());
     EXPECT_TRUE(form1().udstop);
-    menus::open("blogic");
+    openers::open("blogic");
     EXPECT_FALSE(w.bmode()->isChecked());
     EXPECT_FALSE(form1().udstop);
     w.form()->close(); // the close box
