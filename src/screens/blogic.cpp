@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTime>
 
@@ -34,6 +35,8 @@ struct Blogic::Ui {
     QPlainTextEdit* compiledat = nullptr;
     QCheckBox* bmode = nullptr;
     QCheckBox* gmode = nullptr;
+    QString shownLine; // the texts last shown in the two boxes
+    QString shownData;
 };
 
 Blogic::Blogic()
@@ -156,14 +159,30 @@ logic::ExchangeResult Blogic::exchange(int cmd, const std::vector<std::uint8_t>&
     return r;
 }
 
+namespace {
+// Shows text in a box; text that only grew since it was last shown is
+// appended, so that a long listing is not laid out again at every line.
+void showText(QPlainTextEdit* box, QString& shown, const QString& text)
+{
+    if (shown == text)
+        return;
+    if (!shown.isEmpty() && text.startsWith(shown) && !shown.endsWith(QLatin1Char('\r'))) {
+        QTextCursor c(box->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(text.mid(shown.size()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    } else {
+        box->setPlainText(text);
+    }
+    shown = text;
+}
+} // namespace
+
 void Blogic::showTexts()
 {
     if (!ui_)
         return;
-    if (ui_->currentline->toPlainText() != session_.currentline)
-        ui_->currentline->setPlainText(session_.currentline);
-    if (ui_->compiledat->toPlainText() != session_.compiledat)
-        ui_->compiledat->setPlainText(session_.compiledat);
+    showText(ui_->currentline, ui_->shownLine, session_.currentline);
+    showText(ui_->compiledat, ui_->shownData, session_.compiledat);
 }
 
 void Blogic::showMessage(const QString& text, bool critical)
