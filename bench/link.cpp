@@ -8,6 +8,7 @@
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/transports.h"
 #include "app/form1.h"
+#include "emulatedline.h"
 #include "common/dialogs.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
@@ -137,16 +138,8 @@ void emulatedLine(boardsim::Board& board)
 {
     constexpr int kRounds = 100;
     boardsim::PtyPort pty(board);
-    if (!pty.open()) {
-        std::printf("emulated line: no pseudo-terminal\n");
+    if (!bench::openEmulatedLine(pty, board))
         return;
-    }
-    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
-    SerialPort& port = form6().MSComm1();
-    port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setPortOpen(true);
-    board.setBaud(9600);
     QElapsedTimer t;
     t.start();
     int failures = 0;

@@ -9,11 +9,11 @@
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/transports.h"
 #include "app/form1.h"
+#include "emulatedline.h"
 #include "common/dialogs.h"
 #include "common/programfolder.h"
 #include "connection/timedate.h"
 #include "link/form6.h"
-#include "link/serialport.h"
 #include "screens/blogic.h"
 #include "screens/logic/logicprogram.h"
 
@@ -72,16 +72,8 @@ void compileTime(const QStringList& lines)
 void download(boardsim::Board& board, const QString& path)
 {
     boardsim::PtyPort pty(board);
-    if (!pty.open()) {
-        std::printf("emulated line: no pseudo-terminal\n");
+    if (!bench::openEmulatedLine(pty, board))
         return;
-    }
-    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
-    SerialPort& port = form6().MSComm1();
-    port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setPortOpen(true);
-    board.setBaud(9600);
 
     Blogic& w = blogic();
     w.load();
@@ -100,7 +92,7 @@ void download(boardsim::Board& board, const QString& path)
     std::printf("9600-baud line: %lld frames in %.3f s, wire time %.3f s, ratio %.3f (%s)\n",
                 static_cast<long long>(board.requests().size()), took, wire, took / wire,
                 qPrintable(Dialogs::shownTexts().join(QStringLiteral(" / "))));
-    port.setPortOpen(false);
+    form6().MSComm1().setPortOpen(false);
     board.setBaud(0);
 }
 

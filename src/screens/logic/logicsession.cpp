@@ -129,21 +129,40 @@ void LogicSession::compileProgram(const QStringList& lines, bool extended)
     finalMessage(failed, kDownloadFailed);
 }
 
-void LogicSession::clearProgram(bool extended)
+void LogicSession::clearArea(int base, int size, int count, const QString& failText)
 {
-    const Block zero{};
+    const std::vector<std::uint8_t> zero(static_cast<std::size_t>(size), 0);
     bool failed = false;
-    int addr = programBase(extended);
-    for (int i = 1; i <= kMaxBlocks; ++i) {
-        if (!memory_.write(addr, zero.data(), kBlockSize))
+    for (int i = 1; i <= count; ++i) {
+        if (!memory_.write(base + size * (i - 1), zero.data(), size))
             failed = true;
-        addr += kBlockSize;
         currentline = QStringLiteral("Clearing Data Block: %1").arg(i);
         changed();
     }
     currentline = failed ? QStringLiteral("Program Clear Failed !!") : QStringLiteral("Program Clear Complete !!");
     changed();
-    finalMessage(failed, QStringLiteral("Program Clear Failed Please Try Again"));
+    finalMessage(failed, failText);
+}
+
+void LogicSession::clearProgram(bool extended)
+{
+    clearArea(programBase(extended), kBlockSize, kMaxBlocks, QStringLiteral("Program Clear Failed Please Try Again"));
+}
+
+bool LogicSession::listArea(int start, int size, int count, const std::function<QString(const BoardMemory::Read&)>& text)
+{
+    // The listing ends at the first empty entry, at a failed read, and at
+    // the end of the area.
+    for (int k = 0; k < count && start + size * (k + 1) <= 0x10000; ++k) {
+        const BoardMemory::Read r = readShown(start + size * k, size);
+        if (!r.ok)
+            return false;
+        if (r.byte(1) == 0)
+            break;
+        currentline += text(r) + kCrLf;
+        changed();
+    }
+    return true;
 }
 
 void LogicSession::viewProgram()
@@ -160,23 +179,14 @@ void LogicSession::viewProgram()
     currentline += QStringLiteral("Logic Ending Position = ") + QString::number(en.byte(4) * 256 + en.byte(5)) +
                    kCrLf + kCrLf;
     changed();
-    // The listing ends at the first empty block, at a failed read, and at
-    // the end of the program area.
     if (en.ok && en.byte(1) != 0) {
-        for (int k = 0; k < kMaxBlocks && start + kBlockSize * (k + 1) <= 0x10000; ++k) {
-            const BoardMemory::Read r = readShown(start + kBlockSize * k, kBlockSize);
-            if (!r.ok) {
-                failed = true;
-                break;
-            }
-            if (r.byte(1) == 0)
-                break;
+        const bool listed = listArea(start, kBlockSize, kMaxBlocks, [this](const BoardMemory::Read& r) {
             std::uint8_t block[kBlockSize];
             for (int i = 0; i < kBlockSize; ++i)
                 block[i] = static_cast<std::uint8_t>(r.byte(i + 1));
-            currentline += statementText(block, lastOp_) + kCrLf;
-            changed();
-        }
+            return statementText(block, lastOp_);
+        });
+        failed = failed || !listed;
     }
     if (failed)
         say(kCommFailed, true);
@@ -221,19 +231,7 @@ void LogicSession::compileGlobal(const QStringList& lines, bool extended)
 
 void LogicSession::clearGlobal(bool extended)
 {
-    const GlobalBlock zero{};
-    bool failed = false;
-    int addr = globalBase(extended);
-    for (int i = 1; i <= kMaxGlobalEntries; ++i) {
-        if (!memory_.write(addr, zero.data(), kGlobalEntrySize))
-            failed = true;
-        addr += kGlobalEntrySize;
-        currentline = QStringLiteral("Clearing Data Block: %1").arg(i);
-        changed();
-    }
-    currentline = failed ? QStringLiteral("Program Clear Failed !!") : QStringLiteral("Program Clear Complete !!");
-    changed();
-    finalMessage(failed, kDownloadFailed);
+    clearArea(globalBase(extended), kGlobalEntrySize, kMaxGlobalEntries, kDownloadFailed);
 }
 
 void LogicSession::viewGlobal(const QString& stamp)
@@ -256,19 +254,12 @@ void LogicSession::viewGlobal(const QString& stamp)
     currentline += QStringLiteral("GLC_STARTPOS = ") + QString::number(start) + kCrLf + kCrLf;
     changed();
     if (en.ok && en.byte(1) != 0) {
-        for (int k = 0; k < kMaxGlobalEntries && start + kGlobalEntrySize * (k + 1) <= 0x10000; ++k) {
-            const BoardMemory::Read r = readShown(start + kGlobalEntrySize * k, kGlobalEntrySize);
-            if (!r.ok) {
-                failed = true;
-                break;
-            }
-            if (r.byte(1) == 0)
-                break;
-            currentline += QString::number(r.byte(1)) + QLatin1Char(',') + QString::number(r.byte(2)) +
-                           QLatin1Char(',') + QString::number(r.byte(3) * 256 + r.byte(4)) + QLatin1Char(',') +
-                           QString::number(r.byte(5) * 256 + r.byte(6)) + kCrLf;
-            changed();
-        }
+        const bool listed = listArea(start, kGlobalEntrySize, kMaxGlobalEntries, [](const BoardMemory::Read& r) {
+            return QString::number(r.byte(1)) + QLatin1Char(',') + QString::number(r.byte(2)) + QLatin1Char(',') +
+                   QString::number(r.byte(3) * 256 + r.byte(4)) + QLatin1Char(',') +
+                   QString::number(r.byte(5) * 256 + r.byte(6));
+        });
+        failed = failed || !listed;
     }
     if (failed)
         say(kCommFailed, true);

@@ -79,6 +79,11 @@ private:
     void changed();
     void say(const QString& text, bool critical);
     void finalMessage(bool failed, const QString& failText);
+    // Writes the area's `count` entries of `size` zero bytes from base.
+    void clearArea(int base, int size, int count, const QString& failText);
+    // Lists at most `count` entries of `size` bytes from start, one text
+    // line each, up to the first empty one; false when a read failed.
+    bool listArea(int start, int size, int count, const std::function<QString(const BoardMemory::Read&)>& text);
     // Appends one read's raw bytes to compiledat and returns the read.
     BoardMemory::Read readShown(int addr, int n);
 
