@@ -9,7 +9,7 @@
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/transports.h"
 #include "app/form1.h"
-#include "emulatedline.h"
+#include "benchsupport.h"
 #include "common/dialogs.h"
 #include "common/programfolder.h"
 #include "connection/timedate.h"
@@ -104,11 +104,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    setProgramFolder(home.path());
-    Dialogs::setScripted(true);
-    Form1::setStartupOnLoad(false);
-    form1().load();
-    timedate().address = 1;
+    bench::startQuietProgram(home.path());
 
     const QStringList lines = programLines();
     compileTime(lines);

@@ -4,21 +4,15 @@
 #include "screens/logic/logicsession.h"
 
 #include "boardsim/boardsim.h"
+#include "support/testsupport.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace tvx::logic;
+using tvx::test::bytesOf;
 
 namespace {
-
-QByteArray bytesOf(std::initializer_list<int> v)
-{
-    QByteArray b;
-    for (int x : v)
-        b.append(char(x));
-    return b;
-}
 
 QByteArray hexBytes(const char* text)
 {
