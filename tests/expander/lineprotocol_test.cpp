@@ -1,6 +1,7 @@
 // The lines a send puts on the wire, and the checks that keep anything but a
 // sound setting off the wire.
 
+#include "expander/defaults.h"
 #include "expander/lineprotocol.h"
 
 #include <QStringList>
@@ -154,6 +155,29 @@ TEST(ExpanderLines, SerialSettingsText)
     EXPECT_EQ(serialSettings(u"2400").value_or("-"), "2400,N,8,1");
     for (const char* bad : {"", "0", "96 00", "9600,E,7,1", "fast"})
         EXPECT_FALSE(serialSettings(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(ExpanderDefaults, RowFieldsAndPortNumber)
+{
+    const QHash<QString, QString> row{{"pointassigndo1", "10.1.1.50"}, {"pointassigndo2", "255.0.0.0"},
+                                      {"pointassigndo3", "10.1.1.1"},  {"pointassigndo4", "unused"},
+                                      {"pointassigndo5", "4001"},      {"pointassigndo6", "2"},
+                                      {"pointassigndo7", "9600"},      {"boardaddress", "3"}};
+    const Defaults d = defaultsFromRow(row);
+    EXPECT_EQ(d.settings.ipAddress, "10.1.1.50");
+    EXPECT_EQ(d.settings.netMask, "255.0.0.0");
+    EXPECT_EQ(d.settings.gateway, "10.1.1.1");
+    EXPECT_EQ(d.settings.port, "4001");
+    EXPECT_EQ(d.settings.zone, "2");
+    EXPECT_EQ(d.settings.portBaud, "9600");
+    EXPECT_EQ(d.commPort, "3");
+    EXPECT_EQ(defaultsFromRow({}).settings.ipAddress, "");
+
+    const std::pair<const char*, int> ports[] = {{"3", 3},   {"abc", 0},  {"", 0},  {" 7x", 7},
+                                                 {"2.5", 2}, {"3.5", 4},  {"-1", 0}, {"1e99", 1},
+                                                 {"99999999999", 0}};
+    for (const auto& [text, n] : ports)
+        EXPECT_EQ(commPortNumber(QString::fromLatin1(text)), n) << text;
 }
 
 } // namespace
