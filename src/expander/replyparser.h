@@ -66,6 +66,8 @@ public:
     // Send: the reply to it is a new transfer on an empty raw data; its
     // completion empties the raw data again.
     void startSend();
+    // Empties the raw data (the start of a send).
+    void emptyRaw() { clearRaw(); }
 
     const QString& raw() const { return raw_; }
     int parsePos() const { return parsepos_; }
