@@ -1,0 +1,204 @@
+#pragma once
+// The life cycle every data-set window shares with the main window, the link
+// and the bulk transfer, written once.
+//
+// A data-set window holds one data set of a board: a fixed list of byte
+// values kept as decimal text, with a saved copy for the change check. The
+// main window fills it from the board file through the window's hidden lists
+// (<x>dbopen) and stores it back (<x>dbload); the periodic refresh reads it
+// from the board (<x>receive); send-all and the bulk send send it (<x>load).
+// The Edit button turns into "Send To Controller"; both presses check the
+// input, the second stores the data set in the board file and, online, sends
+// every loaded data-set window. Closing a window with changes while offline
+// asks whether to save them.
+//
+// A window built on this class states its data set (element count, hidden
+// lists, ranges), its controls and how they show the data set, its frames,
+// and the points where it departs from the shared life cycle. Everything
+// else (routines published by name, the Edit presses, the close step, the
+// frame exchange and its failure reporting) lives here.
+//
+// Three rules hold for every window, whatever it states:
+// - a value is put into a frame only when it fits its byte; the input check
+//   refuses one that does not ("Invalid Input"), and a send that would carry
+//   one is not made and reads as failed;
+// - a send or read of several frames fails when any frame fails: the link's
+//   outcome variables are left showing the failure, whatever the last frame
+//   did;
+// - the change check compares the whole data set with its saved copy.
+
+#include "app/datasetwindow.h"
+#include "common/dialogs.h"
+#include "common/entrybox.h"
+#include "link/frame.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class QBoxLayout;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tvx {
+
+class DataSetPattern : public DataSetWindow {
+    Q_OBJECT
+public:
+    // One send frame: the command and its data values, each the text of a
+    // number (data-set elements, or literal bytes such as a block number).
+    struct SendFrame {
+        int cmd = 0;
+        QStringList values;
+    };
+    // One read request: the command, the request's data bytes and the length
+    // of the whole reply.
+    struct ReadFrame {
+        int cmd = 0;
+        std::vector<int> request;
+        int replyLength = 0;
+    };
+    // The range the input check accepts for an element.
+    struct Range {
+        double lo = 0;
+        double hi = 255;
+    };
+
+    DataSetPattern(const QString& name, const QString& prefix);
+    ~DataSetPattern() override;
+
+    const QString& prefix() const { return prefix_; }
+
+    // ---- the data set (elements 1..elementCount()) ----
+    int elementCount() const { return static_cast<int>(dat_.size()) - 1; }
+    QString dat(int k) const;
+    void setDat(int k, const QString& text);
+    QString saved(int k) const;
+    QStringList dataSet() const; // elements 1..n
+
+    // Error, changed and edit flags.
+    std::uint8_t errflg = 0;
+    bool dirtyflg = false;
+    bool editflg = false;
+
+    // ---- the members every data-set window offers ----
+    virtual void sendDataSet();    // <x>load
+    virtual void receiveDataSet(); // <x>receive
+    void display();                // <x>display
+    void takeIn();                 // ld<x>var / <x>loadvar
+    void dbload();                 // <x>dbload
+    void dbopen();                 // <x>dbopen
+    void assignout();              // <x>assignout (per-point captions from the titles)
+    virtual bool idiotproof();     // the input check; true when every value passed
+    void savecopy();               // saved copy := data set
+    void changed();                // dirtyflg := the data set differs from its saved copy
+    void loadinputlist();          // the sensor choice box: eight input titles, then "Zero"
+    // The nine texts of the last loadinputlist, for the window's displays.
+    const QStringList& inputTexts() const { return inputTexts_; }
+
+    // ---- buttons ----
+    void saveall_Click();
+    void exit_Click();
+    QPushButton* saveall();
+    QAbstractButton* exitButton() override;
+
+    // Sets the link's outcome to failed, as a refused exchange leaves it.
+    static void markFailed();
+
+protected:
+    // ---- what a window states ----
+    // The data set's size; the hidden lists share its elements in order.
+    void setElementCount(int n);
+    struct HiddenList {
+        QString name;
+        int items = 0;
+    };
+    void setHiddenLists(std::vector<HiddenList> lists) { lists_ = std::move(lists); }
+    // publishRoutines() publishes <x>load, <x>receive, <x>display,
+    // <x>dbload, <x>dbopen and idiotproof, and these under the window's own
+    // names (hsassignout, aiassignin; hsloadvar, ldsovar); an empty name
+    // leaves the routine out.
+    struct RoutineNames {
+        QString assignout;
+        QString loadvar;
+        bool inputList = false; // the window offers loadinputlist
+    };
+    // Publishes the routines under their names (call from the constructor).
+    void publishRoutines(const RoutineNames& names);
+    // Controls: the window's caption, the names of its read and exit
+    // buttons, and its value controls in frames (enabled in edit mode).
+    virtual QString caption() const = 0;
+    virtual QString readButtonName() const { return {}; } // empty: none
+    virtual QString exitButtonName() const { return QStringLiteral("exitall"); }
+    virtual QString saveallCaption() const { return QStringLiteral("&Send To Controller"); }
+    virtual QString exitToolTip() const { return {}; }
+    virtual void buildValues(QWidget* form, QBoxLayout* area) = 0;
+    void addValueFrame(QWidget* frame) { frames_.push_back(frame); }
+    void setValueFramesEnabled(bool on);
+    // How the data set is shown, titled and taken in from the controls.
+    virtual void showData() = 0;
+    virtual void showTitles() {}
+    virtual void takeInFromControls() {}
+    // Windows whose edits live in their controls (not written into the data
+    // set as they change) take them in before each Edit press's check and
+    // before the close.
+    virtual bool editsLiveInControls() const { return false; }
+    // The input check: each element's range (the whole byte by default), and
+    // the message's icon.
+    virtual Range rangeOf(int k) const;
+    virtual MsgIcon invalidIcon() const { return MsgIcon::Critical; }
+    // Frames.
+    virtual std::vector<SendFrame> sendFrames() { return {}; }
+    virtual std::vector<ReadFrame> readFrames() { return {}; }
+    // Stores an answered read frame into the data set. By default the reply's
+    // data bytes (from element 5) become elements 1.. of the data set.
+    virtual void takeReply(int frameIndex, const TransferArray& rxd);
+    // Departures.
+    virtual bool checksOnExit() const { return false; } // exit runs the input check first
+    // The close is cancelled while a refresh pass runs (some windows only).
+    virtual bool refusesCloseDuringRefresh() const { return false; }
+
+    // The Edit presses and the close step, for windows that depart from them.
+    virtual void firstEditPress();
+    virtual void secondEditPress();
+    virtual bool closeStep();
+
+    // One exchange: header, data, sendit, receive. True when answered.
+    bool exchange(int cmd, const std::vector<int>& data, int replyLength);
+    // Sends the frames; false (and the link's outcome failed) when a value
+    // does not fit its byte (nothing is sent then) or any frame failed.
+    bool sendAll(const std::vector<SendFrame>& frames);
+    const TransferArray& rxd() const { return rxd_; }
+
+    // The window's form, made by the base: the caption, the values the
+    // window builds, the read button (hidden), Edit and exit buttons and the
+    // hidden lists.
+    QWidget* createForm() override;
+    void Form_Load() override;
+    bool Form_QueryUnload(UnloadMode mode) override;
+    void controlsReleased() override;
+    // Drops the window's own control pointers (called once the form is gone).
+    virtual void releaseControls() {}
+
+    // Stores the data set into the board-file records (form1.save<X>) and
+    // writes the board file; false when either failed (the error was shown).
+    bool storeInBoardFile();
+
+private:
+    QString prefix_;
+    QStringList dat_;   // element 0 unused
+    QStringList saved_; // element 0 unused
+    std::vector<HiddenList> lists_;
+    std::vector<QWidget*> frames_;
+    QPushButton* saveall_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    QComboBox* inputlist_ = nullptr;
+    QStringList inputTexts_;
+    bool closing_ = false;
+    TransferArray txd_ = makeTransfer();
+    TransferArray rxd_ = makeTransfer();
+};
+
+} // namespace tvx
