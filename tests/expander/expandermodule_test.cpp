@@ -2,43 +2,15 @@
 // on the wire comes back as a complete transfer for every variant, and the
 // module's faults show as the parser sees them.
 
-#include "expander/lineprotocol.h"
-#include "expander/replyparser.h"
 #include "expandersim/module.h"
+#include "recordinghost.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace tvx::expander {
 namespace {
 
-struct Host : ReplyParser::Host {
-    bool only = false, mac = false;
-    std::map<Field, QString> text;
-    QStringList messages;
-    bool qtvOnly() const override { return only; }
-    bool qtvWithMac() const override { return mac; }
-    void storeText(Field f, const QString& t) override { text[f] = t; }
-    void storeCheck(Field, bool) override {}
-    void showStatus(const QString&) override {}
-    void rawChanged() override {}
-    void enableSend() override {}
-    void showMessage(const QString& t) override { messages << t; }
-};
-
-Settings defaults()
-{
-    Settings s;
-    s.ipAddress = QStringLiteral("192.0.2.5");
-    s.netMask = QStringLiteral("255.255.255.0");
-    s.gateway = QStringLiteral("192.0.2.1");
-    s.port = QStringLiteral("10001");
-    s.zone = QStringLiteral("3");
-    s.portBaud = QStringLiteral("19200");
-    return s;
-}
+using Host = test::RecordingHost;
 
 struct VariantRun {
     expandersim::Kind kind;
@@ -68,7 +40,7 @@ TEST(ExpanderModule, ReportAndSendCompleteOnceForEachVariant)
 
         p.startSend();
         QByteArray wire;
-        for (const SendStep& st : sendPlan(defaults(), variantOf(r.only, r.mac))) {
+        for (const SendStep& st : sendPlan(test::soundSettings(), variantOf(r.only, r.mac))) {
             wire += st.line;
             m.receive(st.line);
         }
@@ -80,11 +52,11 @@ TEST(ExpanderModule, ReportAndSendCompleteOnceForEachVariant)
         if (r.kind != expandersim::Kind::QtvOnly) {
             EXPECT_EQ(h.text[Field::MacAddress], "00-20-4A-12-34-56");
             // The MAC variant takes no zone: it reports its own.
-            EXPECT_EQ(h.text[Field::Zone], r.kind == expandersim::Kind::Full ? "3" : "1");
+            EXPECT_EQ(h.text[Field::Zone], r.kind == expandersim::Kind::Full ? "12" : "1");
         }
         if (r.kind == expandersim::Kind::Full) {
-            EXPECT_EQ(h.text[Field::PortBaud], "19200");
-            EXPECT_EQ(m.settings().portBaud, "19200");
+            EXPECT_EQ(h.text[Field::PortBaud], "9600");
+            EXPECT_EQ(m.settings().zone, "12");
         }
     }
 }

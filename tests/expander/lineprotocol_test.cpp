@@ -3,6 +3,7 @@
 
 #include "expander/defaults.h"
 #include "expander/lineprotocol.h"
+#include "recordinghost.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -10,17 +11,7 @@
 namespace tvx::expander {
 namespace {
 
-Settings sound()
-{
-    Settings s;
-    s.ipAddress = QStringLiteral("192.0.2.5");
-    s.netMask = QStringLiteral("255.255.255.0");
-    s.gateway = QStringLiteral("192.0.2.1");
-    s.port = QStringLiteral("10001");
-    s.zone = QStringLiteral("12");
-    s.portBaud = QStringLiteral("9600");
-    return s;
-}
+using test::soundSettings;
 
 QByteArray wire(const std::vector<SendStep>& plan)
 {
@@ -32,7 +23,7 @@ QByteArray wire(const std::vector<SendStep>& plan)
 
 TEST(ExpanderLines, PlanOfEachVariant)
 {
-    const Settings s = sound();
+    const Settings s = soundSettings();
     for (Variant v : {Variant::QtvOnly, Variant::QtvWithMac}) {
         const auto plan = sendPlan(s, v);
         EXPECT_EQ(wire(plan), "192.0.2.5\r255.255.255.0\r192.0.2.1\r10001\r");
@@ -126,7 +117,7 @@ TEST(ExpanderLines, CheckNamesTheFirstBadLineOfTheVariant)
         {&Settings::portBaud, "", Variant::QtvWithMac, ""},
     };
     for (const Case& c : cases) {
-        Settings s = sound();
+        Settings s = soundSettings();
         s.*c.field = QString::fromLatin1(c.text);
         const auto err = checkSettings(s, c.v);
         if (!*c.caption) {

@@ -136,6 +136,9 @@ TEST_F(MainformTest, QtvOnlySendPutsExactlyFourLinesOnThePort)
     f->show();
     test::pumpEvents(50);
     EXPECT_TRUE(f->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("qelnet-mainform.png")));
+    // Closing the window closes the port.
+    EXPECT_TRUE(w().unload());
+    EXPECT_FALSE(w().portOpen());
 }
 
 TEST_F(MainformTest, EachVariantSendsItsLinesAndCompletes)

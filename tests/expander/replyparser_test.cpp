@@ -1,41 +1,16 @@
 // Splitting the module's replies into the "Current Settings" fields, from
 // tables of received bytes; and a few thousand damaged replies.
 
-#include "expander/replyparser.h"
+#include "recordinghost.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <random>
 
 namespace tvx::expander {
 namespace {
 
-// Records what the parser does to the window.
-struct Host : ReplyParser::Host {
-    bool only = false, mac = false;
-    std::map<Field, QString> text;
-    std::map<Field, bool> check;
-    QStringList statuses, messages;
-    int enabled = 0;
-    std::function<void()> duringMessage;
-
-    bool qtvOnly() const override { return only; }
-    bool qtvWithMac() const override { return mac; }
-    void storeText(Field f, const QString& t) override { text[f] = t; }
-    void storeCheck(Field f, bool c) override { check[f] = c; }
-    void showStatus(const QString& t) override { statuses << t; }
-    void rawChanged() override {}
-    void enableSend() override { ++enabled; }
-    void showMessage(const QString& t) override
-    {
-        messages << t;
-        if (duringMessage)
-            duringMessage();
-    }
-};
+using Host = test::RecordingHost;
 
 class ReplyParsing : public ::testing::Test {
 protected:
