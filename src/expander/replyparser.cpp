@@ -76,17 +76,18 @@ void ReplyParser::parseLines()
 {
     // The end is taken once: characters that arrive while the run shows its
     // completion message wait for the next run.
-    const qsizetype end = raw_.size();
+    qsizetype left = raw_.size() - (base_ + parsepos_ - 1);
     const unsigned epoch = epoch_;
-    for (qsizetype i = base_ + parsepos_ - 1; i < end; ++i) {
-        if (i - base_ + 1 > kWindow) {
+    for (; left > 0; --left) {
+        if (parsepos_ > kWindow) {
             clearRaw(); // parsepos_ stays past the window
             return;
         }
+        const qsizetype i = base_ + parsepos_ - 1;
         if (epoch != epoch_ || i >= raw_.size())
             return; // restarted (or emptied) while the completion message was up
         const QChar c = raw_.at(i);
-        parsepos_ = int(i - base_ + 2);
+        ++parsepos_;
         if (c == u'\r') {
             ++linecnt_;
             lineflg_ = true;
@@ -96,6 +97,18 @@ void ReplyParser::parseLines()
         }
         if (c.unicode() >= 32 && c.unicode() <= 122)
             curline_ += c;
+    }
+}
+
+void ReplyParser::keepFrom(qsizetype index)
+{
+    base_ = index;
+    // A module that keeps reporting without a send would grow the raw data
+    // without end: split text beyond a few reports is let go.
+    if (base_ > kKeptSplit) {
+        raw_.remove(0, base_);
+        base_ = 0;
+        host_.rawChanged();
     }
 }
 
@@ -133,7 +146,7 @@ bool ReplyParser::storeLine(qsizetype afterLineEnd)
     if (emptied)
         clearRaw();
     else
-        base_ = afterLineEnd; // what is split already is not split again
+        keepFrom(afterLineEnd); // what is split already is not split again
     host_.showMessage(QStringLiteral("Data Sent And ") + done);
     if (epoch == epoch_)
         parsepos_ = 1;

@@ -83,6 +83,8 @@ private:
     bool storeLine(qsizetype afterLineEnd);
     void clearRaw();
     void newTransfer();
+    void keepFrom(qsizetype index);
+    static constexpr qsizetype kKeptSplit = 2000;
 
     Host& host_;
     QString raw_;

@@ -161,6 +161,14 @@ TEST_F(ReplyParsing, WithoutASendSplitLinesAreNotSplitAgain)
     feed("9.9.9.9\r");
     EXPECT_EQ(host.text[Field::IpAddress], "9.9.9.9");
     EXPECT_EQ(host.messages.size(), 2);
+    feed("10\r11\r12\r");
+    // A module that keeps reporting: each report completes once, and the
+    // raw data does not grow without end.
+    for (int n = 0; n < 200; ++n)
+        feed("192.168.100.200\r255.255.255.0\r192.168.100.1\r" + QByteArray::number(n) + "\r");
+    EXPECT_EQ(host.messages.size(), 203);
+    EXPECT_EQ(host.text[Field::Port], "199");
+    EXPECT_LT(p.raw().size(), 2100);
 }
 
 TEST_F(ReplyParsing, MoreThanAHundredCharactersEmptyTheRawData)
