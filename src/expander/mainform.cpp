@@ -364,8 +364,13 @@ bool Mainform::dataout()
     sending_ = true;
     parser_.emptyRaw();
     for (const SendStep& step : sendPlan(s, v)) {
-        // Reset (or closing the window) during a pause ends the send.
-        if (!isLoaded() || !port_->isOpen()) {
+        // Closing the window during a pause ends the send quietly; Reset
+        // during a pause ends it with the port's own complaint.
+        if (!isLoaded()) {
+            sending_ = false;
+            return false;
+        }
+        if (!port_->isOpen()) {
             sending_ = false;
             commError(8012, QStringLiteral("The device is not open"));
             return false;
