@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/numtext.h"
 #include "setup/points/titles.h"
+#include "setup/schedules/litecontrol.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -209,6 +210,7 @@ void registerWindows()
         h.hsdisplay();
         h.showModal(&f);
     });
+    registerLitecontrol();
 }
 } // namespace schedules
 
