@@ -2,13 +2,13 @@
 
 #include "app/form1.h"
 #include "app/keyfilter.h"
-#include "app/menus.h"
+#include "app/openers.h"
 #include "app/openjob.h"
+#include "app/titles.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
-#include "link/timedate.h"
-#include "setup/points/titles.h"
+#include "link/frameheader.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -611,7 +611,7 @@ void Litecontrol::sendDataSet()
 
     // Every frame goes to the send-to-all loop's board while its box is
     // ticked, else to the current board.
-    Timedate& td = timedate();
+    FrameHeader& td = frameHeader();
     const std::uint8_t current = td.address;
     if (isLoaded() && systemsave_ && systemsave_->isChecked())
         td.address = static_cast<std::uint8_t>(lssysadr);
@@ -644,7 +644,7 @@ void Litecontrol::savesytem()
 {
     constexpr int kCalls = 3;
     const int last = openjob().filcount;
-    lssysadr = timedate().address;
+    lssysadr = frameHeader().address;
     while (lssysadr <= last) {
         for (int call = 0; call < kCalls; ++call) {
             litecontorlload();
@@ -662,11 +662,10 @@ void Litecontrol::savesytem()
 
 // ---------------------------------------------------------------------------
 
-namespace schedules {
 void registerLitecontrol()
 {
     (void)kRegistered;
-    menus::setOpener(QString::fromLatin1(Litecontrol::kName), [] {
+    openers::setOpener(QString::fromLatin1(Litecontrol::kName), [] {
         Form1& f = form1();
         f.openlitecontrol();
         Litecontrol& l = litecontrol();
@@ -674,6 +673,5 @@ void registerLitecontrol()
         l.showModal(&f);
     });
 }
-} // namespace schedules
 
 } // namespace tvx

@@ -17,7 +17,7 @@
 // byte cannot hold. A send also writes the schedule backup below firmware 100
 // and fails when any of its frames, the backup included, fails.
 
-#include "setup/points/datasetpattern.h"
+#include "app/datasetpattern.h"
 #include "setup/schedules/lightschedule.h"
 
 #include <array>
@@ -126,9 +126,7 @@ inline Litecontrol& litecontrol()
     return win<Litecontrol>();
 }
 
-namespace schedules {
-// Registers the lighting window's opener (part of registerWindows).
+// Registers the lighting window with the job store and its opener.
 void registerLitecontrol();
-} // namespace schedules
 
 } // namespace tvx
