@@ -4,6 +4,7 @@
 
 #include "support/setupfixture.h"
 
+#include "app/openjob.h"
 #include "app/refresh.h"
 #include "boardsim/commands_lighting.h"
 #include "setup/schedules/litecontrol.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -565,4 +567,32 @@ TEST_F(LitecontrolWindow, Screenshot)
             EXPECT_FALSE(r.intersects(QRect(boxes[b]->mapTo(w, QPoint(0, 0)), boxes[b]->size()))) << a << b;
     }
     EXPECT_TRUE(w->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("litecontrol-window.png")));
+}
+
+TEST_F(LitecontrolWindow, SendToAllControllersWalksFromTheCurrentBoardUp)
+{
+    setFirmware(19);
+    for (int a : {2, 3, 4, 5})
+        board->addAddress(a);
+    // Board 4 refuses every schedule block.
+    const boardsim::Handler take = *board->commands().find(70);
+    board->commands().add(70, [take](boardsim::Board& b, const boardsim::Request& r) {
+        return r.address == 4 ? std::optional<QByteArray>(boardsim::Board::nak()) : take(b, r);
+    });
+    openjob().filcount = 5;
+    timedate().address = 3;
+    open();
+    l.systemsave()->setChecked(true);
+    l.savesytem();
+    QMap<int, int> framesTo;
+    for (const QByteArray& f : board->requests()) {
+        framesTo[static_cast<std::uint8_t>(f[1])]++;
+        if (static_cast<std::uint8_t>(f[2]) == 60)
+            EXPECT_EQ(f.mid(4, 7), kBackupData);
+    }
+    // Four frames a send; board 4 gets three sends.
+    EXPECT_EQ(framesTo, (QMap<int, int>{{3, 4}, {4, 12}, {5, 4}}));
+    EXPECT_FALSE(l.systemsave()->isChecked());
+    EXPECT_EQ(l.lssysadr, 0);
+    EXPECT_EQ(timedate().address, 3);
 }
