@@ -477,13 +477,12 @@ TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
         EXPECT_EQ(static_cast<int>(block1[1]), 0x10); // output 1 as read
         EXPECT_EQ(boardsim::lightingBlock(*board, 2).mid(33, 2), bytes({7, 15})); // frame 2 ON
         EXPECT_EQ(board->readMemory(boardsim::kLightingBackupMemory, 4), QByteArray("LSBK"));
-        EXPECT_EQ(fileRecord(938), "1");
-        EXPECT_EQ(fileRecord(939), "16");
-        EXPECT_EQ(fileRecord(955), "60");
-        EXPECT_EQ(fileRecord(969), "60");
-        EXPECT_EQ(fileRecord(1055), "7");
-        EXPECT_EQ(fileRecord(1056), "15");
-        EXPECT_EQ(fileRecord(1464), "4");
+        // Enabled, output 1 as read, output 2's Tuesday and its copy on
+        // output 3, frame 2 ON, the link mask of output 2.
+        const std::pair<int, const char*> stored[] = {{938, "1"},   {939, "16"},   {955, "60"}, {969, "60"},
+                                                      {1055, "7"}, {1056, "15"}, {1464, "4"}};
+        for (const auto& [record, text] : stored)
+            EXPECT_EQ(fileRecord(record), text) << record;
         EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
         EXPECT_EQ(l.saveall()->text(), "Edit");
 

@@ -111,30 +111,39 @@ int Litecontrol::lslink(int n) const
 // ---------------------------------------------------------------------------
 // Controls
 
+namespace {
+// Control i of a control array whose first index is `first`; nullptr out of range.
+template <class T, std::size_t N>
+T* item(const std::array<T*, N>& controls, int i, int first = 0)
+{
+    return i >= first && i < static_cast<int>(N) ? controls[i] : nullptr;
+}
+} // namespace
+
 QRadioButton* Litecontrol::lsOption(int n)
 {
     load();
-    return n >= 1 && n <= kOutputs ? option_[n] : nullptr;
+    return item(option_, n, 1);
 }
 QLineEdit* Litecontrol::schedule(int i)
 {
     load();
-    return i >= 0 && i < 28 ? schedule_[i] : nullptr;
+    return item(schedule_, i);
 }
 QLineEdit* Litecontrol::ontime(int i)
 {
     load();
-    return i >= 0 && i < kTimeBoxes ? ontime_[i] : nullptr;
+    return item(ontime_, i);
 }
 QCheckBox* Litecontrol::dc(int i)
 {
     load();
-    return i >= 0 && i < 4 ? dc_[i] : nullptr;
+    return item(dc_, i);
 }
 QCheckBox* Litecontrol::slink(int i)
 {
     load();
-    return i >= 0 && i < kOutputs ? slink_[i] : nullptr;
+    return item(slink_, i);
 }
 QCheckBox* Litecontrol::lsenb()
 {
