@@ -638,6 +638,22 @@ void Litecontrol::sendDataSet()
         markFailed();
 }
 
+bool Litecontrol::idiotproof()
+{
+    // The link masks and the values kept in the board file only never reach
+    // the board (record 1470 is shared with the sensor set-up, whose text may
+    // be any number), so only the sent values are checked.
+    errflg = 0;
+    for (int k = 1; k <= kElements; ++k) {
+        const bool sent = k <= 2 * kBlockValues || (k >= dutyElement(1) && k <= dutyElement(kDuty));
+        if (sent && !textToByte(dat(k)))
+            errflg = 1;
+    }
+    if (errflg == 1)
+        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
+    return errflg == 0;
+}
+
 bool Litecontrol::schedulebackup()
 {
     const Frame f = ScheduleSet::backupFrame();

@@ -45,6 +45,9 @@ public:
     void savesytem();
     void receiveDataSet() override;
     void sendDataSet() override;
+    // Refuses ("Invalid Input") a value that travels to the board and does
+    // not fit its byte; nothing else is range-checked.
+    bool idiotproof() override;
 
     // ---- window side ----
     void lsdisplay() { display(); }

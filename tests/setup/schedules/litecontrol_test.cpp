@@ -311,6 +311,8 @@ TEST_F(LitecontrolWindow, EditStoreAndSendOutputTwo)
 
 TEST_F(LitecontrolWindow, AValueTheByteCannotHoldIsRefusedAndNeverSent)
 {
+    rec(1470) = "1234";      // the sensor set-up's text in the shared record: never sent
+    rec(valueRecord(170)) = "999"; // kept in the board file only
     open();
     l.saveall()->click();
     slot(1, 1)->setText("20"); // 20 x 16 does not fit a byte
@@ -331,6 +333,7 @@ TEST_F(LitecontrolWindow, AValueTheByteCannotHoldIsRefusedAndNeverSent)
     l.saveall()->click();
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     EXPECT_EQ(fileRecord(valueRecord(2)), "240");
+    EXPECT_EQ(fileRecord(valueRecord(170)), "999");
 }
 
 TEST_F(LitecontrolWindow, TimeBoxCompletesTwoDigitsWithAColon)
