@@ -599,3 +599,36 @@ TEST_F(LitecontrolWindow, SendToAllControllersWalksFromTheCurrentBoardUp)
     EXPECT_EQ(l.lssysadr, 0);
     EXPECT_EQ(timedate().address, 3);
 }
+
+TEST_F(LitecontrolWindow, BoardAnswersTheScheduleCommandsByFirmware)
+{
+    struct Case {
+        const char* what;
+        int firmware;
+        int cmd;
+        QByteArray data;
+        int replyLength; // 0: no reply at all
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"block 2 read", 18, 69, bytesOf({2}), 90, true},
+        {"block 3 read", 18, 69, bytesOf({3}), 1, false},
+        {"short block", 18, 70, bytesOf({1, 0, 0}), 1, false},
+        {"duty read below 19", 18, 91, bytesOf({2}), 0, false},
+        {"duty send below 19", 18, 93, QByteArray(85, '\0'), 0, false},
+        {"duty read", 19, 91, bytesOf({2}), 24, true},
+        {"short duty send", 19, 93, QByteArray(18, '\0'), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board->setFirmware(c.firmware);
+        board->clearLog();
+        exchange(c.cmd, c.data, c.replyLength > 0 ? c.replyLength : 1);
+        EXPECT_EQ(failed(), !c.accepted);
+        if (c.replyLength == 0)
+            EXPECT_TRUE(board->replies().isEmpty());
+        else
+            EXPECT_EQ(board->replies().value(0).size(), c.replyLength);
+        form1().commfailflg = false;
+    }
+}
