@@ -5,9 +5,13 @@
 
 #include "app/openers.h"
 #include "boardsim/commands_metering.h"
+#include "common/recordfile.h"
 #include "setup/alarms/kwhint.h"
 #include "setup/alarms/register.h"
-#include "support/installerroad.h"
+#include "support/roadfixture.h"
+#include "support/setupfixture.h"
+
+#include <QDir>
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,19 +21,26 @@ using namespace tvx::test;
 
 namespace {
 
-class MeteringRoad : public InstallerRoad {
+class MeteringRoad : public RoadTest {
 protected:
     void SetUp() override
     {
-        InstallerRoad::SetUp();
+        RoadTest::SetUp();
         boardsim::addMeteringCommands(*board);
         alarms::registerWindows();
-        // The job's board file was last written for firmware 18.
-        QStringList records;
-        ASSERT_TRUE(record::readTextFile(boardPath, 128, 1695, records, nullptr));
+        // The job's one board file, last written for firmware 18.
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        boardPath = homeFile("Plaza/board1.KVL");
+        QStringList records(1695);
         records[1278] = "18";
+        records[1601] = "1";
         ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
     }
+    QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }
+    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
+    static QByteArray bytes(std::initializer_list<int> v) { return bytesOf(v); }
+
+    QString boardPath;
 };
 
 } // namespace

@@ -1,50 +1,57 @@
 #pragma once
-// The installer's road, end to end, with the simulated board on a loopback
-// TCP port: start the program, connect, open a job, then a window; the
-// helpers run a test's steps once that window is up modal.
+// The program started as a user starts it, with the simulated board on a
+// loopback TCP port: start-up with its splash and main window (the
+// connection window that start-up ends with is closed), then a TCP
+// connection with the version check as the handshake, and a job opened with
+// the toolbar. No passwords.
 
 #include "app/form1.h"
 #include "app/jobdirlist.h"
 #include "app/openjob.h"
-#include "app/titles.h"
 #include "boardsim/boardsim.h"
-#include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
-#include "common/recordfile.h"
 #include "common/wait.h"
 #include "connection/timedate.h"
 #include "link/form6.h"
 #include "link/tcpclient.h"
-#include "support/setupfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-
 #include <functional>
 #include <memory>
 
 namespace tvx::test {
 
-
 // Real sockets need real time: a 4-second reply wait lasts 80 ms, the
 // 2-second refresh 40 ms.
 constexpr double kSocketClock = 0.02;
 
-inline QByteArray bytes(std::initializer_list<int> v)
+// Closes the first window that comes up modal (the connection window that
+// start-up ends with).
+inline void closeFirstModal()
 {
-    QByteArray b;
-    for (int x : v)
-        b.append(char(x));
-    return b;
+    auto* t = new QTimer;
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, [t] {
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            if (w->isModalRunning()) {
+                t->stop();
+                t->deleteLater();
+                if (!w->unload())
+                    w->hide();
+                return;
+            }
+        }
+    });
+    t->start();
 }
 
 // Runs fn once the window is up modal, as a user's first action: never from
@@ -70,51 +77,15 @@ inline void whenModal(const QString& name, std::function<void()> fn)
     t->start();
 }
 
-// Closes the first window that comes up modal (the connection window that
-// start-up ends with).
-inline void closeFirstModal()
-{
-    auto* t = new QTimer;
-    t->setInterval(1);
-    QObject::connect(t, &QTimer::timeout, [t] {
-        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
-            if (w->isModalRunning()) {
-                t->stop();
-                t->deleteLater();
-                if (!w->unload())
-                    w->hide();
-                return;
-            }
-        }
-    });
-    t->start();
-}
-
-class InstallerRoad : public WindowTest {
+class RoadTest : public WindowTest {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
         setTimeScale(kSocketClock);
         board = std::make_unique<boardsim::Board>(1, 18);
-        boardsim::addHolidayCommands(*board);
-        boardsim::addBlockCommands(*board);
         server = std::make_unique<boardsim::TcpServer>(*board);
         ASSERT_TRUE(server->listen());
-
-        // A job with one board file: holidays, titles and the board type.
-        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-        boardPath = homeFile("Plaza/board1.KVL");
-        QStringList records(1695);
-        records[0] = "1";
-        records[1] = "1";
-        records[30] = "1";
-        for (int n = 1; n <= 8; ++n)
-            records[614 + n - 1] = titles::defaultTitle(n);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
-
-        // No passwords.
         QFile pw(homeFile("Kestrix.dll"));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
         pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
@@ -165,7 +136,8 @@ protected:
         f.setLinestat("ON LINE");
     }
 
-    // Open a job with the toolbar's Open Job button (the link stays up).
+    // Open the job "Plaza" (board file board1.KVL) with the toolbar's Open
+    // Job button; the link stays up.
     void openJob()
     {
         whenModal("openjob", [] {
@@ -191,13 +163,6 @@ protected:
         Dialogs::clear();
     }
 
-    void menu(const char* item)
-    {
-        QAction* a = form1().mainWindow()->findChild<QAction*>(QString::fromLatin1(item));
-        ASSERT_NE(a, nullptr) << item;
-        a->trigger();
-    }
-
     // Types into a box as a user does: click into it (which selects its
     // text), then the keys.
     static void type(QLineEdit* box, const QString& text)
@@ -209,13 +174,8 @@ protected:
         QTest::keyClicks(box, text);
     }
 
-    QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }
-    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
-
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<boardsim::TcpServer> server;
-    QString boardPath;
 };
-
 
 } // namespace tvx::test
