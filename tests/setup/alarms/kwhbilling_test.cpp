@@ -143,3 +143,15 @@ TEST_F(Billing, Screenshot)
     open();
     screenshot(w.form(), "kwhbilling-window.png");
 }
+
+TEST_F(Billing, BoardFileRefreshShowsTheNewFileAndSaveAllLeavesTheFieldsAlone)
+{
+    open();
+    w.field(1)->setText("typed, not saved");
+    rec(1658) = "From the new file";
+    form1().updateform();
+    EXPECT_EQ(w.field(1)->text(), "From the new file");
+    rec(1658) = "";
+    ASSERT_TRUE(form1().saveform()); // the billing fields are not collected
+    EXPECT_EQ(rec(1658), "");
+}

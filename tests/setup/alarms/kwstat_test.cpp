@@ -288,3 +288,19 @@ TEST_F(MeterStatus, Screenshot)
     w.dmreceive();
     screenshot(w.form(), "kwstat-window.png");
 }
+
+TEST_F(MeterStatus, BoardFileRefreshAndCollectionCarryTheLabelsAsText)
+{
+    w.load();
+    w.dmTimer1()->stop();
+    rec(1160) = "kWh total";
+    rec(1163) = "0100";
+    form1().updateform();
+    EXPECT_EQ(w.meterlb(0)->text(), "kWh total");
+    EXPECT_EQ(w.meterlb(3)->text(), "0100");
+    w.editbox(1)->setText("kW now");
+    rec(1161) = "";
+    ASSERT_TRUE(form1().saveform());
+    EXPECT_EQ(rec(1161), "kW now");
+    EXPECT_EQ(rec(1163), "0100"); // kept as typed, not as a number
+}
