@@ -183,7 +183,8 @@ void Kwstat::buildValues(QWidget* form, QBoxLayout* area)
     auto* bottom = new QHBoxLayout;
     u.autorec = new QCheckBox(QStringLiteral("Auto - Update"), form);
     u.autorec->setObjectName(QStringLiteral("autorec"));
-    connect(u.autorec, &QCheckBox::clicked, this, [this] { autorecClicked(); });
+    // Ticking or unticking from code runs the same step as a click.
+    connect(u.autorec, &QCheckBox::toggled, this, [this] { autorecClicked(); });
     bottom->addWidget(u.autorec);
     u.update = new QLineEdit(form);
     u.update->setObjectName(QStringLiteral("update"));
@@ -216,8 +217,7 @@ void Kwstat::Form_Load()
     dmpollcnt = 0;
     DataSetPattern::Form_Load(); // diassign, dmdisplay (meter 1 when none yet)
     saveall()->setObjectName(QStringLiteral("dmedit"));
-    ui_->autorec->setChecked(true);
-    autorecClicked();
+    ui_->autorec->setChecked(true); // auto-update on, timer on
     labshow();
 }
 
@@ -393,8 +393,7 @@ bool Kwstat::closeStep()
     ui_->timer->stop();
     if (polling_ && form6().comm.autorxd != 0)
         return false;
-    ui_->autorec->setChecked(false);
-    autorecClicked();
+    ui_->autorec->setChecked(false); // auto-update off
     form1().savekwstat();
     return true;
 }

@@ -85,6 +85,14 @@ TEST_F(MeterStatus, TimerPollsEverySecondAndShowsTheReading)
     w.dmpollcnt = 0;
     w.dmTimer1_Timer();
     EXPECT_EQ(w.pollCount()->text(), "00,001");
+
+    // Unticked from code, as the status report does: the timer stops and
+    // the program-wide state goes off.
+    w.dmTimer1()->start();
+    w.autorec()->setChecked(false);
+    EXPECT_FALSE(w.dmTimer1()->isActive());
+    EXPECT_EQ(form6().comm.autorxd, 0);
+    EXPECT_EQ(form1().updatestat(), "OFF");
 }
 
 TEST_F(MeterStatus, MetersLabelsAndDefaults)
