@@ -300,6 +300,30 @@ void Form6::sendit(TransferArray& txd)
         runtimeFault(f);
 }
 
+void Form6::sendRaw(const QByteArray& bytes)
+{
+    if (busy()) {
+        refuse(nullptr);
+        return;
+    }
+    if (flush == 1 || form1().woffline || (!comm.internetflg && !active().isOpen())) {
+        skipped(nullptr);
+        return;
+    }
+    Running running(*this);
+    runFault_ = false;
+    active().clearInput();
+    SendContext ctx;
+    ctx.expected = timedate().reccount;
+    ctx.echoLimit = lastInputLen_;
+    ctx.byteDelay = mtime;
+    const std::int32_t before = timeout;
+    const LinkFault f = active().send(bytes, ctx);
+    afterEvents(before);
+    if (f)
+        runtimeFault(f);
+}
+
 // ---------------------------------------------------------------------------
 // receive
 
