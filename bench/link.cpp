@@ -11,10 +11,10 @@
 #include "common/dialogs.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
+#include "connection/timedate.h"
 #include "link/form6.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
-#include "link/timedate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

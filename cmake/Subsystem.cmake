@@ -2,6 +2,8 @@
 # whenever the build runs, so adding a source file needs no edit here.
 function(tolvanex_library name dir)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  # A program's main() stays out of the library.
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
   if(NOT _src)
     set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -19,6 +21,8 @@ function(tolvanex_tests prefix dir)
     set(_exe ${prefix}_${_n})
     add_executable(${_exe} ${t})
     target_link_libraries(${_exe} PRIVATE testsupport ${ARGN})
+    # The test's own folder, for the data files beside it.
+    target_compile_definitions(${_exe} PRIVATE TOLVANEX_TEST_DIR="${dir}")
     gtest_discover_tests(${_exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

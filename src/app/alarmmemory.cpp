@@ -4,7 +4,7 @@
 #include "app/form1.h"
 #include "link/form6.h"
 #include "link/frame.h"
-#include "link/timedate.h"
+#include "link/frameheader.h"
 
 namespace tvx {
 
@@ -18,7 +18,7 @@ constexpr int kGlobalFlagAddress = 6 * 256 + 78;
 TransferArray request(int board, int cmd, int cnt, int reccount)
 {
     TransferArray txd = makeTransfer();
-    timedate().header(txd, cmd, cnt, reccount);
+    frameHeader().header(txd, cmd, cnt, reccount);
     txd[2] = static_cast<std::int16_t>(board);
     return txd;
 }
@@ -60,8 +60,14 @@ void Form1::almreceive()
     }
 }
 
-void Form1::almreset() { writeZero(alm_adr, almpos); }
+void Form1::almreset()
+{
+    writeZero(alm_adr, almpos);
+}
 
-void Form1::enableglobalflg() { writeZero(1, kGlobalFlagAddress); }
+void Form1::enableglobalflg()
+{
+    writeZero(1, kGlobalFlagAddress);
+}
 
 } // namespace tvx

@@ -1,8 +1,5 @@
 #include "app/form1.h"
 
-#include "app/menus.h"
-#include "app/startup.h"
-#include "app/toolbar.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -39,9 +36,12 @@ int g_workHeightTwips = 0;
 constexpr int kTwipsPerPixel = 15;
 
 // Status-bar panel keys, panels 1..8.
-const char* const kPanelKeys[8] = {"constat", "comstat", "bastat", "filestat", "versionstat", "baud", "comport", "alarmstate"};
-const char* const kPanelTips[8] = {"Connection Status", "Communications Status", "Time and Date", "Board File Name",
-                                   "Board Version",     "Baud Rate",             "Com Port",      "Alarm State"};
+const char* const kPanelKeys[8] = {"constat",     "comstat", "bastat",  "filestat",
+                                   "versionstat", "baud",    "comport", "alarmstate"};
+const char* const kPanelTips[8] = {"Connection Status", "Communications Status",
+                                   "Time and Date",     "Board File Name",
+                                   "Board Version",     "Baud Rate",
+                                   "Com Port",          "Alarm State"};
 } // namespace
 
 struct Form1::Ui {
@@ -65,12 +65,40 @@ Form1::~Form1()
     delete ui_;
 }
 
-void Form1::setStartupOnLoad(bool on) { g_startupOnLoad = on; }
+void Form1::setStartupOnLoad(bool on)
+{
+    g_startupOnLoad = on;
+}
 
 void Form1::setWorkAreaTwips(int w, int h)
 {
     g_workWidthTwips = w;
     g_workHeightTwips = h;
+}
+
+namespace {
+ShellSteps& shell()
+{
+    static ShellSteps s;
+    return s;
+}
+template <class F, class... A> auto step(const F& f, A&&... a)
+{
+    using R = decltype(f(std::forward<A>(a)...));
+    if (!f)
+        return R();
+    return f(std::forward<A>(a)...);
+}
+} // namespace
+
+void Form1::installShell(ShellSteps steps)
+{
+    shell() = std::move(steps);
+}
+
+void Form1::installLinkHost()
+{
+    setLinkHost([]() -> LinkHost* { return &form1(); });
 }
 
 QString Form1::kJobClosedCaption()
@@ -85,8 +113,8 @@ QWidget* Form1::createForm()
     ui_->window = w;
     w->setWindowTitle(QStringLiteral("Tolvanex  Installation and Setup Program"));
 
-    menus::build(w);
-    startup::registerOpeners();
+    step(shell().buildMenus, w);
+    step(shell().registerOpeners);
 
     ui_->Toolbar1 = w->addToolBar(QStringLiteral("Toolbar1"));
     ui_->Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -162,7 +190,7 @@ QWidget* Form1::createForm()
     ui_->Timer1->setInterval(realMs(2000));
     connect(ui_->Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
-    toolbar::build(ui_->Toolbar1, ui_->jobfile);
+    step(shell().buildToolbar, ui_->Toolbar1, ui_->jobfile);
     w->resize(900, 640);
     return w;
 }
@@ -182,7 +210,11 @@ void Form1::setCombox(const QString& text)
     ui_->combox->setText(text);
     ui_->panels[1]->setText(text);
 }
-QString Form1::combox() { load(); return ui_->combox->text(); }
+QString Form1::combox()
+{
+    load();
+    return ui_->combox->text();
+}
 
 void Form1::setLinestat(const QString& text)
 {
@@ -190,7 +222,11 @@ void Form1::setLinestat(const QString& text)
     ui_->linestat->setText(text);
     ui_->panels[0]->setText(QStringLiteral("Status: ") + text);
 }
-QString Form1::linestat() { load(); return ui_->linestat->text(); }
+QString Form1::linestat()
+{
+    load();
+    return ui_->linestat->text();
+}
 
 void Form1::setVersion(const QString& text)
 {
@@ -200,13 +236,36 @@ void Form1::setVersion(const QString& text)
     ui_->version->setText(v);
     ui_->panels[4]->setText(QStringLiteral("Version: ") + v);
 }
-QString Form1::version() { load(); return ui_->version->text(); }
-double Form1::versionValue() { return numval(version()); }
+QString Form1::version()
+{
+    load();
+    return ui_->version->text();
+}
+double Form1::versionValue()
+{
+    return numval(version());
+}
 
-void Form1::setUpdatestat(const QString& text) { load(); ui_->updatestat->setText(text); }
-QString Form1::updatestat() { load(); return ui_->updatestat->text(); }
-void Form1::setAddressbox(const QString& text) { load(); ui_->addressbox->setText(text); }
-QString Form1::addressbox() { load(); return ui_->addressbox->text(); }
+void Form1::setUpdatestat(const QString& text)
+{
+    load();
+    ui_->updatestat->setText(text);
+}
+QString Form1::updatestat()
+{
+    load();
+    return ui_->updatestat->text();
+}
+void Form1::setAddressbox(const QString& text)
+{
+    load();
+    ui_->addressbox->setText(text);
+}
+QString Form1::addressbox()
+{
+    load();
+    return ui_->addressbox->text();
+}
 
 void Form1::setPanel(int panel, const QString& text)
 {
@@ -228,17 +287,42 @@ void Form1::setAlarmPicture(bool alarm)
 {
     load();
     alarmShown_ = alarm;
-    const QString file = inProgramFolder(alarm ? QStringLiteral("alarm1.png") : QStringLiteral("alarm_ok.png"));
+    const QString file =
+        inProgramFolder(alarm ? QStringLiteral("alarm1.png") : QStringLiteral("alarm_ok.png"));
     ui_->panels[7]->setPixmap(QPixmap(file));
     ui_->panels[7]->setProperty("picture", alarm ? QStringLiteral("alarm1") : QStringLiteral("alarm_ok"));
 }
 
-void Form1::setCaption(const QString& text) { load(); ui_->window->setWindowTitle(text); }
-QString Form1::caption() { load(); return ui_->window->windowTitle(); }
-FileListBox* Form1::jobfile() { load(); return ui_->jobfile; }
-QTimer* Form1::Timer1() { load(); return ui_->Timer1; }
-QToolBar* Form1::Toolbar1() { load(); return ui_->Toolbar1; }
-QMainWindow* Form1::mainWindow() { load(); return ui_->window; }
+void Form1::setCaption(const QString& text)
+{
+    load();
+    ui_->window->setWindowTitle(text);
+}
+QString Form1::caption()
+{
+    load();
+    return ui_->window->windowTitle();
+}
+FileListBox* Form1::jobfile()
+{
+    load();
+    return ui_->jobfile;
+}
+QTimer* Form1::Timer1()
+{
+    load();
+    return ui_->Timer1;
+}
+QToolBar* Form1::Toolbar1()
+{
+    load();
+    return ui_->Toolbar1;
+}
+QMainWindow* Form1::mainWindow()
+{
+    load();
+    return ui_->window;
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -275,9 +359,9 @@ void Form1::startup()
     setVersion(QStringLiteral("0"));
 
     // Splash for 4 seconds, events going on meanwhile.
-    startup::showSplash();
+    step(shell().showSplash);
     Wait(4);
-    startup::closeSplash();
+    step(shell().closeSplash);
 
     w->show();
     ui_->Timer1->start();
@@ -286,10 +370,10 @@ void Form1::startup()
     online = 0;
     qconflg = true;
 
-    if (startup::readPasswords())
-        startup::showLogin();
+    if (step(shell().readPasswords))
+        step(shell().showLogin);
     else
-        startup::showConnection();
+        step(shell().showConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -307,8 +391,8 @@ bool Form1::Form_QueryUnload(UnloadMode)
         return true;
     if (!exitQuestion())
         return false;
-    startup::closeLinks(true);
-    startup::closeBoardFile();
+    form6().closeLinks(true);
+    closeBoardFile();
     endProgram();
     return true;
 }
@@ -317,10 +401,10 @@ void Form1::mnuexit_Click()
 {
     if (!exitQuestion())
         return;
-    startup::closeBoardFile();
+    closeBoardFile();
     // Ends at once: the serial port is closed, but the gateway's
     // pass-through is not switched off and the TCP client is left as it is.
-    startup::closeLinks(false);
+    form6().closeLinks(false);
     endProgram();
 }
 

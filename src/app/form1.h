@@ -5,11 +5,13 @@
 
 #include "common/fileerror.h"
 #include "common/window.h"
+#include "link/form6.h"
 
 #include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QMainWindow;
@@ -30,7 +32,22 @@ struct ProgramVersion {
     static QString text(); // "2.0.5"
 };
 
-class Form1 : public Window {
+// What the shell puts into the main window: its menus and toolbar, the
+// openers of every window, and the steps of start-up and exit that belong to
+// other windows. The shell installs them before the main window loads; a
+// step left empty is skipped (tests that need only the shared controls).
+struct ShellSteps {
+    std::function<void(QMainWindow*)> buildMenus;
+    std::function<void(QToolBar*, FileListBox*)> buildToolbar;
+    std::function<void()> registerOpeners;
+    std::function<void()> showSplash;
+    std::function<void()> closeSplash;
+    std::function<bool()> readPasswords; // true when passwords are enabled
+    std::function<void()> showLogin;
+    std::function<void()> showConnection;
+};
+
+class Form1 : public Window, public LinkHost {
     Q_OBJECT
 public:
     static constexpr const char* kName = "form1";
@@ -38,7 +55,7 @@ public:
     ~Form1() override;
 
     // ---------------- shared state ----------------
-    std::int16_t boardfile = 0;   // 1 while a board file is open (file number)
+    std::int16_t boardfile = 0; // 1 while a board file is open (file number)
     std::uint8_t download = 0;
     std::uint8_t jobstat = 0;
     std::uint8_t sysmode = 0;
@@ -88,7 +105,18 @@ public:
     QToolBar* Toolbar1();
     QMainWindow* mainWindow();
 
+    // ---------------- the link's host ----------------
+    bool workOffline() override { return woffline; }
+    void setOnline(bool on) override { online = on ? 1 : 0; }
+    void showLinkState(const QString& text) override { setLinestat(text); }
+    void commFailed() override { commfailflg = true; }
+    QString statusLine() override { return combox(); }
+    void showStatusLine(const QString& text) override { setCombox(text); }
+    // Makes the main window the link's host.
+    static void installLinkHost();
+
     // ---------------- start-up and exit ----------------
+    static void installShell(ShellSteps steps);
     // The start-up sequence runs when the window loads in the program. Tests
     // that only need the shared controls leave it off.
     static void setStartupOnLoad(bool on);
@@ -115,13 +143,13 @@ public:
     // Public variables of other windows that the board file carries as
     // global records; those windows keep them here.
     struct GlobalFields {
-        QString digiout[8];          // assignpoint.digiout1..8: output titles
-        QString alog[8];             // assignpoint.alog1..8: analog input titles
-        QString dilog[4];            // assignpoint.dilog1..4: digital input titles
-        QString aolog[4];            // assignpoint.aolog1..4: analog output titles
-        QString unitlog[8];          // iosetup.unitlog1..8: unit texts
+        QString digiout[8];           // assignpoint.digiout1..8: output titles
+        QString alog[8];              // assignpoint.alog1..8: analog input titles
+        QString dilog[4];             // assignpoint.dilog1..4: digital input titles
+        QString aolog[4];             // assignpoint.aolog1..4: analog output titles
+        QString unitlog[8];           // iosetup.unitlog1..8: unit texts
         std::int16_t doactiondat = 0; // iosetup.doactiondat: reverse-action mask
-        std::uint8_t tryagain = 0;   // histupload.tryagain: retry count of the job
+        std::uint8_t tryagain = 0;    // histupload.tryagain: retry count of the job
     };
     GlobalFields globals;
 
@@ -206,7 +234,6 @@ private:
     bool formLoaded_ = false;
 
 public:
-
     // ---------------- version check ----------------
     // Reads the clock and firmware version of the board at timedate.address
     // (command 7) and, from a good reply only, sets the board type, status-bar
@@ -264,6 +291,9 @@ private:
     int sendRetry_ = 0;
 };
 
-inline Form1& form1() { return win<Form1>(); }
+inline Form1& form1()
+{
+    return win<Form1>();
+}
 
 } // namespace tvx

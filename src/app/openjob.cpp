@@ -9,7 +9,7 @@
 #include "common/filelistbox.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
-#include "link/timedate.h"
+#include "link/frameheader.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -206,7 +206,7 @@ bool OpenJob::brdadr()
     q.boardnum = QString::number(*address);
     form1().setAddressbox(q.boardnum);
     // The frame header addresses this board from now on.
-    Timedate& td = timedate();
+    FrameHeader& td = frameHeader();
     td.adrs = q.boardnum;
     td.address = static_cast<std::uint8_t>(*address);
     return true;

@@ -2,10 +2,10 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/sitefiles.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
-#include "link/sitefiles.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "app/form1.h"
 #include "common/dialogs.h"
 #include "link/form6.h"
-#include "link/timedate.h"
+#include "link/frameheader.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -31,6 +31,12 @@ std::map<QString, std::function<void()>>& specials()
     static std::map<QString, std::function<void()>> m;
     return m;
 }
+
+std::map<QString, std::function<void()>>& sendSteps()
+{
+    static std::map<QString, std::function<void()>> m;
+    return m;
+}
 } // namespace
 
 void markBusy(QAbstractButton* b)
@@ -47,18 +53,33 @@ void markIdle(QAbstractButton* b)
         setColor(b, kGreen);
 }
 
-int backColor(const QAbstractButton* b) { return b ? b->property("BackColor").toInt() : 0; }
+int backColor(const QAbstractButton* b)
+{
+    return b ? b->property("BackColor").toInt() : 0;
+}
 
-void setSpecialStep(const QString& window, std::function<void()> step) { specials()[window] = std::move(step); }
+void setSpecialStep(const QString& window, std::function<void()> step)
+{
+    specials()[window] = std::move(step);
+}
+void setSendStep(const QString& window, std::function<void()> send)
+{
+    sendSteps()[window] = std::move(send);
+}
+const std::function<void()>* sendStep(const QString& window)
+{
+    auto it = sendSteps().find(window);
+    return it == sendSteps().end() ? nullptr : &it->second;
+}
 
 // The windows the refresh reads, in no particular order; the walk goes by
 // load order.
 struct Row {
     const char* window;
     std::vector<const char*> reads;
-    bool visibleOnly = false;    // read only while the window is shown
-    bool lockSaveall = false;    // saveall disabled while reading
-    bool enableAfter = false;    // the window is enabled after its reads
+    bool visibleOnly = false; // read only while the window is shown
+    bool lockSaveall = false; // saveall disabled while reading
+    bool enableAfter = false; // the window is enabled after its reads
 };
 
 const std::vector<Row>& rows()
@@ -103,7 +124,8 @@ namespace {
 void readDataSetWindow(DataSetWindow& w, const refresh::Row& row)
 {
     Form1& f = form1();
-    QAbstractButton* saveall = row.lockSaveall ? w.control<QAbstractButton>(QStringLiteral("saveall")) : nullptr;
+    QAbstractButton* saveall =
+        row.lockSaveall ? w.control<QAbstractButton>(QStringLiteral("saveall")) : nullptr;
     if (saveall)
         saveall->setEnabled(false);
     QAbstractButton* exit = w.exitButton();
@@ -125,25 +147,6 @@ void readDataSetWindow(DataSetWindow& w, const refresh::Row& row)
         exit->setText(QStringLiteral("&Exit"));
     if (!w.isVisible())
         w.unload();
-}
-
-void readClock()
-{
-    Form1& f = form1();
-    Timedate& td = timedate();
-    auto* exit = td.control<QAbstractButton>(QStringLiteral("tddone"));
-    refresh::markBusy(exit);
-    td.tdreceive();
-    td.dstrxd();
-    if (!td.isLoaded())
-        return;
-    exit = td.control<QAbstractButton>(QStringLiteral("tddone"));
-    refresh::markIdle(exit);
-    f.updone = false;
-    if (exit)
-        exit->setText(QStringLiteral("&Exit"));
-    if (!td.isVisible())
-        td.unload();
 }
 
 // The heater set-up window: its data travels through the link's heater
@@ -221,9 +224,7 @@ void Form1::autoupdate()
             if (!w->isLoaded())
                 continue;
             const QString name = w->name();
-            if (name == u"timedate") {
-                readClock();
-            } else if (name == u"tolvanex") {
+            if (name == u"tolvanex") {
                 if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
                     readHeater(*dsw);
             } else if (auto it = refresh::specials().find(name); it != refresh::specials().end()) {
@@ -234,8 +235,8 @@ void Form1::autoupdate()
             }
         }
     } catch (const RunFailure& e) {
-        setCombox(QStringLiteral("Auto Update  ") + QString::number(e.error().number) + QStringLiteral("   ") +
-                  e.error().description);
+        setCombox(QStringLiteral("Auto Update  ") + QString::number(e.error().number) +
+                  QStringLiteral("   ") + e.error().description);
         refreshRunning_ = false;
         return;
     }

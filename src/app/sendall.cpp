@@ -3,10 +3,11 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "app/refresh.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
-#include "link/timedate.h"
+#include "link/frameheader.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -24,8 +25,8 @@ struct SendRow {
     double minVersion = 0;          // below it nothing is sent
     bool systemSave = false;        // a ticked "Send To All Controllers" box sends to every board once
     bool (Form1::*reopen)(FileError*) = nullptr; // records copied back into the window before every try
-    bool eventsBefore = false;      // events processed before every try
-    bool eventsAfter = false;       // events processed once after the window
+    bool eventsBefore = false;                   // events processed before every try
+    bool eventsAfter = false;                    // events processed once after the window
 };
 
 const std::vector<SendRow>& sendRows()
@@ -60,7 +61,10 @@ const SendRow* sendRowOf(const QString& name)
     return nullptr;
 }
 
-bool linkFailed() { return form6().failed(); }
+bool linkFailed()
+{
+    return form6().failed();
+}
 
 } // namespace
 
@@ -110,11 +114,8 @@ void Form1::savetoboard()
             continue;
         const QString name = w->name();
 
-        if (name == u"timedate") {
-            tryWindow([] {
-                timedate().tdload();
-                timedate().dsttxd();
-            });
+        if (const auto* send = refresh::sendStep(name)) {
+            tryWindow(*send);
             continue;
         }
 
@@ -171,7 +172,8 @@ void Form1::savetoboard()
 
     if (sendFailed_) {
         setPanel(2, QStringLiteral("Data Transfer Failure !!"));
-        Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok, MsgIcon::Critical);
+        Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok,
+                         MsgIcon::Critical);
     } else {
         setPanel(2, QStringLiteral("Data Transfer Successful!!"));
     }

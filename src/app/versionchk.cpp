@@ -5,7 +5,7 @@
 #include "common/format.h"
 #include "link/form6.h"
 #include "link/frame.h"
-#include "link/timedate.h"
+#include "link/frameheader.h"
 
 namespace tvx {
 
@@ -19,7 +19,7 @@ QString dayName(int weekday)
 
 void Form1::version_chk()
 {
-    Timedate& t = timedate();
+    FrameHeader& t = frameHeader();
     t.header(txd, 7, 0, 14);
     Form6& f6 = form6();
     f6.sendit(txd);

@@ -1,20 +1,41 @@
 #include "link/form6.h"
 
-#include "app/form1.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/wait.h"
 #include "link/carriers.h"
+#include "link/frameheader.h"
 #include "link/gateway.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
-#include "link/timedate.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 #include <cmath>
 
 namespace tvx {
+
+namespace {
+std::function<LinkHost*()>& hostFn()
+{
+    static std::function<LinkHost*()> f;
+    return f;
+}
+LinkHost* host()
+{
+    return hostFn() ? hostFn()() : nullptr;
+}
+bool hostWorksOffline()
+{
+    LinkHost* h = host();
+    return h && h->workOffline();
+}
+} // namespace
+
+void setLinkHost(std::function<LinkHost*()> h)
+{
+    hostFn() = std::move(h);
+}
 
 namespace {
 const QString kOffLine = QStringLiteral("OFF LINE");
@@ -35,7 +56,7 @@ public:
     {
         ++f_.depth_;
         f_.refusalsSeen_ = f_.refusals_;
-        const Timedate& t = timedate();
+        const FrameHeader& t = frameHeader();
         f_.header_ = {t.stx, t.address, t.cmd, t.cnt, t.reccount, t.adrs};
     }
     ~Running() { --f_.depth_; }
@@ -143,10 +164,11 @@ void Form6::showComrxd(const QString& text)
 
 void Form6::setStatus(const QString& text)
 {
-    Form1& f = form1();
-    if (f.combox() == text)
-        return;
-    f.setCombox(text);
+    if (LinkHost* h = host()) {
+        if (h->statusLine() == text)
+            return;
+        h->showStatusLine(text);
+    }
     emit statusShown(text);
 }
 
@@ -185,7 +207,7 @@ void Form6::afterEvents(std::int32_t timeoutBefore)
     refusalsSeen_ = refusals_;
     if (timeout == failValue())
         timeout = timeoutBefore;
-    Timedate& t = timedate();
+    FrameHeader& t = frameHeader();
     t.stx = header_.stx;
     t.address = header_.address;
     t.cmd = header_.cmd;
@@ -221,11 +243,13 @@ void Form6::runtimeFault(const LinkFault& f)
     for (Carrier* c : plugged_)
         if (c)
             c->close();
-    form1().online = 0;
+    if (LinkHost* h = host())
+        h->setOnline(false);
     Dialogs::message(QStringLiteral("Communications Error  ") + QString::number(f.number) +
                          QStringLiteral("  ") + f.description,
                      MsgButtons::Ok, MsgIcon::Critical);
-    form1().setLinestat(kOffLine);
+    if (LinkHost* h = host())
+        h->showLinkState(kOffLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -247,13 +271,14 @@ void Form6::sendit(TransferArray& txd)
         active().clearInput();
     if (zonedata == 0)
         zonedata = 1;
-    if (form1().woffline) {
+    if (hostWorksOffline()) {
         skipped(nullptr);
         return;
     }
     if (!comm.internetflg) {
         if (!active().isOpen()) {
-            form1().setLinestat(kOffLine);
+            if (LinkHost* h = host())
+                h->showLinkState(kOffLine);
             doEvents();
             skipped(nullptr);
             return;
@@ -290,7 +315,7 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
     SendContext ctx;
-    ctx.expected = timedate().reccount;
+    ctx.expected = frameHeader().reccount;
     ctx.echoLimit = lastInputLen_;
     ctx.byteDelay = mtime;
     const std::int32_t before = timeout;
@@ -333,7 +358,7 @@ void Form6::receive(TransferArray& rxd)
         refuse(&rxd);
         return;
     }
-    if (flush == 1 || form1().woffline) {
+    if (flush == 1 || hostWorksOffline()) {
         if (!comm.internetflg)
             active().clearInput();
         doEvents();
@@ -341,7 +366,8 @@ void Form6::receive(TransferArray& rxd)
         return;
     }
     if (!comm.internetflg && !active().isOpen()) {
-        form1().setLinestat(kOffLine);
+        if (LinkHost* h = host())
+            h->showLinkState(kOffLine);
         doEvents();
         skipped(&rxd);
         return;
@@ -349,8 +375,8 @@ void Form6::receive(TransferArray& rxd)
     Running running(*this);
     runFault_ = false;
 
-    const int r = timedate().reccount;
-    const int cmd = timedate().cmd;
+    const int r = frameHeader().reccount;
+    const int cmd = frameHeader().cmd;
     double wait = isHistoryBlockCommand(cmd) ? 10.0 : 2.0;
     if (flashmode)
         wait = 1.0;
@@ -416,7 +442,8 @@ void Form6::receive(TransferArray& rxd)
             }
             setStatus(QStringLiteral("Data Transfer Complete...") + recwait);
             if (r == 1 && rxd[1] != kAck) {
-                form1().commfailflg = true;
+                if (LinkHost* h = host())
+                    h->commFailed();
                 setStatus(QStringLiteral("Data Transfer Failed NAK ") + recwait);
                 timeout = failed;
             }
@@ -445,7 +472,8 @@ void Form6::receive(TransferArray& rxd)
             return;
         rxd[5] = 0;
         recerrlist();
-        form1().commfailflg = true;
+        if (LinkHost* h = host())
+            h->commFailed();
         doEvents();
     }
     if (!comm.internetflg)
@@ -457,15 +485,18 @@ void Form6::hangUp(const QString& message)
 {
     if (serial_->portOpen())
         serial_->setPortOpen(false);
-    form1().online = 0;
-    form1().setLinestat(kOffLine);
+    if (LinkHost* h = host())
+        h->setOnline(false);
+    if (LinkHost* h = host())
+        h->showLinkState(kOffLine);
     Dialogs::message(message, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void Form6::recerrlist()
 {
-    form1().commfailflg = true;
-    const int r = timedate().reccount;
+    if (LinkHost* h = host())
+        h->commFailed();
+    const int r = frameHeader().reccount;
     const int count = active().count();
     const std::int32_t failed = static_cast<std::int32_t>(std::lround(tdelay));
     QString word;
@@ -535,7 +566,8 @@ bool Form6::sockstate()
     comm.internetflg = false;
     if (tcp_->state() != TcpClient::Closed)
         tcp_->close();
-    form1().setLinestat(kOffLine);
+    if (LinkHost* h = host())
+        h->showLinkState(kOffLine);
     return false;
 }
 
@@ -611,7 +643,8 @@ void Form6::MSComm1_OnComm(int event)
             setStatus(QStringLiteral("Carrier Detected"));
         } else if (cdetect >= 2) {
             setStatus(QStringLiteral("Lost Carrier!!!"));
-            form1().setLinestat(kOffLine);
+            if (LinkHost* h = host())
+                h->showLinkState(kOffLine);
             Dialogs::message(QStringLiteral("Lost Carrier Unit Offline"), MsgButtons::Ok, MsgIcon::Critical);
             cdetect = 0;
         }
@@ -647,7 +680,7 @@ void Form6::tvxdatasend(const std::vector<std::uint8_t>& data)
 
 void Form6::tvxload()
 {
-    Timedate& t = timedate();
+    FrameHeader& t = frameHeader();
     t.header(htxd_, 106, 22, 1);
     for (int k = 1; k <= 22; ++k)
         htxd_[4 + k] = heater_[k];
@@ -657,7 +690,7 @@ void Form6::tvxload()
 
 void Form6::tvxreceive()
 {
-    Timedate& t = timedate();
+    FrameHeader& t = frameHeader();
     t.header(htxd_, 107, 0, 28);
     sendit(htxd_);
     receive(hrxd_);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,23 @@ struct CommLink {
 };
 
 enum class LinkKind { Serial, Tcp, Gateway };
+
+// What the link tells the main window and reads from it: the on-line state,
+// the link label ("ON LINE" / "OFF LINE"), the failure flag, the status line
+// and "work offline". The main window installs itself at start-up; until
+// then the link keeps these to itself.
+class LinkHost {
+public:
+    virtual ~LinkHost() = default;
+    virtual bool workOffline() = 0;
+    virtual void setOnline(bool on) = 0;
+    virtual void showLinkState(const QString& text) = 0;
+    virtual void commFailed() = 0;
+    virtual QString statusLine() = 0;
+    virtual void showStatusLine(const QString& text) = 0;
+};
+// Installs the function that gives the host (nullptr: none).
+void setLinkHost(std::function<LinkHost*()> host);
 
 class Form6 : public Window {
     Q_OBJECT

@@ -3,16 +3,16 @@
 
 #include "app/fakedataset.h"
 #include "app/refresh.h"
-#include "link/linkfixture.h"
 #include "link/tcpclient.h"
+#include "support/linkfixture.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QTimer>
 #include <map>
 #include <set>
@@ -21,9 +21,15 @@ using namespace tvx;
 using namespace tvx::test;
 
 namespace {
-struct HolidayName { static constexpr const char* value = "holiday"; };
-struct LeadlagName { static constexpr const char* value = "leadlag"; };
-struct AnalogName { static constexpr const char* value = "analogout"; };
+struct HolidayName {
+    static constexpr const char* value = "holiday";
+};
+struct LeadlagName {
+    static constexpr const char* value = "leadlag";
+};
+struct AnalogName {
+    static constexpr const char* value = "analogout";
+};
 
 class MainTasks : public LinkTest {
 protected:
@@ -228,8 +234,10 @@ public:
     static constexpr const char* kName = "tolvanex";
     FakeHeater() : DataSetWindow(QString::fromLatin1(kName))
     {
-        addIntVariable("tolvanexstop", [this] { return stop; }, [this](int v) { stop = v; });
-        addIntVariable("tvxsendflg", [this] { return sendflg; }, [this](int v) { sendflg = v; });
+        addIntVariable(
+            "tolvanexstop", [this] { return stop; }, [this](int v) { stop = v; });
+        addIntVariable(
+            "tvxsendflg", [this] { return sendflg; }, [this](int v) { sendflg = v; });
         addRoutine("tvxdisplay", [this] { ++displays; });
     }
     QAbstractButton* exitButton() override { return control<QPushButton>("exitall"); }

@@ -24,7 +24,7 @@ constexpr int kRecords = 1695;
 
 QString dataDir()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/report");
+    return QString::fromUtf8(TOLVANEX_TEST_DIR) + QStringLiteral("/data/report");
 }
 
 // A board file of 1695 empty records, to be filled record by record.

@@ -2,9 +2,9 @@
 
 #include "app/form1.h"
 #include "app/qa.h"
-#include "app/seeddb.h"
 #include "common/dialogs.h"
 #include "common/recordfile.h"
+#include "seeddb/seeddb.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>

@@ -9,8 +9,8 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
+#include "connection/timedate.h"
 #include "fakedataset.h"
-#include "link/timedate.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -4,7 +4,6 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
-#include "app/menus.h"
 #include "app/openjob.h"
 #include "app/qa.h"
 #include "app/report/boardreport.h"
@@ -12,6 +11,7 @@
 #include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/recordfile.h"
+#include "shell/menus.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The carriers over real sockets: raw TCP and the HTTP gateway on loopback,
 // and the serial port on a pseudo-terminal, each against the simulated board.
 
-#include "linkfixture.h"
+#include "support/linkfixture.h"
 
 #include "common/dialogs.h"
 #include "common/wait.h"

@@ -1,7 +1,7 @@
 // The frame exchange over the in-process simulated board: the bytes on the
 // wire, the reply rules, the reply waits and the failure handling.
 
-#include "linkfixture.h"
+#include "support/linkfixture.h"
 
 #include "common/dialogs.h"
 #include "common/numtext.h"

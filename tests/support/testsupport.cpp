@@ -2,6 +2,8 @@
 
 #include "app/form1.h"
 
+#include "shell/startup.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,12 +44,14 @@ void pumpEvents(int realMs)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tolvanex");
     tvx::Dialogs::setScripted(true);
     tvx::setTimeScale(tvx::test::kFastClock);
     tvx::Form1::setStartupOnLoad(false);
+    tvx::startup::install();
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     tvx::WindowRegistry::instance().reset();

@@ -1,11 +1,11 @@
 #include "setup/points/assignpoint.h"
 
 #include "app/form1.h"
-#include "app/menus.h"
+#include "app/openers.h"
+#include "app/titles.h"
 #include "common/cp1252.h"
 #include "common/numtext.h"
 #include "link/form6.h"
-#include "setup/points/titles.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -301,13 +301,11 @@ void AssignPoint::readpa()
 
 // ---------------------------------------------------------------------------
 
-namespace points {
-void registerWindows()
+void registerAssignPoint()
 {
     (void)kRegistered;
     // The window fills itself when it loads.
-    menus::setOpener(QString::fromLatin1(AssignPoint::kName), [] { assignpoint().showModal(&form1()); });
+    openers::setOpener(QString::fromLatin1(AssignPoint::kName), [] { assignpoint().showModal(&form1()); });
 }
-} // namespace points
 
 } // namespace tvx

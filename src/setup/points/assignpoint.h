@@ -12,7 +12,7 @@
 // the Send press writes the board file and sends every loaded window; the
 // close never asks to save and is refused while the refresh runs.
 
-#include "setup/points/datasetpattern.h"
+#include "app/datasetpattern.h"
 
 #include <QStringList>
 
@@ -81,9 +81,7 @@ inline AssignPoint& assignpoint()
     return win<AssignPoint>();
 }
 
-namespace points {
-// Registers the titles window with the job store and the menus.
-void registerWindows();
-} // namespace points
+// Registers the titles window with the job store and its opener.
+void registerAssignPoint();
 
 } // namespace tvx

@@ -1,10 +1,10 @@
 #include "setup/schedules/holiday.h"
 
 #include "app/form1.h"
-#include "app/menus.h"
+#include "app/openers.h"
+#include "app/titles.h"
 #include "common/format.h"
 #include "common/numtext.h"
-#include "setup/points/titles.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -197,11 +197,10 @@ void Holiday::receiveDataSet()
 
 // ---------------------------------------------------------------------------
 
-namespace schedules {
-void registerWindows()
+void registerHoliday()
 {
     (void)kRegistered;
-    menus::setOpener(QString::fromLatin1(Holiday::kName), [] {
+    openers::setOpener(QString::fromLatin1(Holiday::kName), [] {
         Form1& f = form1();
         f.openhol();
         Holiday& h = holiday();
@@ -210,6 +209,5 @@ void registerWindows()
         h.showModal(&f);
     });
 }
-} // namespace schedules
 
 } // namespace tvx

@@ -13,7 +13,7 @@
 // check (months 0-12, days 0-31) and stays open when it fails; a send and a
 // read clear the error flag; the boxes write the data set as they change.
 
-#include "setup/points/datasetpattern.h"
+#include "app/datasetpattern.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -71,9 +71,7 @@ inline Holiday& holiday()
     return win<Holiday>();
 }
 
-namespace schedules {
-// Registers the holiday window with the job store and the menus.
-void registerWindows();
-} // namespace schedules
+// Registers the holiday window with the job store and its opener.
+void registerHoliday();
 
 } // namespace tvx

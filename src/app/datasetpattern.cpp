@@ -1,0 +1,471 @@
+#include "app/datasetpattern.h"
+
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/titles.h"
+#include "common/numtext.h"
+#include "link/form6.h"
+#include "link/frameheader.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <cmath>
+
+namespace tvx {
+
+namespace {
+// Selects the whole text of a box once it has the focus (a click would
+// otherwise place the caret after the selection was made).
+class SelectAllOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* box = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class MaxChars : public QValidator {
+public:
+    MaxChars(int n, QObject* parent) : QValidator(parent), n_(n) {}
+    State validate(QString& input, int&) const override { return input.size() <= n_ ? Acceptable : Invalid; }
+
+private:
+    int n_;
+};
+} // namespace
+
+void selectAllOnFocus(QLineEdit* box)
+{
+    box->installEventFilter(new SelectAllOnFocus(box));
+}
+
+void limitTyping(QLineEdit* box, int n)
+{
+    box->setValidator(new MaxChars(n, box));
+}
+
+DataSetPattern::DataSetPattern(const QString& name, const QString& prefix)
+    : DataSetWindow(name), prefix_(prefix), dat_(1), saved_(1)
+{
+}
+
+DataSetPattern::~DataSetPattern() = default;
+
+// ---------------------------------------------------------------------------
+// The data set
+
+void DataSetPattern::setElementCount(int n)
+{
+    dat_ = QStringList(n + 1);
+    saved_ = QStringList(n + 1);
+}
+
+QString DataSetPattern::dat(int k) const
+{
+    return k >= 1 && k < dat_.size() ? dat_[k] : QString();
+}
+
+void DataSetPattern::setDat(int k, const QString& text)
+{
+    if (k >= 1 && k < dat_.size())
+        dat_[k] = text;
+}
+
+QString DataSetPattern::saved(int k) const
+{
+    return k >= 1 && k < saved_.size() ? saved_[k] : QString();
+}
+
+QStringList DataSetPattern::dataSet() const
+{
+    return dat_.mid(1);
+}
+
+void DataSetPattern::publishRoutines(const RoutineNames& names)
+{
+    addRoutine(prefix_ + QStringLiteral("load"), [this] { sendDataSet(); });
+    addRoutine(prefix_ + QStringLiteral("receive"), [this] { receiveDataSet(); });
+    addRoutine(prefix_ + QStringLiteral("display"), [this] { display(); });
+    addRoutine(prefix_ + QStringLiteral("dbload"), [this] { dbload(); });
+    addRoutine(prefix_ + QStringLiteral("dbopen"), [this] { dbopen(); });
+    addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });
+    if (!names.assignout.isEmpty())
+        addRoutine(names.assignout, [this] { assignout(); });
+    if (!names.loadvar.isEmpty())
+        addRoutine(names.loadvar, [this] { takeIn(); });
+    if (names.inputList)
+        addRoutine(QStringLiteral("loadinputlist"), [this] { loadinputlist(); });
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+void DataSetPattern::sendDataSet()
+{
+    sendAll(sendFrames());
+}
+
+void DataSetPattern::receiveDataSet()
+{
+    const std::vector<ReadFrame> frames = readFrames();
+    bool answered = false;
+    bool failed = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (exchange(frames[i].cmd, frames[i].request, frames[i].replyLength)) {
+            takeReply(static_cast<int>(i), rxd_);
+            answered = true;
+        } else {
+            failed = true;
+        }
+    }
+    // The read may have run while the window was being closed.
+    if (answered && isLoaded())
+        display();
+    if (failed && frames.size() > 1)
+        markFailed();
+}
+
+void DataSetPattern::takeReply(int frameIndex, const TransferArray& rxd)
+{
+    if (frameIndex != 0)
+        return;
+    for (int k = 1; k <= elementCount() && 4 + k < static_cast<int>(rxd.size()); ++k)
+        setDat(k, QString::number(rxd[4 + k]));
+}
+
+void DataSetPattern::display()
+{
+    load();
+    showData();
+}
+
+void DataSetPattern::takeIn()
+{
+    load();
+    takeInFromControls();
+}
+
+void DataSetPattern::assignout()
+{
+    load();
+    showTitles();
+}
+
+void DataSetPattern::dbload()
+{
+    int k = 1;
+    for (const HiddenList& l : lists_) {
+        QStringList items;
+        items.reserve(l.items);
+        for (int i = 0; i < l.items; ++i, ++k)
+            items.append(numstr(numval(dat(k))));
+        fillList(hiddenList(l.name), items);
+    }
+}
+
+void DataSetPattern::dbopen()
+{
+    int k = 1;
+    for (const HiddenList& l : lists_) {
+        QListWidget* list = hiddenList(l.name);
+        for (int i = 0; i < l.items; ++i, ++k) {
+            const QString text = listItem(list, i);
+            setDat(k, text);
+            if (k < saved_.size())
+                saved_[k] = numstr(numval(text));
+        }
+    }
+}
+
+DataSetPattern::Range DataSetPattern::rangeOf(int) const
+{
+    return {};
+}
+
+bool DataSetPattern::idiotproof()
+{
+    errflg = 0;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        const Range r = rangeOf(k);
+        // A value the board's byte cannot hold is refused whatever the
+        // window's range says: it would reach the board cut to its low byte.
+        if (v < r.lo || v > r.hi || !toByte(v))
+            errflg = 1;
+    }
+    if (errflg == 1)
+        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
+    return errflg == 0;
+}
+
+void DataSetPattern::savecopy()
+{
+    for (int k = 1; k <= elementCount(); ++k)
+        saved_[k] = numstr(numval(dat(k)));
+}
+
+void DataSetPattern::changed()
+{
+    dirtyflg = false;
+    for (int k = 1; k <= elementCount(); ++k)
+        if (numval(dat(k)) != numval(saved(k)))
+            dirtyflg = true;
+}
+
+void DataSetPattern::loadinputlist()
+{
+    load();
+    inputTexts_ = titles::inputList();
+    if (inputlist_) {
+        inputlist_->clear();
+        inputlist_->addItems(inputTexts_);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The exchange
+
+bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLength)
+{
+    FrameHeader& t = frameHeader();
+    t.header(txd_, cmd, data.size(), replyLength);
+    for (size_t i = 0; i < data.size() && 5 + i < txd_.size(); ++i)
+        txd_[5 + i] = static_cast<std::int16_t>(data[i]);
+    Form6& f6 = form6();
+    f6.sendit(txd_);
+    f6.receive(rxd_);
+    return !f6.failed();
+}
+
+bool DataSetPattern::sendAll(const std::vector<SendFrame>& frames)
+{
+    // Every value is converted before anything goes out: a frame is sent
+    // whole and only with values its bytes can hold.
+    std::vector<std::vector<int>> bytes;
+    bytes.reserve(frames.size());
+    for (const SendFrame& f : frames) {
+        std::vector<int> b;
+        b.reserve(f.values.size());
+        for (const QString& v : f.values) {
+            const std::optional<std::uint8_t> byte = textToByte(v);
+            if (!byte) {
+                markFailed();
+                return false;
+            }
+            b.push_back(*byte);
+        }
+        bytes.push_back(std::move(b));
+    }
+    bool failed = false;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (!exchange(frames[i].cmd, bytes[i], 1))
+            failed = true;
+    if (failed)
+        markFailed();
+    return !failed;
+}
+
+void DataSetPattern::markFailed()
+{
+    Form6& f6 = form6();
+    const auto needed = static_cast<std::int32_t>(std::ceil(f6.tdelay));
+    if (f6.timeout < needed)
+        f6.timeout = needed;
+    form1().commfailflg = true;
+}
+
+// ---------------------------------------------------------------------------
+// The form and the life cycle
+
+QWidget* DataSetPattern::createForm()
+{
+    // A plain top-level window: neither Escape nor Enter closes it or
+    // presses a button, only the window's own buttons and close box do.
+    auto* w = new QWidget(nullptr, Qt::Dialog);
+    w->setWindowTitle(caption());
+    auto* outer = new QVBoxLayout(w);
+    frames_.clear();
+    buildValues(w, outer);
+    for (const HiddenList& l : lists_)
+        makeHiddenList(w, l.name);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto button = [w](const QString& name, const QString& caption) {
+        auto* b = new QPushButton(caption, w);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        b->setMinimumWidth(130);
+        return b;
+    };
+    if (!readButtonName().isEmpty()) {
+        // Hidden as designed: the board's data reach the window through the
+        // periodic refresh and the bulk retrieve.
+        QPushButton* read = button(readButtonName(), QStringLiteral("&Read Controller Data"));
+        read->hide();
+    }
+    saveall_ = button(QStringLiteral("saveall"), saveallCaption());
+    saveall_->setToolTip(QStringLiteral("Save Data To The Board File"));
+    exit_ = button(exitButtonName(), QStringLiteral("&Exit"));
+    exit_->setToolTip(exitToolTip());
+    row->addWidget(saveall_);
+    row->addWidget(exit_);
+    outer->addLayout(row);
+    connect(saveall_, &QPushButton::clicked, this, [this] { saveall_Click(); });
+    connect(exit_, &QPushButton::clicked, this, [this] { exit_Click(); });
+
+    for (QWidget* f : frames_)
+        f->setEnabled(false);
+    inputlist_ = w->findChild<QComboBox*>(QStringLiteral("inputlist"));
+    return w;
+}
+
+void DataSetPattern::Form_Load()
+{
+    saveall_->setText(QStringLiteral("Edit"));
+    editflg = false;
+    assignout();
+    display();
+    errflg = 0;
+}
+
+void DataSetPattern::controlsReleased()
+{
+    frames_.clear();
+    saveall_ = nullptr;
+    exit_ = nullptr;
+    inputlist_ = nullptr;
+    releaseControls();
+}
+
+QPushButton* DataSetPattern::saveall()
+{
+    load();
+    return saveall_;
+}
+
+QAbstractButton* DataSetPattern::exitButton()
+{
+    load();
+    return exit_;
+}
+
+void DataSetPattern::setValueFramesEnabled(bool on)
+{
+    for (QWidget* f : frames_)
+        f->setEnabled(on);
+}
+
+void DataSetPattern::saveall_Click()
+{
+    load();
+    // Both presses check the input, as the user gave it; a failed check ends
+    // the press with the mode and the values as they are.
+    if (editsLiveInControls())
+        takeInFromControls();
+    if (!idiotproof())
+        return;
+    if (!editflg)
+        firstEditPress();
+    else
+        secondEditPress();
+}
+
+void DataSetPattern::firstEditPress()
+{
+    saveall_->setText(QStringLiteral("Send To Controller"));
+    setValueFramesEnabled(true);
+    form1().udstop = false; // the periodic refresh leaves the window alone
+    editflg = true;
+}
+
+void DataSetPattern::secondEditPress()
+{
+    Form1& f = form1();
+    display();
+    dbload();
+    savecopy();
+    storeInBoardFile();
+    if (f.online == 1)
+        f.savetoboard();
+    // The send processes events: the window may have been closed meanwhile.
+    if (!isLoaded())
+        return;
+    saveall_->setText(QStringLiteral("Edit"));
+    setValueFramesEnabled(false);
+    editflg = false;
+}
+
+bool DataSetPattern::storeInBoardFile()
+{
+    Form1& f = form1();
+    if (const jobstore::Member* m = jobstore::memberForWindow(name())) {
+        FileError err;
+        if (!jobstore::saveDataSet(*m, &err)) {
+            Dialogs::message(err.text(), MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
+    }
+    return f.dbsave();
+}
+
+void DataSetPattern::exit_Click()
+{
+    if (!checksOnExit()) {
+        unload(UnloadMode::Code);
+        return;
+    }
+    if (idiotproof()) {
+        dbload();
+        unload(UnloadMode::Code);
+    }
+    errflg = 0;
+}
+
+bool DataSetPattern::Form_QueryUnload(UnloadMode)
+{
+    // The close step processes events; a second close meanwhile waits for it.
+    if (closing_)
+        return false;
+    closing_ = true;
+    const bool close = closeStep();
+    closing_ = false;
+    return close;
+}
+
+bool DataSetPattern::closeStep()
+{
+    Form1& f = form1();
+    // A refresh reading the window keeps it open; the rest of the step runs
+    // all the same.
+    const bool refuse = refusesCloseDuringRefresh() && f.updone;
+    if (editsLiveInControls())
+        takeInFromControls();
+    display();
+    QCoreApplication::processEvents();
+    dbload();
+    changed();
+    if (f.online != 1 && dirtyflg) {
+        if (Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
+                             MsgIcon::Question) == Answer::Yes)
+            storeInBoardFile();
+    }
+    f.udstop = true;
+    return !refuse;
+}
+
+} // namespace tvx

@@ -1,0 +1,392 @@
+#include "app/sitefiles.h"
+
+#include "common/programfolder.h"
+#include "common/recordfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace tvx {
+
+namespace {
+
+bool fail(FileError* err, const FileError& e)
+{
+    if (err)
+        *err = e;
+    return false;
+}
+
+// Seed-table field names.
+const QString kSystemNumbers = QStringLiteral("System Numbers");
+const QString kBoardData = QStringLiteral("BoardData");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace sitefiles {
+
+QString siteDirectoryPath()
+{
+    return inProgramFolder(QStringLiteral("systemdat.txt"));
+}
+QString portSettingsPath()
+{
+    return inProgramFolder(QStringLiteral("commdat.txt"));
+}
+QString seedDatabasePath()
+{
+    return inProgramFolder(QStringLiteral("plist.mdb"));
+}
+
+bool readSites(QList<siterecord>& out, FileError* err)
+{
+    QList<QByteArray> recs;
+    if (!record::readRecords(siteDirectoryPath(), siterecord::kLength, recs, err))
+        return false;
+    out.clear();
+    out.reserve(recs.size());
+    for (const QByteArray& r : recs)
+        out.append(siterecord::fromBytes(r));
+    return true;
+}
+
+bool putSite(int recNo, const siterecord& rec, FileError* err)
+{
+    return record::putRecord(siteDirectoryPath(), siterecord::kLength, recNo, rec.bytes, err);
+}
+
+bool appendSite(const siterecord& rec, int* recNo, FileError* err)
+{
+    const QFileInfo info(siteDirectoryPath());
+    const int n = info.exists() ? int(info.size() / siterecord::kLength) + 1 : 1;
+    if (!putSite(n, rec, err))
+        return false;
+    if (recNo)
+        *recNo = n;
+    return true;
+}
+
+bool readPortSettings(portrecord& out, FileError* err)
+{
+    QFile f(portSettingsPath());
+    if (!f.exists())
+        return fail(err, FileError::make(53));
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(err, FileError::fromDevice(f, errno));
+    const QByteArray head = f.read(portrecord::kLength);
+    if (f.error() != QFileDevice::NoError)
+        return fail(err, FileError::fromDevice(f, errno));
+    out = portrecord::fromBytes(head);
+    if (err)
+        *err = {};
+    return true;
+}
+
+bool writePortSettings(const portrecord& rec, FileError* err)
+{
+    return record::putRecord(portSettingsPath(), portrecord::kLength, 1, rec.bytes, err);
+}
+
+bool convertsysfile(FileError* err)
+{
+    constexpr int kOldLength = 181;
+    QList<QByteArray> old;
+    if (QFileInfo::exists(siteDirectoryPath()) &&
+        !record::readRecords(siteDirectoryPath(), kOldLength, old, err))
+        return false;
+    const QString target = inProgramFolder(QStringLiteral("systemdat2.txt"));
+    QByteArray data;
+    if (QFileInfo::exists(target)) {
+        QFile f(target);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(err, FileError::fromDevice(f, errno));
+        data = f.readAll();
+    }
+    for (qsizetype k = 0; k < old.size(); ++k) {
+        const qsizetype off = k * siterecord::kLength;
+        if (data.size() < off + siterecord::kLength)
+            data.append(QByteArray(off + siterecord::kLength - data.size(), '\0'));
+        data.replace(off, siterecord::kLength, old[k].left(siterecord::kLength));
+    }
+    return writeFileAtomic(target, data, err);
+}
+
+QString seedField(const SeedRecord& row, const QString& name)
+{
+    const auto exact = row.constFind(name);
+    if (exact != row.constEnd())
+        return exact.value();
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+bool newJobDefaults(QString& ipAddress, QString& port, QString* error)
+{
+    ipAddress.clear();
+    port.clear();
+    QList<SeedRecord> rows;
+    if (!openSeedDatabase(seedDatabasePath())->readTable(kSystemNumbers, rows, error))
+        return false;
+    if (!rows.isEmpty()) {
+        ipAddress = seedField(rows.first(), QStringLiteral("ipaddress"));
+        port = seedField(rows.first(), QStringLiteral("port"));
+    }
+    return true;
+}
+
+} // namespace sitefiles
+
+// ---------------------------------------------------------------------------
+// The connection window's file side
+
+const QString SiteDirectory::kSystemFileOpened = QStringLiteral("System File Opened \r\n");
+const QString SiteDirectory::kSystemAdded = QStringLiteral(
+    "The Current System and System Name did not match Current System Name was Added to Database. \r\n");
+const QString SiteDirectory::kDirectoryFull =
+    QStringLiteral("The System File is Full (500 Systems) Current System Name was not Added. \r\n");
+
+namespace {
+QString databaseReport(const QString& reason)
+{
+    return QStringLiteral("Database Error  ") + reason;
+}
+} // namespace
+
+SiteDirectory::OpenResult SiteDirectory::openfile()
+{
+    OpenResult res;
+    current_ = 1;
+    chosen_ = false;
+    port_ = portrecord();
+    auto note = [&res](const FileError& e) {
+        if (!res.error)
+            res.error = e;
+        res.reports.append(e.text());
+    };
+
+    const QString sitePath = sitefiles::siteDirectoryPath();
+    const QString portPath = sitefiles::portSettingsPath();
+
+    if (QFileInfo::exists(sitePath)) {
+        FileError e;
+        if (!QFileInfo::exists(portPath) && !writeFileAtomic(portPath, {}, &e))
+            note(e);
+        else if (!sitefiles::readPortSettings(port_, &e))
+            note(e);
+        res.fillPortBoxes = true;
+        return res;
+    }
+
+    // First start: a new site directory, seeded from "System Numbers". The
+    // table's first row is passed over: rows 2, 3, ... become records 1, 2, ...
+    res.seeded = true;
+    const QString dbPath = sitefiles::seedDatabasePath();
+    const bool haveDb = QFileInfo::exists(dbPath);
+    QByteArray sites;
+    if (haveDb) {
+        QList<SeedRecord> rows;
+        QString why;
+        if (!openSeedDatabase(dbPath)->readTable(kSystemNumbers, rows, &why)) {
+            res.reports.append(databaseReport(why));
+        } else {
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                if (res.seededSites >= sitefiles::kMaxSites) {
+                    res.reports.append(databaseReport(
+                        QStringLiteral("only the first %1 systems were taken").arg(sitefiles::kMaxSites)));
+                    break;
+                }
+                const SeedRecord& row = rows[i];
+                siterecord rec;
+                auto copy = [&](RecordField f, const char* name) {
+                    const QString v = sitefiles::seedField(row, QString::fromLatin1(name));
+                    if (!v.isEmpty())
+                        rec.setField(f, v);
+                };
+                copy(siterecord::kName, "System Name");
+                copy(siterecord::kPhone, "Phone#");
+                copy(siterecord::kBaud, "pollfilename");
+                // Older seed tables have no address fields.
+                if (row.size() >= 7) {
+                    copy(siterecord::kIpAddress, "ipaddress");
+                    copy(siterecord::kPort, "port");
+                }
+                sites += rec.bytes;
+                ++res.seededSites;
+            }
+        }
+    }
+    FileError e;
+    if (!writeFileAtomic(sitePath, sites, &e)) {
+        note(e);
+        res.seededSites = 0;
+    }
+    current_ = res.seededSites + 1;
+
+    // The port settings take the first "BoardData" row's board address and
+    // board name as direct port and set-up string.
+    if (haveDb) {
+        QList<SeedRecord> rows;
+        QString why;
+        if (!openSeedDatabase(dbPath)->readTable(kBoardData, rows, &why)) {
+            res.reports.append(databaseReport(why));
+        } else if (!rows.isEmpty()) {
+            const QString address = sitefiles::seedField(rows.first(), QStringLiteral("boardaddress"));
+            const QString name = sitefiles::seedField(rows.first(), QStringLiteral("boardname"));
+            if (!address.isEmpty())
+                port_.setDirectPort(address);
+            if (!name.isEmpty())
+                port_.setSetupString(name);
+        }
+    }
+    if (!sitefiles::writePortSettings(port_, &e))
+        note(e);
+    return res;
+}
+
+QStringList SiteDirectory::addsystem(const QStringList& jobFolderPaths)
+{
+    jobPaths_.clear();
+    jobNames_.clear();
+    for (const QString& path : jobFolderPaths) {
+        QString p = path;
+        while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\')))
+            p.chop(1);
+        jobPaths_.append(path);
+        jobNames_.append(QFileInfo(p).fileName());
+    }
+    return jobNames_;
+}
+
+QString SiteDirectory::Lookup::errorText(const QString& mark) const
+{
+    return QString::number(error.number) + error.description + QStringLiteral("    Prg Pos = ") + mark;
+}
+
+SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, const QString& autoTypeText)
+{
+    Lookup res;
+    QList<siterecord> recs;
+    FileError e;
+    if (QFileInfo::exists(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, &e)) {
+        res.outcome = Lookup::Failed;
+        res.error = e;
+        return res;
+    }
+
+    // Only the stored name loses its trailing blanks before the comparison.
+    const qsizetype examined = std::min<qsizetype>(recs.size(), sitefiles::kMaxSites);
+    for (qsizetype i = 0; i < examined; ++i) {
+        QString name = record::fieldText(recs[i].bytes, siterecord::kName.offset, siterecord::kName.width);
+        while (name.endsWith(u' '))
+            name.chop(1);
+        if (name == searchName) {
+            current_ = int(i) + 1;
+            chosen_ = true;
+            res.outcome = Lookup::Found;
+            res.recordNumber = current_;
+            res.record = recs[i];
+            res.statusTexts = {kSystemFileOpened};
+            return res;
+        }
+    }
+
+    // Not found: the next record is the place of an addition.
+    current_ = int(recs.size()) + 1;
+    chosen_ = false;
+    res.recordNumber = current_;
+    if (autoTypeText.isEmpty()) {
+        res.outcome = Lookup::NotAdded;
+        return res;
+    }
+    if (recs.size() >= sitefiles::kMaxSites) {
+        res.outcome = Lookup::Full;
+        res.statusTexts = {kDirectoryFull};
+        return res;
+    }
+    siterecord rec;
+    rec.setName(autoTypeText);
+    rec.setPhone(QString());
+    rec.setBaud(QString::fromLatin1(sitefiles::kDefaultBaud));
+    rec.setIpAddress(QString::fromLatin1(sitefiles::kDefaultIpAddress));
+    rec.setPort(QString::fromLatin1(sitefiles::kDefaultPort));
+    if (!sitefiles::putSite(current_, rec, &e)) {
+        res.outcome = Lookup::Failed;
+        res.error = e;
+        return res;
+    }
+    chosen_ = true;
+    res.outcome = Lookup::Added;
+    res.record = rec;
+    res.statusTexts = {kSystemAdded, kSystemFileOpened};
+    return res;
+}
+
+int SiteDirectory::chkpath(const QString& sysnameText) const
+{
+    QString name = sysnameText;
+    while (name.endsWith(u' '))
+        name.chop(1);
+    for (int i = 0; i < jobNames_.size(); ++i)
+        if (jobNames_[i] == name)
+            return i;
+    return -1;
+}
+
+QString SiteDirectory::chkpathErrorText(const FileError& err, int mark)
+{
+    return QString::number(err.number) + err.description + QStringLiteral("    chkpath Prg Pos = ") +
+           QString::number(mark);
+}
+
+bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports, FileError* err,
+                                bool* siteWritten)
+{
+    if (siteWritten)
+        *siteWritten = false;
+    auto trimmed = [](QString s) {
+        while (s.endsWith(u' '))
+            s.chop(1);
+        return s;
+    };
+    port_.setDirectPort(trimmed(ports.directPort));
+    port_.setSetupString(trimmed(ports.setupString));
+    port_.setModemType(trimmed(ports.modemType));
+    port_.setModemPort(trimmed(ports.modemPort));
+    port_.setModemDelay(trimmed(ports.modemDelay));
+    port_.setDirectDelay(trimmed(ports.directDelay));
+    if (!sitefiles::writePortSettings(port_, err))
+        return false;
+
+    // Which record may be written: the site the lookup found or added, or
+    // a new record right after the last one. Anything else would replace
+    // another site's record with this site's name and settings.
+    const QFileInfo info(sitefiles::siteDirectoryPath());
+    const int records = info.exists() ? int(info.size() / siterecord::kLength) : 0;
+    const bool append = current_ == records + 1 && current_ <= sitefiles::kMaxSites;
+    if (!chosen_ && !append) {
+        if (err)
+            *err = {};
+        return true;
+    }
+    siterecord rec;
+    rec.setName(site.systemName);
+    rec.setBaud(site.baud);
+    rec.setIpAddress(site.ipAddress);
+    rec.setPhone(site.phone);
+    rec.setPort(site.port);
+    if (!sitefiles::putSite(current_, rec, err))
+        return false;
+    chosen_ = true; // later saves keep to this record
+    if (siteWritten)
+        *siteWritten = true;
+    return true;
+}
+
+} // namespace tvx

@@ -1,0 +1,62 @@
+#include "app/titles.h"
+
+#include "app/form1.h"
+
+namespace tvx::titles {
+
+QString& title(int index)
+{
+    Form1::GlobalFields& g = form1().globals;
+    static QString none;
+    if (index >= 1 && index <= 8)
+        return g.digiout[index - 1];
+    if (index >= 9 && index <= 16)
+        return g.alog[index - 9];
+    if (index >= 17 && index <= 20)
+        return g.dilog[index - 17];
+    if (index >= 21 && index <= 24)
+        return g.aolog[index - 21];
+    none.clear();
+    return none;
+}
+
+QString defaultTitle(int index)
+{
+    if (index >= 1 && index <= 8)
+        return QStringLiteral("     Output ") + QString::number(index);
+    if (index >= 9 && index <= 16)
+        return QStringLiteral("     Input ") + QString::number(index - 8);
+    if (index >= 17 && index <= 20)
+        return QStringLiteral("Digital Input ") + QString::number(index - 16);
+    if (index >= 21 && index <= 24)
+        return QStringLiteral("Analog Output ") + QString::number(index - 20);
+    return {};
+}
+
+QString digiout(int n)
+{
+    return n >= 1 && n <= 8 ? title(n) : QString();
+}
+QString alog(int n)
+{
+    return n >= 1 && n <= 8 ? title(8 + n) : QString();
+}
+QString dilog(int n)
+{
+    return n >= 1 && n <= 4 ? title(16 + n) : QString();
+}
+QString aolog(int n)
+{
+    return n >= 1 && n <= 4 ? title(20 + n) : QString();
+}
+
+QStringList inputList()
+{
+    QStringList out;
+    for (int n = 1; n <= 8; ++n)
+        out.append(alog(n));
+    out.append(QStringLiteral("Zero"));
+    return out;
+}
+
+} // namespace tvx::titles

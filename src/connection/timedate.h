@@ -1,0 +1,98 @@
+#pragma once
+// timedate ("Time / Date"): the window that shows and sets a board's clock,
+// its daylight-saving flag and its country (both kept in board memory), and
+// sets the clocks of every board of the job in one run.
+
+#include "common/window.h"
+#include "link/frame.h"
+#include "link/frameheader.h"
+
+#include <QString>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace tvx {
+
+class Timedate : public Window {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "timedate";
+    Timedate();
+    ~Timedate() override;
+
+    // ---------------- frame header ----------------
+    // The link's shared frame header, under this window's names.
+    FrameHeader& frame = frameHeader();
+    std::uint8_t& stx = frame.stx;
+    QString& adrs = frame.adrs;
+    std::uint8_t& address = frame.address;
+    std::uint8_t& cmd = frame.cmd;
+    std::uint8_t& cnt = frame.cnt;
+    std::int16_t& reccount = frame.reccount;
+
+    // ---------------- clock digits ----------------
+    // Recomputed from the boxes whenever their text changes.
+    QString hr;
+    std::uint8_t ht = 0, ho = 0, mten = 0, mo = 0, mtht = 0, mtho = 0;
+    std::uint8_t dt = 0, don = 0, yeart = 0, yearo = 0, dwk = 0;
+
+    // Board memory cells of the daylight-saving flag (1 = off) and country.
+    static constexpr int kDstCell = 7 * 256 + 142;
+    static constexpr int kCountryCell = 253 * 256 + 13;
+
+    // Sets the header for one exchange (start byte 5, the current board)
+    // and copies it into elements 1-4 of the request.
+    void header(TransferArray& txd, int command, int count, int replyLength)
+    {
+        frame.header(txd, command, count, replyLength);
+    }
+    void ldtxd(TransferArray&) {}
+    void adrschk() {}
+    void tdreceive();          // command 7: clock and firmware version
+    void tdload();             // command 6: set the clock
+    void dsttxd();             // command 60: daylight-saving flag, then country
+    void dstrxd();             // command 57: daylight-saving flag and country
+    void tdload2(int brdadrs); // clock and daylight-saving flag of one board
+    // Checks the boxes: hour 0-23, minute 0-59, month 1-12, day 1-31,
+    // year 0-99, day of week 0-6. Shows "Invalid Input" and returns false
+    // when one is out of range.
+    bool idiotproof();
+    void comptime(); // the computer's time and date into the boxes
+    bool invalidInput() const { return invalid_; }
+    bool editMode() const { return edit_; }
+
+    // ---------------- controls ----------------
+    void saveall_Click();
+    void syncclk_Click();
+    void Command2_Click() { tdreceive(); }
+    void Computime_Click() { comptime(); }
+    void tddone_Click() { unload(UnloadMode::Code); }
+
+protected:
+    QWidget* createForm() override;
+    void Form_Load() override;
+    void Form_Unload() override;
+    void controlsReleased() override;
+
+private:
+    void boxChanged(int box);
+    void setBox(QLineEdit* box, const QString& text);
+    QLineEdit* box(int n); // tdText2..tdText7
+
+    struct Ui;
+    Ui* ui_ = nullptr;
+    bool invalid_ = false;
+    bool edit_ = false;
+    TransferArray txd_ = makeTransfer();
+    TransferArray rxd_ = makeTransfer();
+};
+
+inline Timedate& timedate()
+{
+    return win<Timedate>();
+}
+
+} // namespace tvx

@@ -1,0 +1,7 @@
+#include "history/register.h"
+
+namespace tvx::history {
+
+void registerWindows() {}
+
+} // namespace tvx::history

@@ -1,0 +1,7 @@
+#include "screens/register.h"
+
+namespace tvx::screens {
+
+void registerWindows() {}
+
+} // namespace tvx::screens

@@ -1,0 +1,12 @@
+#include "setup/points/register.h"
+
+#include "setup/points/assignpoint.h"
+
+namespace tvx::points {
+
+void registerWindows()
+{
+    registerAssignPoint();
+}
+
+} // namespace tvx::points

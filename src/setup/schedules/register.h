@@ -1,0 +1,11 @@
+#pragma once
+// The windows of schedules and overrides: the shell calls registerWindows() once at
+// start-up, before any menu item, hot key or toolbar button can open one.
+
+namespace tvx::schedules {
+
+// Registers every window of the folder with the job store (data-set windows
+// by name) and its opener by name.
+void registerWindows();
+
+} // namespace tvx::schedules

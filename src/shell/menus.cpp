@@ -1,0 +1,263 @@
+#include "shell/menus.h"
+
+#include "app/access.h"
+#include "app/form1.h"
+#include "app/qa.h"
+#include "common/dialogs.h"
+#include "link/form6.h"
+#include "shell/startup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <map>
+
+namespace tvx::menus {
+
+namespace {
+
+struct Item {
+    const char* name;
+    const char* caption;
+};
+
+struct Menu {
+    const char* name;
+    const char* caption;
+    std::vector<Item> items;
+};
+
+const std::vector<Menu>& tree()
+{
+    static const std::vector<Menu> t = {
+        {"mnufile",
+         "&File",
+         {{"mnunew", "&New Job"},
+          {"mnuopen", "&Open Job"},
+          {"mnuedit", "E&dit Job"},
+          {"mnuprint", "&Print Job"},
+          {"mnuclose", "&Close Job"},
+          {"mnusav", "&Save Job"},
+          {"mnupassords", "Pass&words"},
+          {"mnufexit", "&Exit"}}},
+        {"mnuprogram",
+         "&Program",
+         {{"mnutolvanex", "Zentrova Setup"},
+          {"mnulightcntrl", "Time Schedu&les"},
+          {"mnutemp", "&Setpoint Setup"},
+          {"mnuspunocc", "Setpoint Range"},
+          {"mnupointassign", "Input/Output Titles"},
+          {"mnuholsch", "&Holiday Schedule"},
+          {"mnuleadlag", "Timed Overrides"},
+          {"mnusensesetup", "Sensor Setup"},
+          {"mnuglobal", "&Global I/0 Setup"},
+          {"mnuhismode", "Histor&y Mode"},
+          {"mnuprogtimdat", "&Time/Date"}}},
+        {"mnustatus", "&Status", {{"mnuIo", "&Board Status"}}},
+        {"mnunewgraphic", "&Graphics", {{"mnugraphic", "Graphic View"}}},
+        {"mnualarms", "&Alarms", {{"mnualrm", "&Temperature Alarms"}}},
+        {"mnuhistory",
+         "&History",
+         {{"mnudownload", "Retrieve History Data To File"}, {"mnuabout", "About Zentrova Software"}}},
+        {"mnucomm",
+         "&Communications",
+         {{"mnuconnectl", "Connect "},
+          {"mnudl", "Send File Data To Controller"},
+          {"mnuupload", "Retrieve Controller Data To File"},
+          {"mnuhangup", "Hangup"}}},
+    };
+    return t;
+}
+
+// Items that only check access and then open one window.
+struct Simple {
+    const char* item;
+    Way way;
+    const char* window;
+};
+const Simple kSimple[] = {
+    {"mnutolvanex", Way::ZentrovaSetup, "tolvanex"},     {"mnulightcntrl", Way::TimeSchedules, "litecontrol"},
+    {"mnutemp", Way::SetpointSetup, "setpoint"},         {"mnuspunocc", Way::SetpointRange, "reset"},
+    {"mnupointassign", Way::Titles, "assignpoint"},      {"mnuholsch", Way::Holiday, "holiday"},
+    {"mnuleadlag", Way::TimedOverrides, "leadlag"},      {"mnusensesetup", Way::SensorSetup, "iosetup"},
+    {"mnuglobal", Way::GlobalSetup, "globalcomm"},       {"mnuhismode", Way::HistoryMode, "hismode"},
+    {"mnuprogtimdat", Way::TimeDate, "timedate"},        {"mnuIo", Way::BoardStatus, "dostat"},
+    {"mnugraphic", Way::GraphicView, "graphic"},         {"mnualrm", Way::TemperatureAlarms, "alarm"},
+    {"mnudownload", Way::RetrieveHistory, "histupload"},
+};
+
+void closeJob()
+{
+    Form1& f = form1();
+    startup::closeBoardFile();
+    f.setCaption(Form1::kJobClosedCaption());
+    f.sysmode = 0;
+    f.jobstat = 0;
+}
+
+void disconnect()
+{
+    Form1& f = form1();
+    startup::hangupLinks();
+    f.online = 0;
+    f.setLinestat(QStringLiteral("OFF LINE"));
+}
+
+// Catches the Alt hot keys before the menu bar's own access keys.
+class HotKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !form1().isLoaded() || w->window() != form1().mainWindow())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_D:
+        case Qt::Key_L:
+        case Qt::Key_P:
+        case Qt::Key_M:
+        case Qt::Key_T:
+            break;
+        default:
+            return false;
+        }
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            hotKey(key);
+        return true;
+    }
+};
+
+} // namespace
+
+void build(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+    bar->clear();
+    for (const Menu& m : tree()) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(m.caption));
+        menu->setObjectName(QString::fromLatin1(m.name));
+        for (const Item& it : m.items) {
+            QAction* a = menu->addAction(QString::fromLatin1(it.caption));
+            const QString name = QString::fromLatin1(it.name);
+            a->setObjectName(name);
+            QObject::connect(a, &QAction::triggered, a, [name] { click(name); });
+        }
+    }
+    static HotKeyFilter* filter = nullptr;
+    if (!filter) {
+        filter = new HotKeyFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
+bool hotKey(const QKeyEvent* event)
+{
+    if (event->modifiers() != Qt::AltModifier)
+        return false;
+    Form1& f = form1();
+    switch (event->key()) {
+    case Qt::Key_D:
+        if (mayOpen(Way::KeyDebug)) {
+            f.udstop = false;
+            open(QStringLiteral("debugform"));
+        }
+        return true;
+    case Qt::Key_L:
+        if (mayOpen(Way::KeyLogic)) {
+            f.udstop = false;
+            open(QStringLiteral("blogic"));
+        }
+        return true;
+    case Qt::Key_P:
+        if (mayOpen(Way::KeyPushbutton))
+            open(QStringLiteral("pboverride"));
+        return true;
+    case Qt::Key_M:
+        if (mayOpen(Way::KeyManual))
+            open(QStringLiteral("Manual"));
+        return true;
+    case Qt::Key_T:
+        if (mayOpen(Way::KeyTimedOverride))
+            open(QStringLiteral("timeoverride"));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void click(const QString& item)
+{
+    Form1& f = form1();
+    for (const Simple& s : kSimple) {
+        if (item == QLatin1String(s.item)) {
+            if (mayOpen(s.way))
+                open(QString::fromLatin1(s.window));
+            return;
+        }
+    }
+
+    if (item == u"mnunew") {
+        if (f.jobstat == 1) {
+            Dialogs::message(QStringLiteral("Job File Already Open"));
+            return;
+        }
+        // Job mode starts here, before the level check, as the System Setup
+        // window expects.
+        f.sysmode = 1;
+        qa().qcount = 1;
+        if (mayOpen(Way::NewJob))
+            open(QStringLiteral("Q_A"));
+    } else if (item == u"mnuopen") {
+        if (!mayOpen(Way::OpenJob))
+            return;
+        f.qconflg = false;
+        disconnect();
+        open(QStringLiteral("openjob"));
+    } else if (item == u"mnuedit") {
+        closeJob();
+        open(QStringLiteral("Jobedit"));
+    } else if (item == u"mnuprint") {
+        if (f.sysmode != 1) {
+            Dialogs::message(QStringLiteral("You Must Have Job File Open to Access this Window !"),
+                             MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+        open(QStringLiteral("printjob"));
+    } else if (item == u"mnuclose") {
+        closeJob();
+    } else if (item == u"mnusav") {
+        startup::saveJob();
+    } else if (item == u"mnupassords") {
+        open(QStringLiteral("login:passwords"));
+    } else if (item == u"mnufexit") {
+        f.mnuexit_Click();
+    } else if (item == u"mnuabout") {
+        open(QStringLiteral("frmAbout"));
+    } else if (item == u"mnuconnectl") {
+        form6().flush = 0;
+        if (mayOpen(Way::Connect))
+            open(QStringLiteral("comm"));
+    } else if (item == u"mnudl" || item == u"mnuupload") {
+        const bool send = item == u"mnudl";
+        if (!mayOpen(send ? Way::SendData : Way::RetrieveData))
+            return;
+        f.setLinestat(QStringLiteral("ON LINE"));
+        open(send ? QStringLiteral("dwnload:send") : QStringLiteral("dwnload:retrieve"));
+    } else if (item == u"mnuhangup") {
+        f.woffline = false;
+        disconnect();
+    }
+}
+
+} // namespace tvx::menus

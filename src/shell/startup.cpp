@@ -1,0 +1,142 @@
+#include "shell/startup.h"
+
+#include "app/form1.h"
+#include "app/frmabout.h"
+#include "app/frmsplash.h"
+#include "app/jobedit.h"
+#include "app/login.h"
+#include "app/openjob.h"
+#include "app/pwsetup.h"
+#include "app/qa.h"
+#include "app/report/printjob.h"
+#include "common/window.h"
+#include "connection/register.h"
+#include "history/register.h"
+#include "link/form6.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
+#include "screens/register.h"
+#include "setup/alarms/register.h"
+#include "setup/points/register.h"
+#include "setup/schedules/register.h"
+#include "shell/menus.h"
+#include "shell/toolbar.h"
+#include "status/register.h"
+#include "transfer/register.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+// The connection window, modal over the main window or the login.
+void showConnectionWindow(Window* owner)
+{
+    connection::showModal(owner);
+}
+} // namespace
+
+namespace startup {
+
+void registerOpeners()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    menus::setOpener(QStringLiteral("login:passwords"), [] {
+        pwsetup().logintype = 0;
+        login().showModal(&form1());
+    });
+    menus::setOpener(QStringLiteral("frmAbout"), [] { frmAbout().show(); });
+    menus::setOpener(QStringLiteral("Q_A"), [] { qa().show(); });
+    menus::setOpener(QStringLiteral("openjob"), [] { openjob().showModal(&form1()); });
+    menus::setOpener(QStringLiteral("Jobedit"), [] { jobedit().showModal(&form1()); });
+    Pwsetup::saveBoardFile = [] { form1().dbsave(); };
+    // "&Print Job" opens the report window modeless.
+    menus::setOpener(QStringLiteral("printjob"), [] { printjob().show(); });
+    Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };
+    // The connection window ("comm"), global communication, the debug
+    // window and the keypad emulator.
+    connection::registerWindows();
+    // The windows of every subsystem.
+    points::registerWindows();
+    schedules::registerWindows();
+    alarms::registerWindows();
+    status::registerWindows();
+    history::registerWindows();
+    screens::registerWindows();
+    transfer::registerWindows();
+}
+
+void install()
+{
+    Form1::installLinkHost();
+    ShellSteps s;
+    s.buildMenus = [](QMainWindow* w) { menus::build(w); };
+    s.buildToolbar = [](QToolBar* bar, FileListBox* jobfile) { toolbar::build(bar, jobfile); };
+    s.registerOpeners = registerOpeners;
+    s.showSplash = showSplash;
+    s.closeSplash = closeSplash;
+    s.readPasswords = readPasswords;
+    s.showLogin = showLogin;
+    s.showConnection = showConnection;
+    Form1::installShell(std::move(s));
+}
+
+} // namespace startup
+
+namespace startup {
+
+void showSplash()
+{
+    frmSplash().show();
+}
+void closeSplash()
+{
+    frmSplash().unload();
+}
+bool readPasswords()
+{
+    pwsetup().pwdbopen();
+    return pwsetup().pwenbTicked();
+}
+void showLogin()
+{
+    pwsetup().logintype = 1;
+    login().showModal(&form1());
+}
+void showConnection()
+{
+    showConnectionWindow(&form1());
+}
+void closeLinks(bool full)
+{
+    form6().closeLinks(full);
+}
+void closeBoardFile()
+{
+    form1().closeBoardFile();
+}
+void hangupLinks()
+{
+    Form6& f6 = form6();
+    if (f6.tcpClient().state() != TcpClient::Closed)
+        f6.tcpClient().close();
+    if (f6.MSComm1().portOpen())
+        f6.MSComm1().setPortOpen(false);
+    f6.cdetect = 0;
+}
+void saveJob()
+{
+    Form1& f = form1();
+    f.saveform();
+    QCoreApplication::processEvents();
+    f.dbsave();
+}
+
+} // namespace startup
+} // namespace tvx

@@ -1,0 +1,116 @@
+#include "shell/toolbar.h"
+
+#include "app/access.h"
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/openjob.h"
+#include "common/filelistbox.h"
+#include "link/form6.h"
+#include "shell/menus.h"
+#include "shell/startup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QStyle>
+#include <QToolBar>
+
+namespace tvx::toolbar {
+
+namespace {
+
+struct Button {
+    const char* key;
+    const char* caption;
+    const char* tip;
+    QStyle::StandardPixmap icon;
+};
+
+const Button kButtons[] = {
+    {"openjob", "", "Open Job File", QStyle::SP_DirOpenIcon},
+    {"savejob", "", "Save Job File", QStyle::SP_DialogSaveButton},
+    {"connect", "Connect", "connect with Tarvo", QStyle::SP_DriveNetIcon},
+    {"prevfile", "", "Previous Board File", QStyle::SP_ArrowLeft},
+    {"nextfile", "", "Next Board File", QStyle::SP_ArrowRight},
+};
+
+// Raises the link's abort flag ten times with events in between, so that a
+// running exchange or poll cycle stops before the board file changes.
+void flushPasses()
+{
+    for (int i = 0; i < 10; ++i) {
+        form6().flush = 1;
+        QCoreApplication::processEvents();
+    }
+}
+
+void openSelected(const QString& lead, const QString& gap, jobstore::SwitchErrors errors)
+{
+    Form1& f = form1();
+    const QString name = f.jobfile()->selectedFileName();
+    if (name.isEmpty())
+        return;
+    jobstore::SwitchOptions o;
+    o.captionLead = lead;
+    o.captionGap = gap;
+    o.errors = errors;
+    jobstore::switchBoardFile(jobstore::joinPath(openjob().jobpath, name), name, o);
+}
+
+} // namespace
+
+void build(QToolBar* bar, FileListBox* jobfile)
+{
+    QStyle* style = QApplication::style();
+    for (const Button& b : kButtons) {
+        QAction* a = bar->addAction(style->standardIcon(b.icon), QString::fromLatin1(b.caption));
+        a->setObjectName(QString::fromLatin1(b.key));
+        a->setToolTip(QString::fromLatin1(b.tip));
+        const char* key = b.key;
+        QObject::connect(a, &QAction::triggered, a, [key] { buttonClick(key); });
+    }
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QObject::connect(jobfile, &QListWidget::itemClicked, jobfile, [] { jobfile_Click(); });
+    QObject::connect(jobfile, &QListWidget::itemDoubleClicked, jobfile, [] { jobfile_DblClick(); });
+}
+
+void jobfile_Click()
+{
+    flushPasses();
+    openSelected(QStringLiteral("   "), QStringLiteral("    ("), jobstore::SwitchErrors::FileErrorTexts);
+    // A cycle that cleared the flag meanwhile is stopped once more.
+    if (form6().flush == 0)
+        flushPasses();
+}
+
+void jobfile_DblClick()
+{
+    openSelected(QStringLiteral("  "), QStringLiteral("  ("), jobstore::SwitchErrors::FixedTexts);
+}
+
+void buttonClick(const char* k)
+{
+    const QString key = QString::fromLatin1(k);
+    Form1& f = form1();
+    if (key == u"openjob") {
+        // The same level as the File menu's Open Job, but the link stays up.
+        if (mayOpen(Way::ToolOpenJob))
+            menus::open(QStringLiteral("openjob"));
+    } else if (key == u"savejob") {
+        startup::saveJob();
+    } else if (key == u"connect") {
+        if (mayOpen(Way::ToolConnect))
+            menus::open(QStringLiteral("comm"));
+    } else if (key == u"prevfile" || key == u"nextfile") {
+        f.getpath();
+        QCoreApplication::processEvents();
+        if (key == u"prevfile") {
+            if (f.filecnt > 0)
+                --f.filecnt;
+        } else if (f.filecnt < f.jobfile()->listCount() - 1) {
+            ++f.filecnt;
+        }
+        f.filechange();
+    }
+}
+
+} // namespace tvx::toolbar

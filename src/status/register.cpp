@@ -1,0 +1,7 @@
+#include "status/register.h"
+
+namespace tvx::status {
+
+void registerWindows() {}
+
+} // namespace tvx::status

@@ -1,0 +1,7 @@
+#include "transfer/register.h"
+
+namespace tvx::transfer {
+
+void registerWindows() {}
+
+} // namespace tvx::transfer

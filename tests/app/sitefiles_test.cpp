@@ -1,0 +1,608 @@
+// The site directory systemdat.txt and the port settings commdat.txt:
+// byte-exact records, first-start seeding from plist.mdb, the lookup, the
+// job selection and saving.
+
+#include "app/sitefiles.h"
+#include "common/recordfile.h"
+#include "support/jet4writer.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tvx {
+namespace {
+
+using test::jet4::Table;
+using test::jet4::Type;
+using test::jet4::Value;
+
+Value v(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+const Value null{};
+
+QByteArray pad(const QByteArray& text, int width)
+{
+    return text.left(width) + QByteArray(width - std::min<int>(width, int(text.size())), ' ');
+}
+QByteArray nuls(int width)
+{
+    return QByteArray(width, '\0');
+}
+
+// A site record built field by field, for comparisons.
+QByteArray siteBytes(const QByteArray& name, const QByteArray& phone, const QByteArray& baud,
+                     const QByteArray& ip, const QByteArray& port)
+{
+    return pad(name, 32) + pad(phone, 32) + pad(baud, 10) + pad(ip, 32) + pad(port, 32);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+class SiteFilesTest : public test::WindowTest {
+protected:
+    QString sitePath() const { return homeFile("systemdat.txt"); }
+    QString portPath() const { return homeFile("commdat.txt"); }
+    QString dbPath() const { return homeFile("plist.mdb"); }
+
+    // "System Numbers" with the fields the seeding reads and `extra` more.
+    static Table systemNumbers(int extra)
+    {
+        Table t{QStringLiteral("System Numbers"),
+                {{"System Name"}, {"Phone#"}, {"pollfilename"}, {"ipaddress"}, {"port"}},
+                {}};
+        for (int i = 0; i < extra; ++i)
+            t.columns.append({QStringLiteral("extra%1").arg(i), i == 0 ? Type::Long : Type::Text});
+        auto row = [&](std::initializer_list<Value> five) {
+            QList<Value> r(five);
+            for (int i = 0; i < extra; ++i)
+                r.append(i == 0 ? v("7") : v("x"));
+            t.rows.append(r);
+        };
+        row({v("Template"), v("000"), v("2400"), v("10.9.9.9"), v("4765")});
+        row({v("Plant A"), v("555-0101"), v("9600"), v("192.168.1.20"), v("4801")});
+        row({v("Plant B"), null, v(""), null, v("")});
+        row({v("A name longer than thirty-two characters"), v("1 (800) 555-0199"), v("19200"), v("host"),
+             v("5")});
+        return t;
+    }
+    static Table boardData(Value address, Value name)
+    {
+        Table t{QStringLiteral("BoardData"),
+                {{"boardaddress", Type::Integer}, {"boardname"}, {"pointassigndo1"}},
+                {}};
+        t.rows.append({address, name, v("10.1.1.50")});
+        t.rows.append({v("9"), v("second row"), null});
+        return t;
+    }
+
+    void writeSites(const QList<QByteArray>& records)
+    {
+        QByteArray all;
+        for (const auto& r : records)
+            all += r;
+        writeFile(sitePath(), all);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Records
+
+TEST_F(SiteFilesTest, SiteRecordFieldsAreBytePrecise)
+{
+    struct Case {
+        RecordField field;
+        QString text;
+        QByteArray stored; // the field's bytes
+        QString readBack;
+    };
+    const QList<Case> cases = {
+        {siterecord::kName, "Plant A", pad("Plant A", 32), "Plant A"},
+        {siterecord::kName, QString(40, u'n'), QByteArray(32, 'n'), QString(32, u'n')},
+        {siterecord::kName, "Caf\u00e9", pad("Caf\xe9", 32), "Caf\u00e9"},
+        {siterecord::kPhone, "", pad("", 32), ""},
+        {siterecord::kBaud, "2400", pad("2400", 10), "2400"},
+        {siterecord::kBaud, "12345678901", "1234567890", "1234567890"},
+        {siterecord::kIpAddress, "  10.0.0.1  ", pad("  10.0.0.1", 32), "  10.0.0.1"},
+        {siterecord::kPort, "4765", pad("4765", 32), "4765"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        siterecord r;
+        r.setField(c.field, c.text);
+        ASSERT_EQ(r.bytes.size(), 138);
+        EXPECT_EQ(r.bytes.mid(c.field.offset, c.field.width), c.stored);
+        // Every other byte is still NUL: a field never given reads empty.
+        QByteArray others = r.bytes;
+        others.replace(c.field.offset, c.field.width, nuls(c.field.width));
+        EXPECT_EQ(others, nuls(138));
+        EXPECT_EQ(siterecord::fromBytes(r.bytes).field(c.field), c.readBack);
+    }
+    EXPECT_EQ(siterecord().name(), "");
+}
+
+TEST_F(SiteFilesTest, PortRecordLayout)
+{
+    portrecord p;
+    p.setDirectPort("3");
+    p.setSetupString("ATX7&H1&R1&K3&B1&A3S7=60S11=60E0V1"); // 34 characters: cut at 32
+    p.setModemPort("12");
+    p.setModemType("US Robotics Sportster");
+    p.setModemDelay("0.01");
+    p.setDirectDelay("0");
+    EXPECT_EQ(p.bytes, pad("3", 2) + QByteArray("ATX7&H1&R1&K3&B1&A3S7=60S11=60E0") + "12" +
+                           pad("US Robotics Sportster", 40) + pad("0.01", 5) + pad("0", 5));
+    const portrecord back = portrecord::fromBytes(p.bytes);
+    EXPECT_EQ(back.directPort(), "3");
+    EXPECT_EQ(back.setupString(), "ATX7&H1&R1&K3&B1&A3S7=60S11=60E0");
+    EXPECT_EQ(back.modemType(), "US Robotics Sportster");
+    EXPECT_EQ(back.modemDelay(), "0.01");
+}
+
+TEST_F(SiteFilesTest, FilesRoundTripByteExact)
+{
+    siterecord a, b;
+    a.setName("Plant A");
+    a.setPhone("555-0101");
+    a.setBaud("9600");
+    a.setIpAddress("192.168.1.20");
+    a.setPort("4801");
+    b.setName("Plant B");
+    ASSERT_TRUE(sitefiles::putSite(1, a, nullptr));
+    ASSERT_TRUE(sitefiles::putSite(3, b, nullptr)); // record 2 stays NUL
+    EXPECT_EQ(readFile(sitePath()), siteBytes("Plant A", "555-0101", "9600", "192.168.1.20", "4801") +
+                                        nuls(138) + pad("Plant B", 32) + nuls(106));
+    QList<siterecord> back;
+    ASSERT_TRUE(sitefiles::readSites(back, nullptr));
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[0].bytes, a.bytes);
+    EXPECT_EQ(back[1].name(), "");
+    EXPECT_EQ(back[2].bytes, b.bytes);
+
+    portrecord p;
+    p.setModemType("Hayes");
+    ASSERT_TRUE(sitefiles::writePortSettings(p, nullptr));
+    EXPECT_EQ(readFile(portPath()), nuls(36) + pad("Hayes", 40) + nuls(10));
+    portrecord q;
+    ASSERT_TRUE(sitefiles::readPortSettings(q, nullptr));
+    EXPECT_EQ(q.bytes, p.bytes);
+}
+
+TEST_F(SiteFilesTest, AppendGoesAfterTheLastWholeRecord)
+{
+    struct Case {
+        int existingBytes;
+        int expectedRecord;
+    };
+    for (const Case& c : QList<Case>{{0, 1}, {138, 2}, {276, 3}, {290, 3}}) {
+        SCOPED_TRACE(c.existingBytes);
+        writeFile(sitePath(), QByteArray(c.existingBytes, 'x'));
+        siterecord r;
+        r.setName("New");
+        int n = 0;
+        ASSERT_TRUE(sitefiles::appendSite(r, &n, nullptr));
+        EXPECT_EQ(n, c.expectedRecord);
+        const QByteArray all = readFile(sitePath());
+        EXPECT_EQ(all.size(), c.expectedRecord * 138);
+        EXPECT_EQ(all.mid((n - 1) * 138), r.bytes);
+    }
+}
+
+TEST_F(SiteFilesTest, MissingFilesReadAsError53)
+{
+    QList<siterecord> recs;
+    portrecord p;
+    FileError e;
+    EXPECT_FALSE(sitefiles::readSites(recs, &e));
+    EXPECT_EQ(e.number, 53);
+    EXPECT_FALSE(sitefiles::readPortSettings(p, &e));
+    EXPECT_EQ(e.number, 53);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and first-start seeding
+
+TEST_F(SiteFilesTest, FirstStartSeedsBothFilesFromTheDatabase)
+{
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2), boardData(v("2"), v("ATZ&F"))}));
+    writeFile(portPath(), QByteArray(86, 'z')); // an older port file is overwritten
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_TRUE(res.seeded);
+    EXPECT_FALSE(res.fillPortBoxes);
+    EXPECT_TRUE(res.reports.isEmpty()) << res.reports.join('|').toStdString();
+    EXPECT_EQ(res.seededSites, 3);
+    EXPECT_EQ(dir.currentRecord(), 4);
+
+    // The first row is passed over; empty and NULL values are not copied.
+    EXPECT_EQ(readFile(sitePath()), siteBytes("Plant A", "555-0101", "9600", "192.168.1.20", "4801") +
+                                        (pad("Plant B", 32) + nuls(32) + nuls(10) + nuls(32) + nuls(32)) +
+                                        siteBytes("A name longer than thirty-two characters",
+                                                  "1 (800) 555-0199", "19200", "host", "5"));
+    // Board address and board name of the first "BoardData" row.
+    EXPECT_EQ(readFile(portPath()), pad("2", 2) + pad("ATZ&F", 32) + nuls(52));
+    EXPECT_EQ(dir.port().directPort(), "2");
+    EXPECT_EQ(dir.port().setupString(), "ATZ&F");
+}
+
+TEST_F(SiteFilesTest, SeedTableWithSixFieldsOrFewerSeedsNoAddress)
+{
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(1), boardData(null, v(""))}));
+    SiteDirectory dir;
+    dir.openfile();
+    const QByteArray all = readFile(sitePath());
+    ASSERT_EQ(all.size(), 3 * 138);
+    EXPECT_EQ(all.left(138), pad("Plant A", 32) + pad("555-0101", 32) + pad("9600", 10) + nuls(64));
+    // Neither the NULL address nor the empty name is copied.
+    EXPECT_EQ(readFile(portPath()), nuls(86));
+}
+
+TEST_F(SiteFilesTest, FirstStartWithoutDatabaseCreatesEmptyFiles)
+{
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_TRUE(res.seeded);
+    EXPECT_TRUE(res.reports.isEmpty());
+    EXPECT_EQ(readFile(sitePath()), QByteArray());
+    EXPECT_EQ(readFile(portPath()), nuls(86));
+    EXPECT_EQ(dir.currentRecord(), 1);
+}
+
+TEST_F(SiteFilesTest, UnreadableDatabaseIsReportedAndStartGoesOn)
+{
+    writeFile(dbPath(), "not an access file at all");
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_TRUE(res.seeded);
+    ASSERT_EQ(res.reports.size(), 2); // both tables
+    EXPECT_TRUE(res.reports[0].startsWith("Database Error  ")) << res.reports[0].toStdString();
+    EXPECT_FALSE(res.error.failed());
+    EXPECT_EQ(readFile(sitePath()), QByteArray());
+    EXPECT_EQ(readFile(portPath()), nuls(86));
+}
+
+TEST_F(SiteFilesTest, SeedTableWithoutBoardDataStillSeedsSites)
+{
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2)}));
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_EQ(res.seededSites, 3);
+    ASSERT_EQ(res.reports.size(), 1);
+    EXPECT_TRUE(res.reports[0].contains("BoardData"));
+    EXPECT_EQ(readFile(portPath()), nuls(86));
+}
+
+TEST_F(SiteFilesTest, SeedingStopsAtTheDirectoryLimit)
+{
+    Table t{QStringLiteral("System Numbers"), {{"System Name"}}, {}};
+    for (int i = 0; i < 503; ++i)
+        t.rows.append({QStringLiteral("Site %1").arg(i)});
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {t}));
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_EQ(res.seededSites, 500);
+    EXPECT_EQ(readFile(sitePath()).size(), 500 * 138);
+    EXPECT_EQ(dir.currentRecord(), 501);
+}
+
+TEST_F(SiteFilesTest, ExistingFilesAreReadNotSeeded)
+{
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2), boardData(v("2"), v("ATZ"))}));
+    writeSites({siteBytes("Old", "", "2400", "", "")});
+    portrecord p;
+    p.setDirectPort("4");
+    p.setSetupString("AT&F");
+    p.setModemPort("2");
+    p.setModemType("Hayes");
+    p.setModemDelay("0.1");
+    p.setDirectDelay("0");
+    writeFile(portPath(), p.bytes);
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_FALSE(res.seeded);
+    EXPECT_TRUE(res.fillPortBoxes);
+    EXPECT_EQ(dir.currentRecord(), 1);
+    EXPECT_EQ(dir.port().directPort(), "4");
+    EXPECT_EQ(dir.port().setupString(), "AT&F");
+    EXPECT_EQ(dir.port().modemPort(), "2");
+    EXPECT_EQ(dir.port().modemType(), "Hayes");
+    EXPECT_EQ(dir.port().modemDelay(), "0.1");
+    EXPECT_EQ(dir.port().directDelay(), "0");
+    EXPECT_EQ(readFile(sitePath()), siteBytes("Old", "", "2400", "", ""));
+}
+
+TEST_F(SiteFilesTest, ExistingDirectoryWithoutPortFileCreatesIt)
+{
+    writeSites({});
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_TRUE(res.fillPortBoxes);
+    EXPECT_TRUE(QFile::exists(portPath()));
+    EXPECT_EQ(readFile(portPath()), QByteArray());
+    EXPECT_EQ(dir.port().directPort(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Lookup
+
+class LookupTest : public SiteFilesTest {
+protected:
+    void SetUp() override
+    {
+        SiteFilesTest::SetUp();
+        writeSites({siteBytes("Plant A", "555-0101", "9600", "192.168.1.20", "4801"),
+                    siteBytes("Plant B", "", "2400", "", "4765"), siteBytes("plant c", "", "", "", "")});
+        dir.openfile();
+    }
+    SiteDirectory dir;
+};
+
+TEST_F(LookupTest, NamesCompareExactlyAfterStrippingTheStoredBlanks)
+{
+    struct Case {
+        QString search;
+        SiteDirectory::Lookup::Outcome outcome;
+        int record;
+    };
+    const QList<Case> cases = {
+        {"Plant A", SiteDirectory::Lookup::Found, 1},
+        {"Plant B", SiteDirectory::Lookup::Found, 2},
+        {"plant c", SiteDirectory::Lookup::Found, 3},
+        {"Plant A ", SiteDirectory::Lookup::NotAdded, 4}, // the search name keeps its blanks
+        {"plant a", SiteDirectory::Lookup::NotAdded, 4},  // letter case counts
+        {"Plant", SiteDirectory::Lookup::NotAdded, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search.toStdString());
+        const auto r = dir.findsysname(c.search, QString());
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.recordNumber, c.record);
+        EXPECT_EQ(dir.currentRecord(), c.record);
+        EXPECT_EQ(r.runChkpath(), c.outcome == SiteDirectory::Lookup::Found);
+        if (c.outcome == SiteDirectory::Lookup::Found)
+            EXPECT_EQ(r.statusTexts, QStringList{"System File Opened \r\n"});
+        else
+            EXPECT_TRUE(r.statusTexts.isEmpty());
+    }
+    EXPECT_EQ(readFile(sitePath()).size(), 3 * 138); // nothing added
+}
+
+TEST_F(LookupTest, FoundRecordGivesTheBoxTexts)
+{
+    const auto r = dir.findsysname("Plant A", "Plant A");
+    ASSERT_EQ(r.outcome, SiteDirectory::Lookup::Found);
+    EXPECT_EQ(r.record.name(), "Plant A");
+    EXPECT_EQ(r.record.phone(), "555-0101");
+    EXPECT_EQ(r.record.baud(), "9600");
+    EXPECT_EQ(r.record.ipAddress(), "192.168.1.20");
+    EXPECT_EQ(r.record.port(), "4801");
+}
+
+TEST_F(LookupTest, MissingSiteIsAddedAfterTheLastRecordWithoutAPublicAddress)
+{
+    const auto r = dir.findsysname("Plant D", "Plant D");
+    ASSERT_EQ(r.outcome, SiteDirectory::Lookup::Added);
+    EXPECT_TRUE(r.runChkpath());
+    EXPECT_EQ(r.recordNumber, 4);
+    EXPECT_EQ(dir.currentRecord(), 4);
+    EXPECT_EQ(
+        r.statusTexts,
+        (QStringList{"The Current System and System Name did not match Current System Name was Added to "
+                     "Database. \r\n",
+                     "System File Opened \r\n"}));
+    EXPECT_EQ(readFile(sitePath()).mid(3 * 138), siteBytes("Plant D", "", "2400", "127.0.0.1", "4765"));
+    EXPECT_EQ(r.record.baud(), "2400");
+    EXPECT_EQ(r.record.port(), "4765");
+    EXPECT_EQ(r.record.phone(), "");
+    // Found from now on.
+    EXPECT_EQ(dir.findsysname("Plant D", QString()).outcome, SiteDirectory::Lookup::Found);
+}
+
+TEST_F(LookupTest, AddsUnderTheAutocompleteText)
+{
+    const auto r = dir.findsysname("Unknown", "Typed Name");
+    ASSERT_EQ(r.outcome, SiteDirectory::Lookup::Added);
+    EXPECT_EQ(r.record.name(), "Typed Name");
+}
+
+TEST_F(SiteFilesTest, FullDirectoryAddsNothing)
+{
+    QList<QByteArray> recs;
+    for (int i = 0; i < 500; ++i)
+        recs.append(siteBytes(QByteArray("Site ") + QByteArray::number(i), "", "2400", "", ""));
+    recs.append(siteBytes("Beyond", "", "2400", "", "")); // record 501 is never examined
+    writeSites(recs);
+    SiteDirectory dir;
+    dir.openfile();
+    EXPECT_EQ(dir.findsysname("Site 499", QString()).outcome, SiteDirectory::Lookup::Found);
+    const auto r = dir.findsysname("Beyond", "Beyond");
+    EXPECT_EQ(r.outcome, SiteDirectory::Lookup::Full);
+    EXPECT_FALSE(r.runChkpath());
+    ASSERT_EQ(r.statusTexts.size(), 1);
+    EXPECT_EQ(readFile(sitePath()).size(), 501 * 138);
+    // Saving now writes no site record.
+    bool written = true;
+    EXPECT_TRUE(dir.savecommdat({"Beyond", "2400", "", "", ""}, {}, nullptr, &written));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(sitePath()).size(), 501 * 138);
+}
+
+TEST_F(SiteFilesTest, FailedAdditionReportsTheError)
+{
+    SiteDirectory dir;
+    dir.openfile();
+    setWriteFailureHook([](qint64) { return false; });
+    const auto r = dir.findsysname("Plant A", "Plant A");
+    setWriteFailureHook({});
+    EXPECT_EQ(r.outcome, SiteDirectory::Lookup::Failed);
+    EXPECT_FALSE(r.runChkpath());
+    EXPECT_EQ(r.error.number, 61);
+    EXPECT_EQ(r.errorText(), QString::number(61) + r.error.description + "    Prg Pos = ");
+    EXPECT_EQ(r.errorText("1"), QString::number(61) + r.error.description + "    Prg Pos = 1");
+}
+
+// ---------------------------------------------------------------------------
+// Collecting the sites and choosing the job folder
+
+TEST_F(SiteFilesTest, AddsystemCollectsFolderNamesAndChkpathMatchesThem)
+{
+    SiteDirectory dir;
+    const QStringList paths = {home() + "/Plant A", home() + "/Plant B/", home() + "/plant a"};
+    EXPECT_EQ(dir.addsystem(paths), (QStringList{"Plant A", "Plant B", "plant a"}));
+    EXPECT_EQ(dir.jobPaths(), paths);
+    EXPECT_EQ(dir.lastJob(), 2);
+    struct Case {
+        QString sysname;
+        int job;
+    };
+    for (const Case& c : QList<Case>{{"Plant A", 0},
+                                     {"Plant B   ", 1},
+                                     {"plant a", 2},
+                                     {" Plant A", -1},
+                                     {"Plant C", -1},
+                                     {"", -1}}) {
+        SCOPED_TRACE(c.sysname.toStdString());
+        EXPECT_EQ(dir.chkpath(c.sysname), c.job);
+    }
+    EXPECT_EQ(dir.addsystem({}), QStringList());
+    EXPECT_EQ(dir.lastJob(), -1);
+    EXPECT_EQ(dir.chkpath("Plant A"), -1);
+    EXPECT_EQ(SiteDirectory::chkpathErrorText(FileError::make(76), 3),
+              "76" + FileError::make(76).description + "    chkpath Prg Pos = 3");
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+SiteDirectory::PortFields somePorts()
+{
+    return {"2   ", "AT&F  ", "US Robotics", "3", "0.05", "0"};
+}
+
+QByteArray somePortBytes()
+{
+    return pad("2", 2) + pad("AT&F", 32) + pad("3", 2) + pad("US Robotics", 40) + pad("0.05", 5) +
+           pad("0", 5);
+}
+
+TEST_F(LookupTest, SaveBeforeAnyLookupKeepsOtherSitesRecords)
+{
+    const QByteArray before = readFile(sitePath());
+    bool written = true;
+    EXPECT_TRUE(
+        dir.savecommdat({"Plant Z", "9600", "10.0.0.9", "555", "4000"}, somePorts(), nullptr, &written));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(sitePath()), before);
+    EXPECT_EQ(readFile(portPath()), somePortBytes()); // the port settings are saved all the same
+}
+
+TEST_F(LookupTest, SaveAfterLookupWritesTheFoundRecord)
+{
+    ASSERT_EQ(dir.findsysname("Plant B", QString()).outcome, SiteDirectory::Lookup::Found);
+    bool written = false;
+    EXPECT_TRUE(dir.savecommdat({"Plant B", "19200", "10.0.0.9", "555-0202", "4000"}, somePorts(), nullptr,
+                                &written));
+    EXPECT_TRUE(written);
+    const QByteArray all = readFile(sitePath());
+    EXPECT_EQ(all.mid(138, 138), siteBytes("Plant B", "555-0202", "19200", "10.0.0.9", "4000"));
+    EXPECT_EQ(all.left(138), siteBytes("Plant A", "555-0101", "9600", "192.168.1.20", "4801"));
+    EXPECT_EQ(all.size(), 3 * 138);
+    EXPECT_EQ(readFile(portPath()), somePortBytes());
+}
+
+TEST_F(LookupTest, SaveAfterAFruitlessLookupAppendsOnlyWhileNothingFollows)
+{
+    // A lookup that adds nothing leaves the place after the last record.
+    EXPECT_EQ(dir.findsysname("Plant Q", QString()).outcome, SiteDirectory::Lookup::NotAdded);
+    bool written = false;
+    EXPECT_TRUE(dir.savecommdat({"Plant Q", "2400", "", "", "4765"}, somePorts(), nullptr, &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(sitePath()).mid(3 * 138), siteBytes("Plant Q", "", "2400", "", "4765"));
+    // A later save keeps to that record.
+    EXPECT_TRUE(dir.savecommdat({"Plant Q", "9600", "", "", "4765"}, somePorts(), nullptr, &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(sitePath()).size(), 4 * 138);
+    EXPECT_EQ(readFile(sitePath()).mid(3 * 138), siteBytes("Plant Q", "", "9600", "", "4765"));
+}
+
+TEST_F(LookupTest, SaveDoesNotOverwriteARecordAppendedMeanwhile)
+{
+    EXPECT_EQ(dir.findsysname("Plant Q", QString()).outcome, SiteDirectory::Lookup::NotAdded);
+    // Another window (a new job) appends its site in between.
+    siterecord other;
+    other.setName("New Job");
+    int n = 0;
+    ASSERT_TRUE(sitefiles::appendSite(other, &n, nullptr));
+    ASSERT_EQ(n, 4);
+    bool written = true;
+    EXPECT_TRUE(dir.savecommdat({"Plant Q", "2400", "", "", ""}, somePorts(), nullptr, &written));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(sitePath()).mid(3 * 138), other.bytes);
+}
+
+TEST_F(SiteFilesTest, SaveAfterSeedingAppendsTheNextRecord)
+{
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2), boardData(v("2"), v("ATZ"))}));
+    SiteDirectory dir;
+    dir.openfile();
+    bool written = false;
+    EXPECT_TRUE(dir.savecommdat({"Plant N", "2400", "", "", ""}, somePorts(), nullptr, &written));
+    EXPECT_TRUE(written);
+    const QByteArray all = readFile(sitePath());
+    ASSERT_EQ(all.size(), 4 * 138);
+    EXPECT_EQ(all.mid(3 * 138), siteBytes("Plant N", "", "2400", "", ""));
+    EXPECT_EQ(all.left(32), pad("Plant A", 32));
+}
+
+TEST_F(SiteFilesTest, FailedSaveReportsTheError)
+{
+    SiteDirectory dir;
+    dir.openfile();
+    setWriteFailureHook([](qint64) { return false; });
+    FileError e;
+    EXPECT_FALSE(dir.savecommdat({"X", "", "", "", ""}, somePorts(), &e));
+    setWriteFailureHook({});
+    EXPECT_EQ(e.number, 61);
+}
+
+TEST_F(SiteFilesTest, OlderSiteFileConvertsToTheCurrentRecords)
+{
+    const QByteArray a = siteBytes("Plant A", "555", "2400", "10.0.0.1", "4765");
+    const QByteArray b = siteBytes("Plant B", "", "9600", "", "");
+    writeFile(sitePath(), a + "abc" + QByteArray(40, 'q') + b + "xyz" + QByteArray(40, 'r') + "partial");
+    writeFile(homeFile("systemdat2.txt"), QByteArray(3 * 138, 'k'));
+    ASSERT_TRUE(sitefiles::convertsysfile(nullptr));
+    EXPECT_EQ(readFile(homeFile("systemdat2.txt")), a + b + QByteArray(138, 'k'));
+    EXPECT_EQ(readFile(sitePath()).size(), 2 * 181 + 7); // the older file is left alone
+}
+
+// ---------------------------------------------------------------------------
+// New job defaults
+
+TEST_F(SiteFilesTest, NewJobTakesAddressAndPortOfTheFirstSeedRow)
+{
+    QString ip = "x", port = "y", why;
+    EXPECT_FALSE(sitefiles::newJobDefaults(ip, port, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(ip, "");
+    ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2)}));
+    ASSERT_TRUE(sitefiles::newJobDefaults(ip, port, &why));
+    EXPECT_EQ(ip, "10.9.9.9");
+    EXPECT_EQ(port, "4765");
+}
+
+} // namespace
+} // namespace tvx

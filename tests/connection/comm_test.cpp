@@ -1,0 +1,347 @@
+// The connection window: Direct Connect on a pseudo-terminal, Internet
+// Connect over loopback TCP and through the HTTP gateway, Hang-up and Work
+// Offline.
+
+#include "support/commfixture.h"
+
+#include "app/openjob.h"
+#include "common/dialogs.h"
+#include "connection/register.h"
+#include "shell/menus.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class DirectConnect : public CommTest {
+protected:
+    void usePty(boardsim::PtyPort& pty)
+    {
+        ASSERT_TRUE(pty.open());
+        qputenv("TOLVANEX_PORT1", pty.devicePath().toLocal8Bit());
+    }
+};
+
+TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
+{
+    boardsim::PtyPort pty(*board);
+    usePty(pty);
+    board->clock() = {9, 5, 15, 6, 23, 4};
+    Comm& c = window();
+    c.baudbox()->setEditText("2400");
+    c.cominitial_Click();
+
+    // The port is open at the settings the terminal now has.
+    SerialPort& port = form6().MSComm1();
+    ASSERT_TRUE(port.portOpen());
+    EXPECT_EQ(port.commPort(), 1);
+    EXPECT_EQ(port.settings(), "2400,N,8,1");
+    const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    EXPECT_EQ(cfgetospeed(&tio), speed_t(B2400));
+    EXPECT_EQ(cfgetispeed(&tio), speed_t(B2400));
+    EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(tio.c_cflag & PARENB, tcflag_t(0));
+    EXPECT_EQ(tio.c_cflag & CSTOPB, tcflag_t(0));
+
+    ASSERT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));
+    Form1& f = form1();
+    EXPECT_EQ(f.online, 1);
+    EXPECT_TRUE(f.udstop);
+    EXPECT_EQ(f.linestat(), "ON LINE");
+    EXPECT_EQ(f.panel(1), "Status: ON LINE");
+    EXPECT_EQ(f.panel(3), "06/15/23  09:05");
+    EXPECT_EQ(f.version(), "018");
+    EXPECT_EQ(f.yre, "23");
+    EXPECT_EQ(c.comrxdText(), "Thursday        06/15/23         09:05   CONNECTED TO Zentrova");
+    EXPECT_EQ(statuses.mid(0, 2), (QStringList{"Com# 1 Opened!!!", "Connecting With Board #1"}));
+    EXPECT_EQ(count("Please Wait Trying To Connect"), 0);
+    EXPECT_EQ(c.cdirect(), 0);
+    EXPECT_FALSE(c.internetflg());
+}
+
+TEST_F(DirectConnect, SilentBoardFailsAfterSevenTries)
+{
+    boardsim::PtyPort pty(*board);
+    usePty(pty);
+    board->inject({boardsim::Fault::Silence, -1, 0, -1});
+    Comm& c = window();
+    c.cominitial_Click();
+    EXPECT_EQ(board->requests().size(), 7);
+    EXPECT_EQ(count("Connection Failed"), 7);
+    EXPECT_EQ(count("Please Wait Trying To Connect"), 6);
+    EXPECT_EQ(c.comrxdText(), "Connection Failed");
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_FALSE(form1().udstop);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+    // The link stays open.
+    EXPECT_TRUE(form6().MSComm1().portOpen());
+}
+
+TEST_F(DirectConnect, BlankPortAndBaudTakeTheirDefaults)
+{
+    boardsim::PtyPort pty(*board);
+    usePty(pty);
+    Comm& c = window();
+    // Opening the window with a blank port selects port 1.
+    EXPECT_EQ(c.comText1()->currentText(), "1");
+    EXPECT_EQ(form6().comset, 1);
+    EXPECT_EQ(form1().panel(7), "01");
+    c.comText1()->setEditText("0");
+    EXPECT_EQ(form6().comset, 0);
+    c.baudbox()->setEditText("");
+    c.dtime()->setText("");
+    c.cominitial_Click();
+    EXPECT_EQ(form6().comset, 1);
+    EXPECT_EQ(c.baudbox()->currentText(), "2400");
+    EXPECT_EQ(form6().mtime, 0.0);
+    EXPECT_EQ(form1().panel(6), "2400");
+    EXPECT_EQ(form1().online, 1);
+}
+
+TEST_F(DirectConnect, MissingPortIsReportedAndEndsTheOpening)
+{
+    qputenv("TOLVANEX_PORT1", "/dev/does-not-exist");
+    Comm& c = window();
+    c.cominitial_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Modem Initialize Error = 8002    Invalid port number"});
+    EXPECT_FALSE(shown("Com# "));
+    EXPECT_TRUE(board->requests().isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Internet Connect
+
+class InternetConnect : public CommTest {
+protected:
+    void address(quint16 port)
+    {
+        Comm& c = window();
+        c.ipaddress()->setText("127.0.0.1");
+        c.portbox()->setText(QString::number(port));
+    }
+    QString at(quint16 port) const { return "127.0.0.1  Port: " + QString::number(port); }
+};
+
+TEST_F(InternetConnect, RawTcpConnectsAndShakesHands)
+{
+    boardsim::TcpServer server(*board);
+    ASSERT_TRUE(server.listen());
+    address(server.port());
+    Comm& c = window();
+    c.internet_Click();
+    EXPECT_TRUE(shown("Trying Open Socket IP address: " + at(server.port())));
+    EXPECT_TRUE(statuses.contains("Socket Connected At: " + at(server.port())));
+    EXPECT_TRUE(c.internetflg());
+    EXPECT_EQ(c.spvipaddress(), "127.0.0.1");
+    EXPECT_EQ(c.spvport(), server.port());
+    ASSERT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03}));
+    EXPECT_EQ(form6().tdelay, 4.0);
+    EXPECT_EQ(form1().online, 1);
+    EXPECT_EQ(form1().linestat(), "ON LINE");
+
+    // Pressed again while connected: the press disconnects.
+    statuses.clear();
+    c.internet_Click();
+    EXPECT_EQ(statuses.value(0), "Socket Error No Connection" + at(server.port()));
+    EXPECT_TRUE(statuses.contains("No Connection At Socket:  " + at(server.port())));
+    EXPECT_FALSE(c.internetflg());
+    EXPECT_EQ(form6().tcpClient().state(), TcpClient::Closed);
+}
+
+TEST_F(InternetConnect, RefusedConnectionEndsWithNoConnection)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    address(port);
+    Comm& c = window();
+    c.internet_Click();
+    EXPECT_TRUE(shown("No Connection At Socket:  " + at(port)));
+    EXPECT_FALSE(c.internetflg());
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_EQ(form1().online, 0);
+}
+
+TEST_F(InternetConnect, FlagStillSetWithTheClientClosedStartsNothing)
+{
+    address(1);
+    Comm& c = window();
+    c.internetflg() = true;
+    c.internet_Click();
+    EXPECT_FALSE(shown("Trying Open Socket"));
+    EXPECT_EQ(statuses.last(), "No Connection At Socket:  " + at(1));
+    EXPECT_FALSE(c.internetflg());
+}
+
+TEST_F(InternetConnect, PortOutsideTheSixteenBitRangeIsRefused)
+{
+    Comm& c = window();
+    c.ipaddress()->setText("127.0.0.1");
+    c.portbox()->setText("70000");
+    c.internet_Click();
+    EXPECT_TRUE(shown("Invalid Port: 70000"));
+    EXPECT_EQ(form6().tcpClient().state(), TcpClient::Closed);
+}
+
+TEST_F(InternetConnect, GatewayPassThroughThenHandshakeToBoardTwo)
+{
+    boardsim::GatewayServer gw(*board);
+    ASSERT_TRUE(gw.listen());
+    gw.setRequirePass(true);
+    board->addAddress(2);
+    timedate().address = 7; // the gateway's board is board 2 whatever the current board
+    address(gw.port());
+    Comm& c = window();
+    c.supenb()->setChecked(true);
+    EXPECT_TRUE(c.supervisorflg());
+    c.internet_Click();
+    ASSERT_GE(gw.requests().size(), 2);
+    EXPECT_TRUE(gw.requests()[0].endsWith("<pass>ON</pass>"));
+    EXPECT_EQ(form6().pthrustat, "ONOK");
+    EXPECT_TRUE(gw.requests()[1].endsWith("<data>050207001103</data>"));
+    EXPECT_EQ(board->requests().front(), bytesOf({0x05, 0x02, 0x07, 0x00, 0x11, 0x03}));
+    EXPECT_EQ(form1().online, 1);
+
+    // Hang-up switches the pass-through off and closes the socket.
+    c.comclose_Click();
+    EXPECT_TRUE(gw.requests().last().endsWith("<pass>OFF</pass>"));
+    EXPECT_FALSE(gw.passThrough());
+    EXPECT_EQ(form6().tcpClient().state(), TcpClient::Closed);
+    EXPECT_FALSE(c.internetflg());
+    EXPECT_EQ(c.comrxdText(), "CONNECTION TERMINATED!");
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+}
+
+TEST_F(InternetConnect, GatewayThatRefusesThePassThroughGetsNoHandshake)
+{
+    // A gateway that answers every request with "FAIL".
+    QTcpServer refusing;
+    ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost));
+    QList<QByteArray> received;
+    QByteArray pending;
+    QObject::connect(&refusing, &QTcpServer::newConnection, &refusing, [&] {
+        QTcpSocket* s = refusing.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, &received, &pending] {
+            pending += s->readAll();
+            if (!pending.contains("</pass>"))
+                return;
+            received << pending;
+            pending.clear();
+            const QByteArray body = "<html><pass>FAIL</pass></html>";
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\nConnection: Keep-Alive\r\n\r\n" + body);
+        });
+    });
+    address(refusing.serverPort());
+    Comm& c = window();
+    c.supenb()->setChecked(true);
+    form1().setLinestat("before");
+    c.internet_Click();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received.front().contains("\r\n\r\n<pass>ON</pass>"));
+    EXPECT_EQ(form6().pthrustat, "FAIL");
+    EXPECT_TRUE(c.internetflg());
+    EXPECT_EQ(form6().tcpClient().state(), TcpClient::Connected);
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form1().linestat(), "before");
+    EXPECT_FALSE(shown("Connecting With Board #"));
+}
+
+// ---------------------------------------------------------------------------
+// Hang-up and Work Offline
+
+TEST_F(CommTest, HangUpWithNothingOpenChangesOnlyState)
+{
+    Comm& c = window();
+    form6().tdelay = 2.0;
+    form6().cdetect = 1;
+    form1().woffline = true;
+    form1().online = 1;
+    c.comclose_Click();
+    EXPECT_FALSE(form1().woffline);
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
+    EXPECT_EQ(form6().cdetect, 0);
+    EXPECT_EQ(form6().timeout, 2);
+    EXPECT_EQ(c.comrxdText(), "CONNECTION TERMINATED!");
+}
+
+TEST_F(CommTest, WorkOfflineReadsEveryExchangeAsFailedWithoutTheWire)
+{
+    boardsim::TcpServer server(*board);
+    ASSERT_TRUE(server.listen());
+    Comm& c = window();
+    c.Command1_Click();
+    Form1& f = form1();
+    EXPECT_TRUE(f.woffline);
+    EXPECT_EQ(f.online, 1);
+    EXPECT_EQ(f.linestat(), "ON LINE");
+    EXPECT_EQ(f.version(), "050");
+    // Whatever link is set, nothing reaches the board.
+    c.internetflg() = true;
+    c.spvipaddress() = "127.0.0.1";
+    c.spvport() = server.port();
+    f.version_chk();
+    EXPECT_TRUE(form6().failed());
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(board->requests().isEmpty());
+    // Hang-up ends the offline mode.
+    c.comclose_Click();
+    EXPECT_FALSE(f.woffline);
+}
+
+TEST_F(CommTest, ConnectMenuLooksTheSiteUpAndShowsTheWindowModeless)
+{
+    connection::registerWindows();
+    openjob().systemname = "Nowhere";
+    menus::open("comm");
+    Comm& c = comm();
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_FALSE(c.isModalRunning());
+    EXPECT_EQ(c.Label5()->text(), "Current System  = Nowhere");
+    // The job store now reaches the window.
+    ASSERT_TRUE(bool(jobstore::links().showConnectionModal));
+    c.Phonenum()->setText("555");
+    EXPECT_EQ(jobstore::links().phonedat(), "555");
+    c.baudbox()->setEditText("9600");
+    EXPECT_EQ(jobstore::links().baudbox(), "9600");
+    EXPECT_EQ(jobstore::links().setstring(), Comm::kDefaultSetupString);
+}
+
+TEST_F(CommTest, AutoUpdateBoxFollowsTheFlag)
+{
+    form6().comm.autorxd = 1;
+    Comm& c = window();
+    EXPECT_TRUE(c.autorec()->isChecked());
+    EXPECT_EQ(form1().updatestat(), "ON");
+    c.autorec()->setChecked(false);
+    EXPECT_EQ(c.autorxd(), 0);
+    EXPECT_EQ(form1().updatestat(), "OFF");
+    // Supervisor Enable sets the gateway flag.
+    c.supenb()->setChecked(true);
+    EXPECT_TRUE(form6().comm.supervisorflg);
+    c.supenb()->setChecked(false);
+    EXPECT_FALSE(form6().comm.supervisorflg);
+}
+
+} // namespace

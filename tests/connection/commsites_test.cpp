@@ -1,0 +1,223 @@
+// The connection window's site directory and port settings: first-start
+// seeding from plist.mdb, the site list and the autocomplete box, the
+// lookup that fills the boxes and opens the site's job, saving byte-exact,
+// and the rules that keep other sites' records safe.
+
+#include "support/commfixture.h"
+
+#include "app/openjob.h"
+#include "connection/autotype.h"
+#include "support/jet4writer.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+using jet4::Table;
+using jet4::Value;
+
+Value v(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QByteArray pad(const QByteArray& text, int width)
+{
+    return text.left(width) + QByteArray(width - std::min<int>(width, int(text.size())), ' ');
+}
+QByteArray site(const QByteArray& name, const QByteArray& phone, const QByteArray& baud, const QByteArray& ip,
+                const QByteArray& port)
+{
+    return pad(name, 32) + pad(phone, 32) + pad(baud, 10) + pad(ip, 32) + pad(port, 32);
+}
+
+class CommSites : public CommTest {
+protected:
+    QByteArray file(const QString& name) const
+    {
+        QFile f(homeFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void put(const QString& name, const QByteArray& data) const
+    {
+        QFile f(homeFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+    }
+    // A job folder with board files.
+    void job(const QString& name, const QStringList& boards = {"board1.KVL"}) const
+    {
+        QDir(home()).mkpath(name);
+        for (const QString& b : boards) {
+            QFile f(homeFile(name + "/" + b));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    void twoSites()
+    {
+        put("systemdat.txt", site("Plant A", "555-0101", "9600", "127.0.0.1", "4801") +
+                                 site("Office", "", "2400", "", "4765"));
+        put("commdat.txt",
+            pad("2", 2) + pad("ATE0V1", 32) + pad("3", 2) + pad("Diamond", 40) + pad(".01", 5) + pad("0", 5));
+    }
+};
+
+TEST_F(CommSites, FirstStartSeedsFromTheDatabase)
+{
+    Table numbers{"System Numbers",
+                  {{"System Name"}, {"Phone#"}, {"pollfilename"}, {"ipaddress"}, {"port"}, {"f6"}, {"f7"}},
+                  {}};
+    numbers.rows.append({v("Template"), v("000"), v("2400"), v("10.9.9.9"), v("4765"), v("x"), v("y")});
+    numbers.rows.append({v("Plant A"), v("555-0101"), v("9600"), v("127.0.0.1"), v("4801"), v("x"), v("y")});
+    numbers.rows.append({v("Office"), {}, v(""), {}, v("4765"), v("x"), v("y")});
+    Table boards{"BoardData", {{"boardaddress"}, {"boardname"}}, {}};
+    boards.rows.append({v("2"), v("ATE0&K0X3V1")});
+    ASSERT_TRUE(jet4::writeFile(homeFile("plist.mdb"), {numbers, boards}));
+    job("Plant A");
+    job("Office");
+    form1().qconflg = true;
+
+    Comm& c = window();
+    // The first row is passed over.
+    EXPECT_EQ(file("systemdat.txt").size(), 2 * 138);
+    EXPECT_EQ(file("systemdat.txt").left(138), site("Plant A", "555-0101", "9600", "127.0.0.1", "4801"));
+    EXPECT_EQ(file("commdat.txt").left(34), pad("2", 2) + pad("ATE0&K0X3V1", 32));
+    // The boxes keep the values of the window's start.
+    EXPECT_EQ(c.comText1()->currentText(), "1");
+    EXPECT_EQ(c.setstring, Comm::kDefaultSetupString);
+    // The job folders are the sites.
+    EXPECT_EQ(c.syslist()->count(), 2);
+    EXPECT_EQ(c.AutoType1()->history(), (QStringList{"Office", "Plant A"}));
+    EXPECT_FALSE(c.AutoType1()->isHidden());
+    EXPECT_TRUE(c.sysname()->isHidden());
+}
+
+TEST_F(CommSites, PortSettingsFillTheBoxesAndSaveBackByteExact)
+{
+    twoSites();
+    const QByteArray ports = file("commdat.txt");
+    Comm& c = window();
+    EXPECT_EQ(c.comText1()->currentText(), "2");
+    EXPECT_EQ(form6().comset, 2);
+    EXPECT_EQ(form1().panel(7), "02");
+    EXPECT_EQ(c.setstring, "ATE0V1");
+    EXPECT_EQ(c.modemcomm()->currentText(), "3");
+    EXPECT_EQ(c.mtype()->currentText(), "Diamond");
+    EXPECT_EQ(c.mtim()->text(), ".01");
+    EXPECT_EQ(c.dtime()->text(), "0");
+
+    // Look a site up, change it and save: both files read back the same.
+    openjob().systemname = "Plant A";
+    c.findsysname();
+    EXPECT_EQ(c.sysname()->text(), "Plant A");
+    EXPECT_EQ(c.Phonenum()->text(), "555-0101");
+    EXPECT_EQ(c.phonedat, "555-0101");
+    EXPECT_EQ(c.baudbox()->currentText(), "9600");
+    EXPECT_EQ(form1().panel(6), "9600");
+    EXPECT_EQ(c.ipaddress()->text(), "127.0.0.1");
+    EXPECT_EQ(c.portbox()->text(), "4801");
+    EXPECT_EQ(c.comrxdText(), "System File Opened \r\n");
+    c.Phonenum()->setText("1 (800) 555-0199");
+    c.addbutton_Click();
+    EXPECT_EQ(file("commdat.txt"), ports);
+    EXPECT_EQ(file("systemdat.txt"), site("Plant A", "1 (800) 555-0199", "9600", "127.0.0.1", "4801") +
+                                         site("Office", "", "2400", "", "4765"));
+
+    // "&Exit" saves too and closes the window; a new window shows it all again.
+    c.mtim()->setText(".5");
+    c.commdone_Click();
+    EXPECT_FALSE(c.isLoaded());
+    EXPECT_EQ(file("commdat.txt").mid(76, 5), pad(".5", 5));
+    Comm& again = window();
+    EXPECT_EQ(again.mtim()->text(), ".5");
+    EXPECT_EQ(again.setstring, "ATE0V1");
+}
+
+TEST_F(CommSites, SaveBeforeAnyLookupKeepsOtherSites)
+{
+    twoSites();
+    const QByteArray sites = file("systemdat.txt");
+    Comm& c = window();
+    openjob().systemname = "Somewhere";
+    c.Phonenum()->setText("999");
+    c.addbutton_Click();
+    EXPECT_EQ(file("systemdat.txt"), sites);
+}
+
+TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
+{
+    twoSites();
+    job("Plant A", {"board1.KVL", "board2.KVL"});
+    form1().qconflg = true;
+    Comm& c = window();
+    c.syslist()->setCurrentRow(c.syslist()->count() - 1);
+    ASSERT_EQ(c.syslist()->currentItem()->text(), "Plant A");
+    c.syslist_Click();
+    EXPECT_EQ(openjob().systemname, "Plant A");
+    EXPECT_EQ(c.Label5()->text(), "Current System  = Plant A");
+    EXPECT_EQ(c.Phonenum()->text(), "555-0101");
+    EXPECT_EQ(c.syspath()->text(), homeFile("Plant A"));
+    EXPECT_EQ(qa().currentpath, homeFile("Plant A"));
+    EXPECT_EQ(openjob().jobpath, homeFile("Plant A"));
+    EXPECT_EQ(openjob().filcount, 2);
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
+}
+
+TEST_F(CommSites, AutocompletePickAddsAMissingSiteWithoutAPublicAddress)
+{
+    twoSites();
+    job("New Site");
+    form1().qconflg = true;
+    Comm& c = window();
+    AutoType* box = c.AutoType1();
+    box->combo1()->lineEdit()->setText("Ne");
+    ASSERT_EQ(box->Text(), "New Site");
+    box->combo1()->lineEdit()->setText("New Sit"); // text by program completes again
+    c.AutoType1_Click();
+    EXPECT_TRUE(statuses.contains(SiteDirectory::kSystemAdded));
+    EXPECT_EQ(file("systemdat.txt").mid(2 * 138), site("New Site", "", "2400", "127.0.0.1", "4765"));
+    EXPECT_EQ(c.baudbox()->currentText(), "2400");
+    EXPECT_EQ(c.portbox()->text(), "4765");
+    EXPECT_EQ(c.ipaddress()->text(), "127.0.0.1");
+    EXPECT_EQ(form1().boardFilePath(), homeFile("New Site/board1.KVL"));
+}
+
+TEST_F(CommSites, AClickOnAHalfTypedNameAddsNothing)
+{
+    twoSites();
+    job("New Site");
+    form1().qconflg = true;
+    const QByteArray sites = file("systemdat.txt");
+    Comm& c = window();
+    AutoType* box = c.AutoType1();
+    QTest::keyClicks(box->combo1()->lineEdit(), "Ne");
+    ASSERT_EQ(box->Text(), "New Site");
+    QTest::keyClick(box->combo1()->lineEdit(), Qt::Key_Backspace); // "Ne" stays half typed
+    ASSERT_EQ(box->Text(), "Ne");
+    c.AutoType1_Click();
+    EXPECT_EQ(file("systemdat.txt"), sites);
+    EXPECT_FALSE(statuses.contains(SiteDirectory::kSystemAdded));
+}
+
+TEST_F(CommSites, LookupOfAMissingNameWithAnEmptyBoxAddsNothing)
+{
+    twoSites();
+    const QByteArray sites = file("systemdat.txt");
+    Comm& c = window();
+    openjob().systemname = "Nowhere";
+    c.AutoType1()->setText("");
+    c.findsysname();
+    EXPECT_EQ(file("systemdat.txt"), sites);
+    EXPECT_EQ(c.syspath()->text(), " ");
+}
+
+} // namespace

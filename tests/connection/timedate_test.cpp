@@ -1,0 +1,242 @@
+// The board clock window: digits from the boxes, the clock read and set, the
+// daylight-saving flag and country in board memory, and the clock sync.
+
+#include "support/linkfixture.h"
+
+#include "app/openjob.h"
+#include "common/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class ClockWindow : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        timedate().load();
+    }
+    QLineEdit* box(const char* name) { return timedate().control<QLineEdit>(QString::fromLatin1(name)); }
+    void type(const char* hour, const char* minute, const char* month, const char* day, const char* year,
+              const char* weekday)
+    {
+        box("tdText2")->setText(hour);
+        box("tdText3")->setText(minute);
+        box("tdText4")->setText(month);
+        box("tdText5")->setText(day);
+        box("tdText6")->setText(year);
+        box("tdText7")->setText(weekday);
+    }
+    QByteArray digitsSent()
+    {
+        for (const QByteArray& f : board->requests())
+            if (f[2] == char(6))
+                return f.mid(4, 11);
+        return {};
+    }
+};
+
+TEST_F(ClockWindow, OpensInViewMode)
+{
+    EXPECT_EQ(timedate().control<QPushButton>("saveall")->text(), "Edit");
+    EXPECT_FALSE(timedate().control<QWidget>("Frame2")->isEnabled());
+    EXPECT_TRUE(board->requests().isEmpty()); // no "Auto - Update"
+}
+
+TEST_F(ClockWindow, ReadShowsTheBoardClockAndVersion)
+{
+    board->clock() = {7, 3, 9, 2, 5, 1};
+    board->setFirmware(9);
+    timedate().Command2_Click();
+    EXPECT_EQ(box("tdText2")->text(), "07");
+    EXPECT_EQ(box("tdText3")->text(), "03");
+    EXPECT_EQ(box("tdText5")->text(), "09");
+    EXPECT_EQ(box("tdText4")->text(), "02");
+    EXPECT_EQ(box("tdText6")->text(), "05");
+    EXPECT_EQ(box("tdText7")->text(), "01");
+    EXPECT_EQ(box("tdtext8")->text(), "009");
+    EXPECT_EQ(form1().version(), "009");
+    EXPECT_EQ(timedate().ht, 0);
+    EXPECT_EQ(timedate().ho, 7);
+}
+
+TEST_F(ClockWindow, FailedReadLeavesTheBoxes)
+{
+    type("10", "20", "03", "04", "22", "2");
+    board->inject({boardsim::Fault::Silence});
+    timedate().tdreceive();
+    EXPECT_EQ(box("tdText2")->text(), "10");
+    EXPECT_EQ(box("tdtext8")->text(), "");
+}
+
+TEST_F(ClockWindow, DigitsFollowTheBoxes)
+{
+    type("25", "7", "13", "0", "-5", "9");
+    Timedate& t = timedate();
+    EXPECT_EQ(t.ht, 2);
+    EXPECT_EQ(t.ho, 4);
+    EXPECT_EQ(t.mten, 0);
+    EXPECT_EQ(t.mo, 7);
+    EXPECT_EQ(t.mtht, 0);
+    EXPECT_EQ(t.mtho, 0);
+    EXPECT_EQ(t.dt, 0);
+    EXPECT_EQ(t.don, 1);
+    EXPECT_EQ(t.yeart, 0);
+    EXPECT_EQ(t.yearo, 0);
+    EXPECT_EQ(t.dwk, 1);
+}
+
+TEST_F(ClockWindow, SetClockSendsTheDigits)
+{
+    type("14", "7", "11", "23", "24", "5");
+    timedate().tdload();
+    EXPECT_EQ(digitsSent(), bytesOf({1, 4, 0, 7, 1, 1, 2, 3, 2, 4, 5}));
+    EXPECT_EQ(board->clock().hour, 14);
+    EXPECT_EQ(board->clock().minute, 7);
+    EXPECT_EQ(board->clock().month, 11);
+    EXPECT_EQ(board->clock().day, 23);
+    EXPECT_FALSE(form6().failed());
+}
+
+// Out-of-range entries are refused with "Invalid Input" and nothing is sent,
+// instead of going out as the digits of some other value.
+TEST_F(ClockWindow, OutOfRangeEntriesAreRefused)
+{
+    struct Case {
+        const char* what;
+        const char* h;
+        const char* m;
+        const char* mo;
+        const char* d;
+        const char* y;
+        const char* w;
+    } cases[] = {
+        {"hour 24", "24", "0", "1", "1", "23", "0"},      {"hour 25", "25", "0", "1", "1", "23", "0"},
+        {"minute 60", "1", "60", "1", "1", "23", "0"},    {"month 13", "1", "0", "13", "1", "23", "0"},
+        {"month 0", "1", "0", "0", "1", "23", "0"},       {"day 32", "1", "0", "1", "32", "23", "0"},
+        {"day 0", "1", "0", "1", "0", "23", "0"},         {"year -5", "1", "0", "1", "1", "-5", "0"},
+        {"day of week 7", "1", "0", "1", "1", "23", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs::clear();
+        board->clearLog();
+        type(c.h, c.m, c.mo, c.d, c.y, c.w);
+        timedate().saveall_Click(); // Edit
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(timedate().invalidInput());
+        EXPECT_FALSE(timedate().editMode());
+        EXPECT_TRUE(board->requests().isEmpty());
+    }
+    type("23", "59", "12", "31", "99", "6");
+    Dialogs::clear();
+    timedate().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(timedate().editMode());
+}
+
+TEST_F(ClockWindow, EditCycleSendsClockFlagAndCountry)
+{
+    type("09", "30", "04", "12", "24", "3");
+    form1().udstop = true;
+    timedate().saveall_Click();
+    EXPECT_EQ(timedate().control<QPushButton>("saveall")->text(), "Send To Controller");
+    EXPECT_TRUE(timedate().control<QWidget>("Frame2")->isEnabled());
+    EXPECT_FALSE(form1().udstop);
+    timedate().control<QCheckBox>("dstbox")->setChecked(true);
+    timedate().control<QComboBox>("country")->setCurrentIndex(2);
+    timedate().saveall_Click();
+    EXPECT_EQ(timedate().control<QPushButton>("saveall")->text(), "Edit");
+    EXPECT_FALSE(timedate().control<QWidget>("Frame2")->isEnabled());
+    // The main window's send of every loaded window: the version check
+    // first, then this window's clock, flag and country.
+    const QList<QByteArray> r = board->requests();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[0][2], char(7));
+    EXPECT_EQ(r[1][2], char(6));
+    EXPECT_EQ(r[2].mid(0, 8), bytesOf({5, 1, 60, 4, 4, 7, 142, 0}));
+    EXPECT_EQ(r[3].mid(0, 8), bytesOf({5, 1, 60, 4, 4, 253, 13, 2}));
+    EXPECT_EQ(board->clock().hour, 9);
+    EXPECT_EQ(board->peek(Timedate::kDstCell), 0);
+    EXPECT_EQ(board->peek(Timedate::kCountryCell), 2);
+    timedate().unload();
+    EXPECT_TRUE(form1().udstop);
+}
+
+TEST_F(ClockWindow, NoCountryGoesOutAs255)
+{
+    timedate().dsttxd();
+    EXPECT_EQ(board->requests().at(1).at(7), char(255));
+    EXPECT_EQ(board->requests().at(0).at(7), char(1)); // box not ticked: saving off
+}
+
+TEST_F(ClockWindow, ReadFlagAndCountry)
+{
+    board->poke(Timedate::kDstCell, 1);
+    board->poke(Timedate::kCountryCell, 1);
+    timedate().control<QCheckBox>("dstbox")->setChecked(true);
+    timedate().dstrxd();
+    EXPECT_EQ(board->requests().at(0), bytesOf({5, 1, 57, 3, 7, 142, 1, 219, 3}));
+    EXPECT_FALSE(timedate().control<QCheckBox>("dstbox")->isChecked());
+    EXPECT_EQ(timedate().control<QComboBox>("country")->currentIndex(), 1);
+}
+
+// A failed read leaves the boxes as they were rather than showing the zeroed
+// reply as "saving on, USA".
+TEST_F(ClockWindow, FailedFlagOrCountryReadLeavesTheBoxes)
+{
+    timedate().control<QComboBox>("country")->setCurrentIndex(2);
+    board->inject({boardsim::Fault::Silence, -1, 0, 2});
+    timedate().dstrxd();
+    EXPECT_FALSE(timedate().control<QCheckBox>("dstbox")->isChecked());
+    EXPECT_EQ(timedate().control<QComboBox>("country")->currentIndex(), 2);
+}
+
+TEST_F(ClockWindow, SynchronizeAllClocks)
+{
+    openjob().filcount = 3;
+    board->addAddress(2);
+    board->addAddress(3);
+    type("08", "15", "05", "06", "24", "4");
+    form1().setVersion("9");
+    board->inject({boardsim::Fault::Silence, -1, 0, 2}); // board 1 misses its first try
+    const double start = programSeconds();
+    timedate().syncclk_Click();
+    const QList<QByteArray> r = board->requests();
+    // Board 1: two tries (each a clock frame and a flag frame), boards 2 and 3 one each.
+    ASSERT_EQ(r.size(), 8);
+    EXPECT_EQ(r[0][1], char(1));
+    EXPECT_EQ(r[4][1], char(2));
+    EXPECT_EQ(r[6][1], char(3));
+    EXPECT_EQ(r[6][2], char(6));
+    EXPECT_EQ(r[7].mid(0, 8), bytesOf({5, 3, 60, 4, 4, 7, 142, 1}));
+    EXPECT_GE(programSeconds() - start, 1.5); // 0.5 s after each board below firmware 10
+    EXPECT_TRUE(timedate().control<QPushButton>("syncclk")->isEnabled());
+}
+
+TEST_F(ClockWindow, SynchronizeGivesUpOnASilentBoardAfterThreeTries)
+{
+    openjob().filcount = 1;
+    type("08", "15", "05", "06", "24", "4");
+    board->inject({boardsim::Fault::Silence, -1, 0, -1});
+    timedate().syncclk_Click();
+    EXPECT_EQ(board->requests().size(), 6);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(ClockWindow, ComputerTime)
+{
+    timedate().Computime_Click();
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_EQ(box("tdText6")->text(), now.toString("yy"));
+    EXPECT_EQ(box("tdText7")->text().toInt(), now.date().dayOfWeek() % 7);
+}
+
+} // namespace

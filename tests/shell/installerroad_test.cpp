@@ -1,0 +1,397 @@
+// The road an installer walks, end to end, with the simulated board on a
+// loopback TCP port: start the program, connect, open a job, open a window
+// from the menu, watch the refresh bring the board's data, edit, send, and
+// find the board's memory and the board file changed.
+
+#include "app/form1.h"
+#include "app/jobdirlist.h"
+#include "app/openjob.h"
+#include "app/refresh.h"
+#include "app/titles.h"
+#include "boardsim/boardsim.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/transports.h"
+#include "common/cp1252.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "common/recordfile.h"
+#include "common/wait.h"
+#include "connection/timedate.h"
+#include "link/form6.h"
+#include "link/tcpclient.h"
+#include "setup/points/assignpoint.h"
+#include "setup/schedules/holiday.h"
+#include "support/setupfixture.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// Real sockets need real time: a 4-second reply wait lasts 80 ms, the
+// 2-second refresh 40 ms.
+constexpr double kSocketClock = 0.02;
+
+QByteArray bytes(std::initializer_list<int> v)
+{
+    QByteArray b;
+    for (int x : v)
+        b.append(char(x));
+    return b;
+}
+
+// Runs fn once the window is up modal, as a user's first action: never from
+// inside a refresh pass that is waiting for the board (a close would be
+// refused then, as it is for a user). Whatever fn leaves, the window is
+// closed afterwards so that the modal wait always ends.
+void whenModal(const QString& name, std::function<void()> fn)
+{
+    auto* t = new QTimer;
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, [t, name, fn] {
+        Window* w = WindowRegistry::instance().find(name);
+        if (!w || !w->isModalRunning())
+            return;
+        if (form1().refreshRunning() || form6().busy())
+            return;
+        t->stop();
+        t->deleteLater();
+        fn();
+        if (w->isLoaded() && w->isModalRunning() && !w->unload())
+            w->hide();
+    });
+    t->start();
+}
+
+// Closes the first window that comes up modal (the connection window that
+// start-up ends with).
+void closeFirstModal()
+{
+    auto* t = new QTimer;
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, [t] {
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            if (w->isModalRunning()) {
+                t->stop();
+                t->deleteLater();
+                if (!w->unload())
+                    w->hide();
+                return;
+            }
+        }
+    });
+    t->start();
+}
+
+class InstallerRoad : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setTimeScale(kSocketClock);
+        board = std::make_unique<boardsim::Board>(1, 18);
+        boardsim::addHolidayCommands(*board);
+        boardsim::addBlockCommands(*board);
+        server = std::make_unique<boardsim::TcpServer>(*board);
+        ASSERT_TRUE(server->listen());
+
+        // A job with one board file: holidays, titles and the board type.
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        boardPath = homeFile("Plaza/board1.KVL");
+        QStringList records(1695);
+        records[0] = "1";
+        records[1] = "1";
+        records[30] = "1";
+        for (int n = 1; n <= 8; ++n)
+            records[614 + n - 1] = titles::defaultTitle(n);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+
+        // No passwords.
+        QFile pw(homeFile("Kestrix.dll"));
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+    }
+    void TearDown() override
+    {
+        board->logSink = nullptr;
+        form1().Timer1()->stop();
+        form6().tcpClient().close();
+        Form1::setWorkAreaTwips(0, 0);
+        WindowTest::TearDown();
+        server.reset();
+        board.reset();
+    }
+
+    // Start: splash, main window, the connection window (closed here).
+    void start()
+    {
+        Form1::setWorkAreaTwips(15360, 11520);
+        Form1& f = form1();
+        closeFirstModal();
+        f.load();
+        f.startup();
+        ASSERT_TRUE(f.mainWindow()->isVisible());
+        ASSERT_TRUE(f.Timer1()->isActive());
+        ASSERT_EQ(f.online, 0);
+    }
+
+    // Connect over TCP as the connection window does: the link settings,
+    // the socket, then the version check as the handshake.
+    void connect()
+    {
+        Form6& f6 = form6();
+        f6.comm.internetflg = true;
+        f6.comm.supervisorflg = false;
+        f6.comm.spvipaddress = "127.0.0.1";
+        f6.comm.spvport = server->port();
+        f6.tcpClient().setRemoteHost("127.0.0.1");
+        f6.tcpClient().setRemotePort(server->port());
+        f6.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        timedate().address = 1;
+        Form1& f = form1();
+        f.version_chk();
+        ASSERT_FALSE(f6.failed());
+        f.online = 1;
+        f.udstop = true;
+        f.setLinestat("ON LINE");
+    }
+
+    // Open a job with the toolbar's Open Job button (the link stays up).
+    void openJob()
+    {
+        whenModal("openjob", [] {
+            OpenJob& oj = openjob();
+            JobDirList* dirs = oj.jobdir();
+            for (int i = 0; i < dirs->listCount(); ++i)
+                if (dirs->item(i)->text() == "Plaza")
+                    dirs->setPath(dirs->entryPath(i));
+            FileListBox* files = oj.jobfile();
+            for (int i = 0; i < files->listCount(); ++i)
+                if (files->fileName(i) == "board1.KVL")
+                    files->setListIndex(i);
+            oj.jobfile_Click();
+            oj.ojapply_Click();
+        });
+        QAction* open = form1().Toolbar1()->findChild<QAction*>("openjob");
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        Form1& f = form1();
+        ASSERT_TRUE(f.boardFileOpen());
+        ASSERT_EQ(f.jobstat, 1);
+        ASSERT_EQ(f.sysmode, 1);
+        Dialogs::clear();
+    }
+
+    void menu(const char* item)
+    {
+        QAction* a = form1().mainWindow()->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(a, nullptr) << item;
+        a->trigger();
+    }
+
+    // Types into a box as a user does: click into it (which selects its
+    // text), then the keys.
+    static void type(QLineEdit* box, const QString& text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        pumpEvents(5);
+        if (box->selectedText() != box->text())
+            box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+
+    QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }
+    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
+
+    std::unique_ptr<boardsim::Board> board;
+    std::unique_ptr<boardsim::TcpServer> server;
+    QString boardPath;
+};
+
+} // namespace
+
+TEST_F(InstallerRoad, HolidayScheduleFromTheMenuToTheBoardAndTheBoardFile)
+{
+    board->writeMemory(boardsim::kHolidayMemory, holidayBytes({7, 4, 11, 23}, {0, 1, 1}));
+    start();
+    connect();
+    openJob();
+    Form1& f = form1();
+    ASSERT_EQ(f.online, 1);
+
+    // While the refresh reads the board, the exit button says so.
+    QStringList duringRead;
+    board->logSink = [&duringRead](const QString& line) {
+        if (line.startsWith("<- 05 01 19 00") && holiday().isLoaded())
+            duringRead << holiday().exitButton()->text();
+    };
+
+    bool firstDone = false;
+    whenModal("holiday", [&] {
+        Holiday& h = holiday();
+        EXPECT_TRUE(h.isVisible());
+        // The board's holidays replace the board file's within one refresh.
+        const double shown = programSeconds();
+        ASSERT_TRUE(waitFor(3, [&h] { return h.hsText(1)->text() == "07"; }));
+        EXPECT_LT(programSeconds() - shown, 2.5);
+        ASSERT_FALSE(duringRead.isEmpty());
+        EXPECT_EQ(duringRead.first(), "&Updating");
+        waitFor(0.5, [&h] { return h.exitButton()->text() == "&Exit"; });
+        EXPECT_EQ(h.exitButton()->text(), "&Exit");
+        EXPECT_EQ(h.hsText(2)->text(), "04");
+        EXPECT_EQ(h.hsText(4)->text(), "23");
+        EXPECT_FALSE(h.hsCheck(1)->isChecked());
+        EXPECT_TRUE(h.hsCheck(2)->isChecked());
+        EXPECT_EQ(h.hsCheck(1)->text(), "     Output 1");
+
+        // Edit, type holiday 1 = 12/25 for output 1, and a "05".
+        h.saveall()->click();
+        ASSERT_EQ(h.saveall()->text(), "Send To Controller");
+        type(h.hsText(1), "12");
+        type(h.hsText(2), "25");
+        type(h.hsText(3), "05");
+        QTest::mouseClick(h.hsCheck(1), Qt::LeftButton, {}, QPoint(8, h.hsCheck(1)->height() / 2));
+        EXPECT_EQ(h.hsText(1)->text(), "12");
+        EXPECT_EQ(h.hsText(3)->text(), "05");
+        EXPECT_TRUE(h.hsCheck(1)->isChecked());
+
+        board->clearLog();
+        h.saveall()->click();
+        const QByteArray sent = holidayBytes({12, 25, 5, 23}, {1, 1, 1});
+        const QList<QByteArray> frames = framesOf(24);
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_EQ(frames[0].size(), 44);
+        EXPECT_EQ(frames[0].left(6), bytes({0x05, 0x01, 0x18, 0x26, 0x0C, 0x19}));
+        EXPECT_EQ(frames[0].mid(4, 38), sent);
+        EXPECT_TRUE(board->replies().contains(bytes({0x06})));
+        EXPECT_EQ(boardsim::holidayBytes(*board), sent);
+        EXPECT_EQ(fileRecord(1), "12");
+        EXPECT_EQ(fileRecord(2), "25");
+        EXPECT_EQ(fileRecord(3), "5");
+        EXPECT_EQ(fileRecord(4), "23");
+        EXPECT_EQ(fileRecord(5), "0");
+        EXPECT_EQ(fileRecord(31), "1");
+        EXPECT_EQ(fileRecord(34), "0");
+        EXPECT_EQ(h.saveall()->text(), "Edit");
+        EXPECT_EQ(f.panel(2), "Data Transfer Successful!!");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+        // Month 13 or day 32: one "Invalid Input", nothing stored or sent.
+        h.saveall()->click();
+        for (auto [box, text] : {std::pair{1, "13"}, std::pair{2, "32"}}) {
+            SCOPED_TRACE(text);
+            const QString before = h.hsText(box)->text();
+            type(h.hsText(box), text);
+            board->clearLog();
+            Dialogs::clear();
+            h.saveall()->click();
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+            EXPECT_TRUE(framesOf(24).isEmpty());
+            EXPECT_EQ(fileRecord(1), "12");
+            EXPECT_EQ(fileRecord(2), "25");
+            EXPECT_EQ(h.saveall()->text(), "Send To Controller");
+            type(h.hsText(box), before);
+        }
+        Dialogs::clear();
+
+        // Closed online after a change: nothing asked, nothing stored.
+        type(h.hsText(5), "03");
+        h.exitButton()->click();
+        EXPECT_FALSE(h.isLoaded());
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(fileRecord(5), "0");
+        firstDone = true;
+    });
+    menu("mnuholsch");
+    ASSERT_TRUE(firstDone);
+    EXPECT_TRUE(f.udstop);
+
+    // Once more: the link goes down while the window is open; closing after a
+    // change asks, and Yes writes the board file.
+    bool secondDone = false;
+    whenModal("holiday", [&] {
+        Holiday& h = holiday();
+        EXPECT_EQ(h.hsText(1)->text(), "12"); // the board file as stored
+        h.saveall()->click();
+        type(h.hsText(5), "03");
+        f.online = 0;
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::Yes);
+        h.exitButton()->click();
+        EXPECT_FALSE(h.isLoaded());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Would You Like To Save Your Changes ?"});
+        EXPECT_EQ(fileRecord(5), "3");
+        secondDone = true;
+    });
+    menu("mnuholsch");
+    ASSERT_TRUE(secondDone);
+}
+
+TEST_F(InstallerRoad, MenuRefusesTheHolidayWindowWithoutALink)
+{
+    start();
+    whenModal("comm", [] {}); // opened offline, the job offers the connection window
+    openJob();
+    menu("mnuholsch");
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"You Must Be ONLINE and have a JOB FILE Open Before Accessing this Window !"});
+    EXPECT_FALSE(holiday().isLoaded());
+}
+
+TEST_F(InstallerRoad, TitlesFromTheMenuToTheBoardAndTheBoardFile)
+{
+    // The board already holds titles of its own for block 1.
+    const QByteArray block1 =
+        (QByteArray("Boiler").leftJustified(25, ' ') + QByteArray("Chiller").leftJustified(25, ' ') +
+         QByteArray("Tower Fan").leftJustified(25, ' '));
+    board->writeMemory(boardsim::kBlockMemory, block1);
+    start();
+    connect();
+    openJob();
+
+    bool done = false;
+    whenModal("assignpoint", [&] {
+        AssignPoint& a = assignpoint();
+        ASSERT_TRUE(waitFor(3, [] { return titles::digiout(1).startsWith("Boiler"); }));
+        EXPECT_EQ(a.box(2)->text(), "Chiller" + QString(17, ' '));
+        EXPECT_EQ(framesOf(87).first(), bytes({0x05, 0x01, 0x57, 0x01, 0x01, 0x62, 0x03}));
+
+        a.saveall()->click();
+        type(a.box(2), "Chiller No. 2");
+        board->clearLog();
+        a.saveall()->click();
+        const QList<QByteArray> frames = framesOf(86);
+        ASSERT_EQ(frames.size(), 8);
+        for (const QByteArray& fr : frames)
+            EXPECT_EQ(fr.size(), 81);
+        EXPECT_EQ(boardsim::blockBytes(*board, 1).mid(25, 25),
+                  QByteArray("Chiller No. 2").leftJustified(25, ' '));
+        EXPECT_EQ(fileRecord(616), "Chiller No. 2");
+        EXPECT_EQ(fileRecord(615), "Boiler" + QString(18, ' '));
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+        a.exitButton()->click();
+        EXPECT_FALSE(a.isLoaded());
+        done = true;
+    });
+    menu("mnupointassign");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}

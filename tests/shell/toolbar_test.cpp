@@ -1,0 +1,93 @@
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "common/filelistbox.h"
+#include "common/recordfile.h"
+#include "shell/menus.h"
+#include "shell/toolbar.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMainWindow>
+#include <QToolBar>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+namespace {
+class ToolbarTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        job = homeFile("Plant A");
+        ASSERT_TRUE(QDir().mkpath(job));
+        for (int b = 1; b <= 3; ++b) {
+            QStringList recs(1695);
+            recs[0] = QString::number(b); // holiday record 1 tells the files apart
+            ASSERT_TRUE(
+                record::writeTextFile(job + QStringLiteral("/board%1.KVL").arg(b), 128, recs, nullptr));
+        }
+        openjob().jobpath = job;
+        form1().load();
+    }
+    QString job;
+};
+} // namespace
+
+TEST_F(ToolbarTest, FiveButtonsWithTheirTips)
+{
+    QStringList keys, tips;
+    for (QAction* a : form1().Toolbar1()->actions()) {
+        keys << a->objectName();
+        tips << a->toolTip();
+    }
+    EXPECT_EQ(keys, (QStringList{"openjob", "savejob", "connect", "prevfile", "nextfile"}));
+    EXPECT_EQ(tips, (QStringList{"Open Job File", "Save Job File", "connect with Tarvo",
+                                 "Previous Board File", "Next Board File"}));
+}
+
+TEST_F(ToolbarTest, PreviousAndNextStayWithinTheList)
+{
+    Form1& f = form1();
+    f.filecnt = 0;
+    toolbar::buttonClick("prevfile"); // at the first: the same file again
+    EXPECT_EQ(f.filecnt, 0);
+    EXPECT_EQ(f.panel(4), "board1.KVL");
+    EXPECT_EQ(f.dbdata[0], "1");
+    toolbar::buttonClick("nextfile");
+    toolbar::buttonClick("nextfile");
+    toolbar::buttonClick("nextfile"); // at the last: the same file again
+    EXPECT_EQ(f.filecnt, 2);
+    EXPECT_EQ(f.panel(4), "board3.KVL");
+    EXPECT_EQ(f.dbdata[0], "3");
+    EXPECT_EQ(f.sysmode, 1);
+    EXPECT_EQ(f.jobstat, 1);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(ToolbarTest, ClickOpensTheSelectedBoardFile)
+{
+    Form1& f = form1();
+    f.getpath();
+    f.jobfile()->setListIndex(1);
+    toolbar::jobfile_Click();
+    EXPECT_EQ(f.dbdata[0], "2");
+    EXPECT_EQ(f.panel(4), "board2.KVL");
+    EXPECT_TRUE(f.caption().startsWith("   Kestrix System Programing Software  Version:2.0.5    ("));
+    EXPECT_TRUE(f.caption().endsWith("board2.KVL)"));
+    toolbar::jobfile_DblClick();
+    EXPECT_TRUE(f.caption().startsWith("  Kestrix System Programing Software  Version:2.0.5  ("));
+    EXPECT_EQ(f.addressbox(), "2");
+}
+
+TEST_F(ToolbarTest, ConnectOfflineShowsTheMessageOnly)
+{
+    bool shown = false;
+    menus::setOpener("comm", [&] { shown = true; });
+    form1().online = 0;
+    toolbar::buttonClick("connect");
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"You Must Be ONLINE and have a JOB FILE Open Before Accessing this Window !"});
+    EXPECT_FALSE(shown);
+}
