@@ -331,7 +331,7 @@ void Form6::sendRaw(const QByteArray& bytes)
         refuse(nullptr);
         return;
     }
-    if (flush == 1 || form1().woffline || (!comm.internetflg && !active().isOpen())) {
+    if (flush == 1 || hostWorksOffline() || (!comm.internetflg && !active().isOpen())) {
         skipped(nullptr);
         return;
     }
@@ -339,7 +339,7 @@ void Form6::sendRaw(const QByteArray& bytes)
     runFault_ = false;
     active().clearInput();
     SendContext ctx;
-    ctx.expected = timedate().reccount;
+    ctx.expected = frameHeader().reccount;
     ctx.echoLimit = lastInputLen_;
     ctx.byteDelay = mtime;
     const std::int32_t before = timeout;
