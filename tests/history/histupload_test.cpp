@@ -207,6 +207,46 @@ TEST_F(HistuploadWindow, CancelDuringRun)
     EXPECT_GE(Dialogs::beeps(), 1);
 }
 
+TEST_F(HistuploadWindow, AllBoardsWithStatements)
+{
+    // Two board files; the board answers at both addresses with the same
+    // kWh history (meter 1: 10, 20, 30 pulses).
+    board->addAddress(2);
+    setSetup({{16, 1}, {22, 6}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int d = 1; d <= 3; ++d)
+        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
+    boardsim::logRecords(*board, 53, 0, 6, recs);
+    for (const char* name : {"board1.KVL", "board2.KVL"}) {
+        QStringList records(1695);
+        records[1657] = QStringLiteral("Tenant ") + name[5];
+        records[1662] = "0.12";
+        records[1665] = "Thank you";
+        ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, records, nullptr));
+    }
+    setTimeScale(0.002); // the 1.5 s pause before each board
+    w.load();
+    w.supload()->setChecked(true);
+    w.uploadsel(0)->setChecked(true);
+    w.submeter()->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    const QList<QByteArray> kwh = framesOf(53);
+    ASSERT_EQ(kwh.size(), 2);
+    EXPECT_EQ(kwh[0][1], 1);
+    EXPECT_EQ(kwh[1][1], 2);
+    const QByteArray csv = file("Site/May.csv");
+    EXPECT_EQ(csv.count(",,Total KwH Usage:,60,0,0,0\r\n"), 2); // each board counts from zero
+    EXPECT_EQ(csv.count("board2.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1);
+    const QByteArray st = file("Site/MayMeter1_Tenant 2.txt");
+    EXPECT_EQ(st.count("\r\n"), 23);
+    EXPECT_TRUE(st.contains("Amount Due:  $7.20\r\n\r\n\r\nThank you\r\n"));
+    EXPECT_EQ(file("Site/MayMeter2_.txt").count("Amount Due:  $0.00"), 1);
+}
+
 TEST_F(HistuploadWindow, Screenshot)
 {
     QWidget* f = w.form();
