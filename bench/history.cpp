@@ -7,6 +7,7 @@
 
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/commands_history.h"
+#include "../tools/boardsim/historylink.h"
 #include "../tools/boardsim/transports.h"
 #include "app/form1.h"
 #include "common/dialogs.h"
@@ -55,38 +56,6 @@ RetrievalSettings inputs()
 
 struct Quiet : RetrievalView {};
 
-// The board answers in-process.
-class BoardLink : public HistoryLink {
-public:
-    explicit BoardLink(boardsim::Board& b) : board_(b) {}
-    bool versionCheck(int& firmware, int& year) override
-    {
-        firmware = board_.firmware();
-        year = board_.clock().year;
-        return true;
-    }
-    std::optional<QByteArray> exchange(int cmd, const std::vector<int>& data, int) override
-    {
-        QByteArray f;
-        f += char(5);
-        f += char(board_.address());
-        f += char(cmd);
-        f += char(data.size());
-        for (int d : data)
-            f += char(d);
-        int sum = 3;
-        for (char c : f)
-            sum += static_cast<std::uint8_t>(c);
-        f += char(sum & 0xFF);
-        f += char(3);
-        return board_.respond(f).reply;
-    }
-    std::optional<QByteArray> nextBlock(int) override { return board_.respondRaw(0x0D).reply; }
-
-private:
-    boardsim::Board& board_;
-};
-
 void retrievalOnTheLine(boardsim::Board& board)
 {
     boardsim::PtyPort pty(board);
@@ -122,7 +91,7 @@ void retrievalOnTheLine(boardsim::Board& board)
 void decoding(boardsim::Board& board)
 {
     constexpr int kRounds = 20;
-    BoardLink link(board);
+    boardsim::HistoryBoardLink link(board);
     Quiet view;
     double best = 1e9;
     int lines = 0;

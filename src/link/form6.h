@@ -161,6 +161,7 @@ private:
     void setStatus(const QString& text);
     void doEvents();
     void afterEvents(std::int32_t timeoutBefore);
+    void putOnLine(const QByteArray& bytes);
     void refuse(TransferArray* rxd);
     void skipped(TransferArray* rxd);
     std::int32_t failValue() const;

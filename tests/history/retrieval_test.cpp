@@ -3,6 +3,7 @@
 #include "boardsim/boardsim.h"
 #include "boardsim/commands.h"
 #include "boardsim/commands_history.h"
+#include "boardsim/historylink.h"
 #include "history/retrieval.h"
 
 #include <gtest/gtest.h>
@@ -16,43 +17,7 @@ using namespace tvx::history;
 
 namespace {
 
-// The board answers straight away, frame by frame.
-class BoardLink : public HistoryLink {
-public:
-    explicit BoardLink(boardsim::Board& b) : board(b) {}
-    bool versionCheck(int& firmware, int& year) override
-    {
-        firmware = board.firmware();
-        year = board.clock().year;
-        return true;
-    }
-    std::optional<QByteArray> exchange(int cmd, const std::vector<int>& data, int len) override
-    {
-        QByteArray f;
-        f += char(5);
-        f += char(board.address());
-        f += char(cmd);
-        f += char(data.size());
-        for (int d : data)
-            f += char(d);
-        int sum = 3;
-        for (char c : f)
-            sum += static_cast<std::uint8_t>(c);
-        f += char(sum & 0xFF);
-        f += char(3);
-        return take(board.respond(f), len);
-    }
-    std::optional<QByteArray> nextBlock(int len) override { return take(board.respondRaw(0x0D), len); }
-    std::optional<QByteArray> take(const boardsim::Board::Answer& a, int len)
-    {
-        if (a.silent || a.reply.size() != len)
-            return std::nullopt;
-        replies << a.reply;
-        return a.reply;
-    }
-    boardsim::Board& board;
-    QList<QByteArray> replies;
-};
+using BoardLink = boardsim::HistoryBoardLink;
 
 struct View : RetrievalView {
     void status(const QString& s) override { statuses << s; }
