@@ -4,8 +4,10 @@
 #include "app/jobstore.h"
 #include "app/openers.h"
 
-#include <QAbstractButton>
-#include <QWidget>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace tvx {
 
@@ -18,8 +20,8 @@ PerOutputPattern::PerOutputPattern(const QString& name, const QString& prefix, i
     };
     steps_.show = [this](int) { display(); };
     steps_.mark = [this](int n) {
-        if (QAbstractButton* b = outputButton(n))
-            b->setChecked(true);
+        if (n >= 1 && n <= static_cast<int>(buttons_.size()) && buttons_[n - 1])
+            buttons_[n - 1]->setChecked(true);
     };
     steps_.finish = [this] { finish(); };
 }
@@ -35,6 +37,47 @@ void PerOutputPattern::setSet(const QStringList& dat)
 {
     for (int k = 1; k <= elementCount(); ++k)
         setDat(k, dat.value(k));
+}
+
+QWidget* PerOutputPattern::makeOutputButtons(QWidget* form, const QString& frameName, const QString& prefix,
+                                             const QString& caption, int shown)
+{
+    auto* frame = new QGroupBox(QStringLiteral("Output in Process"), form);
+    frame->setObjectName(frameName);
+    auto* v = new QVBoxLayout(frame);
+    buttons_.assign(steps_.outputs(), nullptr);
+    for (int n = 1; n <= steps_.outputs(); ++n) {
+        auto* b = new QRadioButton(caption + QString::number(n), frame);
+        b->setObjectName(prefix + QString::number(n));
+        b->setMinimumWidth(180);
+        b->setVisible(n <= shown);
+        connect(b, &QRadioButton::clicked, this, [this, n] { outputClicked(n); });
+        buttons_[n - 1] = b;
+        v->addWidget(b);
+    }
+    v->addStretch(1);
+    return frame;
+}
+
+QRadioButton* PerOutputPattern::outputButton(int n)
+{
+    load();
+    return n >= 1 && n <= static_cast<int>(buttons_.size()) ? buttons_[n - 1] : nullptr;
+}
+
+void PerOutputPattern::Form_Load()
+{
+    saveall()->setText(QStringLiteral("Edit"));
+    editflg = false;
+    assignout();
+    loadinputlist();
+    errflg = 0;
+    firstOutput();
+}
+
+void PerOutputPattern::releaseControls()
+{
+    buttons_.clear();
 }
 
 void PerOutputPattern::takeInFromControls()

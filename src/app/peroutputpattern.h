@@ -12,6 +12,10 @@
 #include "app/datasetpattern.h"
 #include "app/stepthrough.h"
 
+#include <vector>
+
+class QRadioButton;
+
 namespace tvx {
 
 class PerOutputPattern : public DataSetPattern {
@@ -39,7 +43,13 @@ protected:
     // The shown output's values on screen into dat; false when a value does
     // not fit (dat is then left as it was).
     virtual bool storeScreen(QStringList& dat) = 0;
-    virtual QAbstractButton* outputButton(int n) = 0;
+    // The output buttons, in a frame of their own: buttons prefix1..N with
+    // the captions caption1..captionN, the first `shown` of them visible
+    // (the others are reached by the steps only). Clicking one picks it.
+    QWidget* makeOutputButtons(QWidget* form, const QString& frameName, const QString& prefix,
+                               const QString& caption, int shown);
+    // Output button n (1..outputs), loading the window.
+    QRadioButton* outputButton(int n);
     // After Next on the last output: shows the new-job window when no job
     // is open (the setpoint windows do), and closes these windows besides
     // this one.
@@ -50,6 +60,9 @@ protected:
 
     void takeInFromControls() override;
     bool editsLiveInControls() const override { return true; }
+    // Caption "Edit", view mode, titles, the sensor list, the first output.
+    void Form_Load() override;
+    void releaseControls() override;
     // Back to the first output (the load step).
     void firstOutput() { steps_.reset(); }
 
@@ -59,6 +72,7 @@ private:
 
     StepThrough steps_;
     bool screenFits_ = true;
+    std::vector<QRadioButton*> buttons_;
 
 protected:
     // Set by showData: the screen holds the shown output's own values.

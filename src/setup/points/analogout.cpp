@@ -55,17 +55,6 @@ double Analogout::firmware() const
     return form1().versionValue();
 }
 
-QRadioButton* Analogout::aoOption(int n)
-{
-    load();
-    return n >= 1 && n <= analogdata::kOutputs ? options_[n - 1] : nullptr;
-}
-
-QAbstractButton* Analogout::outputButton(int n)
-{
-    return aoOption(n);
-}
-
 QLineEdit* Analogout::box(const QString& name)
 {
     return control<QLineEdit>(name);
@@ -79,19 +68,8 @@ QCheckBox* Analogout::check(const QString& name)
 void Analogout::buildValues(QWidget* form, QBoxLayout* area)
 {
     auto* top = new QHBoxLayout;
-    auto* outputs = new QGroupBox(QStringLiteral("Output in Process"), form);
-    outputs->setObjectName(QStringLiteral("Frame2"));
-    auto* ov = new QVBoxLayout(outputs);
-    for (int n = 1; n <= analogdata::kOutputs; ++n) {
-        auto* b = new QRadioButton(QStringLiteral("Analog Output ") + QString::number(n), outputs);
-        b->setObjectName(QStringLiteral("aoOption") + QString::number(n));
-        b->setMinimumWidth(180);
-        connect(b, &QRadioButton::clicked, this, [this, n] { aoOption_Click(n); });
-        options_[n - 1] = b;
-        ov->addWidget(b);
-    }
-    ov->addStretch(1);
-    top->addWidget(outputs);
+    top->addWidget(makeOutputButtons(form, QStringLiteral("Frame2"), QStringLiteral("aoOption"),
+                                     QStringLiteral("Analog Output "), analogdata::kOutputs));
 
     auto* group = new QGroupBox(QStringLiteral("Setpoint Setup"), form);
     group->setObjectName(QStringLiteral("Frame1"));
@@ -171,25 +149,14 @@ void Analogout::buildValues(QWidget* form, QBoxLayout* area)
 
 void Analogout::releaseControls()
 {
-    for (auto*& b : options_)
-        b = nullptr;
+    PerOutputPattern::releaseControls();
     hint_ = nullptr;
-}
-
-void Analogout::Form_Load()
-{
-    saveall()->setText(QStringLiteral("Edit"));
-    editflg = false;
-    assignout();
-    errflg = 0;
-    loadinputlist();
-    firstOutput();
 }
 
 void Analogout::showTitles()
 {
     for (int n = 1; n <= analogdata::kOutputs; ++n)
-        options_[n - 1]->setText(titles::aolog(n));
+        outputButton(n)->setText(titles::aolog(n));
 }
 
 void Analogout::showData()

@@ -47,7 +47,7 @@ public:
     void aoOption_Click(int n) { outputClicked(n); }
     const analogdata::Screen& screen() const { return screen_; }
 
-    QRadioButton* aoOption(int n); // 1-4
+    QRadioButton* aoOption(int n) { return outputButton(n); } // 1-4
     QLineEdit* box(const QString& name);
     QCheckBox* check(const QString& name);
 
@@ -60,16 +60,13 @@ protected:
     void showData() override;
     void showTitles() override;
     bool storeScreen(QStringList& dat) override;
-    QAbstractButton* outputButton(int n) override;
     std::vector<SendFrame> sendFrames() override;
-    void Form_Load() override;
     void releaseControls() override;
 
 private:
     double firmware() const;
 
     analogdata::Screen screen_;
-    QRadioButton* options_[analogdata::kOutputs] = {};
     QLabel* hint_ = nullptr;
 };
 

@@ -52,20 +52,9 @@ double Reset::firmware() const
     return form1().versionValue();
 }
 
-QRadioButton* Reset::rstOption(int n)
-{
-    load();
-    return n >= 1 && n <= kOutputs ? options_[n - 1] : nullptr;
-}
-
 QRadioButton* Reset::button(const QString& name)
 {
     return control<QRadioButton>(name);
-}
-
-QAbstractButton* Reset::outputButton(int n)
-{
-    return rstOption(n);
 }
 
 QLineEdit* Reset::box(const QString& name)
@@ -79,20 +68,8 @@ QLineEdit* Reset::box(const QString& name)
 void Reset::buildValues(QWidget* form, QBoxLayout* area)
 {
     auto* top = new QHBoxLayout;
-    auto* outputs = new QGroupBox(QStringLiteral("Output in Process"), form);
-    outputs->setObjectName(QStringLiteral("Frame6"));
-    auto* ov = new QVBoxLayout(outputs);
-    for (int n = 1; n <= kOutputs; ++n) {
-        auto* b = new QRadioButton(QStringLiteral("Output ") + QString::number(n), outputs);
-        b->setObjectName(QStringLiteral("rstOption") + QString::number(n));
-        b->setMinimumWidth(180);
-        b->setVisible(n <= 3); // outputs 4-8 are reached by the steps only
-        connect(b, &QRadioButton::clicked, this, [this, n] { rstOption_Click(n); });
-        options_[n - 1] = b;
-        ov->addWidget(b);
-    }
-    ov->addStretch(1);
-    top->addWidget(outputs);
+    top->addWidget(makeOutputButtons(form, QStringLiteral("Frame6"), QStringLiteral("rstOption"),
+                                     QStringLiteral("Output "), 3));
 
     auto* right = new QVBoxLayout;
     // Analog-output mode: hidden as designed, selected when a mode is shown.
@@ -201,29 +178,13 @@ void Reset::buildValues(QWidget* form, QBoxLayout* area)
     installStepKeys(form, [this] { rstdone_Click(); }, [this] { rstprev_Click(); });
 }
 
-void Reset::releaseControls()
-{
-    for (auto*& b : options_)
-        b = nullptr;
-}
-
-void Reset::Form_Load()
-{
-    saveall()->setText(QStringLiteral("Edit"));
-    editflg = false;
-    assignout();
-    loadinputlist();
-    errflg = 0;
-    firstOutput();
-}
-
 // ---------------------------------------------------------------------------
 // Showing and taking in
 
 void Reset::showTitles()
 {
     for (int n = 1; n <= kOutputs; ++n)
-        options_[n - 1]->setText(titles::digiout(n));
+        outputButton(n)->setText(titles::digiout(n));
 }
 
 void Reset::setMode(int mode)
@@ -234,15 +195,16 @@ void Reset::setMode(int mode)
 void Reset::aotxt()
 {
     const int n = steps().shown();
-    if (n > 4 || !options_[n - 1])
+    QRadioButton* b = outputButton(n);
+    if (n > 4 || !b)
         return;
     const bool analog = button(QString::fromLatin1(kAoModes[0]))->isChecked() ||
                         button(QString::fromLatin1(kAoModes[1]))->isChecked();
     const bool none = button(QString::fromLatin1(kAoModes[2]))->isChecked();
     if (analog)
-        options_[n - 1]->setText(titles::aolog(n));
+        b->setText(titles::aolog(n));
     else if (none)
-        options_[n - 1]->setText(titles::digiout(n));
+        b->setText(titles::digiout(n));
 }
 
 void Reset::showData()

@@ -49,7 +49,7 @@ public:
     void rstprev_Click() { back(); }
     const resetdata::Screen& screen() const { return screen_; }
 
-    QRadioButton* rstOption(int n); // 1-8
+    QRadioButton* rstOption(int n) { return outputButton(n); } // 1-8
     QRadioButton* button(const QString& name);
     QLineEdit* box(const QString& name);
 
@@ -64,22 +64,18 @@ protected:
     void showData() override;
     void showTitles() override;
     bool storeScreen(QStringList& dat) override;
-    QAbstractButton* outputButton(int n) override;
     bool newJobWhenNoneOpen() const override { return true; }
     QStringList alsoClosedAtEnd() const override { return {QStringLiteral("analogout"), QStringLiteral("leadlag")}; }
     QString stepFocus() const override { return QStringLiteral("tempmin"); }
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void takeReply(int frameIndex, const TransferArray& rxd) override;
-    void Form_Load() override;
-    void releaseControls() override;
 
 private:
     double firmware() const;
     void setMode(int mode);
 
     resetdata::Screen screen_;
-    QRadioButton* options_[kOutputs] = {};
 };
 
 inline Reset& reset()

@@ -72,17 +72,6 @@ double Setpoint::firmware() const
 // ---------------------------------------------------------------------------
 // Controls
 
-QRadioButton* Setpoint::soOption(int n)
-{
-    load();
-    return n >= 1 && n <= kOutputs ? options_[n - 1] : nullptr;
-}
-
-QAbstractButton* Setpoint::outputButton(int n)
-{
-    return soOption(n);
-}
-
 QRadioButton* Setpoint::modeButton(const QString& name)
 {
     return control<QRadioButton>(name);
@@ -102,20 +91,9 @@ void Setpoint::buildValues(QWidget* form, QBoxLayout* area)
 {
     auto* top = new QHBoxLayout;
     // The output on screen.
-    auto* outputs = new QGroupBox(QStringLiteral("Output in Process"), form);
-    outputs->setObjectName(QStringLiteral("Frame5"));
+    QWidget* outputs = makeOutputButtons(form, QStringLiteral("Frame5"), QStringLiteral("soOption"),
+                                         QStringLiteral("Output"), 3);
     outputs->setToolTip(QStringLiteral("Click The Output You Want To Program"));
-    auto* ov = new QVBoxLayout(outputs);
-    for (int n = 1; n <= kOutputs; ++n) {
-        auto* b = new QRadioButton(QStringLiteral("Output") + QString::number(n), outputs);
-        b->setObjectName(QStringLiteral("soOption") + QString::number(n));
-        b->setMinimumWidth(180);
-        connect(b, &QRadioButton::clicked, this, [this, n] { soOption_Click(n); });
-        options_[n - 1] = b;
-        ov->addWidget(b);
-        b->setVisible(n <= 3); // outputs 4-8 are reached by the steps only
-    }
-    ov->addStretch(1);
     top->addWidget(outputs);
 
     auto valueBox = [this](QWidget* parent, const char* name, int chars, QString setpointdata::Screen::*field) {
@@ -234,29 +212,13 @@ void Setpoint::buildValues(QWidget* form, QBoxLayout* area)
     installStepKeys(form, [this] { sodone_Click(); }, [this] { soprev_Click(); });
 }
 
-void Setpoint::releaseControls()
-{
-    for (auto*& b : options_)
-        b = nullptr;
-}
-
-void Setpoint::Form_Load()
-{
-    saveall()->setText(QStringLiteral("Edit"));
-    editflg = false;
-    assignout();
-    loadinputlist();
-    errflg = 0;
-    firstOutput();
-}
-
 // ---------------------------------------------------------------------------
 // Showing and taking in
 
 void Setpoint::showTitles()
 {
     for (int n = 1; n <= kOutputs; ++n)
-        options_[n - 1]->setText(titles::digiout(n));
+        outputButton(n)->setText(titles::digiout(n));
 }
 
 void Setpoint::chooseMode(int code)

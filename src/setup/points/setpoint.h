@@ -56,7 +56,7 @@ public:
     const setpointdata::Screen& screen() const { return screen_; }
 
     // ---- controls ----
-    QRadioButton* soOption(int n); // 1-8
+    QRadioButton* soOption(int n) { return outputButton(n); } // 1-8
     QRadioButton* modeButton(const QString& name);
     QLineEdit* box(const QString& name); // sotext2..4, coolsetback, heatsetback, soText1
     QLabel* label(const QString& name);  // on1, onabove, ... offbelow
@@ -71,15 +71,12 @@ protected:
     void showTitles() override;
     Range rangeOf(int k) const override;
     bool storeScreen(QStringList& dat) override;
-    QAbstractButton* outputButton(int n) override;
     bool newJobWhenNoneOpen() const override { return true; }
     QString stepFocus() const override { return QStringLiteral("sotext2"); }
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void takeReply(int frameIndex, const TransferArray& rxd) override;
-    void Form_Load() override;
     void secondEditPress() override;
-    void releaseControls() override;
 
 private:
     double firmware() const;
@@ -87,8 +84,6 @@ private:
     void showModeLabels(int code);
 
     setpointdata::Screen screen_;
-
-    QRadioButton* options_[kOutputs] = {};
 };
 
 inline Setpoint& setpoint()
