@@ -2,23 +2,15 @@
 
 #include "commands_analogout.h"
 
+#include "commands.h"
+
 namespace boardsim {
 
 void addAnalogOutCommands(Board& board)
 {
     CommandTable& t = board.commands();
-    auto write = [](int memAddr, int length, int from) {
-        return [=](Board& b, const Request& r) -> std::optional<QByteArray> {
-            if (b.firmware() < from)
-                return std::nullopt;
-            if (r.data.size() != length)
-                return Board::nak();
-            b.writeMemory(memAddr, r.data);
-            return Board::ack();
-        };
-    };
-    t.add(66, write(kAnalogOutMemory, 40, 6));
-    t.add(104, write(kAnalogLimitMemory, 8, 24));
+    t.add(66, memoryWrite(kAnalogOutMemory, 40, 6));
+    t.add(104, memoryWrite(kAnalogLimitMemory, 8, 24));
     t.add(65, [](Board& b, const Request& r) -> std::optional<QByteArray> {
         if (b.firmware() < 6)
             return std::nullopt;
