@@ -5,9 +5,9 @@
 #include "common/dialogs.h"
 #include "link/form6.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -30,6 +30,13 @@
 namespace tvx {
 
 using namespace history;
+
+namespace {
+// One colour a series, so that no two inputs look alike.
+const QColor kColours[kSeries] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
+                                  QColor(214, 39, 40),  QColor(148, 103, 189), QColor(140, 86, 75),
+                                  QColor(227, 119, 194), QColor(23, 190, 207)};
+} // namespace
 
 struct Histdisplay::Ui {
     QDateEdit* date = nullptr;
@@ -319,15 +326,13 @@ void Histdisplay::setChart()
 {
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignRight);
-    QStringList labels;
-    for (int r = 0; r < grid_.rows(); ++r)
-        labels << grid_.text(r, 0);
-    auto* x = new QBarCategoryAxis;
-    x->append(labels);
-    x->setLabelsAngle(-90);
-    QFont small = x->labelsFont();
-    small.setPointSizeF(std::max(5.0, small.pointSizeF() * 0.7));
-    x->setLabelsFont(small);
+    // A time label every two hours: all of them do not fit under the chart.
+    auto* x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    x->setRange(-0.5, grid_.rows() - 0.5);
+    const int every = std::max(1, grid_.rows() / 12);
+    for (int r = 0; r < grid_.rows(); r += every)
+        x->append(grid_.text(r, 0), r);
     auto* y = new QValueAxis;
     double lo = 0, hi = 0;
     for (int r = 0; r < grid_.rows(); ++r)
@@ -347,6 +352,7 @@ void Histdisplay::setChart()
         auto* series = new QBarSeries;
         for (int k = 1; k <= kSeries; ++k) {
             auto* set = new QBarSet(nameOf(k));
+            set->setColor(kColours[k - 1]);
             for (int r = 0; r < grid_.rows(); ++r)
                 *set << grid_.value(r, k);
             series->append(set);
@@ -359,6 +365,7 @@ void Histdisplay::setChart()
         for (int k = 1; k <= kSeries; ++k) {
             auto* series = new QLineSeries;
             series->setName(nameOf(k));
+            series->setColor(kColours[k - 1]);
             for (int r = 0; r < grid_.rows(); ++r)
                 series->append(r, grid_.value(r, k));
             chart->addSeries(series);
