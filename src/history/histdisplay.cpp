@@ -458,44 +458,34 @@ void Histdisplay::uploaddata()
     const BoardSetup& b = run_->board();
     const bool fresh = newLayout(b.firmware);
     decoding_ = static_cast<ChartKind>(std::clamp(hdmode, 1, 4));
+    if (decoding_ == ChartKind::Temperatures) {
+        const int airec = b.record.recordSize(Group::Inputs);
+        if (airec > 0)
+            item(kCmdInputs, requestParameter(airec), QStringLiteral("Uploading Temperature Inputs.."), 0);
+        return;
+    }
+    struct Meters {
+        int cmd;
+        Group group;
+        const char* status;
+        int count; // old-layout requests, one a meter
+    };
+    static const Meters kMeters[3] = {{kCmdKwh, Group::Kwh, "Uploading KwH Meter ", 1},
+                                      {kCmdKw, Group::Kw, "Uploading Kw Meter ", 1},
+                                      {kCmdKwPeak, Group::KwPeak, "Uploading Kw Peak Meter ", 4}};
+    static const char* kNumbers[4] = {"One", "Two", "Three", "Four"};
+    const Meters& m = kMeters[static_cast<int>(decoding_) - 1];
+    auto status = [&](int n) { return QString::fromLatin1(m.status) + QString::fromLatin1(kNumbers[n - 1]) + QStringLiteral(".."); };
     // A new-layout request carries every meter of its group and is sized by
     // the group's record; an old-layout request names its meter.
-    auto meterItem = [&](int cmd, Group group, const QString& status) {
-        const int p = requestParameter(b.record.recordSize(group));
+    if (fresh) {
+        const int p = requestParameter(b.record.recordSize(m.group));
         if (p > 0)
-            item(cmd, p, status, 0);
-    };
-    switch (decoding_) {
-    case ChartKind::Kwh:
-        if (fresh)
-            meterItem(kCmdKwh, Group::Kwh, QStringLiteral("Uploading KwH Meter One.."));
-        else
-            item(kCmdKwh, 1, QStringLiteral("Uploading KwH Meter One.."), 1);
-        break;
-    case ChartKind::Kw:
-        if (fresh)
-            meterItem(kCmdKw, Group::Kw, QStringLiteral("Uploading Kw Meter One.."));
-        else
-            item(kCmdKw, 1, QStringLiteral("Uploading Kw Meter One.."), 1);
-        break;
-    case ChartKind::KwPeak: {
-        static const char* names[4] = {"One", "Two", "Three", "Four"};
-        if (fresh) {
-            meterItem(kCmdKwPeak, Group::KwPeak, QStringLiteral("Uploading Kw Peak Meter One.."));
-            break;
-        }
-        for (int m = 1; m <= 4 && ui_; ++m)
-            item(kCmdKwPeak, m, QStringLiteral("Uploading Kw Peak Meter %1..").arg(QString::fromLatin1(names[m - 1])), m);
-        break;
+            item(m.cmd, p, status(1), 0);
+        return;
     }
-    case ChartKind::Temperatures: {
-        const int airec = b.record.recordSize(Group::Inputs);
-        if (airec == 0)
-            break;
-        item(kCmdInputs, requestParameter(airec), QStringLiteral("Uploading Temperature Inputs.."), 0);
-        break;
-    }
-    }
+    for (int n = 1; n <= m.count && ui_; ++n)
+        item(m.cmd, n, status(n), n);
 }
 
 void Histdisplay::hdexit_Click()

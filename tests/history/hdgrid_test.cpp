@@ -3,20 +3,15 @@
 // by kind.
 #include "boardsim/commands_history.h"
 #include "history/hdgrid.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tvx::history;
+using tvx::test::littleEndian;
 
 namespace {
 
-QByteArray le(qint64 v, int bytes)
-{
-    QByteArray b;
-    for (int i = 0; i < bytes; ++i)
-        b += char((v >> (8 * i)) & 0xFF);
-    return b;
-}
 
 // The records in one block of `dataBytes`, then the end marker.
 BlockStore oneBlock(const QByteArray& records, int dataBytes)
@@ -131,8 +126,8 @@ TEST(HdGrid, DecodedInputsLeaveUnmatchedSlotsEmpty)
     QByteArray recs;
     for (int q = 0; q < 8; ++q)
         if (q != 5)
-            recs += boardsim::historyStamp(5, 3, q) + le(215 + q * 10, 2) + le(-q * 10, 2);
-    recs += boardsim::historyStamp(5, 4, 5) + le(999, 2) + le(999, 2);
+            recs += boardsim::historyStamp(5, 3, q) + littleEndian(215 + q * 10, 2) + littleEndian(-q * 10, 2);
+    recs += boardsim::historyStamp(5, 4, 5) + littleEndian(999, 2) + littleEndian(999, 2);
     const DayValues v = chartOf(oneBlock(recs, 96), 56, s, ChartKind::Temperatures, 3);
     EXPECT_EQ(v.at(1, 0), 22);  // 21.5
     EXPECT_EQ(v.at(1, 7), 28);  // 28.5
@@ -149,8 +144,8 @@ TEST(HdGrid, DecodedMetersGoToTheirOwnSeries)
     HistSetup s;
     s.setByte(16, 0b1010);
     s.setByte(22, 10);
-    const QByteArray kwh = boardsim::historyStamp(5, 2, 0) + le(1, 4) + le(2, 4)
-                           + boardsim::historyStamp(5, 3, 0) + le(12345, 4) + le(7, 4);
+    const QByteArray kwh = boardsim::historyStamp(5, 2, 0) + littleEndian(1, 4) + littleEndian(2, 4)
+                           + boardsim::historyStamp(5, 3, 0) + littleEndian(12345, 4) + littleEndian(7, 4);
     const DayValues k = chartOf(oneBlock(kwh, 90), 53, s, ChartKind::Kwh, 3);
     EXPECT_EQ(k.at(2, 0), 12345);
     EXPECT_EQ(k.at(4, 0), 7);
@@ -161,9 +156,9 @@ TEST(HdGrid, DecodedMetersGoToTheirOwnSeries)
     HistSetup p;
     p.setByte(23, 0b1);
     p.setByte(29, 8);
-    const QByteArray peak = boardsim::historyStamp(5, 3, 0) + le(640, 4) + char(17) + char(20);
+    const QByteArray peak = boardsim::historyStamp(5, 3, 0) + littleEndian(640, 4) + char(17) + char(20);
     const DayValues pk = chartOf(oneBlock(peak, 96), 55, p, ChartKind::KwPeak, 3);
     EXPECT_EQ(pk.at(1, 69), 640);
-    const QByteArray unfilled = boardsim::historyStamp(5, 3, 0) + le(99999, 4) + char(1) + char(0);
+    const QByteArray unfilled = boardsim::historyStamp(5, 3, 0) + littleEndian(99999, 4) + char(1) + char(0);
     EXPECT_EQ(chartOf(oneBlock(unfilled, 96), 55, p, ChartKind::KwPeak, 3).at(1, 4), 0);
 }

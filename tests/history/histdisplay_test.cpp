@@ -22,13 +22,6 @@
 namespace tvx::test {
 
 namespace {
-QByteArray le(qint64 v, int bytes)
-{
-    QByteArray b;
-    for (int i = 0; i < bytes; ++i)
-        b += char((v >> (8 * i)) & 0xFF);
-    return b;
-}
 QString hex(const QByteArray& b)
 {
     return QString::fromLatin1(b.toHex(' ')).toUpper();
@@ -63,16 +56,16 @@ protected:
         QByteArray inputs;
         for (int day : {kDay, kDay + 1})
             for (int q = 0; q < 96; ++q)
-                inputs += boardsim::historyStamp(kMonth, day, q) + le(10 * (10 + q) + 4 + 50 * (day - kDay), 2)
-                          + le(10 * (20 + q) + 4, 2) + le(-10 * q - 4, 2);
+                inputs += boardsim::historyStamp(kMonth, day, q) + littleEndian(10 * (10 + q) + 4 + 50 * (day - kDay), 2)
+                          + littleEndian(10 * (20 + q) + 4, 2) + littleEndian(-10 * q - 4, 2);
         boardsim::logRecords(*board, 56, 0, 8, inputs);
         QByteArray kw;
         for (int q = 0; q < 96; ++q)
-            kw += boardsim::historyStamp(kMonth, kDay, q) + le(300 + q, 4);
+            kw += boardsim::historyStamp(kMonth, kDay, q) + littleEndian(300 + q, 4);
         boardsim::logRecords(*board, 54, 0, 6, kw);
-        boardsim::logRecords(*board, 53, 0, 10, boardsim::historyStamp(kMonth, kDay, 0) + le(1500, 4) + le(2500, 4));
+        boardsim::logRecords(*board, 53, 0, 10, boardsim::historyStamp(kMonth, kDay, 0) + littleEndian(1500, 4) + littleEndian(2500, 4));
         boardsim::logRecords(*board, 55, 0, 14,
-                             boardsim::historyStamp(kMonth, kDay, 0) + le(640, 4) + char(17) + char(20) + le(820, 4)
+                             boardsim::historyStamp(kMonth, kDay, 0) + littleEndian(640, 4) + char(17) + char(20) + littleEndian(820, 4)
                                  + char(6) + char(0));
     }
     void TearDown() override
@@ -267,7 +260,7 @@ TEST_F(HistdisplayWindow, OldBoardPeakMetersOneRequestEach)
     board->setFirmware(19);
     form1().version_chk();
     for (int m = 1; m <= 4; ++m)
-        boardsim::logRecords(*board, 55, m, 8, boardsim::historyStamp(kMonth, kDay, 0) + le(100 * m, 4) + char(m) + char(15));
+        boardsim::logRecords(*board, 55, m, 8, boardsim::historyStamp(kMonth, kDay, 0) + littleEndian(100 * m, 4) + char(m) + char(15));
     w.load();
     w.TabStrip1()->setCurrentIndex(3);
     for (int i = 0; i < 4; ++i)
