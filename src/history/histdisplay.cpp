@@ -350,9 +350,11 @@ void Histdisplay::setChart()
     };
     if (bars_) {
         auto* series = new QBarSeries;
+        series->setBarWidth(0.9);
         for (int k = 1; k <= kSeries; ++k) {
             auto* set = new QBarSet(nameOf(k));
             set->setColor(kColours[k - 1]);
+            set->setBorderColor(kColours[k - 1]);
             for (int r = 0; r < grid_.rows(); ++r)
                 *set << grid_.value(r, k);
             series->append(set);

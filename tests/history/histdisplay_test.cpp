@@ -1,7 +1,9 @@
 // The one-day history chart window against the simulated board through the
 // link.
 #include "boardsim/commands_history.h"
+#include "app/openers.h"
 #include "history/histdisplay.h"
+#include "history/register.h"
 #include "support/setupfixture.h"
 
 #include <QBarSeries>
@@ -180,6 +182,10 @@ TEST_F(HistdisplayWindow, HalfHourModeUntickAndLineOrBar)
     ASSERT_NE(bars, nullptr);
     EXPECT_EQ(bars->barSets().size(), 8);
     EXPECT_EQ(chartSeries(1).value(47), 104);
+    QWidget* f = w.form();
+    f->show();
+    pumpEvents(50);
+    EXPECT_TRUE(f->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("histdisplay-bars.png")));
     w.ctype(0)->click();
     EXPECT_NE(qobject_cast<QLineSeries*>(w.MSChart1()->chart()->series().value(0)), nullptr);
     EXPECT_EQ(chartSeries(4).value(47), -94);
@@ -277,8 +283,9 @@ TEST_F(HistdisplayWindow, OldBoardPeakMetersOneRequestEach)
 
 TEST_F(HistdisplayWindow, CloseRefusedDuringRetrieval)
 {
-    w.load();
-    w.form()->show();
+    history::registerWindows();
+    ASSERT_TRUE(openers::open("histdisplay")); // opened by name only
+    EXPECT_TRUE(w.isVisible());
     const int beeps = Dialogs::beeps();
     bool tried = false;
     QTimer poll;
