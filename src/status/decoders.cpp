@@ -462,6 +462,9 @@ Captions captionsFor(int btype, double v)
         c.tab = 1;
         c.boardtype = QStringLiteral("QOR-100");
         break;
+    case 0:
+        // Detection failed: the label keeps "Negotiating" until a board answers.
+        break;
     default:
         c.boardtype = QStringLiteral("None");
         break;

@@ -329,7 +329,8 @@ TEST(StatusDecoders, ZoneBoxVersionsAndCaptions)
     EXPECT_EQ(captionsFor(1, 250).boardtype, "HBW");
     EXPECT_EQ(captionsFor(2, 2106).boardtype, "NDX-100");
     EXPECT_EQ(captionsFor(3, 2201).tab, 1);
-    EXPECT_EQ(captionsFor(0, 0).boardtype, "None");
+    EXPECT_FALSE(captionsFor(0, 0).boardtype);
+    EXPECT_EQ(captionsFor(4, 0).boardtype, "None");
 }
 
 // Damaged replies: every decoder takes any bytes without a crash.
