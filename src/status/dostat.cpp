@@ -12,6 +12,7 @@
 #include "link/frameheader.h"
 #include "status/decoders.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -67,10 +68,24 @@ QLineEdit* box(const QString& name, bool readOnly = true)
     return e;
 }
 
-// A colour as the board's windows give it: red in the low byte.
-QString cssColour(int c)
+// A back colour as the board's windows give it (red in the low byte), or
+// the system colour. Set through the palette: a style sheet would make every
+// repaint of the page costly.
+void setBackColour(QWidget* w, std::optional<int> c)
 {
-    return QStringLiteral("background-color: rgb(%1, %2, %3);").arg(c & 0xFF).arg((c >> 8) & 0xFF).arg((c >> 16) & 0xFF);
+    const QVariant want = c ? QVariant(*c) : QVariant();
+    if (w->property("backColour") == want)
+        return;
+    w->setProperty("backColour", want);
+    const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
+    QPalette p = w->palette();
+    if (c) {
+        p.setColor(role, QColor(*c & 0xFF, (*c >> 8) & 0xFF, (*c >> 16) & 0xFF));
+        w->setAutoFillBackground(true);
+    } else {
+        p.setColor(role, QApplication::palette(w).color(role));
+    }
+    w->setPalette(p);
 }
 
 // The sensor set-up window shows the open board file's set-up, then goes.
@@ -113,7 +128,18 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     ditimer_->setInterval(realMs(intervalMs_));
     QObject::connect(ditimer_.get(), &QTimer::timeout, this, [this] { ditimer_Timer(); });
 
-    live_.changed = [this] { render(); };
+    // Display steps come in bursts: a tick shows its values once at its end
+    // (repainting the page while the reads go on would hold up the link),
+    // other steps together once the events are processed.
+    live_.changed = [this] {
+        if (renderPending_ || live_.ticking())
+            return;
+        renderPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            renderPending_ = false;
+            render();
+        });
+    };
     live_.slowMode = [this] { return slowmode_ && slowmode_->isChecked(); };
     live_.globalEnable = [this] { return globalenb_ && globalenb_->isChecked() ? 1 : 0; };
     live_.setInterval = [this](int ms) {
@@ -347,16 +373,19 @@ void Dostat::render()
         QWidget* c = w->findChild<QWidget*>(name);
         if (!c)
             continue;
-        if (auto* l = qobject_cast<QLabel*>(c))
-            l->setText(s.text);
-        else if (auto* e = qobject_cast<QLineEdit*>(c)) {
+        if (auto* l = qobject_cast<QLabel*>(c)) {
+            if (l->text() != s.text)
+                l->setText(s.text);
+        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
             if (e->text() != s.text)
                 e->setText(s.text);
-        } else if (auto* g = qobject_cast<QGroupBox*>(c))
+        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
             g->setTitle(s.text);
-        else if (auto* b = qobject_cast<QAbstractButton*>(c))
-            b->setText(s.text);
-        c->setStyleSheet(s.colour ? cssColour(*s.colour) : QString());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            if (b->text() != s.text)
+                b->setText(s.text);
+        }
+        setBackColour(c, s.colour);
     }
     for (const auto& [name, on] : live_.checked)
         if (auto* b = w->findChild<QRadioButton*>(name))
@@ -365,7 +394,7 @@ void Dostat::render()
         if (auto* b = w->findChild<QProgressBar*>(name))
             b->setValue(std::clamp(v, 0, 100));
     for (const auto& [name, on] : live_.visible)
-        if (auto* c = w->findChild<QWidget*>(name))
+        if (auto* c = w->findChild<QWidget*>(name); c && c->isHidden() == on)
             c->setVisible(on);
     auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     if (live_.tab)
@@ -417,6 +446,7 @@ void Dostat::ditimer_Timer()
 {
     if (!live_.tick())
         return;
+    render();
     aftertick();
 }
 

@@ -76,6 +76,7 @@ private:
     std::uint8_t vavretry_ = 3;
     bool vaveditflg_ = false;
     bool closeAfterTick_ = false;
+    bool renderPending_ = false;
 
     QCheckBox* autorec_ = nullptr;
     QCheckBox* slowmode_ = nullptr;
