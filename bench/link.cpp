@@ -5,15 +5,8 @@
 //  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
 //     exchanges divided by the pure wire time of their bytes.
 
-#include "../tools/boardsim/boardsim.h"
-#include "../tools/boardsim/transports.h"
-#include "app/form1.h"
-#include "common/dialogs.h"
-#include "common/programfolder.h"
+#include "benchsupport.h"
 #include "common/wait.h"
-#include "connection/timedate.h"
-#include "link/form6.h"
-#include "link/serialport.h"
 #include "link/tcpclient.h"
 
 #include <QApplication>
@@ -22,18 +15,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
 
 using namespace tvx;
+using bench::cpuSeconds;
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 TransferArray txd = makeTransfer(), rxd = makeTransfer();
 
@@ -137,16 +123,10 @@ void emulatedLine(boardsim::Board& board)
 {
     constexpr int kRounds = 100;
     boardsim::PtyPort pty(board);
-    if (!pty.open()) {
+    if (!bench::openEmulatedLine(pty, board, 9600)) {
         std::printf("emulated line: no pseudo-terminal\n");
         return;
     }
-    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
-    SerialPort& port = form6().MSComm1();
-    port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setPortOpen(true);
-    board.setBaud(9600);
     QElapsedTimer t;
     t.start();
     int failures = 0;
@@ -170,11 +150,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    setProgramFolder(home.path());
-    Dialogs::setScripted(true);
-    Form1::setStartupOnLoad(false);
-    form1().load();
-    timedate().address = 1;
+    bench::setUpProgram(home.path());
 
     boardsim::Board board(1, 18);
     cpuWhileWaiting(board);

@@ -6,19 +6,11 @@
 //  2. the CPU used between ticks, while the window waits for its next tick
 //     (aim: a few percent of a core at most).
 
-#include "../tools/boardsim/boardsim.h"
-#include "../tools/boardsim/commands.h"
 #include "../tools/boardsim/commands_iosetup.h"
 #include "../tools/boardsim/commands_setup.h"
 #include "../tools/boardsim/commands_status.h"
-#include "../tools/boardsim/transports.h"
-#include "app/form1.h"
-#include "common/dialogs.h"
-#include "common/programfolder.h"
+#include "benchsupport.h"
 #include "common/wait.h"
-#include "connection/timedate.h"
-#include "link/form6.h"
-#include "link/serialport.h"
 #include "status/dostat.h"
 
 #include <QApplication>
@@ -27,20 +19,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace tvx;
-
-namespace {
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-} // namespace
+using bench::cpuSeconds;
 
 int main(int argc, char** argv)
 {
@@ -48,30 +29,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    setProgramFolder(home.path());
-    Dialogs::setScripted(true);
-    Form1::setStartupOnLoad(false);
+    bench::setUpProgram(home.path());
     Form1& f = form1();
-    f.load();
     f.online = 1;
     f.btype = 1;
-    timedate().address = 1;
 
     boardsim::Board board(1, 18);
     boardsim::addBlockCommands(board);
     boardsim::addIosetupCommands(board);
     boardsim::addStatusCommands(board);
     boardsim::PtyPort pty(board);
-    if (!pty.open()) {
+    if (!bench::openEmulatedLine(pty, board, 9600)) {
         std::printf("status ticks: no pseudo-terminal\n");
         return 0;
     }
-    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
-    SerialPort& port = form6().MSComm1();
-    port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setPortOpen(true);
-    board.setBaud(9600);
 
     Dostat& d = dostat();
     d.show();
@@ -109,7 +80,7 @@ int main(int argc, char** argv)
     std::printf("between ticks: %.2f s waited, %.4f s CPU: %.2f%% of a core\n", idleWall, idleCpu,
                 100.0 * idleCpu / idleWall);
     d.discardControls();
-    port.setPortOpen(false);
+    form6().MSComm1().setPortOpen(false);
     WindowRegistry::instance().reset();
     return 0;
 }

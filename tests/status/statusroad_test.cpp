@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -55,7 +54,6 @@ protected:
     {
         form1().Timer1()->stop();
         form6().tcpClient().close();
-        Form1::setWorkAreaTwips(0, 0);
         WindowTest::TearDown();
         server.reset();
         board.reset();
@@ -67,24 +65,9 @@ protected:
 
 TEST_F(StatusRoad, BoardStatusFromTheMenuPollsTheBoardOverTcp)
 {
-    // Start-up ends with the connection window: close it as a user would.
-    Form1::setWorkAreaTwips(15360, 11520);
-    auto* closer = new QTimer;
-    closer->setInterval(1);
-    QObject::connect(closer, &QTimer::timeout, [closer] {
-        for (Window* w : WindowRegistry::instance().loadedSnapshot())
-            if (w->isModalRunning()) {
-                closer->stop();
-                closer->deleteLater();
-                if (!w->unload())
-                    w->hide();
-                return;
-            }
-    });
-    closer->start();
+    // The main window with its menus (start-up's own windows are not needed).
     Form1& f = form1();
     f.load();
-    f.startup();
 
     // Connect over TCP and open the job's board file.
     Form6& f6 = form6();
