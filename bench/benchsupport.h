@@ -24,6 +24,14 @@ inline double cpuSeconds()
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
+// Windows are drawn off screen unless a platform is asked for (before the
+// application object is made).
+inline void offscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // The main window loaded in a fresh program folder, dialogs scripted, the
 // current board 1.
 inline void setUpProgram(const QString& folder)

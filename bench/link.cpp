@@ -146,8 +146,7 @@ void emulatedLine(boardsim::Board& board)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QTemporaryDir home;
     bench::setUpProgram(home.path());

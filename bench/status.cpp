@@ -25,8 +25,7 @@ using bench::cpuSeconds;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QTemporaryDir home;
     bench::setUpProgram(home.path());
