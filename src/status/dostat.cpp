@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/livedata.h"
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "common/dialogs.h"
@@ -631,6 +632,8 @@ void Dostat::vavdbload() {}
 void registerDostat()
 {
     (void)kRegistered;
+    livedata::install({[](const QString& name) { return dostat().live().variable(name); },
+                       [](const QString& name, const QString& v) { return dostat().live().setVariable(name, v); }});
     openers::setOpener(QString::fromLatin1(Dostat::kName), [] {
         Form1& f = form1();
         f.openvav();

@@ -2,6 +2,7 @@
 // opening, the tick through the window's timer, the buttons, the close rules
 // and the board-file stepping.
 
+#include "app/livedata.h"
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "boardsim/commands_iosetup.h"
@@ -203,6 +204,25 @@ TEST_F(DostatWindow, AutonextFindsTheBoardOrKeepsTheCurrentOne)
     d.iodone_Click();
     d.iodone_Click();
     EXPECT_EQ(form1().filecnt, 1);
+}
+
+TEST_F(DostatWindow, LiveValuesByNameForOtherWindows)
+{
+    board->writeMemory(boardsim::kMeterMemory, bytesOf({0x39, 0x30, 0x00, 0x00}));
+    dataSetWindow("dostat")->run("meterreceive");
+    EXPECT_EQ(livedata::value("kwhmeter1"), "12345");
+    EXPECT_EQ(livedata::value("metercommflg"), "True");
+    EXPECT_TRUE(livedata::setValue("setpoint8", "71.5"));
+    EXPECT_EQ(d.live().setpoint[8], "71.5");
+    EXPECT_TRUE(livedata::setValue("kwmeter2", "5"));
+    EXPECT_EQ(d.live().kwmeter[2], "5");
+    EXPECT_EQ(d.live().kwhmeter[2], "0000");
+    EXPECT_TRUE(livedata::setValue("lvpos", "7"));
+    EXPECT_TRUE(livedata::setValue("cmdenb", "128"));
+    EXPECT_EQ(dataSetWindow("dostat")->intVariable("cmdenb"), 128);
+    EXPECT_FALSE(livedata::setValue("adrcnt", "300"));
+    EXPECT_FALSE(livedata::setValue("setpoint9", "1"));
+    EXPECT_FALSE(livedata::value("nosuch"));
 }
 
 TEST_F(DostatWindow, AHiddenWindowUnloadsAfterItsTick)
