@@ -388,9 +388,16 @@ void Dostat::render()
         }
         setBackColour(c, s.colour);
     }
-    for (const auto& [name, on] : live_.checked)
-        if (auto* b = w->findChild<QRadioButton*>(name))
-            b->setChecked(on);
+    for (const auto& [name, on] : live_.checked) {
+        auto* b = w->findChild<QRadioButton*>(name);
+        if (!b || b->isChecked() == on)
+            continue;
+        // A value the pair does not know leaves both clear: an exclusive
+        // button cannot be cleared on its own.
+        b->setAutoExclusive(on);
+        b->setChecked(on);
+        b->setAutoExclusive(true);
+    }
     for (const auto& [name, v] : live_.bars)
         if (auto* b = w->findChild<QProgressBar*>(name))
             b->setValue(std::clamp(v, 0, 100));
@@ -445,8 +452,14 @@ bool Dostat::timerEnabled() const
 
 void Dostat::ditimer_Timer()
 {
-    if (!live_.tick())
-        return;
+    try {
+        if (!live_.tick())
+            return;
+    } catch (const RunFailure& e) {
+        Dialogs::message(QStringLiteral("Timer Update Error ditimer   ") + QString::number(e.error().number) +
+                             QStringLiteral("  ") + e.error().description,
+                         MsgButtons::Ok, MsgIcon::Critical);
+    }
     render();
     aftertick();
 }

@@ -250,6 +250,18 @@ bool LiveStatus::tick()
     if (ticking_ || form6().busy())
         return false;
     ticking_ = true;
+    // A step that fails with a run-time error ends the tick, never leaves it running.
+    struct Running {
+        LiveStatus& s;
+        ~Running()
+        {
+            if (s.ticking_) {
+                s.ticking_ = false;
+                s.inpflg = false;
+                s.idleflg = 1;
+            }
+        }
+    } running{*this};
     Form1& f = form1();
     f.almupdate = false;
     if (f.btype == 0 || f.btype > 3)

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -204,6 +205,23 @@ TEST_F(DostatWindow, AutonextFindsTheBoardOrKeepsTheCurrentOne)
     d.iodone_Click();
     d.iodone_Click();
     EXPECT_EQ(form1().filecnt, 1);
+}
+
+TEST_F(DostatWindow, AnEnableFlagOfTwoLeavesBothButtonsClearAndIsSentBack)
+{
+    board->writeMemory(boardsim::kOutputStatusMemory, bytesOf({0, 1}));
+    open();
+    d.ditimer_Timer();
+    EXPECT_TRUE(d.control<QRadioButton>("oiOption1")->isChecked());
+    board->writeMemory(boardsim::kOutputStatusMemory, bytesOf({0, 2}));
+    d.ditimer_Timer();
+    EXPECT_FALSE(d.control<QRadioButton>("oiOption1")->isChecked());
+    EXPECT_FALSE(d.control<QRadioButton>("oiOption2")->isChecked());
+    d.control<QCheckBox>("autorec")->click();
+    board->clearLog();
+    d.Command1_Click();
+    ASSERT_EQ(framesOf(41).size(), 1);
+    EXPECT_EQ(static_cast<int>(framesOf(41)[0][5]), 2);
 }
 
 TEST_F(DostatWindow, LiveValuesByNameForOtherWindows)
