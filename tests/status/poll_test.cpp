@@ -4,6 +4,7 @@
 #include "boardsim/commands.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_status.h"
+#include "app/scaling.h"
 #include "status/livestatus.h"
 #include "support/setupfixture.h"
 
@@ -357,6 +358,73 @@ TEST_F(StatusPoll, LogicVariablesOfAnotherBoard)
     board->clearLog();
     EXPECT_FALSE(live.logicloadvar());
     EXPECT_TRUE(board->requests().isEmpty());
+}
+
+TEST_F(StatusPoll, SchedulesForTheGraphicScreensGoToTheEditedBoard)
+{
+    QByteArray set(168, '\0');
+    set[0] = 1;
+    set[1] = 0x53;
+    set[113] = 12;
+    set[114] = 5;
+    board->writeMemory(boardsim::kScheduleMemory, set);
+    live.sreceive();
+    EXPECT_EQ(framesOf(69)[1], wire(1, 69, bytesOf({2})));
+    ASSERT_TRUE(live.tschcommflg1 && live.tschcommflg2);
+    QStringList times(24), frames(224);
+    live.getschedule(times, frames);
+    EXPECT_EQ(times[0], "12:05");
+    EXPECT_EQ(frames[0], "05");
+    EXPECT_EQ(frames[1], "03");
+
+    // The graphic screen's edits are written to its element's board.
+    board->addAddress(4);
+    live.adrcnt = 4;
+    live.graphic.gschedule = [](QStringList& t, QStringList& s) {
+        t[0] = "7:30";
+        s[0] = "02";
+    };
+    board->clearLog();
+    ASSERT_TRUE(live.lsload());
+    const QList<QByteArray> writes = framesOf(70);
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_EQ(writes[0].left(7), bytesOf({0x05, 0x04, 0x46, 85, 1, 1, 0x23}));
+    EXPECT_EQ(writes[1].left(5), bytesOf({0x05, 0x04, 0x46, 85, 2}));
+    EXPECT_EQ(board->readMemory(boardsim::kScheduleMemory + 113, 2), bytesOf({7, 30}));
+
+    // A failed first block: the second is not read.
+    live.adrcnt = 1;
+    board->inject({boardsim::Fault::Silence, -1, 0, 3});
+    board->clearLog();
+    live.sreceive();
+    EXPECT_EQ(framesOf(69).size(), 3);
+    EXPECT_FALSE(live.tschcommflg1);
+    EXPECT_FALSE(live.tschcommflg2);
+}
+
+TEST_F(StatusPoll, SetpointsAndSetbacksAreScaledByTheInputsDecimals)
+{
+    firmware(18);
+    sensorSetup().decdat[1] = "0"; // tenths
+    QByteArray set(80, '\0');
+    set[2] = char(0xCE); // setpoint 1: -50
+    set[3] = char(0xFF);
+    set[50] = char(0x97); // heating setback of zone 1: -105
+    set[51] = char(0xFF);
+    board->writeMemory(boardsim::kSetpointMemory, set);
+    live.zonesetbacks();
+    live.soreceive();
+    EXPECT_EQ(live.shown["setback0"].text, "-10.5");
+    EXPECT_EQ(live.setpoint[1], "-5.0");
+    EXPECT_EQ(live.shown["setpoint0"].text, "-5.0");
+    set[2] = char(0x38); // -200: -20.0 is still shown, below it "NA"
+    board->writeMemory(boardsim::kSetpointMemory, set);
+    live.soreceive();
+    EXPECT_EQ(live.shown["setpoint0"].text, "-20.0");
+    set[2] = char(0x37);
+    board->writeMemory(boardsim::kSetpointMemory, set);
+    live.soreceive();
+    EXPECT_EQ(live.shown["setpoint0"].text, "NA");
 }
 
 TEST_F(StatusPoll, FailedCelsiusReadKeepsTheFlag)
