@@ -15,7 +15,9 @@
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
+#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
     boardsim::addHistoryCommands(board);
     boardsim::addLightingCommands(board);
     boardsim::addMeteringCommands(board);
+    boardsim::addIosetupCommands(board);
+    boardsim::addStatusCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

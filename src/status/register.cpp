@@ -1,7 +1,12 @@
 #include "status/register.h"
 
+#include "status/dostat.h"
+
 namespace tvx::status {
 
-void registerWindows() {}
+void registerWindows()
+{
+    registerDostat();
+}
 
 } // namespace tvx::status
