@@ -6,6 +6,7 @@
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_status.h"
 #include "status/dostat.h"
 #include "status/register.h"
@@ -226,7 +227,7 @@ TEST_F(DostatWindow, AnEnableFlagOfTwoLeavesBothButtonsClearAndIsSentBack)
 
 TEST_F(DostatWindow, LiveValuesByNameForOtherWindows)
 {
-    board->writeMemory(boardsim::kMeterMemory, bytesOf({0x39, 0x30, 0x00, 0x00}));
+    board->writeMemory(boardsim::kReadingMemory, bytesOf({0x39, 0x30, 0x00, 0x00}));
     dataSetWindow("dostat")->run("meterreceive");
     EXPECT_EQ(livedata::value("kwhmeter1"), "12345");
     EXPECT_EQ(livedata::value("metercommflg"), "True");

@@ -4,6 +4,7 @@
 #include "boardsim/commands.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_status.h"
 #include "app/scaling.h"
 #include "status/livestatus.h"
@@ -123,7 +124,7 @@ TEST_F(StatusPoll, GraphicCycleFollowsThePollMask)
     live.graphic.visible = [] { return true; };
     live.graphic.graphicenb = [this] { live.cmdenb = 128; };
     live.graphic.loadvalue = [&loads] { ++loads; };
-    board->writeMemory(boardsim::kMeterMemory, bytesOf({0x39, 0x30, 0x00, 0x00}));
+    board->writeMemory(boardsim::kReadingMemory, bytesOf({0x39, 0x30, 0x00, 0x00}));
     live.tick();
     EXPECT_EQ(commands(), (Cmds{7, 36}));
     EXPECT_EQ(live.kwhmeter[1], "12345");

@@ -3,6 +3,7 @@
 #include "commands_status.h"
 
 #include "commands_lighting.h"
+#include "commands_metering.h"
 
 namespace boardsim {
 
@@ -40,8 +41,10 @@ void setInputCount(Board& board, int n, int count)
 
 void addStatusCommands(Board& board)
 {
-    // The schedules (69/70) are the lighting schedules' own commands.
+    // The schedules (69/70) and the meter readings (36) are the lighting and
+    // metering commands.
     addLightingCommands(board);
+    addMeteringCommands(board);
     CommandTable& t = board.commands();
     addRead(t, 42, 0, [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
     t.add(41, [](Board& b, const Request& r) -> Reply {
@@ -72,7 +75,6 @@ void addStatusCommands(Board& board)
         b.writeMemory(kSetpointMemory, r.data.left(set));
         return Board::ack();
     });
-    addRead(t, 36, 0, [](const Board& b) { return b.readMemory(kMeterMemory, 56); });
 }
 
 } // namespace boardsim

@@ -16,7 +16,7 @@
 //   27  setpoints read: reply 86 bytes from 18, else 62
 //   26  setpoints write: 86 data bytes from 18, else 62, ack
 //   69, 70  lighting schedules (the lighting commands, added with these)
-//   36  meters read: reply 62 bytes
+//   36  meter readings (the metering commands, added with these)
 //
 // A write of the wrong length is refused (0x15).
 
@@ -31,7 +31,6 @@ constexpr int kInputValueMemory = 0x0450;    // 16 bytes
 constexpr int kAnalogOutputMemory = 0x0460;  // 48 bytes: levels, spare, four records
 constexpr int kAnalogMinMaxMemory = 0x0490;  // 8 bytes
 constexpr int kSetpointMemory = 0x04A0;      // 80 bytes
-constexpr int kMeterMemory = 0x0600;         // 56 bytes
 
 void addStatusCommands(Board& board);
 
