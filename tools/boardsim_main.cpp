@@ -13,6 +13,7 @@
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_setup.h"
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     boardsim::addHolidayCommands(board);
     boardsim::addBlockCommands(board);
     boardsim::addCommCommands(board);
+    boardsim::addZoneFlashCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;
