@@ -1,7 +1,12 @@
 #include "status/register.h"
 
+#include "status/zones/flashwindow.h"
+
 namespace tvx::status {
 
-void registerWindows() {}
+void registerWindows()
+{
+    registerFlashWindow();
+}
 
 } // namespace tvx::status
