@@ -1,6 +1,7 @@
 #include "status/zones/flashimage.h"
 
 #include <QFileInfo>
+#include <cctype>
 
 namespace tvx::zones {
 
@@ -21,33 +22,18 @@ int HexResult::formatCode() const
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The record's bytes after the ':' (count, address, type, data, checksum),
 // or nothing when they are not pairs of hexadecimal digits.
 bool recordBytes(const QByteArray& line, std::vector<std::uint8_t>& out)
 {
-    const qsizetype n = line.size() - 1;
-    if (n % 2 != 0)
+    const QByteArray digits = line.mid(1);
+    if (digits.size() % 2 != 0)
         return false;
-    out.clear();
-    out.reserve(static_cast<std::size_t>(n / 2));
-    for (qsizetype i = 1; i < line.size(); i += 2) {
-        const int hi = hexDigit(line[i]);
-        const int lo = hexDigit(line[i + 1]);
-        if (hi < 0 || lo < 0)
+    for (char c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 

@@ -264,6 +264,13 @@ FlashOutcome FlashUpdate::run()
         return out;
     };
 
+    // Runs one step and reports its code; true when it failed.
+    const auto failed = [this](void (FlashUpdate::*step)()) {
+        (this->*step)();
+        flasherrlist();
+        return flasherr_ != 0;
+    };
+
     const QLocale loc = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     log_ = QStringLiteral("Flash Update ") + QStringLiteral("    ") + loc.toString(now.date(), QLocale::ShortFormat) +
@@ -355,34 +362,26 @@ FlashOutcome FlashUpdate::run()
     }
 
     logLine(QStringLiteral("Send VAV FLASH Start Command"));
-    flashstart();
-    flasherrlist();
-    if (flasherr_ != 0)
+    if (failed(&FlashUpdate::flashstart))
         return finish();
 
     logLine(QStringLiteral("VAV FLASH Start Command Successful"));
     channel_.wait(1.0);
     logLine(QStringLiteral("Send VAV FLASH Confirm Command"));
-    flashconfirm();
-    flasherrlist();
-    if (flasherr_ != 0)
+    if (failed(&FlashUpdate::flashconfirm))
         return finish();
 
     logLine(QStringLiteral("VAV FLASH Confirm Command Successful"));
     channel_.wait(1.0);
     channel_.setFlashMode(true);
-    flashsendblocks();
-    flasherrlist();
-    if (flasherr_ != 0)
+    if (failed(&FlashUpdate::flashsendblocks))
         return finish();
 
     logLine(QStringLiteral("ALL BLOCKS HAVE BEEN SENT  File Checksum: ") + hex4(filesum_));
     channel_.wait(1.0);
     channel_.setFlashMode(false);
     logLine(QStringLiteral("Read VAV FLASH Checksum Command"));
-    flashchecksum();
-    flasherrlist();
-    if (flasherr_ != 0)
+    if (failed(&FlashUpdate::flashchecksum))
         return finish();
 
     logLine(QStringLiteral("VAV FLASH Checksum Command Successful"));
@@ -398,9 +397,7 @@ FlashOutcome FlashUpdate::run()
     logLine(QStringLiteral("Checksum Passed Value = ") + result);
     channel_.wait(1.0);
     logLine(QStringLiteral("Send VAV FLASH End Command"));
-    flashend();
-    flasherrlist();
-    if (flasherr_ != 0)
+    if (failed(&FlashUpdate::flashend))
         return finish();
 
     logLine(QStringLiteral("VAV FLASH End Command Successful"));

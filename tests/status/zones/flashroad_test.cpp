@@ -11,7 +11,7 @@
 #include "link/frameheader.h"
 #include "link/tcpclient.h"
 #include "status/zones/flashwindow.h"
-#include "status/zones/hexfiles.h"
+#include "status/zones/zonefixture.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -71,24 +71,15 @@ TEST_F(FlashRoad, OptimumUpdateOverTcp)
         ASSERT_TRUE(w.fupdate()->isEnabled());
         w.filecompare()->setChecked(true);
 
-        int polls = 0;
-        QTimer poll;
-        poll.setInterval(2);
-        TransferArray ptxd = makeTransfer(), prxd = makeTransfer();
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            ++polls;
-            frameHeader().header(ptxd, 7, 0, 14);
-            form6().sendit(ptxd);
-            form6().receive(prxd);
-        });
         board.clearLog();
-        poll.start();
+        ForeignPoll poll(2);
         w.fupdate()->click();
         poll.stop();
         f.Timer1()->stop();
 
         EXPECT_EQ(w.flasherr, 0) << w.log().toStdString();
-        EXPECT_GT(polls, 0);
+        EXPECT_GT(poll.tries, 0);
+        EXPECT_EQ(poll.through, 0);
         // 131, 240, 241, three blocks (the fixed 128, 150 and 200) of 33 frames, 244, 245,
         // and nothing else between them.
         QList<int> cmds;

@@ -1,15 +1,10 @@
 // The firmware update's frame sequence against the simulated zone box,
 // through the link, frames byte for byte.
 
-#include "boardsim/commands_zoneflash.h"
 #include "status/zones/flashupdate.h"
-#include "status/zones/hexfiles.h"
 #include "status/zones/linkchannel.h"
-#include "support/linkfixture.h"
-#include "support/setupfixture.h"
+#include "status/zones/zonefixture.h"
 
-#include <QDir>
-#include <QTimer>
 #include <random>
 
 using namespace tvx;
@@ -28,26 +23,15 @@ int countOf(const std::vector<ShownDialog>& shown, const QString& text)
     return n;
 }
 
-class FlashTest : public LinkTest {
+class FlashTest : public ZoneBoxTest {
 protected:
     void SetUp() override
     {
-        LinkTest::SetUp();
+        ZoneBoxTest::SetUp();
         board->setAddress(kBox);
         timedate().address = kBox;
-        box = &boardsim::addZoneFlashCommands(*board);
-        ASSERT_TRUE(QDir(home()).mkpath("fw"));
-        Dialogs::clear();
     }
 
-    QString fwFile(const QString& name) const { return homeFile("fw/" + name); }
-    // A firmware file of the version (four digits) holding the bytes.
-    QString writeFirmware(const QString& version, const QByteArray& bytes)
-    {
-        const QString path = fwFile(version + ".hex");
-        EXPECT_TRUE(writeFile(path, hexText(bytes)));
-        return path;
-    }
     FlashSettings settings(const QString& path, int cpu, const QString& installed) const
     {
         FlashSettings s;
@@ -68,7 +52,6 @@ protected:
         blockcnt = u.blockcnt();
         return o;
     }
-    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
     // Blocks of the 243 frames, in order.
     QList<int> writtenBlocks() const
     {
@@ -86,7 +69,6 @@ protected:
         return board->replyFrame(r, data);
     }
 
-    boardsim::ZoneFlash* box = nullptr;
     QString log;
     QString blockcnt;
 };
@@ -373,23 +355,12 @@ TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
 TEST_F(FlashTest, TheLinkBelongsToTheUpdate)
 {
     // A poll that tries its read every millisecond while the update runs.
-    int tries = 0, through = 0;
-    QTimer poll;
-    poll.setInterval(1);
-    TransferArray ptxd = makeTransfer(), prxd = makeTransfer();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        ++tries;
-        frameHeader().header(ptxd, 7, 0, 14);
-        form6().sendit(ptxd);
-        form6().receive(prxd);
-        through += form6().failed() ? 0 : 1;
-    });
-    poll.start();
+    ForeignPoll poll(1);
     const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(176 * 64, 1)), 2, "2106"));
     poll.stop();
     EXPECT_TRUE(o.succeeded());
-    EXPECT_GT(tries, 10);
-    EXPECT_EQ(through, 0);
+    EXPECT_GT(poll.tries, 10);
+    EXPECT_EQ(poll.through, 0);
     EXPECT_TRUE(framesOf(7).isEmpty());
     // Afterwards the line is free again.
     exchange(7, {}, 14);

@@ -2,11 +2,8 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
-#include "boardsim/commands_zoneflash.h"
 #include "status/zones/flashwindow.h"
-#include "status/zones/hexfiles.h"
-#include "support/linkfixture.h"
-#include "support/setupfixture.h"
+#include "status/zones/zonefixture.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,22 +20,8 @@ using namespace tvx::test;
 
 namespace {
 
-class FlashPage : public LinkTest {
+class FlashPage : public ZoneBoxTest {
 protected:
-    void SetUp() override
-    {
-        LinkTest::SetUp();
-        box = &boardsim::addZoneFlashCommands(*board);
-        ASSERT_TRUE(QDir(home()).mkpath("fw"));
-        Dialogs::clear();
-    }
-    QString fwFile(const QString& name) const { return homeFile("fw/" + name); }
-    QString writeFirmware(const QString& version, const QByteArray& bytes)
-    {
-        const QString path = fwFile(version + ".hex");
-        EXPECT_TRUE(writeFile(path, hexText(bytes)));
-        return path;
-    }
     // Chooses the CPU and the file with "Load File".
     void loadFile(int cpu, const QString& path)
     {
@@ -47,9 +30,6 @@ protected:
         Dialogs::queueFile(path);
         w.loadf()->click();
     }
-    QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
-
-    boardsim::ZoneFlash* box = nullptr;
 };
 
 struct LoadCase {
