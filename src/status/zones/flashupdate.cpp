@@ -1,11 +1,13 @@
 #include "status/zones/flashupdate.h"
 
+#include "app/report/boardreport.h"
 #include "common/dialogs.h"
+#include "common/fileerror.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <cerrno>
 
 namespace tvx::zones {
 
@@ -223,14 +225,21 @@ void FlashUpdate::refuse(const QString& text)
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 
-bool FlashUpdate::readImage(const QString& path, FlashImage& image, HexResult& result)
+bool FlashUpdate::readImage(const QString& path, const QByteArray* content, FlashImage& image, HexResult& result)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        runtimeError(53, QStringLiteral("File not found"));
-        return false;
+    QByteArray text;
+    if (content) {
+        text = *content;
+    } else {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            const FileError e = FileError::fromDevice(f, errno);
+            runtimeError(e.number, e.description);
+            return false;
+        }
+        text = f.readAll();
     }
-    result = readHex(f.readAll(), image);
+    result = readHex(text, image);
     if (result.formatCode() != 0) {
         flasherr_ = result.formatCode();
         return true;
@@ -271,10 +280,9 @@ FlashOutcome FlashUpdate::run()
         return flasherr_ != 0;
     };
 
-    const QLocale loc = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
-    log_ = QStringLiteral("Flash Update ") + QStringLiteral("    ") + loc.toString(now.date(), QLocale::ShortFormat) +
-           QStringLiteral("       ") + loc.toString(now.time(), QLocale::LongFormat) + kCrLf;
+    log_ = QStringLiteral("Flash Update ") + QStringLiteral("    ") + report::headerDate(now) +
+           QStringLiteral("       ") + report::headerTime(now) + kCrLf;
     changed();
     logLine(QStringLiteral("File Name:  ") + s_.flashfile);
 
@@ -305,7 +313,7 @@ FlashOutcome FlashUpdate::run()
         } else {
             const QString compfile = s_.fileprefix + version + QStringLiteral(".hex");
             logLine(QStringLiteral("File Image 2:  ") + compfile);
-            if (!readImage(compfile, image2_, r2))
+            if (!readImage(compfile, nullptr, image2_, r2))
                 return stopEarly();
             flasherrlist();
             if (flasherr_ != 0)
@@ -317,7 +325,7 @@ FlashOutcome FlashUpdate::run()
 
     logLine(QStringLiteral("Building File Image"));
     HexResult r1;
-    if (!readImage(s_.flashfile, image1_, r1))
+    if (!readImage(s_.flashfile, s_.flashContent ? &*s_.flashContent : nullptr, image1_, r1))
         return stopEarly();
     flasherrlist();
     if (flasherr_ != 0)

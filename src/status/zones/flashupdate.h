@@ -89,6 +89,9 @@ void resetCpu(FlashChannel& channel);
 struct FlashSettings {
     QString flashfile;  // the chosen firmware file
     QString fileprefix; // flashfile without its last 8 characters
+    // The chosen file's content as read from the file held open since it
+    // was chosen; nothing: read flashfile.
+    std::optional<QByteArray> flashContent;
     int cpunum = 1;
     bool optimum = false;     // "Optimum Flash Update"
     bool flashFailed = false; // "Flash Failed": use the versions read before
@@ -140,9 +143,10 @@ private:
     // Sends until answered or maxSends are used; the sends made.
     int command(int cmd, const std::vector<std::uint8_t>& data, int replyLength, int maxSends, Reply& last);
 
-    // Reads one file into an image; false (after the message box) when it
-    // cannot be read or is refused. A format code lands in flasherr_.
-    bool readImage(const QString& path, FlashImage& image, HexResult& result);
+    // Reads one file (or the content given for it) into an image; false
+    // (after the message box) when it cannot be read or is refused. A format
+    // code lands in flasherr_.
+    bool readImage(const QString& path, const QByteArray* content, FlashImage& image, HexResult& result);
     void runtimeError(int number, const QString& description);
     void refuse(const QString& text);
 

@@ -291,6 +291,8 @@ void FlashWindow::fupdate_Click()
     FlashSettings s;
     s.flashfile = flashfile;
     s.fileprefix = fileprefix;
+    if (file_ && file_->isOpen() && file_->seek(0))
+        s.flashContent = file_->readAll();
     s.cpunum = u.cputoggle[0]->isChecked() ? 1 : 2;
     s.optimum = u.filecompare->isChecked();
     s.flashFailed = u.flashfail->isChecked();

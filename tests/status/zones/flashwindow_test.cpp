@@ -188,6 +188,19 @@ TEST_F(FlashPage, HiddenSwitchAndResetCpu)
     EXPECT_TRUE(w.log().isEmpty());
 }
 
+TEST_F(FlashPage, TheUpdateSendsTheFileAsItWasChosen)
+{
+    // The file stays open from "Load File" on: removing it meanwhile changes nothing.
+    box->version[2] = 0;
+    const QByteArray fw = firmwareBytes(64, 6);
+    FlashWindow& w = flashWindow();
+    loadFile(2, writeFirmware("2107", fw));
+    ASSERT_TRUE(QFile::remove(fwFile("2107.hex")));
+    w.fupdate()->click();
+    EXPECT_EQ(w.flasherr, 0);
+    EXPECT_EQ(box->flash[2].left(64), fw);
+}
+
 TEST_F(FlashPage, WindowStaysOpenWhileUpdating)
 {
     FlashWindow& w = flashWindow();
