@@ -12,6 +12,7 @@
 
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_lighting.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_zoneflash.h"
 #include "boardsim/modem.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     boardsim::addHolidayCommands(board);
     boardsim::addBlockCommands(board);
     boardsim::addCommCommands(board);
+    boardsim::addLightingCommands(board);
     boardsim::addZoneFlashCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
