@@ -1,103 +1,77 @@
-// End to end over a loopback TCP socket: the page opened by name, a file
-// chosen, an Optimum update of a simulated zone box while the main window's
-// refresh and another poll keep asking for the line.
+// End to end over a loopback TCP socket: the program started as a user
+// starts it, connected, the "Flash Update" page opened by name, a file
+// chosen and an Optimum update of the simulated zone box run while the main
+// window's refresh and another poll keep asking for the line.
 
 #include "app/form1.h"
 #include "app/openers.h"
 #include "boardsim/commands_zoneflash.h"
-#include "boardsim/transports.h"
-#include "common/wait.h"
-#include "link/form6.h"
-#include "link/frameheader.h"
-#include "link/tcpclient.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/zonefixture.h"
-#include "support/testsupport.h"
+#include "support/roadfixture.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
 
 namespace {
-class FlashRoad : public WindowTest {};
+class FlashRoad : public RoadTest {};
 } // namespace
 
 TEST_F(FlashRoad, OptimumUpdateOverTcp)
 {
-    setTimeScale(0.02); // real sockets need real time
-    {
-        boardsim::Board board(9, 18);
-        boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(board);
-        boardsim::TcpServer server(board);
-        ASSERT_TRUE(server.listen());
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    // The box runs 2301 on CPU 2; the new file changes two blocks.
+    box.version[2] = 0x2301;
+    const QByteArray old = firmwareBytes(255 * 64, 9);
+    QByteArray fw = old;
+    fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
+    fw[200 * 64 + 60] = char(fw[200 * 64 + 60] + 1);
+    box.flash[2].replace(0, old.size(), old);
+    ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
+    ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
+    ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
 
-        // The box runs 2301 on CPU 2; the new file changes two blocks.
-        box.version[2] = 0x2301;
-        const QByteArray old = firmwareBytes(255 * 64, 9);
-        QByteArray fw = old;
-        fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
-        fw[200 * 64 + 60] = char(fw[200 * 64 + 60] + 1);
-        box.flash[2].replace(0, old.size(), old);
-        ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
-        ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
-        ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
+    start();
+    connect();
+    ASSERT_TRUE(form1().Timer1()->isActive());
 
-        Form1& f = form1();
-        f.load();
-        Form6& link = form6();
-        link.comm.internetflg = true;
-        link.comm.spvipaddress = "127.0.0.1";
-        link.comm.spvport = server.port();
-        link.tcpClient().setRemoteHost("127.0.0.1");
-        link.tcpClient().setRemotePort(server.port());
-        link.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        frameHeader().address = 9;
-        frameHeader().adrs = "9";
-        f.online = 1;
-        f.Timer1()->start();
+    ASSERT_TRUE(openers::open("loadf"));
+    FlashWindow& w = flashWindow();
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(w.cpu2ver, "2301");
+    w.cputoggle(1)->setChecked(true);
+    Dialogs::queueFile(homeFile("fw/2302.hex"));
+    w.loadf()->click();
+    ASSERT_TRUE(w.fupdate()->isEnabled());
+    w.filecompare()->setChecked(true);
 
-        ASSERT_TRUE(openers::open("loadf"));
-        FlashWindow& w = flashWindow();
-        ASSERT_EQ(w.cpu2ver, "2301");
-        w.cputoggle(1)->setChecked(true);
-        Dialogs::queueFile(homeFile("fw/2302.hex"));
-        w.loadf()->click();
-        ASSERT_TRUE(w.fupdate()->isEnabled());
-        w.filecompare()->setChecked(true);
+    board->clearLog();
+    ForeignPoll poll(2);
+    w.fupdate()->click();
+    poll.stop();
 
-        board.clearLog();
-        ForeignPoll poll(2);
-        w.fupdate()->click();
-        poll.stop();
-        f.Timer1()->stop();
-
-        EXPECT_EQ(w.flasherr, 0) << w.log().toStdString();
-        EXPECT_GT(poll.tries, 0);
-        EXPECT_EQ(poll.through, 0);
-        // 131, 240, 241, three blocks (the fixed 128, 150 and 200) of 33 frames, 244, 245,
-        // and nothing else between them.
-        QList<int> cmds;
-        for (const QByteArray& fr : board.requests())
-            cmds.append(static_cast<std::uint8_t>(fr[2]));
-        QList<int> expected{131, 240, 241};
-        for (int b = 0; b < 3; ++b) {
-            expected += QList<int>(32, 242);
-            expected.append(243);
-        }
-        expected += QList<int>{244, 245};
-        EXPECT_EQ(cmds, expected);
-        EXPECT_EQ(box.written, (QList<int>{128, 150, 200}));
-        EXPECT_EQ(box.flash[2].left(fw.size()), fw);
-        EXPECT_EQ(Dialogs::shownTexts().last(), "VAV FLASH DOWNLOAD 100% SUCCESSFUL");
-
-        w.unload();
-        link.tcpClient().close();
-        link.comm.internetflg = false;
+    EXPECT_EQ(w.flasherr, 0) << w.log().toStdString();
+    EXPECT_GT(poll.tries, 0);
+    EXPECT_EQ(poll.through, 0);
+    // 131, 240, 241, three blocks (the fixed 128, 150 and 200) of 33 frames,
+    // 244, 245, and nothing else between them.
+    QList<int> cmds;
+    for (const QByteArray& fr : board->requests())
+        cmds.append(static_cast<std::uint8_t>(fr[2]));
+    QList<int> expected{131, 240, 241};
+    for (int b = 0; b < 3; ++b) {
+        expected += QList<int>(32, 242);
+        expected.append(243);
     }
+    expected += QList<int>{244, 245};
+    EXPECT_EQ(cmds, expected);
+    EXPECT_EQ(box.written, (QList<int>{128, 150, 200}));
+    EXPECT_EQ(box.flash[2].left(fw.size()), fw);
+    EXPECT_EQ(Dialogs::shownTexts().last(), "VAV FLASH DOWNLOAD 100% SUCCESSFUL");
+    w.unload();
 }
