@@ -19,7 +19,7 @@ std::pair<int, int> ZoneFlash::programBlocks(int which) const
         int cpu, low, high, first, last;
     };
     static const Area areas[] = {
-        {1, 0x1100, 0x1299, 0, 223}, {1, 0x1300, 0x1301, 51, 255}, {1, 0x1302, 0x1399, 52, 255},
+        {1, 0x1100, 0x1299, 0, 223}, {1, 0x1300, 0x1301, 51, 255},  {1, 0x1302, 0x1399, 52, 255},
         {2, 0x2100, 0x2299, 0, 175}, {2, 0x2300, 0x2499, 119, 254},
     };
     const int v = version[which == 1 ? 1 : 2];

@@ -54,7 +54,7 @@ public:
 
     // Used by the handlers.
     bool silenced(int cmd, const QByteArray& data);
-    int cpu = 0;       // 0: no update running
+    int cpu = 0; // 0: no update running
     bool confirmed = false;
     QByteArray page = QByteArray(64, char(0xFF));
 

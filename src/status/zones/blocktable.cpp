@@ -45,7 +45,8 @@ void clearAll(BlockFlags& flags)
     flags.fill(false);
 }
 
-int compareImages(const FlashImage& image1, const FlashImage& image2, const BlockRange& range, BlockFlags& flags)
+int compareImages(const FlashImage& image1, const FlashImage& image2, const BlockRange& range,
+                  BlockFlags& flags)
 {
     clearAll(flags);
     if (range.premark88)

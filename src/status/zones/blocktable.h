@@ -48,7 +48,8 @@ void clearAll(BlockFlags& flags); // none
 // says so, then marks each block of the compare range whose bytes differ
 // between the two images. Returns the number of marked blocks in the compare
 // range (the pre-marked block 88 counting).
-int compareImages(const FlashImage& image1, const FlashImage& image2, const BlockRange& range, BlockFlags& flags);
+int compareImages(const FlashImage& image1, const FlashImage& image2, const BlockRange& range,
+                  BlockFlags& flags);
 
 // The plain sum of the image bytes of the send range, marked or not.
 long long rangeSum(const FlashImage& image, const BlockRange& range);

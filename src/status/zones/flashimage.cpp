@@ -13,10 +13,14 @@ FlashImage blankImage()
 int HexResult::formatCode() const
 {
     switch (fault) {
-    case HexFault::NoRecordMark: return 1;
-    case HexFault::ExtendedFormat: return 2;
-    case HexFault::UnknownFormat: return 3;
-    default: return 0;
+    case HexFault::NoRecordMark:
+        return 1;
+    case HexFault::ExtendedFormat:
+        return 2;
+    case HexFault::UnknownFormat:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -106,17 +110,35 @@ QString refusalText(const QString& fileName, const HexResult& r)
 {
     QString what;
     switch (r.fault) {
-    case HexFault::None: return {};
-    case HexFault::NoRecordMark: what = QStringLiteral("no record mark"); break;
-    case HexFault::ExtendedFormat: what = QStringLiteral("extended address record"); break;
-    case HexFault::UnknownFormat: what = QStringLiteral("unknown record type"); break;
-    case HexFault::BadRecord: what = QStringLiteral("malformed record"); break;
-    case HexFault::BadChecksum: what = QStringLiteral("record checksum wrong"); break;
-    case HexFault::AddressGap: what = QStringLiteral("record address out of sequence"); break;
-    case HexFault::TooLong: what = QStringLiteral("data beyond the end of the flash image"); break;
-    case HexFault::NoEndRecord: what = QStringLiteral("no end-of-file record"); break;
+    case HexFault::None:
+        return {};
+    case HexFault::NoRecordMark:
+        what = QStringLiteral("no record mark");
+        break;
+    case HexFault::ExtendedFormat:
+        what = QStringLiteral("extended address record");
+        break;
+    case HexFault::UnknownFormat:
+        what = QStringLiteral("unknown record type");
+        break;
+    case HexFault::BadRecord:
+        what = QStringLiteral("malformed record");
+        break;
+    case HexFault::BadChecksum:
+        what = QStringLiteral("record checksum wrong");
+        break;
+    case HexFault::AddressGap:
+        what = QStringLiteral("record address out of sequence");
+        break;
+    case HexFault::TooLong:
+        what = QStringLiteral("data beyond the end of the flash image");
+        break;
+    case HexFault::NoEndRecord:
+        what = QStringLiteral("no end-of-file record");
+        break;
     }
-    QString text = QStringLiteral("Firmware file ") + QFileInfo(fileName).fileName() + QStringLiteral(" refused: ") + what;
+    QString text = QStringLiteral("Firmware file ") + QFileInfo(fileName).fileName() +
+                   QStringLiteral(" refused: ") + what;
     if (r.line > 0)
         text += QStringLiteral(" in line ") + QString::number(r.line);
     return text;

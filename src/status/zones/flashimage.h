@@ -31,14 +31,14 @@ FlashImage blankImage();
 
 enum class HexFault {
     None,
-    NoRecordMark,     // a line that does not start with ':'
-    ExtendedFormat,   // an extended linear address record (type 04)
-    UnknownFormat,    // any record type but data (00) and end of file (01)
-    BadRecord,        // not hexadecimal, or its length disagrees with its byte count
-    BadChecksum,      // the record's checksum byte does not make its sum 0
-    AddressGap,       // a data record that does not follow on from the one before
-    TooLong,          // data beyond the last image byte
-    NoEndRecord,      // the file ends without an end-of-file record
+    NoRecordMark,   // a line that does not start with ':'
+    ExtendedFormat, // an extended linear address record (type 04)
+    UnknownFormat,  // any record type but data (00) and end of file (01)
+    BadRecord,      // not hexadecimal, or its length disagrees with its byte count
+    BadChecksum,    // the record's checksum byte does not make its sum 0
+    AddressGap,     // a data record that does not follow on from the one before
+    TooLong,        // data beyond the last image byte
+    NoEndRecord,    // the file ends without an end-of-file record
 };
 
 struct HexResult {

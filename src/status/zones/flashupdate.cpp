@@ -17,7 +17,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Value mod 65536 as four upper-case hexadecimal digits.
 QString hex4(long long v)
 {
-    return QStringLiteral("%1").arg(static_cast<unsigned>(((v % 65536) + 65536) % 65536), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg(static_cast<unsigned>(((v % 65536) + 65536) % 65536), 4, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 std::uint8_t low(int v)
@@ -29,18 +31,30 @@ std::uint8_t low(int v)
 QString flashErrorText(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("No Record Mark Invalid File Format");
-    case 2: return QStringLiteral("Extended File Format Not Supported");
-    case 3: return QStringLiteral("Unknown File Format");
-    case 4: return QStringLiteral("Flash Start Command Failed");
-    case 5: return QStringLiteral("Flash Confirm Command Failed");
-    case 6: return QStringLiteral("Flash Confirm Command CPU MisMatch");
-    case 7: return QStringLiteral("Flash Load Block Command Failed");
-    case 8: return QStringLiteral("Flash Write Block Command Failed");
-    case 9: return QStringLiteral("Flash Read Check Sum Command Failed");
-    case 10: return QStringLiteral("Flash End Command Failed");
-    case 11: return QStringLiteral("Flash Checksum Failed");
-    default: return {};
+    case 1:
+        return QStringLiteral("No Record Mark Invalid File Format");
+    case 2:
+        return QStringLiteral("Extended File Format Not Supported");
+    case 3:
+        return QStringLiteral("Unknown File Format");
+    case 4:
+        return QStringLiteral("Flash Start Command Failed");
+    case 5:
+        return QStringLiteral("Flash Confirm Command Failed");
+    case 6:
+        return QStringLiteral("Flash Confirm Command CPU MisMatch");
+    case 7:
+        return QStringLiteral("Flash Load Block Command Failed");
+    case 8:
+        return QStringLiteral("Flash Write Block Command Failed");
+    case 9:
+        return QStringLiteral("Flash Read Check Sum Command Failed");
+    case 10:
+        return QStringLiteral("Flash End Command Failed");
+    case 11:
+        return QStringLiteral("Flash Checksum Failed");
+    default:
+        return {};
     }
 }
 
@@ -102,7 +116,8 @@ void FlashUpdate::flasherrlist()
         logLine(flashErrorText(flasherr_));
 }
 
-int FlashUpdate::command(int cmd, const std::vector<std::uint8_t>& data, int replyLength, int maxSends, Reply& last)
+int FlashUpdate::command(int cmd, const std::vector<std::uint8_t>& data, int replyLength, int maxSends,
+                         Reply& last)
 {
     int sends = 0;
     do {
@@ -215,7 +230,8 @@ void FlashUpdate::flashsendblocks()
 
 void FlashUpdate::runtimeError(int number, const QString& description)
 {
-    Dialogs::message(QStringLiteral(" Error = ") + QString::number(number) + QStringLiteral("    ") + description,
+    Dialogs::message(QStringLiteral(" Error = ") + QString::number(number) + QStringLiteral("    ") +
+                         description,
                      MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -225,7 +241,8 @@ void FlashUpdate::refuse(const QString& text)
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 
-bool FlashUpdate::readImage(const QString& path, const QByteArray* content, FlashImage& image, HexResult& result)
+bool FlashUpdate::readImage(const QString& path, const QByteArray* content, FlashImage& image,
+                            HexResult& result)
 {
     QByteArray text;
     if (content) {
@@ -339,7 +356,8 @@ FlashOutcome FlashUpdate::run()
         refuse(QStringLiteral("Firmware file ") + QFileInfo(s_.flashfile).fileName() +
                QStringLiteral(" refused: its data end at byte ") + QString::number(r1.bytes) +
                QStringLiteral(", blocks ") + QString::number(range_.sendFirst) + QStringLiteral(" to ") +
-               QString::number(range_.sendLast) + QStringLiteral(" need ") + QString::number(range_.bytesNeeded()));
+               QString::number(range_.sendLast) + QStringLiteral(" need ") +
+               QString::number(range_.bytesNeeded()));
         return stopEarly();
     }
 
@@ -357,12 +375,13 @@ FlashOutcome FlashUpdate::run()
         markAll(flags_);
     }
 
-    logLine(QStringLiteral("Sending File To CPU: ") + QString::number(s_.cpunum) + QStringLiteral("  Board Address: ") +
-            s_.address);
+    logLine(QStringLiteral("Sending File To CPU: ") + QString::number(s_.cpunum) +
+            QStringLiteral("  Board Address: ") + s_.address);
 
     // New firmware goes into the equipment only when the user says so.
-    if (Dialogs::message(QStringLiteral("Load ") + QFileInfo(s_.flashfile).fileName() + QStringLiteral(" into CPU ") +
-                             QString::number(s_.cpunum) + QStringLiteral(" of the zone box at address ") + s_.address +
+    if (Dialogs::message(QStringLiteral("Load ") + QFileInfo(s_.flashfile).fileName() +
+                             QStringLiteral(" into CPU ") + QString::number(s_.cpunum) +
+                             QStringLiteral(" of the zone box at address ") + s_.address +
                              QStringLiteral("?"),
                          MsgButtons::YesNo, MsgIcon::Question) != Answer::Yes) {
         logLine(QStringLiteral("Flash Update Cancelled"));
@@ -397,7 +416,8 @@ FlashOutcome FlashUpdate::run()
     if (result != QStringLiteral("0000")) {
         flasherr_ = 11;
         logLine(QStringLiteral("Checksum Failed Value = ") + result);
-        Dialogs::message(QStringLiteral("Checksum Failed Please Try Again"), MsgButtons::Ok, MsgIcon::Exclamation);
+        Dialogs::message(QStringLiteral("Checksum Failed Please Try Again"), MsgButtons::Ok,
+                         MsgIcon::Exclamation);
         out.optimum = false;
         out.flashFailed = FlashOutcome::FailedBox::TickAndEnable;
         return finish();
@@ -411,7 +431,8 @@ FlashOutcome FlashUpdate::run()
     logLine(QStringLiteral("VAV FLASH End Command Successful"));
     logLine(QStringLiteral("VAV FLASH DOWNLOAD 100% SUCCESSFUL"));
     logEmpty();
-    Dialogs::message(QStringLiteral("VAV FLASH DOWNLOAD 100% SUCCESSFUL"), MsgButtons::Ok, MsgIcon::Information);
+    Dialogs::message(QStringLiteral("VAV FLASH DOWNLOAD 100% SUCCESSFUL"), MsgButtons::Ok,
+                     MsgIcon::Information);
     out.flashFailed = FlashOutcome::FailedBox::ClearAndDisable;
     logLine(QStringLiteral("Flash Update Complete !!! "));
     logEmpty();

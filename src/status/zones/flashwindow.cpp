@@ -11,7 +11,6 @@
 #include "status/zones/linkchannel.h"
 
 #include <QCheckBox>
-#include <cerrno>
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace tvx {
 
@@ -85,8 +85,8 @@ QWidget* FlashWindow::createForm()
     u.fupdate->setEnabled(false);
     u.rstcpu = new QPushButton(QStringLiteral("Reset CPU"));
     u.rstcpu->setObjectName(QStringLiteral("rstcpu"));
-    for (QWidget* w : std::initializer_list<QWidget*>{u.filecompare, u.autoupdate, u.flashfail, u.loadf, u.fupdate,
-                                                      u.rstcpu})
+    for (QWidget* w : std::initializer_list<QWidget*>{u.filecompare, u.autoupdate, u.flashfail, u.loadf,
+                                                      u.fupdate, u.rstcpu})
         left->addWidget(w);
     left->addStretch(1);
     outer->addLayout(left);
@@ -243,8 +243,8 @@ void FlashWindow::loadf_Click()
         return;
     }
     const auto openError = [&](const FileError& e) {
-        Dialogs::message(QStringLiteral("Open File Error  ") + QString::number(e.number) + QStringLiteral("  ") +
-                             e.description,
+        Dialogs::message(QStringLiteral("Open File Error  ") + QString::number(e.number) +
+                             QStringLiteral("  ") + e.description,
                          MsgButtons::Ok, MsgIcon::Critical);
         u.fupdate->setEnabled(false);
         u.cputoggle[0]->setEnabled(true);
@@ -260,8 +260,9 @@ void FlashWindow::loadf_Click()
     const int digit = static_cast<int>(numval(name.mid(name.size() - 8, 1)));
     const bool cpu1 = u.cputoggle[0]->isChecked();
     if (digit != (cpu1 ? 1 : 2)) {
-        setLog(QStringLiteral("Flash File Cpu Number MisMatch  = ") + (cpu1 ? QStringLiteral("0") : QString()) +
-               kCrLf + QStringLiteral("Flash Update Aborted !") + kCrLf);
+        setLog(QStringLiteral("Flash File Cpu Number MisMatch  = ") +
+               (cpu1 ? QStringLiteral("0") : QString()) + kCrLf + QStringLiteral("Flash Update Aborted !") +
+               kCrLf);
         return;
     }
     auto f = std::make_unique<QFile>(name);
@@ -329,7 +330,8 @@ void FlashWindow::fupdate_Click()
         u.flashfail->setChecked(false);
         u.flashfail->setEnabled(false);
         break;
-    case FlashOutcome::FailedBox::Unchanged: break;
+    case FlashOutcome::FailedBox::Unchanged:
+        break;
     }
     if (o.succeeded())
         u.fstatus->selectAll();

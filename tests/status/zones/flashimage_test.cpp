@@ -2,8 +2,8 @@
 
 #include "status/zones/blocktable.h"
 #include "status/zones/flashimage.h"
-#include "support/testsupport.h"
 #include "status/zones/hexfiles.h"
+#include "support/testsupport.h"
 
 #include <random>
 
@@ -37,7 +37,8 @@ TEST(HexReader, ChecksEveryRecord)
         {"extended linear address", hexRecord(0, 4, "\x00\x01") + "\n" + eof, HexFault::ExtendedFormat, 1, 2},
         {"extended segment address", d1 + "\n" + hexRecord(0, 2, "\x10\x00") + "\n" + eof,
          HexFault::UnknownFormat, 2, 3},
-        {"start segment address", hexRecord(0, 3, "\x00\x00\x00\x00") + "\n" + eof, HexFault::UnknownFormat, 1, 3},
+        {"start segment address", hexRecord(0, 3, "\x00\x00\x00\x00") + "\n" + eof, HexFault::UnknownFormat,
+         1, 3},
         {"record checksum", d1 + "\n" + badSum + "\n" + eof, HexFault::BadChecksum, 2, 0},
         {"not hexadecimal", d1 + "\n:02000400XY12\n" + eof, HexFault::BadRecord, 2, 0},
         {"odd length", d1 + "\n" + d2 + "0\n" + eof, HexFault::BadRecord, 2, 0},
@@ -129,17 +130,27 @@ TEST(BlockTable, RangesByCpuAndInstalledVersion)
 {
     const BlockRange none{};
     const RangeCase cases[] = {
-        {1, "1100", {0, 223, 0, 223, 223, false}},  {1, "1299", {0, 223, 0, 223, 223, false}},
-        {1, "1300", {51, 255, 51, 255, 88, false}}, {1, "1301", {51, 255, 51, 255, 88, false}},
-        {1, "1302", {52, 255, 52, 255, 88, true}},  {1, "1399", {52, 255, 52, 255, 88, true}},
-        {1, "1400", none},                          {1, "1099", none},
-        {1, "2106", none},                          {2, "2100", {0, 175, 0, 175, 175, false}},
-        {2, "2299", {0, 175, 0, 175, 175, false}},  {2, "2300", {119, 255, 119, 254, 128, false}},
-        {2, "2499", {119, 255, 119, 254, 128, false}}, {2, "2500", none},
-        {2, "1234", none},                          {2, "", none},
+        {1, "1100", {0, 223, 0, 223, 223, false}},
+        {1, "1299", {0, 223, 0, 223, 223, false}},
+        {1, "1300", {51, 255, 51, 255, 88, false}},
+        {1, "1301", {51, 255, 51, 255, 88, false}},
+        {1, "1302", {52, 255, 52, 255, 88, true}},
+        {1, "1399", {52, 255, 52, 255, 88, true}},
+        {1, "1400", none},
+        {1, "1099", none},
+        {1, "2106", none},
+        {2, "2100", {0, 175, 0, 175, 175, false}},
+        {2, "2299", {0, 175, 0, 175, 175, false}},
+        {2, "2300", {119, 255, 119, 254, 128, false}},
+        {2, "2499", {119, 255, 119, 254, 128, false}},
+        {2, "2500", none},
+        {2, "1234", none},
+        {2, "", none},
         // Only four digits name a version: a nibble of 10-15 makes a longer text.
-        {1, "12", none},                            {2, "21106", none},
-        {2, "21a6", none},                          {1, " 120", none},
+        {1, "12", none},
+        {2, "21106", none},
+        {2, "21a6", none},
+        {1, " 120", none},
     };
     for (const RangeCase& c : cases)
         EXPECT_EQ(blockRange(c.cpu, c.version), c.range) << c.cpu << " " << c.version;

@@ -75,8 +75,6 @@ protected:
 
 } // namespace
 
-
-
 TEST_F(FlashTest, FullUpdateSendsEveryBlockOfTheSendRange)
 {
     // CPU 2 at 2106: blocks 0-175.
@@ -94,7 +92,8 @@ TEST_F(FlashTest, FullUpdateSendsEveryBlockOfTheSendRange)
     EXPECT_EQ(framesOf(245), QList<QByteArray>{wire(245, {})});
     // Pair 31 of block 175: the block, the pair and the image's two bytes.
     const int at = 175 * 64 + 62;
-    EXPECT_EQ(framesOf(242).last(), wire(242, bytesOf({175, 31, std::uint8_t(fw[at]), std::uint8_t(fw[at + 1])})));
+    EXPECT_EQ(framesOf(242).last(),
+              wire(242, bytesOf({175, 31, std::uint8_t(fw[at]), std::uint8_t(fw[at + 1])})));
     EXPECT_EQ(framesOf(243).last(), wire(243, bytesOf({175})));
     // The order on the box: start, confirm, 32 pairs and a write a block, checksum, end.
     const QList<QByteArray> all = board->requests();
@@ -113,10 +112,12 @@ TEST_F(FlashTest, FullUpdateSendsEveryBlockOfTheSendRange)
     for (const char* line :
          {"File Name:  ", "Building File Image\r\n", "File Image1 Built\r\n\r\n",
           "Sending File To CPU: 2  Board Address: 5\r\n", "Send VAV FLASH Start Command\r\n",
-          "VAV FLASH Start Command Successful\r\nSend VAV FLASH Confirm Command\r\nFirmware Revision:  2.1.0.6\r\n"
+          "VAV FLASH Start Command Successful\r\nSend VAV FLASH Confirm Command\r\nFirmware Revision:  "
+          "2.1.0.6\r\n"
           "VAV FLASH Confirm Command Successful\r\n\r\nWriting Block: 175 To Flash Please Wait ! \r\n"
           "Block: 175 of 175 Blocks Complete: \r\n\r\nALL BLOCKS HAVE BEEN SENT  File Checksum: ",
-          "Read VAV FLASH Checksum Command\r\nFirmware Checksum:  ", "VAV FLASH Checksum Command Successful\r\n",
+          "Read VAV FLASH Checksum Command\r\nFirmware Checksum:  ",
+          "VAV FLASH Checksum Command Successful\r\n",
           "Checksum Passed Value = 0000\r\nSend VAV FLASH End Command\r\nVAV FLASH End Command Successful\r\n"
           "VAV FLASH DOWNLOAD 100% SUCCESSFUL\r\n\r\nFlash Update Complete !!! \r\n\r\n"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
@@ -133,10 +134,10 @@ struct OptimumCase {
     int cpu;
     const char* installed; // the box's version
     int boxVersion;
-    int blocks;                // image size in blocks
-    std::vector<int> changed;  // blocks that differ from the installed version
-    std::vector<int> written;  // blocks sent
-    const char* count;         // "Sending: n Blocks of Data"
+    int blocks;               // image size in blocks
+    std::vector<int> changed; // blocks that differ from the installed version
+    std::vector<int> written; // blocks sent
+    const char* count;        // "Sending: n Blocks of Data"
 };
 
 TEST_F(FlashTest, OptimumUpdateSendsTheChangedBlocksAndTheFixedOne)
@@ -289,8 +290,10 @@ TEST_F(FlashTest, FilesAreCheckedBeforeAnyFrame)
     QByteArray badSum = hexText(firmwareBytes(176 * 64, 3));
     badSum[badSum.indexOf("\r\n") - 1] = badSum[badSum.indexOf("\r\n") - 1] == '0' ? '1' : '0';
     const FileCase cases[] = {
-        {"one bad record checksum", badSum, 0, "Firmware file 2107.hex refused: record checksum wrong in line 1"},
-        {"unknown record type", hexRecord(0, 2, "\x10\x00") + "\r\n:00000001FF\r\n", 3, "VAV FLASH DOWNLOAD FAILED"},
+        {"one bad record checksum", badSum, 0,
+         "Firmware file 2107.hex refused: record checksum wrong in line 1"},
+        {"unknown record type", hexRecord(0, 2, "\x10\x00") + "\r\n:00000001FF\r\n", 3,
+         "VAV FLASH DOWNLOAD FAILED"},
         {"no record mark", "00000001FF\r\n", 1, "VAV FLASH DOWNLOAD FAILED"},
         {"extended address", hexRecord(0, 4, "\x00\x00") + "\r\n", 2, "VAV FLASH DOWNLOAD FAILED"},
         {"no end record", hexText(firmwareBytes(176 * 64, 3)).replace(":00000001FF\r\n", ""), 0,

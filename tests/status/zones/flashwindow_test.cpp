@@ -231,7 +231,8 @@ TEST_F(FlashPage, Screenshot)
     EXPECT_GT(shot.height(), 250);
     for (QWidget* c : std::initializer_list<QWidget*>{w.loadf(), w.fupdate(), w.rstcpu(), w.filecompare(),
                                                       w.flashfail(), w.Frame11()})
-        EXPECT_TRUE(f->rect().contains(QRect(c->mapTo(f, QPoint(0, 0)), c->size()))) << c->objectName().toStdString();
+        EXPECT_TRUE(f->rect().contains(QRect(c->mapTo(f, QPoint(0, 0)), c->size())))
+            << c->objectName().toStdString();
     EXPECT_TRUE(shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("flashupdate-window.png")));
 }
 
