@@ -102,8 +102,8 @@ ZoneFlash& addZoneFlashCommands(Board& board)
         if (!z->confirmed || r.data.size() != 1)
             return Board::nak();
         const int block = at(r.data, 0);
+        // The page buffer stays as it is: a write sent again writes the same.
         z->flash[static_cast<std::size_t>(z->cpu)].replace(block * 64, 64, z->page);
-        z->page.fill(char(0xFF));
         z->written.append(block);
         return Board::ack();
     });

@@ -7,7 +7,8 @@
 //   240  start: [cpu x 4] with cpu 1 or 2; ack
 //   241  confirm: no data; reply of 10 bytes (cpu, cpu, revision high, low)
 //   242  load pair: [block, pair 0-31, byte, byte] into the page buffer; ack
-//   243  write block: [block]; the page buffer into the flash; ack
+//   243  write block: [block]; the page buffer into the flash; ack (the
+//        buffer is kept, so a write sent again writes the same)
 //   244  checksum: no data; reply of 10 bytes (checksum high, low, revision
 //        high, low), the checksum making the sum of the CPU's program
 //        blocks come to 0 mod 65536

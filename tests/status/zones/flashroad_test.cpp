@@ -24,6 +24,8 @@ class FlashRoad : public RoadTest {};
 
 TEST_F(FlashRoad, OptimumUpdateOverTcp)
 {
+    // A 4-second reply wait lasts 200 ms: no reply is late, the frame list is exact.
+    setTimeScale(0.05);
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     // The box runs 2301 on CPU 2; the new file changes two blocks.
     box.version[2] = 0x2301;

@@ -203,6 +203,8 @@ struct FailCase {
 TEST_F(FlashTest, AFailedStepStopsTheSequence)
 {
     // Installed version unknown: only block 0 is sent (and summed by the box).
+    // Many unanswered frames: a faster clock (nothing here counts frames).
+    setTimeScale(0.02);
     box->version[2] = 0;
     const FailCase cases[] = {
         {"confirm never answered", [](boardsim::ZoneFlash& z) { z.silence(241, 21); }, 5, 241},

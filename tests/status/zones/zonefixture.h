@@ -19,6 +19,9 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
+        // A 1-second reply wait of the block transfer lasts 100 ms: a reply
+        // is never late on a busy machine, so every frame count is exact.
+        setTimeScale(0.1);
         box = &boardsim::addZoneFlashCommands(*board);
         ASSERT_TRUE(QDir(home()).mkpath("fw"));
         Dialogs::clear();
