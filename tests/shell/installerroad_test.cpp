@@ -56,29 +56,6 @@ QByteArray bytes(std::initializer_list<int> v)
     return b;
 }
 
-// Runs fn once the window is up modal, as a user's first action: never from
-// inside a refresh pass that is waiting for the board (a close would be
-// refused then, as it is for a user). Whatever fn leaves, the window is
-// closed afterwards so that the modal wait always ends.
-void whenModal(const QString& name, std::function<void()> fn)
-{
-    auto* t = new QTimer;
-    t->setInterval(1);
-    QObject::connect(t, &QTimer::timeout, [t, name, fn] {
-        Window* w = WindowRegistry::instance().find(name);
-        if (!w || !w->isModalRunning())
-            return;
-        if (form1().refreshRunning() || form6().busy())
-            return;
-        t->stop();
-        t->deleteLater();
-        fn();
-        if (w->isLoaded() && w->isModalRunning() && !w->unload())
-            w->hide();
-    });
-    t->start();
-}
-
 class InstallerRoad : public RoadTest {
 protected:
     void SetUp() override
@@ -100,48 +77,11 @@ protected:
         ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
     }
 
-    // Open a job with the toolbar's Open Job button (the link stays up).
-    void openJob()
-    {
-        whenModal("openjob", [] {
-            OpenJob& oj = openjob();
-            JobDirList* dirs = oj.jobdir();
-            for (int i = 0; i < dirs->listCount(); ++i)
-                if (dirs->item(i)->text() == "Plaza")
-                    dirs->setPath(dirs->entryPath(i));
-            FileListBox* files = oj.jobfile();
-            for (int i = 0; i < files->listCount(); ++i)
-                if (files->fileName(i) == "board1.KVL")
-                    files->setListIndex(i);
-            oj.jobfile_Click();
-            oj.ojapply_Click();
-        });
-        QAction* open = form1().Toolbar1()->findChild<QAction*>("openjob");
-        ASSERT_NE(open, nullptr);
-        open->trigger();
-        Form1& f = form1();
-        ASSERT_TRUE(f.boardFileOpen());
-        ASSERT_EQ(f.jobstat, 1);
-        ASSERT_EQ(f.sysmode, 1);
-        Dialogs::clear();
-    }
-
     void menu(const char* item)
     {
         QAction* a = form1().mainWindow()->findChild<QAction*>(QString::fromLatin1(item));
         ASSERT_NE(a, nullptr) << item;
         a->trigger();
-    }
-
-    // Types into a box as a user does: click into it (which selects its
-    // text), then the keys.
-    static void type(QLineEdit* box, const QString& text)
-    {
-        QTest::mouseClick(box, Qt::LeftButton);
-        pumpEvents(5);
-        if (box->selectedText() != box->text())
-            box->selectAll();
-        QTest::keyClicks(box, text);
     }
 
     QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }

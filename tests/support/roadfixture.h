@@ -2,20 +2,30 @@
 // The program started as a user starts it, with the simulated board on a
 // loopback TCP port: start-up with its splash and main window (the
 // connection window that start-up ends with is closed), then a TCP
-// connection with the version check as the handshake. No passwords.
+// connection with the version check as the handshake, and a job opened with
+// the toolbar. No passwords.
 
 #include "app/form1.h"
+#include "app/jobdirlist.h"
+#include "app/openjob.h"
 #include "boardsim/boardsim.h"
 #include "boardsim/transports.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
 #include "common/wait.h"
 #include "connection/timedate.h"
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "support/testsupport.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <functional>
 #include <memory>
 
 namespace tvx::test {
@@ -40,6 +50,29 @@ inline void closeFirstModal()
                 return;
             }
         }
+    });
+    t->start();
+}
+
+// Runs fn once the window is up modal, as a user's first action: never from
+// inside a refresh pass that is waiting for the board (a close would be
+// refused then, as it is for a user). Whatever fn leaves, the window is
+// closed afterwards so that the modal wait always ends.
+inline void whenModal(const QString& name, std::function<void()> fn)
+{
+    auto* t = new QTimer;
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, [t, name, fn] {
+        Window* w = WindowRegistry::instance().find(name);
+        if (!w || !w->isModalRunning())
+            return;
+        if (form1().refreshRunning() || form6().busy())
+            return;
+        t->stop();
+        t->deleteLater();
+        fn();
+        if (w->isLoaded() && w->isModalRunning() && !w->unload())
+            w->hide();
     });
     t->start();
 }
@@ -101,6 +134,44 @@ protected:
         f.online = 1;
         f.udstop = true;
         f.setLinestat("ON LINE");
+    }
+
+    // Open the job "Plaza" (board file board1.KVL) with the toolbar's Open
+    // Job button; the link stays up.
+    void openJob()
+    {
+        whenModal("openjob", [] {
+            OpenJob& oj = openjob();
+            JobDirList* dirs = oj.jobdir();
+            for (int i = 0; i < dirs->listCount(); ++i)
+                if (dirs->item(i)->text() == "Plaza")
+                    dirs->setPath(dirs->entryPath(i));
+            FileListBox* files = oj.jobfile();
+            for (int i = 0; i < files->listCount(); ++i)
+                if (files->fileName(i) == "board1.KVL")
+                    files->setListIndex(i);
+            oj.jobfile_Click();
+            oj.ojapply_Click();
+        });
+        QAction* open = form1().Toolbar1()->findChild<QAction*>("openjob");
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        Form1& f = form1();
+        ASSERT_TRUE(f.boardFileOpen());
+        ASSERT_EQ(f.jobstat, 1);
+        ASSERT_EQ(f.sysmode, 1);
+        Dialogs::clear();
+    }
+
+    // Types into a box as a user does: click into it (which selects its
+    // text), then the keys.
+    static void type(QLineEdit* box, const QString& text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        pumpEvents(5);
+        if (box->selectedText() != box->text())
+            box->selectAll();
+        QTest::keyClicks(box, text);
     }
 
     std::unique_ptr<boardsim::Board> board;
