@@ -18,6 +18,7 @@
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     boardsim::addMeteringCommands(board);
     boardsim::addIosetupCommands(board);
     boardsim::addStatusCommands(board);
+    boardsim::addZoneFlashCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

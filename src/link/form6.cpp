@@ -253,6 +253,45 @@ void Form6::runtimeFault(const LinkFault& f)
 }
 
 // ---------------------------------------------------------------------------
+// Reservation
+
+Form6::Reservation::Reservation(Form6& link) : f_(link)
+{
+    ++f_.reservations_;
+}
+
+Form6::Reservation::~Reservation()
+{
+    --f_.reservations_;
+}
+
+// The reservation's own step passes the busy test; while it runs, the
+// running exchange refuses every other one.
+class Form6::OwnTurn {
+public:
+    explicit OwnTurn(Form6& f) : f_(f), before_(f.ownTurn_) { f_.ownTurn_ = true; }
+    ~OwnTurn() { f_.ownTurn_ = before_; }
+    OwnTurn(const OwnTurn&) = delete;
+    OwnTurn& operator=(const OwnTurn&) = delete;
+
+private:
+    Form6& f_;
+    bool before_;
+};
+
+void Form6::Reservation::sendit(TransferArray& txd)
+{
+    OwnTurn turn(f_);
+    f_.sendit(txd);
+}
+
+void Form6::Reservation::receive(TransferArray& rxd)
+{
+    OwnTurn turn(f_);
+    f_.receive(rxd);
+}
+
+// ---------------------------------------------------------------------------
 // sendit
 
 void Form6::sendit(TransferArray& txd)
