@@ -45,12 +45,14 @@ QStringList answerLines(const QString& answer)
     return answer.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
 }
 
-// The modem has given its final word on a command.
+// The modem has given its final word on a command, as a word or, in numeric
+// result mode, as its code ("0" OK, "4" ERROR).
 bool finalResult(const QString& answer)
 {
     for (const QString& l : answerLines(answer)) {
         const QString t = l.trimmed();
-        if (t == QLatin1String("OK") || t == QLatin1String("ERROR"))
+        if (t == QLatin1String("OK") || t == QLatin1String("ERROR") || t == QLatin1String("0") ||
+            t == QLatin1String("4"))
             return true;
     }
     return false;
@@ -109,9 +111,12 @@ bool Comm::validSetupString(const QString& setup)
 
 bool Comm::answerPasses(const QString& answer)
 {
-    for (const QString& l : answerLines(answer))
-        if (l.trimmed() == QLatin1String("OK"))
+    // "OK", or "0" from a modem in numeric result mode.
+    for (const QString& l : answerLines(answer)) {
+        const QString t = l.trimmed();
+        if (t == QLatin1String("OK") || t == QLatin1String("0"))
             return true;
+    }
     return false;
 }
 
