@@ -768,6 +768,8 @@ void Comm::internet_Click()
         return;
     if (supervisorflg()) {
         f6.passthru_on();
+        if (f6.pthrustat.isEmpty()) // garbage, an HTTP error or a closed connection
+            setComrxd(QString::fromLatin1(kNoPassAnswer));
         if (f6.pthrustat != QLatin1String("ONOK"))
             return;
     }

@@ -245,9 +245,11 @@ void Form6::runtimeFault(const LinkFault& f)
             c->close();
     if (LinkHost* h = host())
         h->setOnline(false);
-    Dialogs::message(QStringLiteral("Communications Error  ") + QString::number(f.number) +
-                         QStringLiteral("  ") + f.description,
-                     MsgButtons::Ok, MsgIcon::Critical);
+    const QString text =
+        QStringLiteral("Communications Error  ") + QString::number(f.number) + QStringLiteral("  ") + f.description;
+    // The status line shows the failure, not the "Sending Data" of the send.
+    setStatus(text);
+    Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
     if (LinkHost* h = host())
         h->showLinkState(kOffLine);
 }

@@ -267,6 +267,41 @@ TEST_F(InternetConnect, GatewayThatRefusesThePassThroughGetsNoHandshake)
     EXPECT_FALSE(shown("Connecting With Board #"));
 }
 
+TEST_F(InternetConnect, GatewayThatGivesNoPassThroughWordSaysSo)
+{
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: Keep-Alive\r\n";
+    const QByteArray answers[] = {
+        "garbage\r\n\r\n",
+        "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+        ok + "Content-Length: 23\r\n\r\n<html><p>hello</p></html>",
+        "", // the gateway closes the connection
+    };
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.constData());
+        QTcpServer gw;
+        ASSERT_TRUE(gw.listen(QHostAddress::LocalHost));
+        QObject::connect(&gw, &QTcpServer::newConnection, &gw, [&] {
+            QTcpSocket* s = gw.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, answer] {
+                if (!s->readAll().contains("</pass>"))
+                    return;
+                if (answer.isEmpty())
+                    s->close();
+                else
+                    s->write(answer);
+            });
+        });
+        address(gw.serverPort());
+        Comm& c = window();
+        c.supenb()->setChecked(true);
+        c.internet_Click();
+        EXPECT_EQ(c.comrxdText(), Comm::kNoPassAnswer);
+        EXPECT_EQ(form1().online, 0);
+        EXPECT_FALSE(shown("Connecting With Board #"));
+        c.comclose_Click();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Hang-up and Work Offline
 
