@@ -978,11 +978,11 @@ void Comm::commdone_Click()
 {
     FileError e;
     savecommdat(&e);
-    if (e) {
-        // Nothing is lost silently: the window stays open with the reason.
-        setComrxd(QStringLiteral("File Error  ") + QString::number(e.number));
-        return;
-    }
+    // A file that cannot be written (a full disk) must not keep the window
+    // open: the error is shown once, with what it cost, and the window closes.
+    if (e)
+        Dialogs::message(e.text() + QStringLiteral("\r\nThe Communication Settings Were Not Saved"),
+                         MsgButtons::Ok, MsgIcon::Critical);
     unload(UnloadMode::Code);
 }
 
