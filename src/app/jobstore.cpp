@@ -791,7 +791,14 @@ bool Form1::dbsave()
     FileError err;
     if (!boardFileOpen())
         err = FileError::make(52);
-    else {
+    else if (boardFilePath_ == unreadBoardFile_) {
+        // Writing now would put stale titles, units and settings over the
+        // part of the file that was never read.
+        Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
+                             QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
+                         MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    } else {
         const QStringList records = dbdata.mid(0, kRecordCount);
         // Every record is checked before anything is written, and the file is
         // replaced whole: a failure leaves the previous file as it was, and
@@ -846,9 +853,13 @@ bool Form1::dbopen()
                         w->unload(UnloadMode::Code);
             },
             &err);
-        if (ok)
+        if (ok) {
+            unreadBoardFile_.clear();
             return true;
+        }
     }
+    if (boardFileOpen())
+        unreadBoardFile_ = boardFilePath_;
     showBoardFileError(err);
     return false;
 }
