@@ -11,6 +11,7 @@
 #include "common/programfolder.h"
 #include "common/recordfile.h"
 #include "link/form6.h"
+#include "link/frameheader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -651,6 +652,15 @@ void reportFileError(const FileError& e, SwitchErrors style)
     }
 }
 
+bool refuseWithoutBoard()
+{
+    const QString& name = frameHeader().unaddressedFile;
+    if (name.isEmpty())
+        return false;
+    Dialogs::message(QStringLiteral("No Board Address In File Name ") + name, MsgButtons::Ok, MsgIcon::Critical);
+    return true;
+}
+
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
 {
     Form1& f = form1();
@@ -660,13 +670,8 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         reportFileError(FileError::make(75), o.errors);
         return false;
     }
-    // A name that carries no board address would leave the previous board's
-    // address in force and send this file's data to another board.
-    if (!boardAddressFromName(fileName)) {
-        Dialogs::message(QStringLiteral("No Board Address In File Name ") + fileName, MsgButtons::Ok,
-                         MsgIcon::Critical);
-        return false;
-    }
+    // A name without a board address opens like any other; brdadr then
+    // leaves no current board, so nothing reaches another board.
     FileError err;
     if (!f.openBoardFile(path, &err)) {
         reportFileError(err, o.errors);
@@ -735,6 +740,7 @@ void Form1::closeBoardFile()
 {
     boardfile = 0;
     boardFilePath_.clear();
+    frameHeader().unaddressedFile.clear();
 }
 
 namespace {

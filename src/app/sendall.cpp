@@ -3,6 +3,7 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/refresh.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
@@ -70,6 +71,11 @@ bool linkFailed()
 
 void Form1::savetoboard()
 {
+    // A board file without a board address has no board to send to.
+    if (jobstore::refuseWithoutBoard()) {
+        udstop = true;
+        return;
+    }
     // A refresh that is reading its first window finishes it first.
     int passes = 0;
     do {

@@ -553,6 +553,8 @@ void Comm::closeSerial()
 
 void Comm::cominitial_Click()
 {
+    if (jobstore::refuseWithoutBoard())
+        return;
     Form6& f6 = form6();
     f6.flush = 0;
     cdirect() = 0;
@@ -682,6 +684,8 @@ QString Comm::addressAndPort()
 
 void Comm::internet_Click()
 {
+    if (jobstore::refuseWithoutBoard())
+        return;
     Form6& f6 = form6();
     cdirect() = 0;
     f6.flush = 0;

@@ -6,6 +6,7 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "common/cp1252.h"
 #include "common/numtext.h"
@@ -287,6 +288,8 @@ void Comm::modemBranch()
 void Comm::comconnect_Click()
 {
     load();
+    if (jobstore::refuseWithoutBoard())
+        return;
     Form6& f6 = form6();
     // Typed text must never add modem commands.
     if (!validSetupString(setstring)) {

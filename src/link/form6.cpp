@@ -267,6 +267,15 @@ void Form6::sendit(TransferArray& txd)
         skipped(nullptr);
         return;
     }
+    // The open board file names no board: a frame for "the current board"
+    // (address 0) must not go to whichever board answers to it.
+    noBoard_ = false;
+    if (const FrameHeader& h = frameHeader(); !h.unaddressedFile.isEmpty() && txd.size() > 2 && txd[2] == 0) {
+        setStatus(QStringLiteral("No Board Address In File Name ") + h.unaddressedFile);
+        noBoard_ = true;
+        skipped(nullptr);
+        return;
+    }
     Running running(*this);
     runFault_ = false;
     if (comm.internetflg)
@@ -334,6 +343,11 @@ void Form6::receive(TransferArray& rxd)
 {
     if (busy()) {
         refuse(&rxd);
+        return;
+    }
+    if (noBoard_) { // its request was never sent: no reply to wait for
+        noBoard_ = false;
+        skipped(&rxd);
         return;
     }
     if (flush == 1 || hostWorksOffline()) {

@@ -178,6 +178,7 @@ private:
     Header header_{};          // the running exchange's frame header
     int lastInputLen_ = 0;     // reply length of the last wait (serial echo reads)
     bool runFault_ = false;    // the running exchange met a run-time fault
+    bool noBoard_ = false;     // the last request was held back: no board address
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;
 

@@ -4,13 +4,16 @@
 
 #include "support/commfixture.h"
 
+#include "app/jobstore.h"
 #include "app/openjob.h"
+#include "common/recordfile.h"
 #include "common/dialogs.h"
 #include "connection/register.h"
 #include "shell/menus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -74,6 +77,48 @@ TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
     EXPECT_EQ(count("Please Wait Trying To Connect"), 0);
     EXPECT_EQ(c.cdirect(), 0);
     EXPECT_FALSE(c.internetflg());
+}
+
+TEST_F(DirectConnect, BoardFileWithoutAddressNeverReachesTheWire)
+{
+    boardsim::PtyPort pty(*board);
+    usePty(pty);
+    ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+    for (const char* name : {"spare.KVL", "board1.KVL"})
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/") + name, 128, QStringList(1695), nullptr));
+    Form1& f = form1();
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Plant A/spare.KVL"), "spare.KVL"));
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()); // it opens like any other file
+    EXPECT_EQ(timedate().address, 0);             // never another board's address
+    EXPECT_EQ(f.addressbox(), "");
+
+    const QStringList refused{"No Board Address In File Name spare.KVL"};
+    Comm& c = window();
+    c.cominitial_Click(); // connect
+    EXPECT_EQ(Dialogs::shownTexts(), refused);
+    EXPECT_FALSE(form6().MSComm1().portOpen());
+    EXPECT_EQ(f.online, 0);
+
+    // Had the link been up from an earlier file: send, read and refresh.
+    ASSERT_TRUE(form6().MSComm1().setPortOpen(true).number == 0);
+    f.online = 1;
+    Dialogs::clear();
+    f.savetoboard();
+    EXPECT_EQ(Dialogs::shownTexts(), refused);
+    timedate().tdreceive();
+    EXPECT_TRUE(form6().failed());
+    EXPECT_EQ(f.combox(), refused.front());
+    f.udstop = true;
+    f.autoupdate();
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // A file with an address brings the board back.
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Plant A/board1.KVL"), "board1.KVL"));
+    EXPECT_EQ(timedate().address, 1);
+    timedate().tdreceive();
+    EXPECT_FALSE(form6().failed());
+    EXPECT_EQ(board->requests().size(), 1);
+    f.closeBoardFile();
 }
 
 TEST_F(DirectConnect, SilentBoardFailsAfterSevenTries)
