@@ -71,6 +71,12 @@ bool linkFailed()
 
 void Form1::savetoboard()
 {
+    // A send asked for while another exchange waits for its reply (a refresh
+    // read of a slow or silent board) goes out as soon as that wait is over.
+    if (form6().busy()) {
+        form6().whenIdle([this] { savetoboard(); });
+        return;
+    }
     // A board file without a board address has no board to send to.
     if (jobstore::refuseWithoutBoard()) {
         udstop = true;

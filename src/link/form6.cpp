@@ -339,7 +339,42 @@ void Form6::sendit(TransferArray& txd)
 // ---------------------------------------------------------------------------
 // receive
 
+void Form6::whenIdle(std::function<void()> task)
+{
+    if (!busy()) {
+        task();
+        return;
+    }
+    idleTasks_.push_back(std::move(task));
+}
+
+void Form6::runIdleTasks()
+{
+    if (busy() || idleTasks_.empty())
+        return;
+    // The exchange that has just ended belongs to its caller, who has yet to
+    // test it: its outcome and header come back once the tasks are done.
+    const std::int32_t keepTimeout = timeout;
+    const double keepDelay = tdelay;
+    const QString keepWait = recwait;
+    const FrameHeader keepHeader = frameHeader();
+    const std::vector<std::function<void()>> tasks = std::move(idleTasks_);
+    idleTasks_.clear();
+    for (const auto& t : tasks)
+        t();
+    timeout = keepTimeout;
+    tdelay = keepDelay;
+    recwait = keepWait;
+    frameHeader() = keepHeader;
+}
+
 void Form6::receive(TransferArray& rxd)
+{
+    receiveReply(rxd);
+    runIdleTasks();
+}
+
+void Form6::receiveReply(TransferArray& rxd)
 {
     if (busy()) {
         refuse(&rxd);

@@ -92,6 +92,11 @@ public:
     // ---------------- the exchange ----------------
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
+    // Runs the task at once when no exchange is running; otherwise right
+    // after the running exchange's reply wait has ended (before its caller
+    // goes on, whose outcome and frame header are then put back). For what
+    // the user asked for while a poll waits on a slow or silent board.
+    void whenIdle(std::function<void()> task);
     // Sorts a failed reply out, counts it and writes the status line.
     void recerrlist();
     // Drops the TCP reply buffer.
@@ -172,6 +177,9 @@ private:
     std::unique_ptr<GatewayCarrier> gatewayCarrier_;
     std::array<Carrier*, 3> plugged_{};
 
+    void receiveReply(TransferArray& rxd);
+    void runIdleTasks();
+    std::vector<std::function<void()>> idleTasks_;
     int depth_ = 0;    // sendit / receive running
     int refusals_ = 0; // exchanges refused while one was running
     int refusalsSeen_ = 0;
