@@ -198,6 +198,22 @@ TEST_F(PasswordTest, LoginSetsTheFirstMatchingLevel)
     expectNoPasswordShownOrStored();
 }
 
+TEST_F(PasswordTest, PlantedHighIterationLinesNeverPassAndNeverStall)
+{
+    // Real lines (so the salt and key are well formed) whose count is raised
+    // to ten million: the login refuses them without running the hash.
+    saveThroughSetup(kPasswords, true);
+    QByteArray data = readRaw();
+    data.replace("$i=1000$", "$i=10000000$");
+    writeRaw(data);
+    pwsetup().pwdbopen();
+    form1().pwlevel = 9;
+    tryLogin("Zero-pass");
+    EXPECT_FALSE(pwsetup().loginflg);
+    EXPECT_EQ(form1().pwlevel, 9);
+    EXPECT_EQ(connections, 0);
+}
+
 TEST_F(PasswordTest, StartUpLoginIsModalAndEnterPressesLogin)
 {
     saveThroughSetup(kPasswords, true);
