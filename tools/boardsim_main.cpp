@@ -12,6 +12,9 @@
 
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_history.h"
+#include "boardsim/commands_lighting.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
@@ -54,6 +57,9 @@ int main(int argc, char** argv)
     boardsim::addHolidayCommands(board);
     boardsim::addBlockCommands(board);
     boardsim::addCommCommands(board);
+    boardsim::addHistoryCommands(board);
+    boardsim::addLightingCommands(board);
+    boardsim::addMeteringCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/statuspanel.h"
 #include "common/wait.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ struct Form1::Ui {
     QLabel* linestat = nullptr;
     QLineEdit* updatestat = nullptr;
     QLineEdit* addressbox = nullptr;
-    QLabel* panels[8] = {};
+    StatusPanel* panels[8] = {};
     FileListBox* jobfile = nullptr;
     QLabel* Image1 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -172,18 +173,17 @@ QWidget* Form1::createForm()
     QStatusBar* sb = w->statusBar();
     sb->setObjectName(QStringLiteral("mainstat"));
     sb->setSizeGripEnabled(false);
+    // Widths that leave room for all eight at the default window width; the
+    // communications panel takes what is left over.
+    static const int kWidth[8] = {110, 150, 150, 110, 90, 60, 50, 28};
     for (int i = 0; i < 8; ++i) {
-        auto* p = new QLabel;
+        auto* p = new StatusPanel(kWidth[i], QString::fromLatin1(kPanelTips[i]));
         p->setObjectName(QString::fromLatin1(kPanelKeys[i]));
-        p->setToolTip(QString::fromLatin1(kPanelTips[i]));
-        p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        static const int kMinWidth[8] = {130, 200, 190, 110, 100, 60, 40, 28};
-        p->setMinimumWidth(kMinWidth[i]);
         sb->addPermanentWidget(p, i == 1 ? 3 : 0);
         ui_->panels[i] = p;
     }
-    ui_->panels[0]->setText(QStringLiteral("Status: Offline"));
-    ui_->panels[4]->setText(QStringLiteral("Version:"));
+    ui_->panels[0]->setPanelText(QStringLiteral("Status: Offline"));
+    ui_->panels[4]->setPanelText(QStringLiteral("Version:"));
 
     ui_->Timer1 = new QTimer(w);
     ui_->Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -208,7 +208,7 @@ void Form1::setCombox(const QString& text)
 {
     load();
     ui_->combox->setText(text);
-    ui_->panels[1]->setText(text);
+    ui_->panels[1]->setPanelText(text);
 }
 QString Form1::combox()
 {
@@ -220,7 +220,7 @@ void Form1::setLinestat(const QString& text)
 {
     load();
     ui_->linestat->setText(text);
-    ui_->panels[0]->setText(QStringLiteral("Status: ") + text);
+    ui_->panels[0]->setPanelText(QStringLiteral("Status: ") + text);
 }
 QString Form1::linestat()
 {
@@ -234,7 +234,7 @@ void Form1::setVersion(const QString& text)
     // The board version is always shown with at least three digits.
     const QString v = fmt(numval(text), u"000");
     ui_->version->setText(v);
-    ui_->panels[4]->setText(QStringLiteral("Version: ") + v);
+    ui_->panels[4]->setPanelText(QStringLiteral("Version: ") + v);
 }
 QString Form1::version()
 {
@@ -272,7 +272,7 @@ void Form1::setPanel(int panel, const QString& text)
     if (panel < 1 || panel > 8)
         return;
     load();
-    ui_->panels[panel - 1]->setText(text);
+    ui_->panels[panel - 1]->setPanelText(text);
 }
 
 QString Form1::panel(int panel)

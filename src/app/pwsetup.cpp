@@ -1,5 +1,9 @@
 #include "app/pwsetup.h"
 
+#include "common/recordfile.h"
+
+#include "app/sitefiles.h"
+
 #include "app/form1.h"
 #include "app/login.h"
 #include "app/passwordhash.h"
@@ -85,6 +89,22 @@ Pwsetup::~Pwsetup() = default;
 QString Pwsetup::passwordFilePath()
 {
     return inProgramFolder(QStringLiteral("Kestrix.dll"));
+}
+
+bool Pwsetup::writeFirstStartFile(FileError* err)
+{
+    const QString path = passwordFilePath();
+    if (QFile::exists(path) || QFile::exists(sitefiles::siteDirectoryPath()) ||
+        QFile::exists(sitefiles::portSettingsPath()))
+        return true;
+    QByteArray data;
+    for (int i = 0; i < kPasswordCount; ++i)
+        data += "\r\n";
+    data += " 0 \r\n";
+    if (!writeFileAtomic(path, data, err))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 QWidget* Pwsetup::createForm()

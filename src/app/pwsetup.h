@@ -13,6 +13,7 @@
 // masked; on save an empty box keeps that level's password and a typed one
 // replaces it.
 
+#include "common/fileerror.h"
 #include "common/window.h"
 
 #include <QString>
@@ -68,6 +69,11 @@ public:
     static std::function<void()> saveBoardFile;
 
     static QString passwordFilePath();
+    // First start: a program folder that holds neither the password file nor
+    // the site directory nor the port settings gets a password file with
+    // passwords off (six empty entries, enable flag 0). False when it had to
+    // be written and could not be.
+    static bool writeFirstStartFile(FileError* err = nullptr);
 
 protected:
     QWidget* createForm() override;

@@ -101,6 +101,9 @@ void closeSplash()
 }
 bool readPasswords()
 {
+    // A new program folder starts with passwords off, as an installer sets
+    // it up; a password file removed later is reported when it is read.
+    Pwsetup::writeFirstStartFile();
     pwsetup().pwdbopen();
     return pwsetup().pwenbTicked();
 }

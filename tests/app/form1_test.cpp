@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -93,6 +94,84 @@ TEST_F(WindowTest, StartupWithoutPasswordsOpensTheConnectionWindow)
     EXPECT_TRUE(f.iconpath.endsWith("/icon.png"));
     EXPECT_TRUE(QFile::exists(f.iconpath)); // resources copied into the program folder
     Form1::setWorkAreaTwips(0, 0);
+}
+
+TEST_F(WindowTest, FirstStartInAnEmptyFolderWritesPasswordsOffAndShowsNoMessage)
+{
+    Form1::setWorkAreaTwips(15360, 11520);
+    QString modal;
+    closeNextModal(&modal);
+    form1().startup();
+    EXPECT_EQ(modal, "comm");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    QFile f(homeFile("Kestrix.dll"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\r\n").repeated(6) + " 0 \r\n");
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              0);
+    EXPECT_EQ(form1().passwordenb, 0);
+    Form1::setWorkAreaTwips(0, 0);
+}
+
+TEST_F(WindowTest, PasswordFileRemovedLaterIsStillReported)
+{
+    // The folder has been used (its site directory exists), so a missing
+    // password file is not a first start.
+    QFile site(homeFile("systemdat.txt"));
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.close();
+    Form1::setWorkAreaTwips(15360, 11520);
+    QString modal;
+    closeNextModal(&modal);
+    form1().startup();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  53   File not found"});
+    EXPECT_FALSE(QFile::exists(homeFile("Kestrix.dll")));
+    Form1::setWorkAreaTwips(0, 0);
+}
+
+TEST_F(WindowTest, StatusBarPanelsNeverOverlapAndLongTextsAreElided)
+{
+    Form1& f = form1();
+    QMainWindow* w = f.mainWindow();
+    w->show();
+    // What a connection leaves in the panels.
+    f.setLinestat("ON LINE");
+    f.setCombox("Data Transfer Complete...0.00");
+    f.setPanel(3, "Sat 12/12/26  15:57");
+    f.setPanel(4, "board12.KVL");
+    f.setVersion("18");
+    f.setPanel(6, "Baud 9600");
+    f.setPanel(7, "COM1");
+    f.setAlarmPicture(false);
+    QCoreApplication::processEvents();
+
+    auto* bar = w->findChild<QStatusBar*>("mainstat");
+    ASSERT_NE(bar, nullptr);
+    const char* keys[] = {"constat",     "comstat", "bastat",  "filestat",
+                          "versionstat", "baud",    "comport", "alarmstate"};
+    QList<QLabel*> panels;
+    for (const char* k : keys) {
+        auto* p = bar->findChild<QLabel*>(k);
+        ASSERT_NE(p, nullptr) << k;
+        panels << p;
+    }
+    for (int i = 0; i < panels.size(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(panels[i]->geometry())) << keys[i];
+        for (int j = i + 1; j < panels.size(); ++j)
+            EXPECT_FALSE(panels[i]->geometry().intersects(panels[j]->geometry()))
+                << keys[i] << " / " << keys[j];
+    }
+
+    // A text longer than its panel is cut on screen and whole in the tool tip;
+    // a text that fits leaves the panel's own description.
+    const QString longText = "Data Transfer Failed Please Try Again! " + QString("x").repeated(200);
+    f.setCombox(longText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.panel(2), longText);
+    EXPECT_EQ(panels[1]->toolTip(), longText);
+    f.setCombox("Receiving Data");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panels[1]->toolTip(), "Communications Status");
 }
 
 TEST_F(WindowTest, StartupOnANarrowScreenWarnsAndGoesOn)
