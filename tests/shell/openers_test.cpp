@@ -75,6 +75,8 @@ TEST_F(OpenerWalk, EveryBuiltWindowAppearsFromItsMenuKeyOrButton)
         {"menu:mnunew", "Q_A", 0},             {"menu:mnupassords", "login", 1},
         {"menu:mnuabout", "frmAbout", 1},      {"key:d", "debugform", 1},
         {"button:openjob", "openjob", 1},      {"button:connect", "comm", 1},
+        {"menu:mnulightcntrl", "litecontrol", 1}, {"menu:mnuhismode", "hismode", 1},
+        {"menu:mnudownload", "histupload", 1},  {"key:l", "blogic", 1},
     };
     for (const Case& c : cases) {
         Form1& f = form1();
