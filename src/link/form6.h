@@ -92,6 +92,11 @@ public:
     // ---------------- the exchange ----------------
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
+    // Runs the task at once when no exchange is running; otherwise right
+    // after the running exchange's reply wait has ended (before its caller
+    // goes on, whose outcome and frame header are then put back). For what
+    // the user asked for while a poll waits on a slow or silent board.
+    void whenIdle(std::function<void()> task);
     // Puts bytes on the line as they stand, outside any frame (the history
     // transfer's next-block byte); the reply is then taken with receive(),
     // whose length and wait are those of the frame header in force.
@@ -198,6 +203,9 @@ private:
     std::unique_ptr<GatewayCarrier> gatewayCarrier_;
     std::array<Carrier*, 3> plugged_{};
 
+    void receiveReply(TransferArray& rxd);
+    void runIdleTasks();
+    std::vector<std::function<void()>> idleTasks_;
     int depth_ = 0;    // sendit / receive running
     int reservations_ = 0;
     bool ownTurn_ = false; // the reservation's own exchange is starting
@@ -206,6 +214,7 @@ private:
     Header header_{};          // the running exchange's frame header
     int lastInputLen_ = 0;     // reply length of the last wait (serial echo reads)
     bool runFault_ = false;    // the running exchange met a run-time fault
+    bool noBoard_ = false;     // the last request was held back: no board address
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;
 
