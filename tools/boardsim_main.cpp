@@ -13,6 +13,7 @@
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_lighting.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     boardsim::addBlockCommands(board);
     boardsim::addCommCommands(board);
     boardsim::addIosetupCommands(board);
+    boardsim::addLightingCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;
