@@ -9,7 +9,6 @@
 #include "app/refresh.h"
 #include "app/titles.h"
 #include "boardsim/boardsim.h"
-#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
@@ -22,7 +21,6 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "setup/points/assignpoint.h"
-#include "setup/points/iosetup.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/litecontrol.h"
 #include "support/setupfixture.h"
@@ -30,7 +28,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -41,6 +38,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "boardsim/commands_iosetup.h"
+#include "setup/points/iosetup.h"
+#include <QComboBox>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -402,6 +402,103 @@ TEST_F(InstallerRoad, TitlesFromTheMenuToTheBoardAndTheBoardFile)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
+TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
+{
+    // A board of firmware 19 with output 1 on time frame 1 (06:30-18:00)
+    // on Mondays.
+    board->setFirmware(19);
+    boardsim::addLightingCommands(*board);
+    QByteArray blocks(168, '\0');
+    blocks[0] = 1;    // enabled
+    blocks[1] = 0x10; // Monday of output 1: slots 1 and 0
+    blocks[113] = 6;
+    blocks[114] = 30;
+    blocks[115] = 18;
+    board->writeMemory(boardsim::kLightingMemory, blocks);
+    start();
+    connect();
+    openJob();
+    // The board file keeps the version of its last save; ask the board.
+    form1().version_chk();
+    ASSERT_EQ(form1().versionValue(), 19);
+
+    bool done = false;
+    whenModal("litecontrol", [&] {
+        Litecontrol& l = litecontrol();
+        EXPECT_TRUE(l.isVisible());
+        EXPECT_EQ(l.form()->windowTitle(), "Time Schedules");
+        // The refresh brings the board's schedules.
+        ASSERT_TRUE(waitFor(3, [&l] { return l.ontime(0)->text() == "06:30"; }));
+        EXPECT_EQ(l.schedule(0)->text(), "01");
+        EXPECT_EQ(l.ontime(1)->text(), "18:00");
+        EXPECT_TRUE(l.lsenb()->isChecked());
+        const QList<QByteArray> reads = framesOf(91);
+        ASSERT_FALSE(reads.isEmpty());
+        EXPECT_EQ(reads.first(), bytes({0x05, 0x01, 0x5B, 0x01, 0x02, 0x67, 0x03}));
+
+        // Edit output 2: Tuesday on frames 3 and 12, frame 2 from 07:15,
+        // linked onto output 3.
+        l.saveall()->click();
+        ASSERT_EQ(l.saveall()->text(), "Send To Controller");
+        QRadioButton* out2 = l.lsOption(2);
+        QTest::mouseClick(out2, Qt::LeftButton, {}, QPoint(8, out2->height() / 2));
+        ASSERT_TRUE(out2->isChecked());
+        EXPECT_EQ(l.schedule(0)->text(), "00");
+        type(l.schedule(4), "3");
+        type(l.schedule(5), "12");
+        type(l.ontime(2), "07");
+        EXPECT_EQ(l.ontime(2)->text(), "07:");
+        QTest::keyClicks(l.ontime(2), "15");
+        QTest::mouseClick(l.slink(2), Qt::LeftButton, {}, QPoint(8, l.slink(2)->height() / 2));
+        EXPECT_TRUE(l.slink(2)->isChecked());
+
+        // Slot 20 does not fit the board's nibble pair: refused, nothing goes.
+        type(l.schedule(6), "20");
+        board->clearLog();
+        Dialogs::clear();
+        l.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(framesOf(70).isEmpty());
+        EXPECT_EQ(fileRecord(955), "");
+        EXPECT_EQ(l.saveall()->text(), "Send To Controller");
+        type(l.schedule(6), "0");
+        Dialogs::clear();
+
+        board->clearLog();
+        l.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        const QList<QByteArray> blocksSent = framesOf(70);
+        ASSERT_EQ(blocksSent.size(), 2);
+        EXPECT_EQ(blocksSent[0].size(), 91);
+        EXPECT_EQ(blocksSent[0].left(6), bytes({0x05, 0x01, 0x46, 0x55, 0x01, 0x01}));
+        EXPECT_EQ(framesOf(93).size(), 1);
+        ASSERT_EQ(framesOf(60).size(), 1);
+        EXPECT_EQ(framesOf(60)[0].mid(4, 7), bytes({7, 0xFC, 0xFE}) + QByteArray("LSBK"));
+        const QByteArray block1 = boardsim::lightingBlock(*board, 1);
+        EXPECT_EQ(static_cast<int>(block1[17]), 60);                              // output 2, Tuesday
+        EXPECT_EQ(static_cast<int>(block1[31]), 60);                              // output 3 by the link
+        EXPECT_EQ(static_cast<int>(block1[1]), 0x10);                             // output 1 as read
+        EXPECT_EQ(boardsim::lightingBlock(*board, 2).mid(33, 2), bytes({7, 15})); // frame 2 ON
+        EXPECT_EQ(board->readMemory(boardsim::kLightingBackupMemory, 4), QByteArray("LSBK"));
+        // Enabled, output 1 as read, output 2's Tuesday and its copy on
+        // output 3, frame 2 ON, the link mask of output 2.
+        const std::pair<int, const char*> stored[] = {{938, "1"},  {939, "16"},  {955, "60"}, {969, "60"},
+                                                      {1055, "7"}, {1056, "15"}, {1464, "4"}};
+        for (const auto& [record, text] : stored)
+            EXPECT_EQ(fileRecord(record), text) << record;
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+        EXPECT_EQ(l.saveall()->text(), "Edit");
+
+        l.exitButton()->click();
+        EXPECT_FALSE(l.isLoaded());
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        done = true;
+    });
+    menu("mnulightcntrl");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(form1().udstop);
+}
+
 TEST_F(InstallerRoad, SensorSetupFromTheMenuToTheBoardAndTheBoardFile)
 {
     // A board of firmware 29: input 1 is a 4-20 mA sensor from -40 to 250
@@ -480,99 +577,4 @@ TEST_F(InstallerRoad, SensorSetupFromTheMenuToTheBoardAndTheBoardFile)
     ASSERT_TRUE(done);
     EXPECT_TRUE(form1().udstop);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
-TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
-{
-    // A board of firmware 19 with output 1 on time frame 1 (06:30-18:00)
-    // on Mondays.
-    board->setFirmware(19);
-    boardsim::addLightingCommands(*board);
-    QByteArray blocks(168, '\0');
-    blocks[0] = 1;    // enabled
-    blocks[1] = 0x10; // Monday of output 1: slots 1 and 0
-    blocks[113] = 6;
-    blocks[114] = 30;
-    blocks[115] = 18;
-    board->writeMemory(boardsim::kLightingMemory, blocks);
-    start();
-    connect();
-    openJob();
-    // The board file keeps the version of its last save; ask the board.
-    form1().version_chk();
-    ASSERT_EQ(form1().versionValue(), 19);
-
-    bool done = false;
-    whenModal("litecontrol", [&] {
-        Litecontrol& l = litecontrol();
-        EXPECT_TRUE(l.isVisible());
-        EXPECT_EQ(l.form()->windowTitle(), "Time Schedules");
-        // The refresh brings the board's schedules.
-        ASSERT_TRUE(waitFor(3, [&l] { return l.ontime(0)->text() == "06:30"; }));
-        EXPECT_EQ(l.schedule(0)->text(), "01");
-        EXPECT_EQ(l.ontime(1)->text(), "18:00");
-        EXPECT_TRUE(l.lsenb()->isChecked());
-        const QList<QByteArray> reads = framesOf(91);
-        ASSERT_FALSE(reads.isEmpty());
-        EXPECT_EQ(reads.first(), bytes({0x05, 0x01, 0x5B, 0x01, 0x02, 0x67, 0x03}));
-
-        // Edit output 2: Tuesday on frames 3 and 12, frame 2 from 07:15,
-        // linked onto output 3.
-        l.saveall()->click();
-        ASSERT_EQ(l.saveall()->text(), "Send To Controller");
-        QRadioButton* out2 = l.lsOption(2);
-        QTest::mouseClick(out2, Qt::LeftButton, {}, QPoint(8, out2->height() / 2));
-        ASSERT_TRUE(out2->isChecked());
-        EXPECT_EQ(l.schedule(0)->text(), "00");
-        type(l.schedule(4), "3");
-        type(l.schedule(5), "12");
-        type(l.ontime(2), "07");
-        EXPECT_EQ(l.ontime(2)->text(), "07:");
-        QTest::keyClicks(l.ontime(2), "15");
-        QTest::mouseClick(l.slink(2), Qt::LeftButton, {}, QPoint(8, l.slink(2)->height() / 2));
-        EXPECT_TRUE(l.slink(2)->isChecked());
-
-        // Slot 20 does not fit the board's nibble pair: refused, nothing goes.
-        type(l.schedule(6), "20");
-        board->clearLog();
-        Dialogs::clear();
-        l.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
-        EXPECT_TRUE(framesOf(70).isEmpty());
-        EXPECT_EQ(fileRecord(955), "");
-        EXPECT_EQ(l.saveall()->text(), "Send To Controller");
-        type(l.schedule(6), "0");
-        Dialogs::clear();
-
-        board->clearLog();
-        l.saveall()->click();
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
-        const QList<QByteArray> blocksSent = framesOf(70);
-        ASSERT_EQ(blocksSent.size(), 2);
-        EXPECT_EQ(blocksSent[0].size(), 91);
-        EXPECT_EQ(blocksSent[0].left(6), bytes({0x05, 0x01, 0x46, 0x55, 0x01, 0x01}));
-        EXPECT_EQ(framesOf(93).size(), 1);
-        ASSERT_EQ(framesOf(60).size(), 1);
-        EXPECT_EQ(framesOf(60)[0].mid(4, 7), bytes({7, 0xFC, 0xFE}) + QByteArray("LSBK"));
-        const QByteArray block1 = boardsim::lightingBlock(*board, 1);
-        EXPECT_EQ(static_cast<int>(block1[17]), 60);  // output 2, Tuesday
-        EXPECT_EQ(static_cast<int>(block1[31]), 60);  // output 3 by the link
-        EXPECT_EQ(static_cast<int>(block1[1]), 0x10); // output 1 as read
-        EXPECT_EQ(boardsim::lightingBlock(*board, 2).mid(33, 2), bytes({7, 15})); // frame 2 ON
-        EXPECT_EQ(board->readMemory(boardsim::kLightingBackupMemory, 4), QByteArray("LSBK"));
-        // Enabled, output 1 as read, output 2's Tuesday and its copy on
-        // output 3, frame 2 ON, the link mask of output 2.
-        const std::pair<int, const char*> stored[] = {{938, "1"},   {939, "16"},   {955, "60"}, {969, "60"},
-                                                      {1055, "7"}, {1056, "15"}, {1464, "4"}};
-        for (const auto& [record, text] : stored)
-            EXPECT_EQ(fileRecord(record), text) << record;
-        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
-        EXPECT_EQ(l.saveall()->text(), "Edit");
-
-        l.exitButton()->click();
-        EXPECT_FALSE(l.isLoaded());
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
-        done = true;
-    });
-    menu("mnulightcntrl");
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(form1().udstop);
 }
