@@ -11,6 +11,7 @@
 // Every frame received and sent is printed.
 
 #include "boardsim/boardsim.h"
+#include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     boardsim::addCommCommands(board);
     boardsim::addIosetupCommands(board);
     boardsim::addLightingCommands(board);
+    boardsim::addAlarmCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;
