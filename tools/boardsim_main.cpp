@@ -13,8 +13,10 @@
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
@@ -58,7 +60,9 @@ int main(int argc, char** argv)
     boardsim::addBlockCommands(board);
     boardsim::addCommCommands(board);
     boardsim::addIosetupCommands(board);
+    boardsim::addHistoryCommands(board);
     boardsim::addLightingCommands(board);
+    boardsim::addMeteringCommands(board);
     boardsim::addAlarmCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 

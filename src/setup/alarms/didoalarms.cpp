@@ -286,6 +286,7 @@ bool Didoalarms::closeStep()
 
 void Didoalarms::setPositions(int alarm)
 {
+    alarm_ = alarm;
     const Layout l = dido::screenLayout(firmware());
     didopos = dido::table1Pos(l, alarm);
     doaipos = dido::table2Pos(l, alarm);
@@ -313,6 +314,9 @@ int Didoalarms::indexOf(int list) const
 
 void Didoalarms::showData()
 {
+    // The positions follow the firmware of the moment: a board file or a
+    // board of another version may have come since the alarm was chosen.
+    setPositions(alarm_);
     const Layout l = dido::screenLayout(firmware());
     for (int i = 1; i < kLists; ++i)
         if (alarmdat_[i]->currentIndex() < 0)
@@ -352,6 +356,7 @@ void Didoalarms::showData()
 void Didoalarms::lddidovar()
 {
     load();
+    setPositions(alarm_);
     const Layout l = dido::screenLayout(firmware());
     const int p = didopos;
     const int q = doaipos;

@@ -90,6 +90,7 @@ private:
     QLineEdit* doaisetpoint_ = nullptr;
     QCheckBox* didoenb_ = nullptr;
     QCheckBox* doaienb_ = nullptr;
+    int alarm_ = 1; // the alarm shown (1-8)
 };
 
 inline Didoalarms& didoalarms()
