@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tvx {
@@ -97,9 +98,14 @@ void Alarmstat::buildValues(QWidget* form, QBoxLayout* area)
                                       QStringLiteral("Alarm State"), QStringLiteral("Time Stamp"),
                                       QStringLiteral("Acknowledge")});
     grid_->verticalHeader()->hide();
-    for (int c = 0; c < alarmlist::kColumns; ++c)
-        grid_->setColumnWidth(c, kWidths[c]);
-    grid_->setMinimumWidth(kGridWidth + 4);
+    grid_->setWordWrap(false);
+    // The designed widths, widened where this font's caption needs more.
+    int total = 0;
+    for (int c = 0; c < alarmlist::kColumns; ++c) {
+        grid_->setColumnWidth(c, std::max(kWidths[c], grid_->horizontalHeader()->sectionSizeHint(c)));
+        total += grid_->columnWidth(c);
+    }
+    grid_->setMinimumWidth(std::max(kGridWidth, total) + 2 * grid_->frameWidth() + 20);
     grid_->setMinimumHeight(260);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -112,7 +112,9 @@ void Didoalarms::buildValues(QWidget* form, QBoxLayout* area)
     auto list = [this, form](int i) {
         auto* c = new QComboBox(form);
         c->setObjectName(QStringLiteral("alarmdat") + QString::number(i));
-        c->setMinimumWidth(i % 2 == 0 ? 170 : 90);
+        // Point lists wide, state lists narrow, action lists in between.
+        const bool points = i == 0 || i == 2 || i == 4 || i == 7 || i == 9 || i == 11;
+        c->setMinimumWidth(points ? 170 : i == 5 || i == 10 ? 140 : 90);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         alarmdat_[i] = c;
         return c;
@@ -137,62 +139,57 @@ void Didoalarms::buildValues(QWidget* form, QBoxLayout* area)
     auto* top = new QHBoxLayout;
     auto* tables = new QVBoxLayout;
 
-    // Frame1: the first table.
-    auto* frame1 = new QGroupBox(QStringLiteral("Digital Input / Digital Output Alarms"), form);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* g1 = new QGridLayout(frame1);
-    g1->addWidget(heading("Digital Input"), 0, 0, 1, 2);
-    g1->addWidget(heading("Digital Output"), 0, 2, 1, 2);
-    g1->addWidget(heading("Alarm Action"), 0, 4, 1, 2);
-    for (int i = 0; i < 6; ++i)
-        g1->addWidget(list(i), 1, i);
-    auto* row1 = new QHBoxLayout;
-    row1->addWidget(new QLabel(QStringLiteral("Alarm Delay")));
-    didodelay_ = entry("didodelay");
-    row1->addWidget(didodelay_);
-    row1->addSpacing(20);
-    didoenb_ = new QCheckBox(QStringLiteral("Enable Alarm"), frame1);
-    didoenb_->setObjectName(QStringLiteral("didoenb"));
-    row1->addWidget(didoenb_);
-    row1->addStretch(1);
-    auto* clr1 = new QPushButton(QStringLiteral("Clear Alarms"), frame1);
-    clr1->setObjectName(QStringLiteral("clralarms"));
-    clr1->setAutoDefault(false);
-    row1->addWidget(clr1);
-    g1->addLayout(row1, 2, 0, 1, 6);
-    tables->addWidget(frame1);
-    addValueFrame(frame1);
+    // A table's frame: the headings over three list pairs, then a row for
+    // the delay (and setpoint), the enable box and the Clear button.
+    struct TableFrame {
+        QGroupBox* frame;
+        QHBoxLayout* row;
+    };
+    auto tableFrame = [&](const char* name, const char* title, const char* const (&heads)[3],
+                          const int (&lists)[6], const char* delayName, QLineEdit*& delay) {
+        auto* frame = new QGroupBox(QString::fromLatin1(title), form);
+        frame->setObjectName(QString::fromLatin1(name));
+        auto* g = new QGridLayout(frame);
+        for (int h = 0; h < 3; ++h)
+            g->addWidget(heading(heads[h]), 0, 2 * h, 1, 2);
+        for (int c = 0; c < 6; ++c)
+            g->addWidget(list(lists[c]), 1, c);
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Alarm Delay")));
+        delay = entry(delayName);
+        row->addWidget(delay);
+        row->addSpacing(20);
+        g->addLayout(row, 2, 0, 1, 6);
+        tables->addWidget(frame);
+        addValueFrame(frame);
+        return TableFrame{frame, row};
+    };
+    auto finish = [](TableFrame t, const char* enbName, QCheckBox*& enb, const char* clrName) {
+        enb = new QCheckBox(QStringLiteral("Enable Alarm"), t.frame);
+        enb->setObjectName(QString::fromLatin1(enbName));
+        t.row->addWidget(enb);
+        t.row->addStretch(1);
+        auto* clr = new QPushButton(QStringLiteral("Clear Alarms"), t.frame);
+        clr->setObjectName(QString::fromLatin1(clrName));
+        clr->setAutoDefault(false);
+        t.row->addWidget(clr);
+        return clr;
+    };
 
-    // Frame2: the second table; output, analog input / mode, action.
-    auto* frame2 = new QGroupBox(QStringLiteral("Digital Output / Temperature Setpoint Alarms"), form);
-    frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* g2 = new QGridLayout(frame2);
-    g2->addWidget(heading("Digital Output"), 0, 0, 1, 2);
-    g2->addWidget(heading("Analog Input / Mode"), 0, 2, 1, 2);
-    g2->addWidget(heading("Alarm Action"), 0, 4, 1, 2);
-    const int order[6] = {7, 6, 9, 8, 11, 10};
-    for (int c = 0; c < 6; ++c)
-        g2->addWidget(list(order[c]), 1, c);
-    auto* row2 = new QHBoxLayout;
-    row2->addWidget(new QLabel(QStringLiteral("Alarm Delay")));
-    doaidelay_ = entry("doaidelay");
-    row2->addWidget(doaidelay_);
-    row2->addSpacing(20);
-    row2->addWidget(new QLabel(QStringLiteral("Alarm Setpoint")));
+    // Frame1: the first table. Frame2: the second; output, analog input /
+    // mode, action.
+    const TableFrame t1 = tableFrame("Frame1", "Digital Input / Digital Output Alarms",
+                                     {"Digital Input", "Digital Output", "Alarm Action"}, {0, 1, 2, 3, 4, 5},
+                                     "didodelay", didodelay_);
+    QPushButton* clr1 = finish(t1, "didoenb", didoenb_, "clralarms");
+    const TableFrame t2 = tableFrame("Frame2", "Digital Output / Temperature Setpoint Alarms",
+                                     {"Digital Output", "Analog Input / Mode", "Alarm Action"},
+                                     {7, 6, 9, 8, 11, 10}, "doaidelay", doaidelay_);
+    t2.row->addWidget(new QLabel(QStringLiteral("Alarm Setpoint")));
     doaisetpoint_ = entry("doaisetpoint");
-    row2->addWidget(doaisetpoint_);
-    row2->addSpacing(20);
-    doaienb_ = new QCheckBox(QStringLiteral("Enable Alarm"), frame2);
-    doaienb_->setObjectName(QStringLiteral("doaienb"));
-    row2->addWidget(doaienb_);
-    row2->addStretch(1);
-    auto* clr2 = new QPushButton(QStringLiteral("Clear Alarms"), frame2);
-    clr2->setObjectName(QStringLiteral("clrdoaialarms"));
-    clr2->setAutoDefault(false);
-    row2->addWidget(clr2);
-    g2->addLayout(row2, 2, 0, 1, 6);
-    tables->addWidget(frame2);
-    addValueFrame(frame2);
+    t2.row->addWidget(doaisetpoint_);
+    t2.row->addSpacing(20);
+    QPushButton* clr2 = finish(t2, "doaienb", doaienb_, "clrdoaialarms");
     top->addLayout(tables, 1);
 
     // Frame3: the alarm selector, always enabled.

@@ -7,19 +7,10 @@
 #include "setup/alarms/alarmlist.h"
 #include "setup/alarms/didotables.h"
 
-#include <gtest/gtest.h>
+#include "support/testsupport.h"
 
 using namespace tvx;
-
-namespace {
-QByteArray bytesOf(std::initializer_list<int> v)
-{
-    QByteArray b;
-    for (int x : v)
-        b.append(char(x));
-    return b;
-}
-} // namespace
+using tvx::test::bytesOf;
 
 TEST(DidoTables, LayoutsByFirmware)
 {
@@ -130,8 +121,9 @@ TEST(AlarmList, AddressesOfStatesAndStamps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alarm);
         EXPECT_EQ(alarmlist::stateAddress(c.alarm), c.state);
-        if (c.stamp != -2)
+        if (c.stamp != -2) {
             EXPECT_EQ(alarmlist::stampAddress(c.alarm), c.stamp);
+        }
     }
     struct Cell {
         const char* text;
