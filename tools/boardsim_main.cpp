@@ -11,8 +11,10 @@
 // Every frame received and sent is printed.
 
 #include "boardsim/boardsim.h"
+#include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_history.h"
+#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_iosetup.h"
@@ -66,6 +68,11 @@ int main(int argc, char** argv)
     boardsim::addIosetupCommands(board);
     boardsim::addStatusCommands(board);
     boardsim::addZoneFlashCommands(board);
+    boardsim::addIosetupCommands(board);
+    boardsim::addHistoryCommands(board);
+    boardsim::addLightingCommands(board);
+    boardsim::addMeteringCommands(board);
+    boardsim::addAlarmCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;
