@@ -241,6 +241,7 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
         const QString m = QString::number(st.month);
         const QString day = QString::number(st.day);
         LineWriter w;
+        std::vector<RecordValue> values;
         head(w, in, s, st);
         int p = pos + 2;
         switch (s.kind) {
@@ -292,6 +293,9 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
                         w.text(u",");
                 }
             }
+            for (int ch : s.channels)
+                values.push_back({ch, value[ch - 1], s.kind == Kind::Peak ? peakHour[ch - 1] : -1,
+                                  s.kind == Kind::Peak ? peakMin[ch - 1] : -1});
             if (kwh)
                 for (int ch : s.channels)
                     if (value[ch - 1] < 99999)
@@ -312,6 +316,7 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
                     v = in.scale ? in.scale(ch, store.at(p)) : store.at(p);
                 }
                 p += s.width;
+                values.push_back({ch, v});
                 w.number(v);
                 if (s.fresh || i + 1 < count)
                     w.text(u",");
@@ -326,11 +331,14 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
                 const int sec = store.at(p);
                 const int minutes = store.at(p + 1) * 256 + store.at(p + 2);
                 p += 3;
+                values.push_back({s.channels[i], minutes * 60.0 + sec});
                 w.text(runTimeText(minutes, sec)).text(u",");
             }
             break;
         }
         }
+        if (hooks.values)
+            hooks.values(st, values);
         if (hooks.line)
             hooks.line(w.finish());
         ++r.lines;

@@ -8,10 +8,12 @@
 // and records outside the request's dates are ignored.
 #include "history/blockstore.h"
 #include "history/histsetup.h"
+#include "history/recordlines.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace tvx::history {
 
@@ -32,8 +34,19 @@ struct DecodeInput {
     std::function<double(int input, int count)> scale;
 };
 
+// One channel's value of a decoded record: the meter (1-4), input (1-8) or
+// point (0-11), and for a kW peak the time of the peak.
+struct RecordValue {
+    int channel = 0;
+    double value = 0;
+    int hour = -1;
+    int minute = -1;
+};
+
 struct DecodeHooks {
     std::function<void(const QString&)> line;   // one whole line, CR LF included
+    // The values of every record a line is made of, with its time stamp.
+    std::function<void(const Stamp&, const std::vector<RecordValue>&)> values;
     std::function<void(const QString&)> status; // the window's status text
     std::function<bool()> cancelled;            // checked before every target
 };

@@ -1,6 +1,7 @@
 #include "history/register.h"
 
 #include "history/hismode.h"
+#include "history/histdisplay.h"
 #include "history/histupload.h"
 
 namespace tvx::history {
@@ -9,6 +10,7 @@ void registerWindows()
 {
     registerHismode();
     registerHistupload();
+    registerHistdisplay();
 }
 
 } // namespace tvx::history

@@ -178,6 +178,11 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
         return view_.cancelled();
     };
     in.pointName = pointName_;
+    if (s_.values) {
+        hooks.line = nullptr;
+        hooks.status = nullptr;
+        hooks.values = s_.values;
+    }
     const DecodeResult r = decode(store_, in, hooks);
     for (int m = 0; m < 4; ++m)
         totals_[static_cast<size_t>(m)] += r.kwh[static_cast<size_t>(m)];

@@ -68,6 +68,9 @@ struct RetrievalSettings {
     std::function<BillingFields(int meter)> billing; // billing data of meters 1-4
     QString statementBase;    // chosen file name without its extension
     std::function<double(int input, int count)> scale;
+    // When set, a request's decoded records go here instead of into record
+    // lines (a chart rather than a file).
+    std::function<void(const Stamp&, const std::vector<RecordValue>&)> values;
 };
 
 struct RetrievalResult {

@@ -338,14 +338,14 @@ TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
         ASSERT_EQ(framesOf(60).size(), 1);
         EXPECT_EQ(framesOf(60)[0].mid(4, 7), bytes({7, 0xFC, 0xFE}) + QByteArray("LSBK"));
         const QByteArray block1 = boardsim::lightingBlock(*board, 1);
-        EXPECT_EQ(static_cast<int>(block1[17]), 60);  // output 2, Tuesday
-        EXPECT_EQ(static_cast<int>(block1[31]), 60);  // output 3 by the link
-        EXPECT_EQ(static_cast<int>(block1[1]), 0x10); // output 1 as read
+        EXPECT_EQ(static_cast<int>(block1[17]), 60);                              // output 2, Tuesday
+        EXPECT_EQ(static_cast<int>(block1[31]), 60);                              // output 3 by the link
+        EXPECT_EQ(static_cast<int>(block1[1]), 0x10);                             // output 1 as read
         EXPECT_EQ(boardsim::lightingBlock(*board, 2).mid(33, 2), bytes({7, 15})); // frame 2 ON
         EXPECT_EQ(board->readMemory(boardsim::kLightingBackupMemory, 4), QByteArray("LSBK"));
         // Enabled, output 1 as read, output 2's Tuesday and its copy on
         // output 3, frame 2 ON, the link mask of output 2.
-        const std::pair<int, const char*> stored[] = {{938, "1"},   {939, "16"},   {955, "60"}, {969, "60"},
+        const std::pair<int, const char*> stored[] = {{938, "1"},  {939, "16"},  {955, "60"}, {969, "60"},
                                                       {1055, "7"}, {1056, "15"}, {1464, "4"}};
         for (const auto& [record, text] : stored)
             EXPECT_EQ(fileRecord(record), text) << record;

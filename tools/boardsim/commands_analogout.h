@@ -13,9 +13,11 @@
 
 namespace boardsim {
 
-constexpr int kAnalogOutMemory = 0x0460;   // 40 bytes
-constexpr int kAnalogLimitMemory = 0x0490; // 8 bytes
-constexpr int kAnalogLevelMemory = 0x0498; // 4 bytes: present levels
+// The present levels of the four outputs (4 bytes), 4 unused bytes, then
+// the 40 values: what command 65 reads.
+constexpr int kAnalogOutputMemory = 0x0460; // 48 bytes
+constexpr int kAnalogValuesOffset = 8;
+constexpr int kAnalogMinMaxMemory = 0x0490; // 8 bytes
 
 void addAnalogOutCommands(Board& board);
 
