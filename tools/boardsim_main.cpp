@@ -13,11 +13,12 @@
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
-#include "boardsim/commands_history.h"
+#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_history.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
-#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
@@ -68,11 +69,9 @@ int main(int argc, char** argv)
     boardsim::addIosetupCommands(board);
     boardsim::addStatusCommands(board);
     boardsim::addZoneFlashCommands(board);
-    boardsim::addIosetupCommands(board);
-    boardsim::addHistoryCommands(board);
-    boardsim::addLightingCommands(board);
-    boardsim::addMeteringCommands(board);
     boardsim::addAlarmCommands(board);
+    boardsim::addSetpointCommands(board);
+    boardsim::addAnalogOutCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

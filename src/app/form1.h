@@ -260,6 +260,8 @@ public:
     bool refreshRunning() const { return refreshRunning_; }
     // Sends every loaded data-set window to the current board.
     void savetoboard();
+    // Whether the last send-all counted a window as failed.
+    bool lastSendFailed() const { return lastSendFailed_; }
     // Board-memory services: read almdatareturn bytes at almpos of board
     // alm_adr; write a 0 there; write the 0 at 1614 of board 1.
     void almreceive();
@@ -293,6 +295,7 @@ private:
     bool ended_ = false;
     bool refreshRunning_ = false;
     bool sendFailed_ = false;
+    bool lastSendFailed_ = false;
     int sendRetry_ = 0;
 };
 

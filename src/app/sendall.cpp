@@ -189,6 +189,7 @@ void Form1::savetoboard()
     } else {
         setPanel(2, QStringLiteral("Data Transfer Successful!!"));
     }
+    lastSendFailed_ = sendFailed_;
     sendFailed_ = false;
     Wait(1);
     udstop = true;
