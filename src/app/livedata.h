@@ -1,0 +1,72 @@
+#pragma once
+// The live data of the status window as the graphic screens use it, and the
+// graphic screens' side of the status window's refresh tick. Neither side
+// includes the other's headers: the status window registers its live data
+// here by name, the graphic screens register their hooks, and each finds the
+// other through these functions.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tvx::livedata {
+
+// One status field as the status window shows it.
+struct Field {
+    QString text;
+    std::optional<int> colour; // back colour (RGB number, red in the low byte); none: the system colour
+};
+
+class LiveData {
+public:
+    virtual ~LiveData() = default;
+    // Public variables by name ("setpoint3", "aosetpoint1", "kwhmeter2",
+    // "lvpos", "logicvardata", "lvcommflg", "aicommflg", "cmdenb", "adrcnt", ...)
+    // as text; nothing for a name there is none of.
+    virtual std::optional<QString> variable(const QString& name) = 0;
+    virtual bool setVariable(const QString& name, const QString& value) = 0;
+    // A status field by control name ("aitb3", "di1", "oiText9", "ao2",
+    // "vavaistat11", "vavdi1", ...).
+    virtual Field field(const QString& control) = 0;
+    // Runs a public procedure by name ("soreceive", "soload", "aoreceive",
+    // "aoload", "sreceive", "lsload", "logicvarreceive", "logicloadvar",
+    // "qorlogicvarreceive", "qorlogicloadvar", "displayclr", "autonext").
+    // False when the procedure failed or there is none of that name.
+    virtual bool run(const QString& procedure) = 0;
+    // The 24 schedule times and 224 schedule positions last read.
+    virtual void getschedule(QStringList& times, QStringList& positions) = 0;
+    // Number of board files of the job (the status window's job-file list).
+    virtual int boardFileCount() = 0;
+    // The refresh timer; loading the window hidden when it is not loaded.
+    virtual void setTimerEnabled(bool on) = 0;
+    virtual bool timerEnabled() = 0;
+    virtual void setTimerInterval(int ms) = 0;
+    virtual bool isVisible() = 0;
+    // Unloads the status window when it is not visible.
+    virtual void releaseIfHidden() = 0;
+};
+
+// The status window's live data; nullptr when none is registered.
+void setProvider(std::function<LiveData*()> provider);
+LiveData* provider();
+
+// What the graphic screens lend the status window's refresh tick.
+struct GraphicHooks {
+    std::function<bool()> visible;
+    std::function<void()> loadf;
+    std::function<void()> graphicenb;
+    std::function<void()> rxdlogicdata;
+    std::function<void()> qorrxdlogicdata;
+    std::function<void()> loadvalue;
+    std::function<int()> addresspos;
+    std::function<bool()> saveflg;
+    std::function<int()> lvaddress;
+    std::function<void(QStringList& times, QStringList& positions)> gschedule;
+};
+
+void setGraphicHooks(GraphicHooks hooks);
+// Empty members when no graphic window registered its hooks.
+const GraphicHooks& graphicHooks();
+
+} // namespace tvx::livedata
