@@ -183,7 +183,7 @@ QWidget* Graphic::createForm()
         ssCommand1_[static_cast<std::size_t>(i)] = b;
     }
 
-    edit_ = new QPushButton(QStringLiteral("&Edit"), picture1_);
+    edit_ = new QPushButton(QStringLiteral("&Edit"), central);
     edit_->setObjectName(QStringLiteral("edit"));
     edit_->setAutoDefault(false);
     edit_->setEnabled(false);
@@ -242,14 +242,16 @@ void Graphic::Form_Load()
     const int pw = width - 2100, ph = height - 900;
     picture1_->resize(px(pw), px(ph));
     image1_->resize(picture1_->size());
-    frame1_->setGeometry(px(pw + 200), px(120), px(1695), px(ph));
-    gpdone_->setGeometry(std::min(px(13560), px(pw + 200)), std::min(px(10440), px(ph + 200)), px(1335), px(375));
+    // The Exit button sits under the selector, inside the window.
+    frame1_->setGeometry(px(pw + 200), px(120), px(1695), px(ph - 500));
+    gpdone_->setGeometry(px(pw + 200), px(ph - 300), px(1335), px(375));
     w->setWindowTitle(QStringLiteral("Graphic View      Picture Width = ") + QString::number(pw) + QStringLiteral("  ") +
                       QStringLiteral("   Picture Height = ") + QString::number(ph) + QStringLiteral(" "));
     w->move(0, 0);
     for (QLabel* l : label5_)
         l->move(l->x(), px(ph - 400));
-    edit_->move(edit_->x(), px(ph - 800));
+    edit_->move(px(240), px(120 + ph - 800));
+    edit_->raise();
     edit_->setStyleSheet(colourSheet(65280));
 
     increcord = false;
@@ -434,7 +436,7 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
     QFont f = b->font();
     f.setPointSize(8);
     b->setFont(f);
-    b->setStyleSheet(QString());
+    b->setStyleSheet(QStringLiteral("background-color: palette(button);"));
     {
         const QSignalBlocker block(b);
         b->setText(QStringLiteral("NA"));
