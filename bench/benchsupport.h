@@ -1,6 +1,7 @@
 #pragma once
-// What the benchmark programs share: a quiet program (scripted dialogs, no
-// start-up windows) and the link's serial port on an emulated line.
+// What the benchmark programs share: the process's CPU time, the program
+// set up without start-up windows, and the serial link put on an emulated
+// line to a simulated board.
 
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/transports.h"
@@ -11,13 +12,29 @@
 #include "link/form6.h"
 #include "link/serialport.h"
 
-#include <cstdio>
+#include <QString>
+#include <ctime>
 
 namespace tvx::bench {
 
-// The main window loaded without its start-up, in a program folder of its
-// own, every dialog scripted, talking to board 1.
-inline void startQuietProgram(const QString& folder)
+inline double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// Windows are drawn off screen unless a platform is asked for (before the
+// application object is made).
+inline void offscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The main window loaded in a fresh program folder, dialogs scripted, the
+// current board 1.
+inline void setUpProgram(const QString& folder)
 {
     setProgramFolder(folder);
     Dialogs::setScripted(true);
@@ -26,20 +43,24 @@ inline void startQuietProgram(const QString& folder)
     timedate().address = 1;
 }
 
-// The link's serial port on a pseudo-terminal to the simulated board, which
-// makes every exchange take as long as its bytes would at 9600 baud.
-inline bool openEmulatedLine(boardsim::PtyPort& pty, boardsim::Board& board)
+inline void startQuietProgram(const QString& folder)
 {
-    if (!pty.open()) {
-        std::printf("emulated line: no pseudo-terminal\n");
+    setUpProgram(folder);
+}
+
+// Opens the link's serial port on the pseudo-terminal of the board at the
+// baud rate, which the board then emulates. False when there is no
+// pseudo-terminal.
+inline bool openEmulatedLine(boardsim::PtyPort& pty, boardsim::Board& board, int baud = 9600)
+{
+    if (!pty.open())
         return false;
-    }
     qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
     SerialPort& port = form6().MSComm1();
     port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
+    port.setSettings(QString::number(baud) + QStringLiteral(",N,8,1"));
     port.setPortOpen(true);
-    board.setBaud(9600);
+    board.setBaud(baud);
     return true;
 }
 

@@ -5,16 +5,8 @@
 //  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
 //     exchanges divided by the pure wire time of their bytes.
 
-#include "../tools/boardsim/boardsim.h"
-#include "../tools/boardsim/transports.h"
-#include "app/form1.h"
 #include "benchsupport.h"
-#include "common/dialogs.h"
-#include "common/programfolder.h"
 #include "common/wait.h"
-#include "connection/timedate.h"
-#include "link/form6.h"
-#include "link/serialport.h"
 #include "link/tcpclient.h"
 
 #include <QApplication>
@@ -23,18 +15,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
 
 using namespace tvx;
+using bench::cpuSeconds;
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 TransferArray txd = makeTransfer(), rxd = makeTransfer();
 
@@ -138,8 +123,10 @@ void emulatedLine(boardsim::Board& board)
 {
     constexpr int kRounds = 100;
     boardsim::PtyPort pty(board);
-    if (!bench::openEmulatedLine(pty, board))
+    if (!bench::openEmulatedLine(pty, board, 9600)) {
+        std::printf("emulated line: no pseudo-terminal\n");
         return;
+    }
     QElapsedTimer t;
     t.start();
     int failures = 0;
@@ -159,11 +146,10 @@ void emulatedLine(boardsim::Board& board)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QTemporaryDir home;
-    bench::startQuietProgram(home.path());
+    bench::setUpProgram(home.path());
 
     boardsim::Board board(1, 18);
     cpuWhileWaiting(board);

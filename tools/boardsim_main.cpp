@@ -14,7 +14,9 @@
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
+#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -58,6 +60,8 @@ int main(int argc, char** argv)
     boardsim::addCommCommands(board);
     boardsim::addLightingCommands(board);
     boardsim::addMeteringCommands(board);
+    boardsim::addIosetupCommands(board);
+    boardsim::addStatusCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

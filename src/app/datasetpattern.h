@@ -88,12 +88,14 @@ public:
     virtual void receiveDataSet(); // <x>receive
     void display();                // <x>display
     void takeIn();                 // ld<x>var / <x>loadvar
-    void dbload();                 // <x>dbload
-    void dbopen();                 // <x>dbopen
+    // A window whose data set does not map element by element onto its
+    // hidden lists states its own packing, saved copy and change check.
+    virtual void dbload();         // <x>dbload
+    virtual void dbopen();         // <x>dbopen
     void assignout();              // <x>assignout (per-point captions from the titles)
     virtual bool idiotproof();     // the input check; true when every value passed
-    void savecopy();               // saved copy := data set
-    void changed();                // dirtyflg := the data set differs from its saved copy
+    virtual void savecopy();       // saved copy := data set
+    virtual void changed();        // dirtyflg := the data set differs from its saved copy
     void loadinputlist();          // the sensor choice box: eight input titles, then "Zero"
     // The nine texts of the last loadinputlist, for the window's displays.
     const QStringList& inputTexts() const { return inputTexts_; }

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/scaling.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -836,14 +837,15 @@ bool Form1::dbopen()
                 if (globals.tryagain == 0)
                     globals.tryagain = 2;
                 // The sensor set-up follows the board file at once: the
-                // scaling of every window depends on it.
+                // scaling of every window depends on it. It is taken from
+                // the records; a sensor window that is open is refilled, one
+                // that is not stays untouched (loading and closing it would
+                // end another window's edit).
+                sensors::feed(sensorSetup(), dbdata, versionValue());
                 formstat(QStringLiteral("iosetup"));
-                const bool wasLoaded = formLoaded_;
-                if (const Member* m = memberForWindow(QStringLiteral("iosetup")))
-                    openMember(*m);
-                if (!wasLoaded)
-                    if (Window* w = WindowRegistry::instance().find(QStringLiteral("iosetup")))
-                        w->unload(UnloadMode::Code);
+                if (formLoaded_)
+                    if (const Member* m = memberForWindow(QStringLiteral("iosetup")))
+                        openMember(*m);
             },
             &err);
         if (ok)

@@ -3,10 +3,39 @@
 namespace tvx::livedata {
 
 namespace {
-std::function<LiveData*()>& providerSlot()
+Provider& provider()
 {
-    static std::function<LiveData*()> p;
+    static Provider p;
     return p;
+}
+} // namespace
+
+void install(Provider p)
+{
+    provider() = std::move(p);
+}
+
+std::optional<QString> value(const QString& name)
+{
+    if (!provider().get)
+        return std::nullopt;
+    return provider().get(name);
+}
+
+bool setValue(const QString& name, const QString& v)
+{
+    return provider().set && provider().set(name, v);
+}
+
+} // namespace tvx::livedata
+
+namespace tvx::livedata {
+
+namespace {
+std::function<LiveData*()>& sourceSlot()
+{
+    static std::function<LiveData*()> s;
+    return s;
 }
 GraphicHooks& hooksSlot()
 {
@@ -15,14 +44,14 @@ GraphicHooks& hooksSlot()
 }
 } // namespace
 
-void setProvider(std::function<LiveData*()> p)
+void setLiveData(std::function<LiveData*()> source)
 {
-    providerSlot() = std::move(p);
+    sourceSlot() = std::move(source);
 }
 
-LiveData* provider()
+LiveData* liveData()
 {
-    return providerSlot() ? providerSlot()() : nullptr;
+    return sourceSlot() ? sourceSlot()() : nullptr;
 }
 
 void setGraphicHooks(GraphicHooks hooks)

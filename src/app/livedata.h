@@ -1,9 +1,16 @@
 #pragma once
-// The live data of the status window as the graphic screens use it, and the
-// graphic screens' side of the status window's refresh tick. Neither side
-// includes the other's headers: the status window registers its live data
-// here by name, the graphic screens register their hooks, and each finds the
-// other through these functions.
+// The live data of the status window as other subsystems (the graphic
+// screens) use it, and the graphic screens' side of the status window's
+// refresh tick. Neither side includes the other's headers: the status
+// subsystem installs its values and its live data here, the graphic screens
+// register their hooks, and each finds the other through these functions.
+//
+// Values by name: setpoints ("setpoint1".."setpoint8", "aosetpoint1"..
+// "aosetpoint4"), meters ("kwhmeter1", "kwmeter1", "kwpmeter1",
+// "kwptimemeter1", ...), the logic variable ("lvpos", "logicvardata",
+// "lvdatacnt"), the poll mask ("cmdenb"), the board of a graphic edit
+// ("adrcnt") and the success flags ("aicommflg", "setpcommflg", ... as
+// "True" / "False").
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +18,19 @@
 #include <optional>
 
 namespace tvx::livedata {
+
+struct Provider {
+    std::function<std::optional<QString>(const QString&)> get;
+    std::function<bool(const QString&, const QString&)> set;
+};
+
+void install(Provider provider);
+// The value of that name; nothing without a provider or for an unknown name.
+std::optional<QString> value(const QString& name);
+// Sets it; false without a provider, for an unknown name or a value that
+// does not fit the variable.
+bool setValue(const QString& name, const QString& value);
+
 
 // One status field as the status window shows it.
 struct Field {
@@ -47,9 +67,9 @@ public:
     virtual void releaseIfHidden() = 0;
 };
 
-// The status window's live data; nullptr when none is registered.
-void setProvider(std::function<LiveData*()> provider);
-LiveData* provider();
+// The status window's live data and procedures; nullptr when none is registered.
+void setLiveData(std::function<LiveData*()> source);
+LiveData* liveData();
 
 // What the graphic screens lend the status window's refresh tick.
 struct GraphicHooks {

@@ -63,7 +63,7 @@ public:
 livedata::LiveData& live()
 {
     static NoLiveData none;
-    livedata::LiveData* p = livedata::provider();
+    livedata::LiveData* p = livedata::liveData();
     return p ? *p : none;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/scaling.h"
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "fakedataset.h"
@@ -286,21 +287,31 @@ TEST_F(BoardFileTest, OpeningCreatesAMissingFileAndAFailedOpenKeepsTheOpenOne)
     EXPECT_EQ(f.boardFilePath(), other);
 }
 
-TEST_F(BoardFileTest, OpeningRefreshesTheSensorSetupWithoutLeavingItLoaded)
+TEST_F(BoardFileTest, OpeningFeedsTheSensorSetupWithoutTouchingAClosedSensorWindow)
 {
     QByteArray file(1695 * 128, '\0');
     file.replace((1111 - 1) * 128, 128, rawRecord("0012"));
+    file.replace((1127 - 1) * 128, 128, rawRecord("65496"));
+    file.replace((1279 - 1) * 128, 128, rawRecord("20"));
+    file.replace((1471 - 1) * 128, 128, rawRecord("4"));
     file.replace((1487 - 1) * 128, 128, rawRecord("1"));
     writeBytes(path, file);
+    form1().udstop = false; // another window is being edited
     ASSERT_TRUE(openAndRead());
     FakeIosetup& io = win<FakeIosetup>();
     EXPECT_FALSE(io.isLoaded());
-    EXPECT_EQ(io.data["ioList"].value(0), "0012");
-    EXPECT_EQ(io.data["salist"].value(9), "1");
-    EXPECT_EQ(callLog(), QStringList{"iosetup.iodbopen"});
+    EXPECT_TRUE(callLog().isEmpty());
+    EXPECT_FALSE(form1().udstop);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(sensorSetup().sensdat[1], "0012");
+    EXPECT_EQ(sensors::rangeValue(sensorSetup().rangedat, 1), -40);
+    EXPECT_EQ(sensorSetup().decdat[2], "4");
 
-    // A sensor window the user has open stays open.
+    // A sensor window the user has open is refilled and stays open.
     io.show();
     ASSERT_TRUE(form1().dbopen());
     EXPECT_TRUE(io.isLoaded());
+    EXPECT_EQ(io.data["ioList"].value(0), "0012");
+    EXPECT_EQ(io.data["salist"].value(9), "1");
+    EXPECT_EQ(callLog(), QStringList{"iosetup.iodbopen"});
 }

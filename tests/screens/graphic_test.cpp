@@ -32,14 +32,14 @@ protected:
     {
         LinkTest::SetUp();
         screens::registerWindows();
-        livedata::setProvider([this] { return &live; });
+        livedata::setLiveData([this] { return &live; });
         openjob().jobpath = home();
         form1().setAddressbox(QStringLiteral("3"));
         Dialogs::clear();
     }
     void TearDown() override
     {
-        livedata::setProvider({});
+        livedata::setLiveData({});
         LinkTest::TearDown();
     }
     // A graphics file with the given records (index, text).

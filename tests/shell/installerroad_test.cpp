@@ -10,6 +10,7 @@
 #include "app/titles.h"
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_lighting.h"
+#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
 #include "common/cp1252.h"
@@ -21,6 +22,7 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "setup/points/assignpoint.h"
+#include "setup/points/iosetup.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/litecontrol.h"
 #include "support/roadfixture.h"
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -355,4 +358,84 @@ TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
     menu("mnulightcntrl");
     ASSERT_TRUE(done);
     EXPECT_TRUE(form1().udstop);
+}
+
+TEST_F(InstallerRoad, SensorSetupFromTheMenuToTheBoardAndTheBoardFile)
+{
+    // A board of firmware 29: input 1 is a 4-20 mA sensor from -40 to 250
+    // in "F", temperatures in Celsius.
+    board->setFirmware(29);
+    boardsim::addIosetupCommands(*board);
+    board->writeMemory(boardsim::kSensorTypeMemory, bytes({2, 0, 0, 0, 0, 0, 0, 0}) + QByteArray(8, '\0'));
+    QByteArray block(57, '\0');
+    block.replace(0, 4, bytes({216, 255, 250, 0}));
+    block.replace(32, 24, QByteArray("  F").leftJustified(24, ' '));
+    board->writeMemory(boardsim::kBlockMemory + 75 * 8, block);
+    board->poke(boardsim::kCelsiusMemory, 1);
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        records[1278] = "29";
+        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+    }
+    start();
+    connect();
+    openJob();
+
+    bool done = false;
+    whenModal("iosetup", [&] {
+        Iosetup& io = iosetup();
+        // The refresh brings the board's set-up into the window.
+        ASSERT_TRUE(waitFor(3, [&io] { return io.sensunit(0)->text() == "  F"; }));
+        EXPECT_EQ(io.sensortype(0)->currentText(), "4-20ma");
+        EXPECT_EQ(io.sensordefine(0)->text(), "-40");
+        EXPECT_EQ(io.sensordefine(1)->text(), "250");
+        EXPECT_TRUE(io.fc()->isChecked());
+        EXPECT_FALSE(framesOf(57).isEmpty());
+
+        io.saveall()->click();
+        ASSERT_EQ(io.saveall()->text(), "Send To Controller");
+        // A range the board cannot hold is refused, and nothing goes out.
+        type(io.sensordefine(1), "70000");
+        board->clearLog();
+        Dialogs::clear();
+        io.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(framesOf(72).isEmpty());
+        EXPECT_EQ(io.saveall()->text(), "Send To Controller");
+
+        type(io.sensordefine(1), "212");
+        io.sensortype(1)->setCurrentIndex(1);
+        type(io.sensunit(1), "psi");
+        io.digit(0)->setCurrentIndex(1);
+        QTest::mouseClick(io.fc(), Qt::LeftButton, {}, QPoint(8, io.fc()->height() / 2));
+        EXPECT_FALSE(io.fc()->isChecked());
+        board->clearLog();
+        Dialogs::clear();
+        io.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(io.saveall()->text(), "Edit");
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+        for (int cmd : {72, 60, 78, 84, 86, 97})
+            EXPECT_EQ(framesOf(cmd).size(), 1) << cmd;
+        EXPECT_EQ(framesOf(60).value(0), bytes({0x05, 0x01, 0x3C, 0x04, 0x04, 0x02, 0xD1, 0x00, 0x20, 0x03}));
+        EXPECT_EQ(board->readMemory(boardsim::kSensorTypeMemory, 2), bytes({2, 1}));
+        EXPECT_EQ(boardsim::blockBytes(*board, 9).mid(0, 4), bytes({216, 255, 212, 0}));
+        EXPECT_EQ(boardsim::blockBytes(*board, 9).mid(32, 6), QByteArray("  Fpsi"));
+        EXPECT_EQ(board->peek(boardsim::kCelsiusMemory), 0);
+        EXPECT_EQ(fileRecord(1111), "2");
+        EXPECT_EQ(fileRecord(1112), "1");
+        EXPECT_EQ(fileRecord(1127), "65496");
+        EXPECT_EQ(fileRecord(1128), "212");
+        EXPECT_EQ(fileRecord(1152), "psi");
+        EXPECT_EQ(fileRecord(1470), "1");
+        EXPECT_EQ(fileRecord(1487), "0");
+        io.exitButton()->click();
+        EXPECT_FALSE(io.isLoaded());
+        done = true;
+    });
+    menu("mnusensesetup");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(form1().udstop);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }

@@ -8,9 +8,12 @@ namespace boardsim {
 namespace {
 constexpr int kHolidayBytes = 38;
 
-int blockLength(int block)
+// The sensor block has no reverse-action byte below firmware 18.
+int blockLength(int block, int firmware)
 {
-    return block == 9 ? kSensorBlockBytes : kTitleBlockBytes;
+    if (block != 9)
+        return kTitleBlockBytes;
+    return firmware >= 18 ? kSensorBlockBytes : kSensorBlockBytes - 1;
 }
 int blockAddress(int block)
 {
@@ -22,7 +25,7 @@ QByteArray blockBytes(const Board& board, int block)
 {
     if (block < 1 || block > 9)
         return {};
-    return board.readMemory(blockAddress(block), blockLength(block));
+    return board.readMemory(blockAddress(block), blockLength(block, board.firmware()));
 }
 
 QByteArray holidayBytes(const Board& board)
@@ -53,7 +56,7 @@ void addBlockCommands(Board& board)
     CommandTable& t = board.commands();
     t.add(86, [](Board& b, const Request& r) -> std::optional<QByteArray> {
         const int block = r.data.isEmpty() ? 0 : static_cast<std::uint8_t>(r.data[0]);
-        if (block < 1 || block > 9 || r.data.size() != 1 + blockLength(block))
+        if (block < 1 || block > 9 || r.data.size() != 1 + blockLength(block, b.firmware()))
             return Board::nak();
         b.writeMemory(blockAddress(block), r.data.mid(1));
         return Board::ack();

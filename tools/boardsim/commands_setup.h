@@ -10,7 +10,7 @@
 //
 // Blocks 1-8 are the title blocks (74 bytes each: three 25-character title
 // fields, the last character of the third not carried); block 9 is the
-// sensor set-up block (57 bytes). A fresh board holds blank titles. A block
+// sensor set-up block (57 bytes; 56 below firmware 18). A fresh board holds blank titles. A block
 // number outside 1-9 is refused.
 
 #include "boardsim.h"

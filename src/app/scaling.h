@@ -1,0 +1,117 @@
+#pragma once
+// The value-scaling service and the sensor set-up it reads.
+//
+// Boards hold analog-input readings, and every setpoint or limit that refers
+// to an analog input, as whole numbers ("counts"). The service turns a count
+// into the value the user reads (tempscale) and a typed value back into a
+// count (tempunscale), from the sensor set-up of the input concerned:
+//
+// - firmware 18 and later: a count carries an implied decimal point, placed
+//   by the input's decimals code; only the point moves;
+// - below 18: a count is a converter reading with 4095 as full scale; 0-10 V
+//   and 4-20 mA inputs are converted linearly between the input's low and
+//   high range, every other sensor type passes unchanged.
+//
+// The sensor set-up lives here, not in the sensor window: the main window
+// feeds it from the record array at every board-file open, the sensor window
+// keeps it current while it edits or reads the board, and the service reads
+// it whether the sensor window is loaded or not. Using the service never
+// touches a window.
+//
+// Calling order: set inputcnt (1-8) and tempvalue, call tempscale or
+// tempunscale, read tempvalue.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+namespace tvx {
+
+// The sensor set-up of the open board's eight analog inputs, each entry the
+// decimal text of a number, arrays 1-based (element 0 unused).
+struct SensorSetup {
+    static constexpr int kInputs = 8;
+    // 1-8: sensor type code of input n (0 thermistor, 1 0-10 V, 2 4-20 mA,
+    // 3 virtual, 4 average, 5 0-400 ohm, 6 0-10k/0-5 V); 9-16: further type
+    // bytes, moved unchanged.
+    QStringList sensdat = QStringList(17);
+    // Below firmware 18: 1-16 the ranges low 1, high 1, ..., high 8 as
+    // numbers. From 18: 1-57 the bytes of the sensor block (1-32 the ranges
+    // as low/high byte pairs, 33-56 unit character codes, 57 reverse mask);
+    // 58 scratch.
+    QStringList rangedat = QStringList(59);
+    // Decimals code of input n: 0 "000.0", 1 "00.00", 2 "0.000", 3 ".0000",
+    // 4 "0000"; -1 when none is chosen.
+    QStringList decdat = QStringList(9);
+};
+
+// The sensor set-up of the open board file.
+SensorSetup& sensorSetup();
+
+namespace sensors {
+
+// Board-file records of the sensor set-up.
+constexpr int kTypeRecord = 1111;    // 1111-1126: sensor type bytes 1-16
+constexpr int kRangeRecord = 1127;   // 1127-1142: the 16 ranges
+constexpr int kDecimalRecord = 1470; // 1470-1477: decimals codes (firmware 18 on)
+constexpr int kUnitRecord = 1151;    // 1151-1158: unit texts
+constexpr int kReverseRecord = 1280; // reverse-action mask
+
+// The block bytes of range k (1-16) as one signed value (firmware 18 on).
+int rangeValue(const QStringList& rangedat, int k);
+// The unsigned 16-bit value of range k's byte pair, as the board file
+// keeps it (firmware 18 on).
+int rangeWord(const QStringList& rangedat, int k);
+// Stores a whole number as range k's byte pair: a negative value is taken
+// plus 65536 first; low byte = v AND 255, high byte = v div 256.
+void setRange(QStringList& rangedat, int k, long long v);
+// Whether a typed range fits the block's two bytes (-32768..65535).
+bool rangeFits(double v);
+
+// Unpacks the 16 range items of the board file (list items or records):
+// from firmware 18 each item is split into its byte pair, below 18 the
+// values are taken as they stand.
+void unpackRanges(const QStringList& items, double firmware, QStringList& rangedat);
+// The 16 range items as the board file keeps them.
+QStringList packRanges(const QStringList& rangedat, double firmware);
+
+// A unit text as the block carries it: at most 3 characters, padded on the
+// left with blanks to 3.
+QString paddedUnit(const QString& unit);
+// Writes the eight unit texts (padded) into block bytes 33-56.
+void packUnits(const QStringList& units, QStringList& rangedat);
+// The unit text of input n (1-8) from block bytes 30+3n .. 32+3n.
+QString unpackUnit(const QStringList& rangedat, int n);
+
+// Fills the set-up from the board record array (record r at index r - 1),
+// as the sensor window's unpacking would.
+void feed(SensorSetup& setup, const QStringList& records, double firmware);
+
+} // namespace sensors
+
+class Scaling {
+public:
+    std::uint8_t inputcnt = 0; // analog input 1-8 whose set-up applies
+    QString tempvalue;         // in: the value to convert; out: the result
+    double multiplier = 0;     // factor of the last conversion below firmware 18
+    double tempsum = 0;        // fraction of the last 4-20 mA scaling
+    std::int32_t span = 0;     // rounded range width of the last 4-20 mA conversion
+
+    void tempscale();
+    void tempunscale();
+
+    // Convenience: set, convert, return.
+    QString scale(int input, const QString& count);
+    QString unscale(int input, const QString& value);
+
+    // The firmware version, read at every call: the main window's version
+    // caption, unless a source is set (tests).
+    static void setFirmwareSource(std::function<double()> source);
+    static double firmware();
+};
+
+// The program's one scaling service (iosetup.tempscale / tempunscale).
+Scaling& scaling();
+
+} // namespace tvx

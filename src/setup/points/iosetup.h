@@ -1,0 +1,139 @@
+#pragma once
+// iosetup ("Sensor Setup"): the sensor set-up of a main board's eight analog
+// inputs (sensor type, low and high range, unit text, decimals code) and the
+// Celsius flag; in frames hidden as designed, the minimum ON/OFF times and
+// reverse action of the eight digital outputs and the sensor averaging,
+// which travel between the board file and the board with the rest.
+//
+// The types, ranges (from firmware 18 the bytes of the sensor block) and
+// decimals codes are the shared sensor set-up that the scaling service
+// reads (app/scaling.h); the window works on it in place. The unit texts
+// and the reverse mask are the main window's global fields.
+//
+// Hidden lists: ioList (records 1111-1150: 16 type bytes, 16 ranges),
+// moflist (1208-1224 and 1470-1478: minimum ON/OFF, then from firmware 18
+// the decimals codes) and salist (1225-1233 and 1487: averaging, then from
+// firmware 18 the Celsius box).
+//
+// Departures from the shared life cycle: the range boxes reach the data set
+// only on the second Edit press (or, in edit mode, at the close); the send
+// and read sequences switch on the firmware version; the close is never
+// refused; the load step neither sets the titles nor clears the error flag.
+
+#include "app/datasetpattern.h"
+#include "setup/points/sensordata.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace tvx {
+
+class Iosetup : public DataSetPattern {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "iosetup";
+    static constexpr int kInputs = 8;
+    static constexpr int kOutputs = 8;
+    Iosetup();
+    ~Iosetup() override;
+
+    // ---- public procedures ----
+    void aiassignin(); // row labels from the point titles
+    void ioload();     // send sequence
+    void ioreceive();  // read sequence
+    void iodisplay();
+    void iodbload() { dbload(); }
+    void iodbopen() { dbopen(); }
+    bool idiotproof() override;
+    void ldiovar();    // range and reverse boxes into the data set
+    void iosavecopy() { savecopy(); }
+    void iochangechk() { changed(); }
+    // The sensor block and the Celsius flag, one exchange each.
+    void stload();
+    void streceive();
+    void cfload();
+    void cfreceive();
+
+    void sendDataSet() override { ioload(); }
+    void receiveDataSet() override { ioreceive(); }
+    void dbload() override;
+    void dbopen() override;
+    void savecopy() override;
+    void changed() override; // also sets changedflg
+
+    // ---- data ----
+    SensorSetup& setup() const { return sensorSetup(); }
+    sensordata::Own& own() { return own_; }
+    bool changedflg = false;
+
+    // ---- controls (index 0-based, as the control arrays) ----
+    QComboBox* sensortype(int i);
+    QLineEdit* sensordefine(int i);
+    QLineEdit* sensunit(int i);
+    QComboBox* digit(int i);
+    QCheckBox* fc();
+    QLineEdit* mof(int i);
+    QLineEdit* sa(int i);
+    QCheckBox* doaction(int i);
+    QCheckBox* mofenb();
+    QCheckBox* saenb();
+    QLabel* inputLabel(int n); // row label of input n (1-8)
+
+protected:
+    QString caption() const override { return QStringLiteral("Sensor Setup"); }
+    QString readButtonName() const override { return QStringLiteral("iodwnload"); }
+    QString exitButtonName() const override { return QStringLiteral("ioexit"); }
+    void buildValues(QWidget* form, QBoxLayout* area) override;
+    void showData() override;
+    void showTitles() override;
+    void takeInFromControls() override { ldiovar(); }
+    void Form_Load() override;
+    void firstEditPress() override;
+    void secondEditPress() override;
+    bool closeStep() override;
+    void releaseControls() override;
+
+private:
+    double firmware() const;
+    void ioinitlists();
+    void sendFramesOf(const std::vector<sensordata::Frame>& frames);
+    bool read(const sensordata::Frame& f);
+    void store(sensordata::Read what);
+    void readOne(sensordata::Read what);
+    void showUnits();
+
+    sensordata::Own own_;
+    // The saved copy for the change check.
+    SensorSetup savedSetup_;
+    sensordata::Own savedOwn_;
+    QStringList savedUnits_;
+    bool filling_ = false; // the lists are being filled: their events do nothing
+
+    QGroupBox* frames_[4] = {};
+    QLabel* inputLabels_[kInputs] = {};
+    QLabel* outputLabels_[kOutputs] = {};
+    QLabel* averagingLabels_[2] = {};
+    QComboBox* sensortype_[kInputs] = {};
+    QLineEdit* sensordefine_[2 * kInputs] = {};
+    QLineEdit* sensunit_[kInputs] = {};
+    QComboBox* digit_[kInputs] = {};
+    QCheckBox* fc_ = nullptr;
+    QCheckBox* mofenb_ = nullptr;
+    QLineEdit* mof_[2 * kOutputs] = {};
+    QCheckBox* saenb_ = nullptr;
+    QLineEdit* sa_[8] = {};
+    QCheckBox* doaction_[kOutputs] = {};
+};
+
+inline Iosetup& iosetup()
+{
+    return win<Iosetup>();
+}
+
+// Registers the sensor window with the job store and its opener.
+void registerIosetup();
+
+} // namespace tvx

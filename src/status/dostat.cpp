@@ -1,0 +1,659 @@
+#include "status/dostat.h"
+
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/livedata.h"
+#include "app/openers.h"
+#include "app/openjob.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "common/format.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/frameheader.h"
+#include "status/decoders.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tvx {
+
+using namespace jobstore;
+
+namespace {
+
+const bool kRegistered = [] {
+    registerDataSetWindow(QString::fromLatin1(Dostat::kName), [] { return &dostat(); });
+    return true;
+}();
+
+QString n(const char* name, int i)
+{
+    return QString::fromLatin1(name) + QString::number(i);
+}
+
+template <class T> T* named(T* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* label(const QString& name, const QString& text = {})
+{
+    auto* l = named(new QLabel(text), name);
+    l->setMinimumWidth(40);
+    return l;
+}
+
+QLineEdit* box(const QString& name, bool readOnly = true)
+{
+    auto* e = named(new QLineEdit, name);
+    e->setReadOnly(readOnly);
+    e->setAlignment(Qt::AlignHCenter);
+    e->setMaximumWidth(90);
+    return e;
+}
+
+// A back colour as the board's windows give it (red in the low byte), or
+// the system colour. Set through the palette: a style sheet would make every
+// repaint of the page costly.
+void setBackColour(QWidget* w, std::optional<int> c)
+{
+    const QVariant want = c ? QVariant(*c) : QVariant();
+    if (w->property("backColour") == want)
+        return;
+    w->setProperty("backColour", want);
+    const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
+    QPalette p = w->palette();
+    if (c) {
+        p.setColor(role, QColor(*c & 0xFF, (*c >> 8) & 0xFF, (*c >> 16) & 0xFF));
+        w->setAutoFillBackground(true);
+    } else {
+        p.setColor(role, QApplication::palette(w).color(role));
+    }
+    w->setPalette(p);
+}
+
+// The sensor set-up window shows the open board file's set-up, then goes.
+void showSensorSetup()
+{
+    if (DataSetWindow* io = dataSetWindow(QStringLiteral("iosetup"))) {
+        if (io->hasRoutine(QStringLiteral("iodisplay")))
+            io->run(QStringLiteral("iodisplay"));
+        io->unload(UnloadMode::Code);
+    }
+}
+
+// Double-clicks on a frame.
+class DoubleClick : public QObject {
+public:
+    DoubleClick(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            fn_();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+} // namespace
+
+Dostat& dostat()
+{
+    return win<Dostat>();
+}
+
+Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make_unique<QTimer>())
+{
+    ditimer_->setObjectName(QStringLiteral("ditimer"));
+    ditimer_->setInterval(realMs(intervalMs_));
+    QObject::connect(ditimer_.get(), &QTimer::timeout, this, [this] { ditimer_Timer(); });
+
+    // Display steps come in bursts: a tick shows its values once at its end
+    // (repainting the page while the reads go on would hold up the link),
+    // other steps together once the events are processed.
+    live_.changed = [this] {
+        if (renderPending_ || live_.ticking())
+            return;
+        renderPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            renderPending_ = false;
+            render();
+        });
+    };
+    live_.slowMode = [this] { return slowmode_ && slowmode_->isChecked(); };
+    live_.globalEnable = [this] { return globalenb_ && globalenb_->isChecked() ? 1 : 0; };
+    live_.setInterval = [this](int ms) {
+        intervalMs_ = ms;
+        ditimer_->setInterval(realMs(ms));
+    };
+
+    status::LiveStatus& l = live_;
+    const std::pair<const char*, std::function<void()>> routines[] = {
+        {"newnext", [&l] { l.newnext(); }},
+        {"oiload", [&l] { l.oiload(); }},
+        {"cfreceive", [&l] { l.cfreceive(); }},
+        {"oireceive", [&l] { l.oireceive(); }},
+        {"assignout", [&l] { l.assignout(); }},
+        {"oidisplay", [&l] { l.oidisplay(); }},
+        {"ctrlreceive", [&l] { l.ctrlreceive(); }},
+        {"ctrldisplay", [&l] { l.ctrldisplay(); }},
+        {"aireceive", [&l] { l.aireceive(); }},
+        {"aidisplay", [&l] { l.aidisplay(); }},
+        {"degload", [this] { render(); }},
+        {"aiassignin", [&l] { l.aiassignin(); }},
+        {"aoload", [&l] { l.aoload(); }},
+        {"aoreceive", [&l] { l.aoreceive(); }},
+        {"updatechk", [] {}},
+        {"datlink", [] {}},
+        {"filechange", [this] { filechange(); }},
+        {"autonext", [this] { autonext(); }},
+        {"actionreceive", [&l] { l.actionreceive(); }},
+        {"soreceive", [&l] { l.soreceive(); }},
+        {"soload", [&l] { l.soload(); }},
+        {"displayclr", [&l] { l.displayclr(); }},
+        {"sreceive", [&l] { l.sreceive(); }},
+        {"lsload2", [&l] { l.lsload2(); }},
+        {"lsload", [&l] { l.lsload(); }},
+        {"schsave", [&l] { l.schsave(); }},
+        {"meterreceive", [&l] { l.meterreceive(); }},
+        {"logicloadvar", [&l] { l.logicloadvar(); }},
+        {"logicvarreceive", [&l] { l.logicvarreceive(); }},
+        {"vavdbload", [this] { vavdbload(); }},
+        {"vavdbopen", [this] { vavdbopen(); }},
+    };
+    for (const auto& [name, fn] : routines)
+        addRoutine(QString::fromLatin1(name), fn);
+    auto intVar = [this](const char* name, auto get, auto set) {
+        addIntVariable(QString::fromLatin1(name), get, set);
+    };
+    intVar("adrcnt", [&l] { return int(l.adrcnt); }, [&l](int v) { l.adrcnt = static_cast<std::uint8_t>(v & 0xFF); });
+    intVar("autocnt", [&l] { return int(l.autocnt); }, [&l](int v) { l.autocnt = v; });
+    intVar("listcnt", [&l] { return int(l.listcnt); }, [&l](int v) { l.listcnt = static_cast<std::int16_t>(v); });
+    intVar("cmdenb", [&l] { return int(l.cmdenb); }, [&l](int v) { l.cmdenb = static_cast<std::int16_t>(v); });
+    intVar("temp", [&l] { return int(l.temp); }, [&l](int v) { l.temp = static_cast<std::int16_t>(v); });
+    intVar("socnt", [&l] { return int(l.socnt); }, [&l](int v) { l.socnt = static_cast<std::uint8_t>(v & 0xFF); });
+    intVar("lvdatacnt", [&l] { return int(l.lvdatacnt); },
+           [&l](int v) { l.lvdatacnt = static_cast<std::uint8_t>(v & 0xFF); });
+}
+
+Dostat::~Dostat() = default;
+
+// ---------------------------------------------------------------------------
+// The form
+
+QWidget* Dostat::createForm()
+{
+    auto* w = new QWidget;
+    w->setWindowTitle(QStringLiteral("System Status"));
+    auto* outer = new QVBoxLayout(w);
+
+    auto* tabs = named(new QTabWidget, QStringLiteral("SSTab1"));
+    outer->addWidget(tabs);
+    auto* main = new QWidget;
+    tabs->addTab(main, QStringLiteral("Zentrova Status"));
+    auto* zone = named(new QWidget, QStringLiteral("zonepage"));
+    tabs->addTab(zone, QStringLiteral("Zone Box Status"));
+    auto* grid = new QGridLayout(main);
+
+    // Analog inputs.
+    auto* inputs = named(new QGroupBox(QStringLiteral("Analog Inputs")), QStringLiteral("Frame2"));
+    auto* ig = new QGridLayout(inputs);
+    for (int k = 1; k <= 8; ++k) {
+        ig->addWidget(label(n("aiLabel", k)), k - 1, 0);
+        ig->addWidget(box(n("aitb", k)), k - 1, 1);
+        ig->addWidget(label(n("tempunit", k - 1)), k - 1, 2);
+    }
+    auto* f = named(new QRadioButton(QStringLiteral("Fahrenheit")), QStringLiteral("aiOption1"));
+    auto* c = named(new QRadioButton(QStringLiteral("Celsius")), QStringLiteral("aiOption2"));
+    QObject::connect(f, &QRadioButton::clicked, this, [this] { live_.degunit = 1; });
+    QObject::connect(c, &QRadioButton::clicked, this, [this] { live_.degunit = 2; });
+    ig->addWidget(f, 8, 0);
+    ig->addWidget(c, 8, 1);
+    grid->addWidget(inputs, 0, 0, 2, 1);
+
+    // Digital outputs with their control sources.
+    auto* outputs = named(new QGroupBox(QStringLiteral("Digital Output Status")), QStringLiteral("Frame1"));
+    auto* og = new QGridLayout(outputs);
+    for (int k = 1; k <= 8; ++k) {
+        og->addWidget(label(n("oiLabel", k)), k - 1, 0);
+        og->addWidget(box(n("oiText", 8 + k)), k - 1, 1);
+        og->addWidget(label(n("control", k), QStringLiteral(" ")), k - 1, 2);
+    }
+    outputs->installEventFilter(new DoubleClick(outputs, [this] { Frame1_DblClick(); }));
+    grid->addWidget(outputs, 0, 1);
+
+    // Digital inputs.
+    auto* dis = named(new QGroupBox(QStringLiteral("Digital Input Status")), QStringLiteral("Frame4"));
+    auto* dg = new QGridLayout(dis);
+    for (int k = 1; k <= 4; ++k) {
+        dg->addWidget(label(n("dilb", k)), k - 1, 0);
+        dg->addWidget(box(n("di", k)), k - 1, 1);
+    }
+    grid->addWidget(dis, 1, 1);
+
+    // Time accumulation.
+    auto* acc = named(new QGroupBox(QStringLiteral("Digital/Meter InputTime Accumulation")), QStringLiteral("Frame3"));
+    auto* ag = new QGridLayout(acc);
+    ag->addWidget(label(QStringLiteral("Label3"), QStringLiteral(" Hours      Minutes")), 0, 1, 1, 2);
+    for (int a = 1; a <= 4; ++a) {
+        ag->addWidget(label(n("dilb", a + 4), QStringLiteral("Digital Input  ") + QString::number(a)), a, 0);
+        for (int part = 0; part < 2; ++part) {
+            const int number = 2 * a - 1 + part;
+            QLineEdit* e = box(n("oiText", number), false);
+            QObject::connect(e, &QLineEdit::textEdited, this,
+                             [this, number](const QString& t) { live_.oiTextChanged(number, t); });
+            ag->addWidget(e, a, 1 + part);
+        }
+    }
+    auto* en = named(new QRadioButton(QStringLiteral("Enable")), QStringLiteral("oiOption1"));
+    auto* dis2 = named(new QRadioButton(QStringLiteral("Disable")), QStringLiteral("oiOption2"));
+    QObject::connect(en, &QRadioButton::clicked, this, [this] { live_.oiOption(true); });
+    QObject::connect(dis2, &QRadioButton::clicked, this, [this] { live_.oiOption(false); });
+    ag->addWidget(en, 5, 0);
+    ag->addWidget(dis2, 5, 1);
+    auto* reset = named(new QPushButton(QStringLiteral("&Reset")), QStringLiteral("Command1"));
+    QObject::connect(reset, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    ag->addWidget(reset, 5, 2);
+    acc->installEventFilter(new DoubleClick(acc, [this] { Frame3_DblClick(); }));
+    grid->addWidget(acc, 2, 0);
+
+    // Analog outputs.
+    auto* aos = named(new QGroupBox(QStringLiteral("Analog Outputs")), QStringLiteral("Frame5"));
+    auto* aog = new QGridLayout(aos);
+    for (int k = 1; k <= 4; ++k) {
+        const int r = k - 1;
+        aog->addWidget(label(n("aolb", k)), r, 0);
+        aog->addWidget(label(n("ao", k)), r, 1);
+        aog->addWidget(label(n("raw", r)), r, 2);
+        auto* bar = named(new QProgressBar, n("aometer", r));
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        aog->addWidget(bar, r, 3);
+        aog->addWidget(label(n("status", r)), r, 4);
+        aog->addWidget(label(n("action", r)), r, 5);
+        aog->addWidget(label(n("minmax", r)), r, 6);
+        aog->addWidget(label(n("minmax", r + 4)), r, 7);
+    }
+    grid->addWidget(aos, 2, 1);
+
+    // Setpoints and setbacks of zones 1-3.
+    auto* sps = named(new QGroupBox(QStringLiteral("Setpoints")), QStringLiteral("Frame6"));
+    auto* sg = new QGridLayout(sps);
+    sg->addWidget(label(QStringLiteral("Label90"), QStringLiteral("Zone")), 0, 0);
+    sg->addWidget(label(QStringLiteral("Label81"), QStringLiteral("Setpoint")), 1, 0);
+    sg->addWidget(label(QStringLiteral("Label82"), QStringLiteral("Setback")), 2, 0);
+    for (int z = 0; z < 3; ++z) {
+        sg->addWidget(new QLabel(QString::number(z + 1)), 0, z + 1);
+        sg->addWidget(box(n("setpoint", z)), 1, z + 1);
+        sg->addWidget(box(n("setback", z)), 2, z + 1);
+    }
+    grid->addWidget(sps, 3, 0, 1, 2);
+
+    // Bottom row.
+    auto* bottom = new QHBoxLayout;
+    autorec_ = named(new QCheckBox(QStringLiteral("Auto - Update")), QStringLiteral("autorec"));
+    QObject::connect(autorec_, &QCheckBox::clicked, this, [this] { autorec_Click(); });
+    slowmode_ = named(new QCheckBox(QStringLiteral("Slow Mode")), QStringLiteral("slowmode"));
+    globalenb_ = named(new QCheckBox(QStringLiteral("Global Enable")), QStringLiteral("globalenb"));
+    globalenb_->setVisible(false);
+    bottom->addWidget(autorec_);
+    bottom->addWidget(slowmode_);
+    bottom->addWidget(globalenb_);
+    bottom->addWidget(label(QStringLiteral("boardtype")));
+    bottom->addWidget(box(QStringLiteral("diuptb")));
+    const char* types[] = {"HBW/100", "VAV/VVR", "QOR-100"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = named(new QPushButton(QString::fromLatin1(types[i])), n("mbtype", i));
+        b->setVisible(false);
+        QObject::connect(b, &QPushButton::clicked, this, [this, i] { mbtype_Click(i); });
+        bottom->addWidget(b);
+    }
+    auto* prev = named(new QPushButton(QStringLiteral("<")), QStringLiteral("doprev"));
+    auto* next = named(new QPushButton(QStringLiteral(">")), QStringLiteral("donext"));
+    prev->setVisible(false);
+    next->setVisible(false);
+    QObject::connect(prev, &QPushButton::clicked, this, [this] { doprev_Click(); });
+    QObject::connect(next, &QPushButton::clicked, this, [this] { donext_Click(); });
+    bottom->addWidget(prev);
+    bottom->addWidget(next);
+    bottom->addStretch();
+    iodone_ = named(new QPushButton(QStringLiteral("&Exit")), QStringLiteral("iodone"));
+    QObject::connect(iodone_, &QPushButton::clicked, this, [this] { iodone_Click(); });
+    bottom->addWidget(iodone_);
+    outer->addLayout(bottom);
+
+    dojobfile_ = named(new FileListBox(w), QStringLiteral("dojobfile"));
+    dojobfile_->setVisible(false);
+    makeHiddenList(w, QStringLiteral("vavlist"));
+    return w;
+}
+
+void Dostat::controlsReleased()
+{
+    autorec_ = nullptr;
+    slowmode_ = nullptr;
+    globalenb_ = nullptr;
+    iodone_ = nullptr;
+    dojobfile_ = nullptr;
+}
+
+QAbstractButton* Dostat::exitButton()
+{
+    form();
+    return iodone_;
+}
+
+void Dostat::render()
+{
+    if (!isLoaded())
+        return;
+    QWidget* w = form();
+    for (const auto& [name, s] : live_.shown) {
+        QWidget* c = w->findChild<QWidget*>(name);
+        if (!c)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(c)) {
+            if (l->text() != s.text)
+                l->setText(s.text);
+        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
+            if (e->text() != s.text)
+                e->setText(s.text);
+        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
+            g->setTitle(s.text);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            if (b->text() != s.text)
+                b->setText(s.text);
+        }
+        setBackColour(c, s.colour);
+    }
+    for (const auto& [name, on] : live_.checked) {
+        auto* b = w->findChild<QRadioButton*>(name);
+        if (!b || b->isChecked() == on)
+            continue;
+        // A value the pair does not know leaves both clear: an exclusive
+        // button cannot be cleared on its own.
+        b->setAutoExclusive(on);
+        b->setChecked(on);
+        b->setAutoExclusive(true);
+    }
+    for (const auto& [name, v] : live_.bars)
+        if (auto* b = w->findChild<QProgressBar*>(name))
+            b->setValue(std::clamp(v, 0, 100));
+    for (const auto& [name, on] : live_.visible)
+        if (auto* c = w->findChild<QWidget*>(name); c && c->isHidden() == on)
+            c->setVisible(on);
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    if (live_.tab)
+        tabs->setCurrentIndex(*live_.tab);
+    if (!live_.tabCaption.isEmpty())
+        tabs->setTabText(0, live_.tabCaption);
+    if (!live_.windowCaption.isEmpty())
+        w->setWindowTitle(live_.windowCaption);
+}
+
+// ---------------------------------------------------------------------------
+// Load, tick, close
+
+void Dostat::Form_Load()
+{
+    Form1& f = form1();
+    vavretry_ = 3;
+    vaveditflg_ = false;
+    live_.listcnt = f.filecnt;
+    live_.ctrlviewflg = false;
+    setjoblist();
+    f.udstop = false;
+    exitcnt_ = 0;
+    closeAfterTick_ = false;
+    live_.reset();
+    autorec_->setChecked(false);
+    autorec_Click();
+    autorec_->setChecked(true);
+    autorec_Click();
+    live_.idleflg = 0;
+    live_.aiassignin();
+    live_.aidisplay();
+    live_.ctrldisplay();
+    live_.oidisplay();
+    live_.assignout();
+    live_.autocnt = 0;
+    live_.actionflg = false;
+    live_.displayclr();
+    live_.aicfgflg = false;
+    render();
+}
+
+bool Dostat::timerEnabled() const
+{
+    return ditimer_->isActive();
+}
+
+void Dostat::ditimer_Timer()
+{
+    try {
+        if (!live_.tick())
+            return;
+    } catch (const RunFailure& e) {
+        Dialogs::message(QStringLiteral("Timer Update Error ditimer   ") + QString::number(e.error().number) +
+                             QStringLiteral("  ") + e.error().description,
+                         MsgButtons::Ok, MsgIcon::Critical);
+    }
+    render();
+    aftertick();
+}
+
+void Dostat::aftertick()
+{
+    if (closeAfterTick_) {
+        // A close asked for while the tick waited on the link.
+        closeAfterTick_ = false;
+        unload(UnloadMode::Code);
+        return;
+    }
+    if (live_.graphicVisible()) {
+        if (live_.graphic.loadvalue)
+            live_.graphic.loadvalue();
+    } else if (isLoaded() && !isVisible()) {
+        unload(UnloadMode::Code);
+    }
+}
+
+void Dostat::autorec_Click()
+{
+    live_.autocnt = 0;
+    QCoreApplication::processEvents();
+    if (autorec_ && autorec_->isChecked()) {
+        form1().setUpdatestat(QStringLiteral("ON"));
+        ditimer_->start();
+    } else {
+        form1().setUpdatestat(QStringLiteral("OFF"));
+        ditimer_->stop();
+    }
+}
+
+void Dostat::Command1_Click()
+{
+    Form1& f = form1();
+    if (f.passwordenb == 1 && f.pwlevel != 4) {
+        Dialogs::message(QStringLiteral("You Must Have A Level 4 Password To Reset Meters"));
+        return;
+    }
+    if (ditimer_->isActive()) {
+        Dialogs::message(QStringLiteral("You must stop Update before Reseting Time Accumulation !"), MsgButtons::Ok,
+                         MsgIcon::Critical);
+        return;
+    }
+    // An accumulator that does not fit its bytes is not sent at all.
+    if (!status::accumulatorWrite(live_.oidat, form1().versionValue())) {
+        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    live_.oiload();
+}
+
+void Dostat::iodone_Click()
+{
+    ++exitcnt_;
+    ditimer_->stop();
+    if (exitcnt_ > 3) {
+        live_.idleflg = 1;
+        Dialogs::message(QStringLiteral("Press Auto Update then Press Exit!!!!"), MsgButtons::Ok, MsgIcon::Critical);
+    }
+    if (live_.idleflg == 1) {
+        Form6& f6 = form6();
+        f6.timeout = static_cast<std::int32_t>(std::lround(f6.tdelay));
+        if (autorec_) {
+            autorec_->setChecked(false);
+            autorec_Click();
+        }
+        exitcnt_ = 0;
+        unload(UnloadMode::Code);
+    }
+}
+
+bool Dostat::Form_QueryUnload(UnloadMode)
+{
+    Form1& f = form1();
+    f.filecnt = live_.listcnt;
+    f.udstop = true;
+    ditimer_->stop();
+    // The tick still waits on the link: the close is carried out when it ends.
+    if (live_.ticking()) {
+        closeAfterTick_ = true;
+        return false;
+    }
+    if (live_.idleflg != 1 && form6().comm.autorxd != 0)
+        return false;
+    return true;
+}
+
+void Dostat::mbtype_Click(int index)
+{
+    Form1& f = form1();
+    f.btype = static_cast<std::uint8_t>(index + 1);
+    form6().flush = 1;
+    if (f.boardFileOpen())
+        f.dbsave();
+}
+
+void Dostat::Frame1_DblClick()
+{
+    live_.ctrlviewflg = !live_.ctrlviewflg;
+}
+
+void Dostat::Frame3_DblClick()
+{
+    if (globalenb_)
+        globalenb_->setVisible(true);
+}
+
+// ---------------------------------------------------------------------------
+// Board-file stepping
+
+void Dostat::setjoblist()
+{
+    showBoardFiles(dojobfile_, openjob().jobpath);
+}
+
+void Dostat::step(int delta)
+{
+    live_.aicfgflg = false;
+    if (live_.inpflg) {
+        Dialogs::beep();
+    } else {
+        const int count = dojobfile_ ? dojobfile_->listCount() : 0;
+        const int next = live_.listcnt + delta;
+        if (next >= 0 && next <= count - 1)
+            live_.listcnt = static_cast<std::int16_t>(next);
+        filechange();
+        live_.displayclr();
+    }
+    live_.actionflg = false;
+}
+
+void Dostat::donext_Click()
+{
+    step(1);
+}
+
+void Dostat::doprev_Click()
+{
+    step(-1);
+}
+
+void Dostat::autonext()
+{
+    form();
+    const int wanted = live_.graphic.addresspos ? live_.graphic.addresspos() : -1;
+    // The first file of the wanted board; with none the current board stays.
+    for (int i = 0; i < dojobfile_->listCount(); ++i) {
+        const std::optional<int> a = boardAddressFromName(dojobfile_->fileName(i));
+        if (a && *a == wanted) {
+            live_.listcnt = static_cast<std::int16_t>(i);
+            filechange();
+            live_.aicfgflg = false;
+            break;
+        }
+    }
+    live_.actionflg = false;
+}
+
+void Dostat::filechange()
+{
+    form();
+    const QString entry = dojobfile_->fileName(live_.listcnt);
+    if (!switchBoardFile(joinPath(openjob().jobpath, entry), entry))
+        return;
+    Form1& f = form1();
+    f.openiosetup();
+    showSensorSetup();
+    live_.aiassignin();
+    live_.assignout();
+    f.setPanel(7, fmt(form6().comset, u"00"));
+}
+
+// ---------------------------------------------------------------------------
+// The zone-box set-up list: kept as the board file holds it until the
+// zone-box pages show it.
+
+void Dostat::vavdbopen() {}
+
+void Dostat::vavdbload() {}
+
+void registerDostat()
+{
+    (void)kRegistered;
+    livedata::install({[](const QString& name) { return dostat().live().variable(name); },
+                       [](const QString& name, const QString& v) { return dostat().live().setVariable(name, v); }});
+    openers::setOpener(QString::fromLatin1(Dostat::kName), [] {
+        Form1& f = form1();
+        f.openvav();
+        f.openiosetup();
+        showSensorSetup();
+        dostat().show();
+    });
+}
+
+} // namespace tvx

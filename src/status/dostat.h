@@ -1,0 +1,93 @@
+#pragma once
+// The "System Status" window: the live view of the board at the current
+// address. It is thin over the live-data object (livestatus.h): its timer
+// runs the refresh tick, its controls show the page state after every step,
+// and its buttons start the writes, the board-file stepping and the close.
+//
+// Other windows reach it by name: dataSetWindow("dostat") runs its public
+// procedures ("oireceive", "soload", "logicvarreceive", ...) and reads its
+// integer variables ("adrcnt", "cmdenb", ...); in this folder, live() gives
+// the whole live-data object.
+
+#include "app/datasetwindow.h"
+#include "status/livestatus.h"
+
+#include <QString>
+#include <memory>
+
+class QCheckBox;
+class QPushButton;
+class QTimer;
+
+namespace tvx {
+
+class FileListBox;
+
+class Dostat : public DataSetWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "dostat";
+    Dostat();
+    ~Dostat() override;
+
+    status::LiveStatus& live() { return live_; }
+
+    // ---- the timer and its tick ----
+    void ditimer_Timer();
+    bool timerEnabled() const;
+    int intervalMs() const { return intervalMs_; } // in program milliseconds
+
+    // ---- buttons and boxes ----
+    void autorec_Click();
+    void Command1_Click();
+    void iodone_Click();
+    void mbtype_Click(int index);
+    void donext_Click();
+    void doprev_Click();
+    void Frame1_DblClick();
+    void Frame3_DblClick();
+
+    // ---- board-file stepping ----
+    void autonext();
+    void filechange();
+
+    QAbstractButton* exitButton() override;
+
+    // Copies the page state into the controls (after every display step).
+    void render();
+
+protected:
+    QWidget* createForm() override;
+    void Form_Load() override;
+    bool Form_QueryUnload(UnloadMode mode) override;
+    void controlsReleased() override;
+
+private:
+    void aftertick();
+    void setjoblist();
+    void step(int delta);
+    void vavdbopen();
+    void vavdbload();
+
+    status::LiveStatus live_;
+    std::unique_ptr<QTimer> ditimer_;
+    int intervalMs_ = 1000;
+    int exitcnt_ = 0;
+    std::uint8_t vavretry_ = 3;
+    bool vaveditflg_ = false;
+    bool closeAfterTick_ = false;
+    bool renderPending_ = false;
+
+    QCheckBox* autorec_ = nullptr;
+    QCheckBox* slowmode_ = nullptr;
+    QCheckBox* globalenb_ = nullptr;
+    QPushButton* iodone_ = nullptr;
+    FileListBox* dojobfile_ = nullptr;
+};
+
+Dostat& dostat();
+
+// Registers the window by name and its opener (the "&Board Status" menu).
+void registerDostat();
+
+} // namespace tvx

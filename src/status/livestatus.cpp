@@ -1,0 +1,1035 @@
+#include "status/livestatus.h"
+
+#include "app/datasetpattern.h"
+#include "app/form1.h"
+#include "app/scaling.h"
+#include "common/format.h"
+#include "common/numtext.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/frameheader.h"
+#include "status/decoders.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+namespace tvx::status {
+
+namespace {
+
+QString n(const char* name, int i)
+{
+    return QString::fromLatin1(name) + QString::number(i);
+}
+
+double fw()
+{
+    return form1().versionValue();
+}
+
+// The failed outcome of a write that was not sent.
+void notSent()
+{
+    DataSetPattern::markFailed();
+}
+
+} // namespace
+
+LiveStatus::LiveStatus() = default;
+
+const QStringList& LiveStatus::variantControls()
+{
+    static const QStringList names = {
+        "aitb5",   "aitb6",   "aitb7",   "aitb8",   "aiLabel5", "aiLabel6", "aiLabel7", "aiLabel8",
+        "tempunit4", "tempunit5", "tempunit6", "tempunit7", "oiText5", "oiText6", "oiText7", "oiText8",
+        "oiLabel6", "oiLabel7", "oiLabel8", "dilb3", "dilb4", "dilb7", "dilb8", "di3", "di4",
+        "oiText14", "oiText15", "oiText16", "Label90", "Label81", "Label82"};
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Public variables by name
+
+std::optional<QString> LiveStatus::variable(const QString& name) const
+{
+    auto indexed = [&](const char* base, const auto& arr, int count) -> std::optional<QString> {
+        const QString b = QString::fromLatin1(base);
+        if (!name.startsWith(b))
+            return std::nullopt;
+        bool ok = false;
+        const int i = name.mid(b.size()).toInt(&ok);
+        if (!ok || i < 1 || i > count)
+            return std::nullopt;
+        return arr[static_cast<std::size_t>(i)];
+    };
+    auto flag = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    const std::map<QString, QString> singles = {
+        {"adrcnt", QString::number(adrcnt)},       {"temp", QString::number(temp)},
+        {"autocnt", QString::number(autocnt)},     {"listcnt", QString::number(listcnt)},
+        {"inpflg", flag(inpflg)},                  {"socnt", QString::number(socnt)},
+        {"cmdenb", QString::number(cmdenb)},       {"chktype", flag(chktype)},
+        {"lvpos", numstr(lvpos)},                  {"logicvardata", logicvardata},
+        {"aicommflg", flag(aicommflg)},            {"dodicommflg", flag(dodicommflg)},
+        {"aocommflg", flag(aocommflg)},            {"tschcommflg1", flag(tschcommflg1)},
+        {"tschcommflg2", flag(tschcommflg2)},      {"setpcommflg", flag(setpcommflg)},
+        {"metercommflg", flag(metercommflg)},      {"lvcommflg", flag(lvcommflg)},
+        {"lvdatacnt", QString::number(lvdatacnt)}};
+    if (auto it = singles.find(name); it != singles.end())
+        return it->second;
+    for (auto r : {indexed("setpoint", setpoint, 8), indexed("setbackcool", setbackcool, 8),
+                   indexed("setbackheat", setbackheat, 8), indexed("aosetpoint", aosetpoint, 4),
+                   indexed("kwhmeter", kwhmeter, 4), indexed("kwmeter", kwmeter, 4),
+                   indexed("kwpmeter", kwpmeter, 4), indexed("kwptimemeter", kwptimemeter, 4)})
+        if (r)
+            return r;
+    return std::nullopt;
+}
+
+bool LiveStatus::setVariable(const QString& name, const QString& value)
+{
+    auto indexed = [&](const char* base, auto& arr, int count) {
+        const QString b = QString::fromLatin1(base);
+        if (!name.startsWith(b))
+            return false;
+        bool ok = false;
+        const int i = name.mid(b.size()).toInt(&ok);
+        if (!ok || i < 1 || i > count)
+            return false;
+        arr[static_cast<std::size_t>(i)] = value;
+        return true;
+    };
+    const double v = numval(value);
+    const bool truth = value.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || v != 0;
+    if (name == "adrcnt") {
+        auto b = toByte(v);
+        if (!b)
+            return false;
+        adrcnt = *b;
+        return true;
+    }
+    if (name == "cmdenb") {
+        auto w = toInt16(v);
+        if (!w)
+            return false;
+        cmdenb = *w;
+        return true;
+    }
+    if (name == "lvpos") {
+        lvpos = v;
+        return true;
+    }
+    if (name == "logicvardata") {
+        logicvardata = value;
+        return true;
+    }
+    if (name == "socnt") {
+        auto b = toByte(v);
+        if (!b)
+            return false;
+        socnt = *b;
+        return true;
+    }
+    bool* flags[] = {&aicommflg, &dodicommflg, &aocommflg, &tschcommflg1, &tschcommflg2,
+                     &setpcommflg, &metercommflg, &lvcommflg, &chktype};
+    const char* flagNames[] = {"aicommflg",    "dodicommflg", "aocommflg",    "tschcommflg1", "tschcommflg2",
+                               "setpcommflg", "metercommflg", "lvcommflg", "chktype"};
+    for (std::size_t i = 0; i < std::size(flags); ++i)
+        if (name == QLatin1String(flagNames[i])) {
+            *flags[i] = truth;
+            return true;
+        }
+    // kwhmeter before kwmeter: "kwhmeter1" does not start with "kwmeter".
+    return indexed("setpoint", setpoint, 8) || indexed("setbackcool", setbackcool, 8) ||
+           indexed("setbackheat", setbackheat, 8) || indexed("aosetpoint", aosetpoint, 4) ||
+           indexed("kwhmeter", kwhmeter, 4) || indexed("kwmeter", kwmeter, 4) || indexed("kwpmeter", kwpmeter, 4) ||
+           indexed("kwptimemeter", kwptimemeter, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Exchanges
+
+int LiveStatus::currentAddress() const
+{
+    return frameHeader().address;
+}
+
+int LiveStatus::lvAddress() const
+{
+    return graphic.lvaddress ? graphic.lvaddress() : currentAddress();
+}
+
+bool LiveStatus::go() const
+{
+    return form6().flush == 0;
+}
+
+void LiveStatus::clrrxd()
+{
+    for (int i = 1; i <= 110; ++i)
+        rxd[static_cast<std::size_t>(i)] = 0;
+}
+
+bool LiveStatus::exchange(int address, int cmd, const std::vector<int>& data, int reccount)
+{
+    FrameHeader& h = frameHeader();
+    h.header(txd, cmd, static_cast<int>(data.size()), reccount);
+    txd[2] = static_cast<std::int16_t>(address);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        txd[5 + i] = static_cast<std::int16_t>(data[i]);
+    Form6& f6 = form6();
+    f6.sendit(txd);
+    f6.receive(rxd);
+    return !f6.failed();
+}
+
+bool LiveStatus::exchangeTries(int address, int cmd, const std::vector<int>& data, int reccount, int sends)
+{
+    bool ok = false;
+    for (int i = 0; i < sends && !ok; ++i)
+        ok = exchange(address, cmd, data, reccount);
+    return ok;
+}
+
+// A write acknowledged by the board: a time-out or a refusal waits half a
+// second and sends again, at most five sends in all.
+bool LiveStatus::writeRetrying(int address, int cmd, const std::vector<int>& data)
+{
+    for (int i = 1; i <= 5; ++i) {
+        if (exchange(address, cmd, data, 1) && rxd[1] != 21)
+            return true;
+        if (i < 5)
+            Wait(0.5);
+    }
+    return false;
+}
+
+std::vector<int> LiveStatus::replyData(int count) const
+{
+    std::vector<int> d(static_cast<std::size_t>(count + 1), 0);
+    for (int k = 1; k <= count && k + 4 < static_cast<int>(rxd.size()); ++k)
+        d[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)] & 0xFF;
+    return d;
+}
+
+void LiveStatus::show(const QString& name, const QString& text, std::optional<int> colour)
+{
+    Shown& s = shown[name];
+    s.text = text;
+    if (colour)
+        s.colour = colour;
+}
+
+void LiveStatus::showText(const QString& name, const QString& text)
+{
+    shown[name].text = text;
+}
+
+void LiveStatus::aftershow()
+{
+    if (changed)
+        changed();
+}
+
+// ---------------------------------------------------------------------------
+// The refresh tick
+
+void LiveStatus::reset()
+{
+    clrrxd();
+    idleflg = 0;
+    autocnt = 0;
+    actionflg = false;
+    aicfgflg = false;
+    ctrlviewflg = false;
+}
+
+bool LiveStatus::tick()
+{
+    // A tick never starts inside another one, nor while another window's
+    // exchange waits for its reply: the link would refuse it anyway.
+    if (ticking_ || form6().busy())
+        return false;
+    ticking_ = true;
+    // A step that fails with a run-time error ends the tick, never leaves it running.
+    struct Running {
+        LiveStatus& s;
+        ~Running()
+        {
+            if (s.ticking_) {
+                s.ticking_ = false;
+                s.inpflg = false;
+                s.idleflg = 1;
+            }
+        }
+    } running{*this};
+    Form1& f = form1();
+    f.almupdate = false;
+    if (f.btype == 0 || f.btype > 3)
+        detect();
+    setCaptions();
+    idleflg = 0;
+    inpflg = true;
+    if (graphicVisible() && autocnt == 0 && graphic.loadf)
+        graphic.loadf();
+
+    auto busyColours = [this] {
+        show(QStringLiteral("doprev"), shown[QStringLiteral("doprev")].text, kRed);
+        show(QStringLiteral("donext"), shown[QStringLiteral("donext")].text, kRed);
+        show(QStringLiteral("iodone"), QStringLiteral("Updating"), kRed);
+        aftershow();
+    };
+    switch (f.btype) {
+    case 1:
+        busyColours();
+        if (slowMode && slowMode())
+            slowpoll();
+        else if (graphicVisible())
+            graphicpoll();
+        else
+            mainpoll();
+        break;
+    case 2:
+        busyColours();
+        if (graphicVisible())
+            graphicpoll();
+        else if (zones.vavpoll)
+            zones.vavpoll();
+        break;
+    case 3:
+        busyColours();
+        if (graphicVisible())
+            graphicpoll();
+        else if (zones.qorpoll)
+            zones.qorpoll();
+        break;
+    default:
+        break;
+    }
+
+    inpflg = false;
+    show(QStringLiteral("iodone"), QStringLiteral("&Exit"), kGreen);
+    show(QStringLiteral("doprev"), shown[QStringLiteral("doprev")].text, kGreen);
+    show(QStringLiteral("donext"), shown[QStringLiteral("donext")].text, kGreen);
+    ++autocnt;
+    showText(QStringLiteral("diuptb"), fmt(autocnt, u"####,0000"));
+    idleflg = 1;
+    if (autocnt >= 5)
+        autocnt = 0;
+    ticking_ = false;
+    aftershow();
+    return true;
+}
+
+void LiveStatus::detect()
+{
+    Form1& f = form1();
+    Form6& f6 = form6();
+    showText(QStringLiteral("boardtype"), QStringLiteral("Negotiating"));
+    f6.flush = 0;
+    aftershow();
+    QCoreApplication::processEvents();
+    f.version_chk();
+    if (f6.failed())
+        f.version_chk();
+    if (f.btype != 1)
+        readcpuversion();
+    if (f.btype > 0 && f.boardFileOpen())
+        f.dbsave();
+}
+
+void LiveStatus::setCaptions()
+{
+    const Form1& f = form1();
+    const Captions c = captionsFor(f.btype, fw());
+    if (c.tab)
+        tab = c.tab;
+    if (c.boardtype)
+        showText(QStringLiteral("boardtype"), *c.boardtype);
+    if (c.tabCaption)
+        tabCaption = *c.tabCaption;
+    if (c.variantShown) {
+        for (const QString& name : variantControls())
+            visible[name] = *c.variantShown;
+        if (c.jrdInputs)
+            for (const char* name : {"dilb3", "dilb4", "di3", "di4"})
+                visible[QString::fromLatin1(name)] = true;
+    }
+}
+
+void LiveStatus::newnext()
+{
+    const Form1& f = form1();
+    const double v = fw();
+    if (f.btype == 1) {
+        tab = 0;
+        if (v >= 300 && v < 400) {
+            showText(QStringLiteral("boardtype"), QStringLiteral("JRD"));
+            tabCaption = QStringLiteral("JRD Status");
+            for (const QString& name : variantControls())
+                visible[name] = false;
+        }
+    } else if (f.btype == 2) {
+        tab = 1;
+    }
+    aicfgflg = false;
+    if (!graphicVisible())
+        displayclr();
+    actionflg = false;
+    aftershow();
+}
+
+// ---------------------------------------------------------------------------
+// The poll cycles
+
+void LiveStatus::mainpoll()
+{
+    Form1& f = form1();
+    Form6& f6 = form6();
+    const int global = globalEnable ? globalEnable() : 0;
+    if (setInterval)
+        setInterval(global != 0 ? 1500 : 1000);
+    if (go())
+        f.version_chk();
+    if (go() && fw() >= 19) {
+        if (!actionflg)
+            actionreceive();
+        cfreceive();
+    }
+    if (go()) {
+        if (fw() >= 100)
+            extreceive();
+        oireceive();
+        zonesetbacks();
+        soreceive();
+    }
+    if (go())
+        aireceive();
+    if (go() && fw() >= 6)
+        aoreceive();
+    if (global == 1)
+        f.enableglobalflg();
+    f6.flush = 0;
+    autocnt = 4;
+}
+
+void LiveStatus::graphicpoll()
+{
+    Form1& f = form1();
+    Form6& f6 = form6();
+    if (go() && graphic.graphicenb)
+        graphic.graphicenb();
+    if (f.btype == 1) {
+        if (go() && go())
+            f.version_chk();
+        if (fw() >= 19 && !actionflg && go())
+            actionreceive();
+    }
+    const int mask = cmdenb;
+    auto bit = [&](int b) { return (mask & b) == b && go(); };
+    if (bit(1))
+        oireceive();
+    if (bit(2))
+        aireceive();
+    if (bit(4))
+        aoreceive();
+    if (bit(8))
+        soreceive();
+    if (bit(16))
+        sreceive();
+    if (bit(32) && zones.vavdata)
+        zones.vavdata();
+    if (bit(64) && zones.vavmodes)
+        zones.vavmodes();
+    if (bit(128))
+        meterreceive();
+    if (bit(256) && graphic.rxdlogicdata)
+        graphic.rxdlogicdata();
+    if (bit(512) && graphic.qorrxdlogicdata)
+        graphic.qorrxdlogicdata();
+    if (!f6.failed() && graphic.loadvalue)
+        graphic.loadvalue();
+    f6.flush = 0;
+    autocnt = 4;
+}
+
+void LiveStatus::slowpoll()
+{
+    if (setInterval)
+        setInterval(1000);
+    if (autocnt == 0)
+        form1().version_chk();
+    if (fw() >= 19 && !actionflg)
+        actionreceive();
+    switch (autocnt) {
+    case 1:
+        oireceive();
+        break;
+    case 2:
+        aireceive();
+        break;
+    case 3:
+        if (fw() >= 6)
+            aoreceive();
+        break;
+    case 4:
+        if (graphicVisible())
+            soreceive();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Digital outputs, inputs and accumulators
+
+void LiveStatus::oireceive()
+{
+    clrrxd();
+    dodicommflg = false;
+    const double v = fw();
+    if (!exchangeTries(currentAddress(), 42, {}, outputReplyLength(v), 3))
+        return;
+    for (int i = 1; i <= 39; ++i)
+        oidat[i] = QString::number(rxd[static_cast<std::size_t>(i + 4)]);
+    if (v >= 100)
+        ctrlextdisplay();
+    oidisplay();
+    ctrlreceive();
+    dodicommflg = true;
+}
+
+void LiveStatus::oidisplay()
+{
+    const int inputs = static_cast<int>(numval(oidat[1]));
+    for (int k = 1; k <= 4; ++k) {
+        const bool on = (inputs & (1 << (k - 1))) != 0;
+        show(n("di", k), on ? QStringLiteral("ON") : QStringLiteral("OFF"), on ? kGreen : kRed);
+    }
+    oidat[2] = QString::number(rxd[6]);
+    const double enable = numval(oidat[2]);
+    checked[QStringLiteral("oiOption1")] = enable == 1;
+    checked[QStringLiteral("oiOption2")] = enable == 0;
+    for (int a = 0; a < 4; ++a) {
+        const int minor = 3 + 3 * a;
+        showText(n("oiText", 2 + 2 * a), oidat[minor]);
+        showText(n("oiText", 1 + 2 * a), numstr(numval(oidat[minor + 1]) * 256 + numval(oidat[minor + 2])));
+    }
+    const double v = fw();
+    const int outputs = static_cast<int>(numval(oidat[outputByteIndex(v)]));
+    const int mask = static_cast<int>(numval(actiondat[57]));
+    for (int k = 1; k <= 8; ++k) {
+        const bool on = outputOn(outputs, mask, k, v);
+        show(n("oiText", 8 + k), on ? QStringLiteral("ON") : QStringLiteral("OFF"), on ? kGreen : kRed);
+    }
+    aftershow();
+}
+
+void LiveStatus::oiTextChanged(int box, const QString& text)
+{
+    if (box < 1 || box > 8)
+        return;
+    const int a = (box - 1) / 2;
+    if (box % 2 == 1)
+        setMajorUnit(oidat, 4 + 3 * a, text);
+    else
+        oidat[3 + 3 * a] = text;
+    showText(n("oiText", box), text);
+}
+
+bool LiveStatus::oiload()
+{
+    clrrxd();
+    const double v = fw();
+    auto data = accumulatorWrite(oidat, v);
+    if (!data) {
+        notSent();
+        return false;
+    }
+    if (v > 19)
+        for (int i = 15; i <= 38; ++i)
+            oidat[i] = QStringLiteral("0");
+    oidat[1] = QStringLiteral("0");
+    oidat[15] = QStringLiteral("0");
+    return exchangeTries(currentAddress(), 41, *data, 1, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Control sources
+
+void LiveStatus::ctrlreceive()
+{
+    clrrxd();
+    exchange(currentAddress(), 52, {}, 16);
+    for (int k = 1; k <= 9; ++k)
+        ctrlsrc[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
+    if (fw() < 100)
+        ctrldisplay();
+}
+
+void LiveStatus::ctrldisplay()
+{
+    for (int k = 1; k <= 8; ++k) {
+        const int code = ctrlsrc[static_cast<std::size_t>(k)];
+        if (code >= 1 && code <= 24)
+            showText(n("control", k), ctrlMessage(code));
+    }
+    aftershow();
+}
+
+void LiveStatus::extreceive()
+{
+    if (!exchangeTries(currentAddress(), 75, {}, 22, 2))
+        return;
+    for (int k = 1; k <= 16; ++k)
+        xtradat[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
+}
+
+void LiveStatus::ctrlextdisplay()
+{
+    const ExtSources e = extSources(xtradat[1], xtradat[2], static_cast<int>(numval(oidat[39])), ctrlsrc,
+                                    ctrlviewflg, fw());
+    for (int k = 1; k <= 8; ++k)
+        if (e.code[static_cast<std::size_t>(k)])
+            showText(n("control", k), ctrlMessage(*e.code[static_cast<std::size_t>(k)]));
+    oidat[39] = QString::number(e.outputByte);
+}
+
+// ---------------------------------------------------------------------------
+// Analog inputs
+
+void LiveStatus::aireceive()
+{
+    aicommflg = false;
+    clrrxd();
+    Form1& f = form1();
+    if (f.udstop)
+        f.udstop = false;
+    const double v = fw();
+    if (!aicfgflg && v >= 9 && exchangeTries(currentAddress(), 71, {}, 22, 2)) {
+        aicommflg = true;
+        for (int k = 1; k <= 16; ++k)
+            aitype[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
+        aicfgflg = true;
+    }
+    if (!exchangeTries(currentAddress(), 30, {}, v >= 18 ? 22 : 14, 4))
+        return;
+    aicommflg = true;
+    aidisplay();
+}
+
+void LiveStatus::aidisplay()
+{
+    const double v = fw();
+    showText(QStringLiteral("Label3"), v >= 28 ? QStringLiteral("Minutes       Sec.") : QStringLiteral(" Hours      Minutes"));
+    std::vector<int> bytes(rxd.begin(), rxd.end());
+    for (int k = 1; k <= 8; ++k) {
+        const QString scaled = scaling().scale(k, QString::number(inputCount(bytes, k, v)));
+        aival[k] = v >= 18 ? scaled : fmt(scaled, u"###.0");
+    }
+    const bool band18 = v >= 18 && v <= 500;
+    for (int k = 1; k <= 8; ++k) {
+        const InputShow s = showInput(aival[k], static_cast<int>(numval(aitype[k])), celsiusflg == 1, v);
+        showText(n("aitb", k), s.text);
+        if (k == 7 && band18 && s.on)
+            show(n("aitb", k), s.text, *s.on ? kGreen : kRed);
+    }
+    checked[QStringLiteral("aiOption1")] = degunit < 2;
+    checked[QStringLiteral("aiOption2")] = degunit > 1;
+    aftershow();
+}
+
+void LiveStatus::cfreceive()
+{
+    // A failed read keeps the flag the board last reported.
+    if (exchange(currentAddress(), 57, {2, 209, 1}, 7))
+        celsiusflg = static_cast<std::uint8_t>(rxd[5] & 0xFF);
+}
+
+void LiveStatus::aiassignin()
+{
+    const Form1& f = form1();
+    for (int k = 1; k <= 4; ++k) {
+        showText(n("dilb", k), f.globals.dilog[k - 1]);
+        showText(n("dilb", k + 4), f.globals.dilog[k - 1]);
+        showText(n("aolb", k), f.globals.aolog[k - 1]);
+    }
+    for (int k = 1; k <= 8; ++k) {
+        showText(n("aiLabel", k), f.globals.alog[k - 1]);
+        showText(n("tempunit", k - 1), f.globals.unitlog[k - 1]);
+    }
+    windowCaption = QStringLiteral("Board Status    Board Name = ") + form1().panel(4);
+    if (f.btype == 2 || f.btype == 3) {
+        const bool vav = f.btype == 2;
+        const QStringList tabs = vav ? QStringList{"NDX100 Status", "NDX100 Programming", "NDX100 Flash Update",
+                                                   "NDX100 Calibration"}
+                                     : QStringList{"QOR100 Status", "QOR100 Programming", "QOR100 Flash Update", ""};
+        for (int t = 0; t < 4; ++t)
+            showText(n("SSTab2_", t), tabs[t]);
+        const auto& g = f.globals;
+        const std::pair<const char*, std::pair<QString, QString>> rows[] = {
+            {"Label12", {"Space Temperature", g.alog[0]}},       {"Label15", {"Damper Position", g.alog[4]}},
+            {"Label17", {"Duct Temperature", g.alog[1]}},        {"Label13", {"Air Flow CFM", g.alog[5]}},
+            {"Label16", {"Current Cooling Setpoint", g.alog[2]}}, {"Label18", {"Air Flow CFM Setpoint", g.alog[6]}},
+            {"Label41", {"Cooling Control Setpoint", g.alog[3]}}, {"Label46", {"Override Status", g.alog[7]}},
+            {"Label19", {"Digital Input 1", g.dilog[0]}},        {"Label20", {"Digital Input 2", g.dilog[1]}},
+            {"Label23", {"Fan / Heat Stage 1", g.digiout[0]}},   {"Label26", {"Heat Stage 2", g.digiout[1]}},
+            {"Label25", {"Heat Stage 3", g.digiout[2]}},         {"Label24", {"Heat Stage 4", g.digiout[3]}},
+            {"Label21", {"Damper Closing", g.aolog[0]}},         {"Label22", {"Damper Opening", g.aolog[1]}},
+            {"Label92", {"Analog Heat Output", "Outdoor Fan Setp."}},
+            {"Label37", {"Cooling Setpoint", "Mode (Heat = 0 Cool = 1)"}},
+            {"Label47", {"Unoccupied Cooling Setpoint", "Reverse Valve Setpoint"}},
+            {"Label35", {"Minimum Air Flow", "Compressor Setpoint"}},
+            {"Label36", {"Maximum Air Flow", "Outdoor Fan Setpoint"}},
+            {"Label43", {"VAV Override", "Indoor Fan Low Setpoint"}},
+            {"Label45", {"min", ""}},
+            {"Label33", {"Duct Area", "Indoor Fan High Setpoint"}},
+            {"Label86", {"Box Constant (K)", "Setpoint Adjustment Setpoint"}},
+            {"Label28", {"Reverse Setpoint Heating", "De-Ice Cycle Setpoint"}},
+            {"Label34", {"Reverse Setpoint Cooling", "Min Setpoint Adj"}},
+            {"Label49", {"Time Schedule", "Max Setpoint Adj"}},
+            {"Frame10", {"NDX100 Setup", "QOR100 Setup"}},
+            {"occupiedchkbox0", {"Occupied", "Reset Meter 1"}},
+            {"occupiedchkbox1", {"Unoccupied", "Reset Meter 2"}},
+            {"Frame7", {"Cooling / Damper Control Status", "QOR100 Status"}},
+            {"Frame9", {"Heating Control Status", "QOR100 Status"}},
+        };
+        for (const auto& [control, texts] : rows)
+            showText(QString::fromLatin1(control), vav ? texts.first : texts.second);
+        for (const char* c : {"Label92", "vavao1", "setbackenb", "occupiedchkbox0", "occupiedchkbox1"})
+            visible[QString::fromLatin1(c)] = true;
+        visible[QStringLiteral("Frame13")] = vav;
+        for (int m = 0; m < 3; ++m)
+            visible[n("motordrive", m)] = vav;
+    }
+    aftershow();
+}
+
+void LiveStatus::assignout()
+{
+    const Form1& f = form1();
+    for (int k = 1; k <= 8; ++k)
+        showText(n("oiLabel", k), f.globals.digiout[k - 1]);
+    aftershow();
+}
+
+// ---------------------------------------------------------------------------
+// Analog outputs, setpoints and the action block
+
+void LiveStatus::aoreceive()
+{
+    aocommflg = false;
+    clrrxd();
+    const int address = currentAddress();
+    if (!exchangeTries(address, 65, {}, 54, 3))
+        return;
+    aocommflg = true;
+    aodatBoard = address;
+    for (int k = 1; k <= 56; ++k)
+        aodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
+    const std::vector<int> d = replyData(56);
+    for (int k = 1; k <= 4; ++k) {
+        showText(n("raw", k - 1), aodat[k]);
+        const double volts = numval(aodat[k]) * 0.0392;
+        aodat[k] = numstr(volts);
+        bars[n("aometer", k - 1)] = static_cast<int>(10 * numval(fmt(volts, u"###.#0")));
+        showText(n("ao", k), numstr(volts));
+    }
+    for (int k = 1; k <= 4; ++k) {
+        const int enable = d[static_cast<std::size_t>(9 + 10 * (k - 1))];
+        if (enable == 1)
+            show(n("status", k - 1), QStringLiteral("ON"), kGreen);
+        else if (enable == 0)
+            show(n("status", k - 1), QStringLiteral("OFF"), kRed);
+        aosetpoint[static_cast<std::size_t>(k)] = QString::number(aoSetpoint(d, k));
+        const int action = d[static_cast<std::size_t>(14 + 10 * (k - 1))];
+        if (action == 0)
+            showText(n("action", k - 1), QStringLiteral("Direct"));
+        else if (action == 1)
+            showText(n("action", k - 1), QStringLiteral("Reverse"));
+    }
+    if (fw() >= 24 && exchange(address, 105, {}, 14))
+        for (int k = 1; k <= 8; ++k)
+            showText(n("minmax", k - 1), QString::number(rxd[static_cast<std::size_t>(k + 4)]));
+    aftershow();
+}
+
+bool LiveStatus::aoload()
+{
+    // The records sent back are those of the last read of this same board.
+    const int address = currentAddress();
+    if (aodatBoard != address) {
+        notSent();
+        return false;
+    }
+    std::array<double, 4> counts{};
+    for (int k = 1; k <= 4; ++k) {
+        const int input = static_cast<int>(numval(aodat[10 + 10 * (k - 1)]));
+        counts[static_cast<std::size_t>(k - 1)] = numval(scaling().unscale(input, aosetpoint[static_cast<std::size_t>(k)]));
+    }
+    auto data = aoWrite(aodat, counts);
+    if (!data) {
+        notSent();
+        return false;
+    }
+    for (int k = 1; k <= 40; ++k)
+        aodat[k + 8] = QString::number((*data)[static_cast<std::size_t>(k - 1)]);
+    return exchange(address, 66, *data, 1);
+}
+
+void LiveStatus::soreceive()
+{
+    setpcommflg = false;
+    const double v = fw();
+    const int length = setpointReplyLength(v);
+    const int address = graphic.saveflg && graphic.saveflg() ? adrcnt : currentAddress();
+    if (!exchange(address, 27, {}, length))
+        return;
+    setpcommflg = true;
+    sodatBoard = address;
+    for (int k = 1; k <= length - 6; ++k)
+        sodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
+    const std::vector<int> d = replyData(length - 6);
+    for (int k = 1; k <= 8; ++k)
+        setpoint[static_cast<std::size_t>(k)] =
+            fmt(scaling().scale(k, QString::number(setpointCount(d, k, v))), u"###.0");
+    for (int z = 1; z <= 3; ++z) {
+        const QString& s = setpoint[static_cast<std::size_t>(z)];
+        showText(n("setpoint", z - 1), numval(s) < -20 ? QStringLiteral("NA") : s);
+    }
+    aftershow();
+}
+
+bool LiveStatus::soload()
+{
+    // Only a set that a good read of this board filled is written back.
+    if (sodatBoard != adrcnt) {
+        notSent();
+        return false;
+    }
+    auto data = setpointWrite(sodat, setpoint, fw());
+    if (!data) {
+        notSent();
+        return false;
+    }
+    const int set = static_cast<int>(data->size()) - 6;
+    for (int k = 1; k <= set; ++k)
+        sodat[k] = QString::number((*data)[static_cast<std::size_t>(k - 1)]);
+    return writeRetrying(adrcnt, 26, *data);
+}
+
+void LiveStatus::zonesetbacks()
+{
+    form1().version_chk();
+    const int address = currentAddress();
+    if (!exchange(address, 27, {}, 86))
+        return;
+    // The reply is the whole 80-byte set: a later write may send it back.
+    sodatBoard = fw() >= 18 ? address : sodatBoard;
+    for (int k = 1; k <= 80; ++k)
+        sodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
+    const std::vector<int> d = replyData(80);
+    for (int z = 1; z <= 3; ++z)
+        showText(n("setback", z - 1), scaling().scale(z, fmt(setbackCount(d, z), u"#00.0")));
+    aftershow();
+}
+
+void LiveStatus::actionreceive()
+{
+    const int length = fw() >= 18 ? 64 : 63;
+    if (!exchange(currentAddress(), 87, {9}, length))
+        return;
+    actionflg = true;
+    for (int k = 1; k <= length - 6; ++k)
+        actiondat[k] = QString::number(rxd[static_cast<std::size_t>(k + 5)]);
+}
+
+void LiveStatus::displayclr()
+{
+    QStringList blank;
+    for (int k = 1; k <= 8; ++k)
+        blank << n("aitb", k) << n("control", k);
+    for (int k = 1; k <= 16; ++k)
+        blank << n("oiText", k);
+    for (int k = 1; k <= 4; ++k)
+        blank << n("di", k) << n("vavout", k) << n("ao", k);
+    for (int k = 0; k <= 3; ++k)
+        blank << n("status", k) << n("raw", k) << n("minmax", k) << n("minmax", k + 4) << n("action", k);
+    blank << "vavaistat" << "vavdi1" << "vavdi2" << "damperclose" << "damperopen" << "vavao1";
+    for (const QString& name : blank)
+        showText(name, QString());
+    QStringList grey;
+    for (int k = 1; k <= 4; ++k)
+        grey << n("di", k) << n("vavout", k);
+    for (int k = 9; k <= 16; ++k)
+        grey << n("oiText", k);
+    grey << "vavdi1" << "vavdi2" << "damperclose" << "damperopen";
+    for (const QString& name : grey)
+        shown[name].colour.reset();
+    for (int k = 0; k <= 3; ++k)
+        bars[n("aometer", k)] = 0;
+    aftershow();
+    for (int m = 1; m <= 4; ++m) {
+        kwhmeter[m].clear();
+        kwmeter[m].clear();
+        kwpmeter[m].clear();
+        kwptimemeter[m].clear();
+        aosetpoint[m].clear();
+    }
+    logicvardata.clear();
+    for (int k = 1; k <= 8; ++k) {
+        setpoint[k].clear();
+        setbackcool[k].clear();
+        setbackheat[k].clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lighting schedules of the graphic screens
+
+void LiveStatus::sreceive()
+{
+    tschcommflg1 = false;
+    tschcommflg2 = false;
+    const int address = currentAddress();
+    if (!exchangeTries(address, 69, {}, 90, 3))
+        return;
+    tschcommflg1 = true;
+    decodeScheduleBlock1(schbytes, schslot, replyData(84));
+    if (!exchangeTries(address, 69, {2}, 90, 3))
+        return;
+    tschcommflg2 = true;
+    decodeScheduleBlock2(schbytes, schslot, schtime, replyData(84));
+}
+
+void LiveStatus::getschedule(QStringList& schedat, QStringList& schedat2) const
+{
+    for (int i = 0; i < 24; ++i) {
+        if (i < schedat.size())
+            schedat[i] = schtime[i];
+    }
+    for (int i = 0; i < 224; ++i) {
+        if (i < schedat2.size())
+            schedat2[i] = schslot[i];
+    }
+}
+
+void LiveStatus::schsave()
+{
+    if (graphic.gschedule)
+        graphic.gschedule(schtime, schslot);
+    packSchedule(schbytes, schslot, schtime);
+}
+
+bool LiveStatus::lsload2()
+{
+    auto data = scheduleWrite(schbytes, 1);
+    if (!data) {
+        notSent();
+        return false;
+    }
+    return exchangeTries(adrcnt, 70, *data, 1, 4);
+}
+
+bool LiveStatus::lsload()
+{
+    schsave();
+    const bool first = lsload2();
+    auto data = scheduleWrite(schbytes, 2);
+    if (!data) {
+        notSent();
+        return false;
+    }
+    const bool second = exchangeTries(adrcnt, 70, *data, 1, 4);
+    if (!first)
+        notSent();
+    return first && second;
+}
+
+// ---------------------------------------------------------------------------
+// Meters
+
+void LiveStatus::meterreceive()
+{
+    metercommflg = false;
+    if (!exchangeTries(currentAddress(), 36, {}, 62, 3))
+        return;
+    metercommflg = true;
+    for (int k = 1; k <= 56; ++k)
+        metdat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
+    const MeterTexts m = decodeMeters(replyData(56));
+    for (int k = 1; k <= 4; ++k) {
+        kwhmeter[k] = m.kwh[k - 1];
+        kwmeter[k] = m.kw[k - 1];
+        kwpmeter[k] = m.kwp[k - 1];
+        kwptimemeter[k] = m.kwptime[k - 1];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Logic variables in main-board memory
+
+void LiveStatus::logicvarreceive()
+{
+    lvcommflg = false;
+    if (!(lvpos >= 0 && lvpos <= 65535))
+        return;
+    const int a = static_cast<int>(roundEven(lvpos));
+    Form6& f6 = form6();
+    bool ok = false;
+    for (int i = 0; i < 3 && !ok; ++i) {
+        ok = exchange(lvAddress(), 57, cellReadRequest(a), 10);
+        if (f6.flush == 1)
+            return;
+    }
+    if (!ok)
+        return;
+    lvcommflg = true;
+    std::array<int, 4> bytes{};
+    for (int k = 0; k < 4; ++k)
+        bytes[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 5)] & 0xFF;
+    logicvardata = decodeCell(cellKind(a), bytes);
+}
+
+bool LiveStatus::logicloadvar()
+{
+    if (!(lvpos >= 0 && lvpos <= 65535)) {
+        notSent();
+        return false;
+    }
+    const int a = static_cast<int>(roundEven(lvpos));
+    auto w = packCell(cellKind(a), logicvardata);
+    if (!w) {
+        notSent();
+        return false;
+    }
+    lvdatacnt = static_cast<std::uint8_t>(w->count);
+    return writeRetrying(lvAddress(), 60, cellWriteRequest(a, *w));
+}
+
+// ---------------------------------------------------------------------------
+// Zone-box identification
+
+void LiveStatus::readcpuversion()
+{
+    const int address = currentAddress();
+    bool ok = false;
+    for (int i = 1; i <= 21 && !ok; ++i) {
+        ok = exchange(address, 131, {}, 10) && rxd[1] != 21;
+        if (ok && i == 21)
+            return; // only the first twenty sends count
+    }
+    if (!ok)
+        return;
+    chktype = false;
+    const QString cpu1 = cpuVersionText(rxd[5] & 0xFF, rxd[6] & 0xFF);
+    const QString cpu2 = cpuVersionText(rxd[7] & 0xFF, rxd[8] & 0xFF);
+    showText(QStringLiteral("cpuversion0"), QStringLiteral("CPU 1 Version: ") + cpu1);
+    Form1& f = form1();
+    f.setVersion(cpu2);
+    showText(QStringLiteral("cpuversion1"), QStringLiteral("CPU 2 Version: ") + cpu2);
+    if (auto t = zoneBoxType(numval(cpu2)))
+        f.btype = static_cast<std::uint8_t>(*t);
+}
+
+} // namespace tvx::status

@@ -1,0 +1,209 @@
+#pragma once
+// The live status of the board at the current address: the status window's
+// data engine, in plain code. It holds the public variables that the graphic
+// screens read and write (setpoints, meters, logic variables, the poll mask
+// and the success flags), the page state that the window shows (the text and
+// colour of every status field, by control name), and the reads, writes,
+// poll cycles and refresh tick that fill them. The window drives the tick
+// from its timer and copies the page state into its controls; nothing here
+// touches a widget.
+//
+// Every exchange goes through the one link, one at a time: a tick is skipped
+// when it would start inside another tick or while another exchange waits.
+
+#include "link/frame.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tvx::status {
+
+// Colours as the board's windows give them (RGB numbers, red in the low byte).
+constexpr int kRed = 255;
+constexpr int kGreen = 65280;
+
+// One status field as shown: its text and back colour (none: the system colour).
+struct Shown {
+    QString text;
+    std::optional<int> colour;
+};
+
+// What the graphic screens lend the status window while they show a screen.
+// Unset members stand for "no graphic window".
+struct GraphicHooks {
+    std::function<bool()> visible;
+    std::function<void()> loadf;
+    std::function<void()> graphicenb;
+    std::function<void()> rxdlogicdata;
+    std::function<void()> qorrxdlogicdata;
+    std::function<void()> loadvalue;
+    std::function<int()> addresspos;
+    std::function<bool()> saveflg;
+    std::function<int()> lvaddress;
+    std::function<void(QStringList&, QStringList&)> gschedule;
+};
+
+// The zone-box half of the window, lent by the zone-box pages. Unset: the
+// board type's cycle does nothing.
+struct ZoneBoxHooks {
+    std::function<void()> vavpoll;
+    std::function<void()> qorpoll;
+    std::function<void()> vavdata;  // poll-mask bit 32
+    std::function<void()> vavmodes; // poll-mask bit 64
+};
+
+class LiveStatus {
+public:
+    LiveStatus();
+
+    // ---------------- public variables ----------------
+    std::uint8_t adrcnt = 0;
+    std::int16_t temp = 0;
+    std::int32_t autocnt = 0;
+    std::int16_t listcnt = 0;
+    bool inpflg = false;
+    std::array<QString, 9> setpoint;     // 1..8
+    std::array<QString, 9> setbackcool;  // 1..8
+    std::array<QString, 9> setbackheat;  // 1..8
+    std::uint8_t socnt = 0;
+    std::int16_t cmdenb = 0;
+    bool chktype = false;
+    std::array<QString, 5> aosetpoint;   // 1..4
+    std::array<QString, 5> kwhmeter, kwmeter, kwpmeter, kwptimemeter; // 1..4
+    double lvpos = 0;
+    QString logicvardata;
+    bool aicommflg = false;
+    bool dodicommflg = false;
+    bool aocommflg = false;
+    bool tschcommflg1 = false;
+    bool tschcommflg2 = false;
+    bool setpcommflg = false;
+    bool metercommflg = false;
+    bool lvcommflg = false;
+    std::uint8_t lvdatacnt = 0;
+
+    // The public variables by name ("setpoint3", "kwhmeter1", "lvpos",
+    // "aocommflg", ...), as text; false for a name there is none of.
+    std::optional<QString> variable(const QString& name) const;
+    bool setVariable(const QString& name, const QString& value);
+
+    // ---------------- window state ----------------
+    std::uint8_t idleflg = 0;
+    bool aicfgflg = false;
+    bool actionflg = false;
+    bool ctrlviewflg = false;
+    std::uint8_t celsiusflg = 0;
+    std::uint8_t degunit = 0;
+    QStringList oidat = QStringList(41, QStringLiteral("0"));
+    QStringList aodat = QStringList(57);
+    QStringList sodat = QStringList(81);
+    QStringList actiondat = QStringList(76);
+    QStringList aitype = QStringList(17);
+    QStringList aival = QStringList(9);
+    QStringList metdat = QStringList(57);
+    QStringList schbytes = QStringList(169);
+    QStringList schtime = QStringList(24);
+    QStringList schslot = QStringList(224);
+    std::array<int, 10> ctrlsrc{};
+    std::array<int, 17> xtradat{};
+    TransferArray txd = makeTransfer(101);
+    TransferArray rxd = makeTransfer(111);
+
+    // ---------------- page state ----------------
+    std::map<QString, Shown> shown;      // by control name
+    std::map<QString, bool> checked;     // option buttons
+    std::map<QString, bool> visible;     // controls the board type shows or hides
+    std::map<QString, int> bars;         // aometer0..3
+    std::optional<int> tab;              // SSTab1's current tab
+    QString tabCaption;                  // caption of tab 0
+    QString windowCaption;
+    // Called when a display step changed the page (the window repaints).
+    std::function<void()> changed;
+    // The 31 controls that the firmware variant shows or hides.
+    static const QStringList& variantControls();
+
+    // ---------------- what the window lends ----------------
+    GraphicHooks graphic;
+    ZoneBoxHooks zones;
+    std::function<bool()> slowMode;          // "Slow Mode" ticked
+    std::function<int()> globalEnable;       // value of "Global Enable"
+    std::function<void(int)> setInterval;    // the timer's interval, ms
+    bool graphicVisible() const { return graphic.visible && graphic.visible(); }
+
+    // ---------------- the refresh tick ----------------
+    // One tick; false when it did not start (another tick or exchange runs).
+    bool tick();
+    bool ticking() const { return ticking_; }
+    // Resets the state of a window that has just loaded.
+    void reset();
+
+    // ---------------- reads, writes and displays ----------------
+    void newnext();
+    void oireceive();
+    void oidisplay();
+    bool oiload();
+    void ctrlreceive();
+    void ctrldisplay();
+    void extreceive();
+    void ctrlextdisplay();
+    void aireceive();
+    void aidisplay();
+    void cfreceive();
+    void aiassignin();
+    void assignout();
+    void aoreceive();
+    bool aoload();
+    void soreceive();
+    bool soload();
+    void zonesetbacks();
+    void actionreceive();
+    void displayclr();
+    void sreceive();
+    void getschedule(QStringList& schedat, QStringList& schedat2) const;
+    void schsave();
+    bool lsload2();
+    bool lsload();
+    void meterreceive();
+    void logicvarreceive();
+    bool logicloadvar();
+    void readcpuversion();
+    // Accumulator box n (1-8) was edited; option buttons.
+    void oiTextChanged(int n, const QString& text);
+    void oiOption(bool enable) { oidat[2] = enable ? QStringLiteral("1") : QStringLiteral("0"); }
+
+    // The poll cycles (run by the tick).
+    void mainpoll();
+    void graphicpoll();
+    void slowpoll();
+
+    // The board whose reply filled the setpoint and analog-output sets
+    // (-1: none yet); a write goes only to that board.
+    int sodatBoard = -1;
+    int aodatBoard = -1;
+
+private:
+    bool exchange(int address, int cmd, const std::vector<int>& data, int reccount);
+    bool exchangeTries(int address, int cmd, const std::vector<int>& data, int reccount, int sends);
+    bool writeRetrying(int address, int cmd, const std::vector<int>& data);
+    void clrrxd();
+    void show(const QString& name, const QString& text, std::optional<int> colour = std::nullopt);
+    void showText(const QString& name, const QString& text);
+    void aftershow();
+    std::vector<int> replyData(int count) const;
+    void detect();
+    void setCaptions();
+    int currentAddress() const;
+    int lvAddress() const;
+    bool go() const;
+
+    bool ticking_ = false;
+};
+
+} // namespace tvx::status

@@ -1,0 +1,126 @@
+// End to end: the program started, connected to the simulated board over a
+// loopback TCP port, a job open, "&Board Status" from the menu, the window's
+// own timer polling the board, and the window closed again.
+
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "boardsim/boardsim.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
+#include "boardsim/transports.h"
+#include "common/recordfile.h"
+#include "common/wait.h"
+#include "connection/timedate.h"
+#include "link/form6.h"
+#include "link/tcpclient.h"
+#include "status/dostat.h"
+#include "support/setupfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class StatusRoad : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setTimeScale(0.02);
+        board = std::make_unique<boardsim::Board>(1, 20);
+        boardsim::addBlockCommands(*board);
+        boardsim::addIosetupCommands(*board);
+        boardsim::addStatusCommands(*board);
+        server = std::make_unique<boardsim::TcpServer>(*board);
+        ASSERT_TRUE(server->listen());
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+        QFile pw(homeFile("Kestrix.dll"));
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+    }
+    void TearDown() override
+    {
+        form1().Timer1()->stop();
+        form6().tcpClient().close();
+        WindowTest::TearDown();
+        server.reset();
+        board.reset();
+    }
+
+    std::unique_ptr<boardsim::Board> board;
+    std::unique_ptr<boardsim::TcpServer> server;
+};
+
+TEST_F(StatusRoad, BoardStatusFromTheMenuPollsTheBoardOverTcp)
+{
+    // The main window with its menus (start-up's own windows are not needed).
+    Form1& f = form1();
+    f.load();
+
+    // Connect over TCP and open the job's board file.
+    Form6& f6 = form6();
+    f6.comm.internetflg = true;
+    f6.tcpClient().setRemoteHost("127.0.0.1");
+    f6.tcpClient().setRemotePort(server->port());
+    f6.tcpClient().connectToRemote();
+    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+    timedate().address = 1;
+    f.version_chk();
+    ASSERT_FALSE(f6.failed());
+    f.online = 1;
+    f.udstop = true;
+    openjob().jobpath = homeFile("Plaza");
+    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
+    ASSERT_TRUE(f.dbopen());
+    f.jobstat = 1;
+    f.sysmode = 1;
+    Dialogs::clear();
+
+    board->writeMemory(boardsim::kControlSourceMemory, bytesOf({0, 0, 14}));
+    boardsim::setOutputBits(*board, 0x04);
+    board->clearLog();
+    QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_EQ(f.updatestat(), "ON");
+
+    // The window's own timer brings the board's outputs and sources.
+    ASSERT_TRUE(waitFor(20, [&d] {
+        return d.isLoaded() && d.control<QLabel>("control3")->text() == "Clockvane" && !d.live().ticking();
+    }));
+    EXPECT_EQ(d.control<QLineEdit>("oiText11")->text(), "ON");
+    EXPECT_EQ(d.control<QLabel>("boardtype")->text(), "PLM-100");
+    EXPECT_FALSE(framesWithCommand(*board, 42).isEmpty());
+    EXPECT_EQ(framesWithCommand(*board, 42).first(), bytesOf({0x05, 0x01, 0x2A, 0x00, 0x33, 0x03}));
+    EXPECT_EQ(board->replies().at(board->requests().indexOf(framesWithCommand(*board, 42).first())).size(), 45);
+    EXPECT_TRUE(f.panel(3).contains("/"));
+
+    // Exit: the first press stops the timer; once no tick runs the next
+    // press closes the window and the main window's refresh goes on.
+    QPushButton* exit = d.control<QPushButton>("iodone");
+    exit->click();
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+    if (d.isLoaded())
+        d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
+    EXPECT_EQ(f.updatestat(), "OFF");
+    EXPECT_TRUE(f.udstop);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// Live-status commands of the simulated main board.
+
+#include "commands_status.h"
+
+namespace boardsim {
+
+namespace {
+
+using Reply = std::optional<QByteArray>;
+
+// A read answered from memory when the firmware knows it.
+void addRead(CommandTable& t, int cmd, int minFirmware, std::function<QByteArray(const Board&)> data)
+{
+    t.add(cmd, [minFirmware, data](Board& b, const Request& r) -> Reply {
+        if (b.firmware() < minFirmware)
+            return std::nullopt;
+        return b.replyFrame(r, data(b));
+    });
+}
+
+} // namespace
+
+void setOutputBits(Board& board, int bits)
+{
+    board.poke(kOutputStatusMemory + (board.firmware() > 19 ? 38 : 14), static_cast<std::uint8_t>(bits));
+}
+
+void setInputCount(Board& board, int n, int count)
+{
+    if (board.firmware() >= 18) {
+        const int v = count < 0 ? count + 65536 : count;
+        board.poke(kInputValueMemory + 2 * (n - 1), static_cast<std::uint8_t>(v & 0xFF));
+        board.poke(kInputValueMemory + 2 * (n - 1) + 1, static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    } else {
+        board.poke(kInputValueMemory + n - 1, static_cast<std::uint8_t>(count & 0xFF));
+    }
+}
+
+void addStatusCommands(Board& board)
+{
+    CommandTable& t = board.commands();
+    addRead(t, 42, 0, [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
+    t.add(41, [](Board& b, const Request& r) -> Reply {
+        if (r.data.size() != (b.firmware() > 19 ? 38 : 15))
+            return Board::nak();
+        // The enable flag and the accumulators; the input and output bits are the board's own.
+        b.writeMemory(kOutputStatusMemory + 1, r.data.mid(1, 13));
+        return Board::ack();
+    });
+    addRead(t, 52, 0, [](const Board& b) { return b.readMemory(kControlSourceMemory, 10); });
+    addRead(t, 75, 100, [](const Board& b) { return b.readMemory(kExtSourceMemory, 16); });
+    addRead(t, 30, 0, [](const Board& b) { return b.readMemory(kInputValueMemory, b.firmware() >= 18 ? 16 : 8); });
+    addRead(t, 65, 6, [](const Board& b) { return b.readMemory(kAnalogOutputMemory, 48); });
+    t.add(66, [](Board& b, const Request& r) -> Reply {
+        if (b.firmware() < 6)
+            return std::nullopt;
+        if (r.data.size() != 40)
+            return Board::nak();
+        b.writeMemory(kAnalogOutputMemory + 8, r.data);
+        return Board::ack();
+    });
+    addRead(t, 105, 24, [](const Board& b) { return b.readMemory(kAnalogMinMaxMemory, 8); });
+    addRead(t, 27, 0, [](const Board& b) { return b.readMemory(kSetpointMemory, b.firmware() >= 18 ? 80 : 56); });
+    t.add(26, [](Board& b, const Request& r) -> Reply {
+        const int set = b.firmware() >= 18 ? 80 : 56;
+        if (r.data.size() != set + 6)
+            return Board::nak();
+        b.writeMemory(kSetpointMemory, r.data.left(set));
+        return Board::ack();
+    });
+    t.add(69, [](Board& b, const Request& r) -> Reply {
+        const int block = r.data.isEmpty() ? 1 : static_cast<std::uint8_t>(r.data[0]);
+        if (block != 1 && block != 2)
+            return Board::nak();
+        return b.replyFrame(r, b.readMemory(kScheduleMemory + 84 * (block - 1), 84));
+    });
+    t.add(70, [](Board& b, const Request& r) -> Reply {
+        const int block = r.data.isEmpty() ? 0 : static_cast<std::uint8_t>(r.data[0]);
+        if (r.data.size() != 85 || (block != 1 && block != 2))
+            return Board::nak();
+        b.writeMemory(kScheduleMemory + 84 * (block - 1), r.data.mid(1));
+        return Board::ack();
+    });
+    addRead(t, 36, 0, [](const Board& b) { return b.readMemory(kReadingMemory, 56); });
+}
+
+} // namespace boardsim
