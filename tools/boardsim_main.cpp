@@ -12,13 +12,13 @@
 
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_alarms.h"
-#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_comm.h"
-#include "boardsim/commands_history.h"
+#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_history.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
-#include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
@@ -67,11 +67,11 @@ int main(int argc, char** argv)
     boardsim::addLightingCommands(board);
     boardsim::addMeteringCommands(board);
     boardsim::addIosetupCommands(board);
-    boardsim::addSetpointCommands(board);
-    boardsim::addAnalogOutCommands(board);
     boardsim::addStatusCommands(board);
     boardsim::addZoneFlashCommands(board);
     boardsim::addAlarmCommands(board);
+    boardsim::addSetpointCommands(board);
+    boardsim::addAnalogOutCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

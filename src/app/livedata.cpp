@@ -28,3 +28,40 @@ bool setValue(const QString& name, const QString& v)
 }
 
 } // namespace tvx::livedata
+
+namespace tvx::livedata {
+
+namespace {
+std::function<LiveData*()>& sourceSlot()
+{
+    static std::function<LiveData*()> s;
+    return s;
+}
+GraphicHooks& hooksSlot()
+{
+    static GraphicHooks h;
+    return h;
+}
+} // namespace
+
+void setLiveData(std::function<LiveData*()> source)
+{
+    sourceSlot() = std::move(source);
+}
+
+LiveData* liveData()
+{
+    return sourceSlot() ? sourceSlot()() : nullptr;
+}
+
+void setGraphicHooks(GraphicHooks hooks)
+{
+    hooksSlot() = std::move(hooks);
+}
+
+const GraphicHooks& graphicHooks()
+{
+    return hooksSlot();
+}
+
+} // namespace tvx::livedata

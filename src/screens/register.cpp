@@ -1,7 +1,9 @@
 #include "screens/register.h"
 
+#include "app/livedata.h"
 #include "app/openers.h"
 #include "screens/blogic.h"
+#include "screens/graphic.h"
 
 namespace tvx::screens {
 
@@ -9,6 +11,19 @@ void registerWindows()
 {
     // Modeless; the menu and hot key have checked the level already.
     openers::setOpener(QString::fromLatin1(Blogic::kName), [] { blogic().show(); });
+    openers::setOpener(QString::fromLatin1(Graphic::kName), [] { graphic().show(); });
+    livedata::GraphicHooks hooks;
+    hooks.visible = [] { return graphic().isLoaded() && graphic().isVisible(); };
+    hooks.loadf = [] { graphic().loadf(); };
+    hooks.graphicenb = [] { graphic().graphicenb(); };
+    hooks.rxdlogicdata = [] { graphic().rxdlogicdata(); };
+    hooks.qorrxdlogicdata = [] { graphic().qorrxdlogicdata(); };
+    hooks.loadvalue = [] { graphic().loadvalue(); };
+    hooks.addresspos = [] { return graphic().addresspos(); };
+    hooks.saveflg = [] { return graphic().saveflg(); };
+    hooks.lvaddress = [] { return graphic().lvaddress(); };
+    hooks.gschedule = [](QStringList& t, QStringList& p) { graphic().gschedule(t, p); };
+    livedata::setGraphicHooks(std::move(hooks));
 }
 
 } // namespace tvx::screens

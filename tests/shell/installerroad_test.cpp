@@ -9,9 +9,7 @@
 #include "app/refresh.h"
 #include "app/titles.h"
 #include "boardsim/boardsim.h"
-#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
-#include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
 #include "common/cp1252.h"
@@ -23,8 +21,6 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "setup/points/assignpoint.h"
-#include "setup/points/iosetup.h"
-#include "setup/points/setpoint.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/litecontrol.h"
 #include "support/roadfixture.h"
@@ -33,7 +29,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -44,6 +39,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
+#include "setup/points/iosetup.h"
+#include "setup/points/setpoint.h"
+#include <QComboBox>
 #include <functional>
 #include <memory>
 #include <ostream>

@@ -18,7 +18,7 @@ namespace boardsim {
 
 constexpr int kDidoTable1Memory = 0x3000; // up to 49 bytes
 constexpr int kDidoTable2Memory = 0x3040; // up to 65 bytes
-constexpr int kKeypadMemory = 0x3100;     // 166 payload bytes
+constexpr int kKeypadMemory = 0x3200;     // 166 payload bytes
 
 void addAlarmCommands(Board& board);
 

@@ -13,11 +13,9 @@
 
 namespace boardsim {
 
-// The present levels of the four outputs (4 bytes), 4 unused bytes, then
-// the 40 values: what command 65 reads.
-constexpr int kAnalogOutputMemory = 0x0460; // 48 bytes
-constexpr int kAnalogValuesOffset = 8;
-constexpr int kAnalogMinMaxMemory = 0x0490; // 8 bytes
+constexpr int kAnalogOutMemory = 0x0700;   // 40 bytes
+constexpr int kAnalogLimitMemory = 0x0730; // 8 bytes
+constexpr int kAnalogLevelMemory = 0x0738; // 4 bytes: present levels
 
 void addAnalogOutCommands(Board& board);
 

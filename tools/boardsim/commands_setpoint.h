@@ -14,7 +14,7 @@
 
 namespace boardsim {
 
-constexpr int kSetpointMemory = 0x04A0; // 80 bytes
+constexpr int kSetpointMemory = 0x0600; // 80 bytes
 constexpr int kRangeMemory = 0x0500;    // 90 bytes
 
 void addSetpointCommands(Board& board);

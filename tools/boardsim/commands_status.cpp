@@ -2,8 +2,10 @@
 
 #include "commands_status.h"
 
+#include "commands_analogout.h"
 #include "commands_lighting.h"
 #include "commands_metering.h"
+#include "commands_setpoint.h"
 
 namespace boardsim {
 
@@ -41,13 +43,15 @@ void setInputCount(Board& board, int n, int count)
 
 void addStatusCommands(Board& board)
 {
-    // The schedules (69/70), the meter readings (36), the setpoints (26/27)
-    // and the analog outputs (65/66, 104/105) are the commands of those
-    // data sets.
+    // Setpoints (26/27), analog outputs (65/66/104/105), schedules (69/70)
+    // and meter readings (36) are the commands of their own data sets.
+    addSetpointCommands(board);
+    addAnalogOutCommands(board);
     addLightingCommands(board);
     addMeteringCommands(board);
     CommandTable& t = board.commands();
-    addRead(t, 42, 0, [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
+    addRead(t, 42, 0,
+            [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
     t.add(41, [](Board& b, const Request& r) -> Reply {
         if (r.data.size() != (b.firmware() > 19 ? 38 : 15))
             return Board::nak();
@@ -57,9 +61,8 @@ void addStatusCommands(Board& board)
     });
     addRead(t, 52, 0, [](const Board& b) { return b.readMemory(kControlSourceMemory, 10); });
     addRead(t, 75, 100, [](const Board& b) { return b.readMemory(kExtSourceMemory, 16); });
-    addRead(t, 30, 0, [](const Board& b) { return b.readMemory(kInputValueMemory, b.firmware() >= 18 ? 16 : 8); });
-    addSetpointCommands(board);
-    addAnalogOutCommands(board);
+    addRead(t, 30, 0,
+            [](const Board& b) { return b.readMemory(kInputValueMemory, b.firmware() >= 18 ? 16 : 8); });
 }
 
 } // namespace boardsim

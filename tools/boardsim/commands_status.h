@@ -10,24 +10,20 @@
 //   52  control sources read: reply 16 bytes
 //   75  extended control sources read: reply 22 bytes            (100 on)
 //   30  input values read: reply 22 bytes from 18, else 14
-//   65, 66, 104, 105  analog outputs (the analog-output commands, added
-//       with these)
-//   26, 27  setpoints (the setpoint commands, added with these)
-//   69, 70  lighting schedules (the lighting commands, added with these)
-//   36  meter readings (the metering commands, added with these)
+//   26, 27, 65, 66, 104, 105, 69, 70, 36  setpoints, analog outputs,
+//           schedules and meter readings (their data sets' commands,
+//           added with these)
 //
 // A write of the wrong length is refused (0x15).
 
 #include "boardsim.h"
-#include "commands_analogout.h"
-#include "commands_setpoint.h"
 
 namespace boardsim {
 
-constexpr int kOutputStatusMemory = 0x0400; // 39 bytes: data bytes of command 42
-constexpr int kControlSourceMemory = 0x0430; // 10 bytes
-constexpr int kExtSourceMemory = 0x0440;     // 16 bytes
-constexpr int kInputValueMemory = 0x0450;    // 16 bytes
+constexpr int kOutputStatusMemory = 0x0800;  // 39 bytes: data bytes of command 42
+constexpr int kControlSourceMemory = 0x0830; // 10 bytes
+constexpr int kExtSourceMemory = 0x0840;     // 16 bytes
+constexpr int kInputValueMemory = 0x0850;    // 16 bytes
 
 void addStatusCommands(Board& board);
 

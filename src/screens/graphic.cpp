@@ -1,0 +1,663 @@
+#include "screens/graphic.h"
+
+#include "app/form1.h"
+#include "app/livedata.h"
+#include "app/openers.h"
+#include "app/openjob.h"
+#include "common/dialogs.h"
+#include "common/numtext.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/frameheader.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+
+namespace tvx {
+
+using namespace screens;
+
+namespace {
+
+constexpr int px(double twips)
+{
+    return static_cast<int>(twips / 15);
+}
+
+QString indexed(const char* name, int i)
+{
+    return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+}
+
+// Pictures larger than this are not loaded.
+constexpr qint64 kMaxPictureBytes = 32 * 1024 * 1024;
+
+// Stands in for the status window while none is registered.
+class NoLiveData : public livedata::LiveData {
+public:
+    std::optional<QString> variable(const QString&) override { return std::nullopt; }
+    bool setVariable(const QString&, const QString&) override { return false; }
+    livedata::Field field(const QString&) override { return {}; }
+    bool run(const QString&) override { return false; }
+    void getschedule(QStringList&, QStringList&) override {}
+    int boardFileCount() override { return 0; }
+    void setTimerEnabled(bool) override {}
+    bool timerEnabled() override { return false; }
+    void setTimerInterval(int) override {}
+    bool isVisible() override { return false; }
+    void releaseIfHidden() override {}
+};
+
+livedata::LiveData& live()
+{
+    static NoLiveData none;
+    livedata::LiveData* p = livedata::liveData();
+    return p ? *p : none;
+}
+
+QString colourSheet(int rgb)
+{
+    return QStringLiteral("background-color: rgb(%1,%2,%3);").arg(rgb & 0xFF).arg((rgb >> 8) & 0xFF).arg((rgb >> 16) & 0xFF);
+}
+
+// The logic-variable boxes select their whole text when they get the focus.
+class VarBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusInEvent(e);
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
+    }
+};
+
+} // namespace
+
+class Graphic::Boxes : public BoxAccess {
+public:
+    explicit Boxes(Graphic& g) : g_(g) {}
+    bool hasBox(int index) override { return g_.boxes_.count(index) != 0; }
+    QString text(int index) override { return hasBox(index) ? g_.boxes_[index]->text() : QString(); }
+    void show(int index, const Shown& v) override
+    {
+        if (!hasBox(index))
+            return;
+        QLineEdit* b = g_.boxes_[index];
+        b->setText(v.text);
+        if (v.colour)
+            b->setStyleSheet(colourSheet(*v.colour));
+    }
+
+private:
+    Graphic& g_;
+};
+
+Graphic& graphic()
+{
+    return win<Graphic>();
+}
+
+Graphic::Graphic() : Window(QString::fromLatin1(kName)) {}
+Graphic::~Graphic() = default;
+
+QWidget* Graphic::createForm()
+{
+    auto* w = new QMainWindow;
+    w->setWindowTitle(QStringLiteral("Graphics View"));
+    auto* central = new QWidget(w);
+    w->setCentralWidget(central);
+
+    QMenuBar* bar = w->menuBar();
+    QMenu* editMenu = bar->addMenu(QStringLiteral("Edit Graphics"));
+    QAction* buttons = editMenu->addAction(QStringLiteral("Edit Graphics"));
+    buttons->setObjectName(QStringLiteral("mnubuttons"));
+    connect(buttons, &QAction::triggered, this, [this] { mnubuttons_Click(); });
+    QAction* exit = bar->addAction(QStringLiteral("&Exit"));
+    exit->setObjectName(QStringLiteral("mnuexit"));
+    connect(exit, &QAction::triggered, this, [this] { mnuexit_Click(); });
+    QMenu* mode = bar->addMenu(QStringLiteral("Graphics Mode"));
+    mnuprogmode_ = mode->addAction(QStringLiteral("Programming Mode"));
+    mnuprogmode_->setObjectName(QStringLiteral("mnuprogmode"));
+    mnuprogmode_->setCheckable(true);
+    connect(mnuprogmode_, &QAction::triggered, this, [this] { mnuprogmode_Click(); });
+    mnustatmode_ = mode->addAction(QStringLiteral("Status Mode"));
+    mnustatmode_->setObjectName(QStringLiteral("mnustatmode"));
+    mnustatmode_->setCheckable(true);
+    mnustatmode_->setChecked(true);
+    connect(mnustatmode_, &QAction::triggered, this, [this] { mnustatmode_Click(); });
+
+    picture1_ = new QWidget(central);
+    picture1_->setObjectName(QStringLiteral("picture1"));
+    picture1_->setAutoFillBackground(true);
+    picture1_->setStyleSheet(QStringLiteral("#picture1 { background-color: #c0c0c0; }"));
+    picture1_->setAttribute(Qt::WA_StyledBackground, true);
+    picture1_->move(px(120), px(120));
+
+    image1_ = new QLabel(picture1_);
+    image1_->setObjectName(QStringLiteral("imagedat"));
+    image1_->setScaledContents(true);
+    image1_->move(0, 0);
+
+    for (int i = 0; i < 2; ++i) {
+        auto* l = new QLabel(picture1_);
+        l->setObjectName(indexed("Label5", i));
+        l->setStyleSheet(QStringLiteral("color: white;"));
+        l->setToolTip(i == 0 ? QStringLiteral("X coordinate") : QStringLiteral("Y coordinate"));
+        l->setGeometry(px(i == 0 ? 120 : 960), 0, px(800), px(255));
+        l->hide();
+        label5_[static_cast<std::size_t>(i)] = l;
+    }
+    varbox0_ = new VarBox(picture1_);
+    varbox0_->setObjectName(indexed("varbox", 0));
+    varbox0_->setGeometry(px(3240), px(2400), px(855), px(285));
+    varbox0_->hide();
+    connect(varbox0_, &QLineEdit::textChanged, this, [this] {
+        varbox0_->setCursorPosition(static_cast<int>(varbox0_->text().size()));
+        session_.varchanged[0] = true;
+    });
+
+    frame1_ = new QGroupBox(QStringLiteral(" Selector"), central);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    for (int i = 0; i <= 33; ++i) {
+        auto* b = new QPushButton(frame1_);
+        b->setObjectName(indexed("SSCommand1", i));
+        b->setAutoDefault(false);
+        b->setGeometry(px(120), px(360 + 240 * i), px(1455), px(255));
+        if (i == 33)
+            b->setText(QStringLiteral("&Exit"));
+        connect(b, &QPushButton::clicked, this, [this, i] { SSCommand1_Click(i); });
+        ssCommand1_[static_cast<std::size_t>(i)] = b;
+    }
+
+    edit_ = new QPushButton(QStringLiteral("&Edit"), central);
+    edit_->setObjectName(QStringLiteral("edit"));
+    edit_->setAutoDefault(false);
+    edit_->setEnabled(false);
+    edit_->setGeometry(px(120), 0, px(1935), px(375));
+    connect(edit_, &QPushButton::clicked, this, [this] { edit_Click(); });
+
+    gpdone_ = new QPushButton(QStringLiteral("&Exit"), central);
+    gpdone_->setObjectName(QStringLiteral("gpdone"));
+    gpdone_->setAutoDefault(false);
+    connect(gpdone_, &QPushButton::clicked, this, [this] { gpdone_Click(); });
+    return w;
+}
+
+void Graphic::controlsReleased()
+{
+    boxes_.clear();
+    picture1_ = nullptr;
+    image1_ = nullptr;
+    frame1_ = nullptr;
+    ssCommand1_.fill(nullptr);
+    edit_ = gpdone_ = nullptr;
+    label5_.fill(nullptr);
+    varbox0_ = nullptr;
+    mnuprogmode_ = mnustatmode_ = nullptr;
+}
+
+void Graphic::openfile()
+{
+    const QString path = GraphicsFile::pathFor(openjob().jobpath);
+    form()->setWindowTitle(QStringLiteral("Graphic View   ") + path);
+    FileError e;
+    if (!file_.open(path, &e)) {
+        const QString known = e.knownText();
+        Dialogs::message(known.isEmpty() ? QStringLiteral("File Error  ") + QString::number(e.number) +
+                                               QStringLiteral("  ") + e.description
+                                         : known,
+                         MsgButtons::Ok, MsgIcon::Critical);
+    }
+}
+
+void Graphic::Form_Load()
+{
+    openfile();
+    ldbuttontxt();
+    session_.saveflg = false;
+    scontrol = true;
+
+    // The window fills the desktop's work area; the selector sits right of the picture.
+    QRect area(0, 0, 800, 600);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    const int width = area.width() * 15;
+    const int height = area.height() * 15 - 490;
+    auto* w = static_cast<QMainWindow*>(form());
+    w->resize(px(width), px(height));
+    const int pw = width - 2100, ph = height - 900;
+    picture1_->resize(px(pw), px(ph));
+    image1_->resize(picture1_->size());
+    // The Exit button sits under the selector, inside the window.
+    frame1_->setGeometry(px(pw + 200), px(120), px(1695), px(ph - 500));
+    gpdone_->setGeometry(px(pw + 200), px(ph - 300), px(1335), px(375));
+    w->setWindowTitle(QStringLiteral("Graphic View      Picture Width = ") + QString::number(pw) + QStringLiteral("  ") +
+                      QStringLiteral("   Picture Height = ") + QString::number(ph) + QStringLiteral(" "));
+    w->move(0, 0);
+    for (QLabel* l : label5_)
+        l->move(l->x(), px(ph - 400));
+    edit_->move(px(240), px(120 + ph - 800));
+    edit_->raise();
+    edit_->setStyleSheet(colourSheet(65280));
+
+    increcord = false;
+    screenbuilt_.fill(false);
+    screenbuilt_[0] = true;
+    buildscreen(0);
+    SSCommand1_Click(0);
+    live().setTimerInterval(live().isVisible() ? 1500 : 1000);
+}
+
+void Graphic::Form_Unload()
+{
+    form6().flush = 1;
+    live().setTimerEnabled(false);
+    form6().timeout = static_cast<std::int32_t>(form6().tdelay);
+    screenbuilt_.fill(false);
+    gflg = false;
+    live().releaseIfHidden();
+}
+
+void Graphic::ldbuttontxt()
+{
+    for (int s = 0; s < kScreens; ++s) {
+        if (isLoaded())
+            ssCommand1_[static_cast<std::size_t>(s)]->setText(file_.record(s));
+        screenpicture_[static_cast<std::size_t>(s)] = file_.record(kPictureRecord + s);
+    }
+}
+
+bool Graphic::loadPicture(const QString& path)
+{
+    if (path.isEmpty()) {
+        image1_->clear();
+        return true;
+    }
+    const QFileInfo info(path);
+    QString error;
+    if (!info.exists())
+        error = QStringLiteral("Graphics File not Found ");
+    else if (!info.isFile() || info.size() > kMaxPictureBytes)
+        error = QStringLiteral("File Error  75  Path/File access error");
+    QImage img;
+    if (error.isEmpty()) {
+        QImageReader reader(path);
+        if (!reader.read(&img))
+            error = QStringLiteral("File Error  481  Invalid picture");
+    }
+    if (!error.isEmpty()) {
+        Dialogs::message(error, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    image1_->setPixmap(QPixmap::fromImage(img));
+    return true;
+}
+
+void Graphic::SSCommand1_Click(int index)
+{
+    if (index < 0 || index > 33)
+        return;
+    form6().flush = 1;
+    session_.clearwriteboards();
+    live().run(QStringLiteral("displayclr"));
+    for (int i = 0; i < kScreens; ++i)
+        ssCommand1_[static_cast<std::size_t>(i)]->setEnabled(i != index);
+    session_.shownscreen = index;
+    live().setTimerEnabled(true);
+    session_.boardscan();
+    if (index < kScreens) {
+        if (!loadPicture(screenpicture_[static_cast<std::size_t>(index)]))
+            return;
+        if (!screenbuilt_[static_cast<std::size_t>(index)]) {
+            screenbuilt_[static_cast<std::size_t>(index)] = true;
+            buildscreen(index);
+        }
+        makevisible(index);
+        return;
+    }
+    form6().flush = 1;
+    unload(UnloadMode::Code);
+}
+
+void Graphic::buildscreen(int snum)
+{
+    file_.forEachElement([&](int r, const Element& e) {
+        if (numval(e[1]) != snum)
+            return;
+        int left = static_cast<int>(roundEven(numval(e[6])));
+        int top = static_cast<int>(roundEven(numval(e[7])));
+        QString name = e[3];
+        makeailabel(left, top, static_cast<int>(roundEven(numval(e[8]))), static_cast<int>(roundEven(numval(e[9]))),
+                    name, e.tag(), r);
+    });
+}
+
+void Graphic::makevisible(int vnum)
+{
+    std::array<bool, kScreens> rebuild{};
+    file_.forEachElement([&](int r, const Element& e) {
+        if (boxKind(e.tag()) == BoxKind::None)
+            return;
+        const double s = numval(e[1]);
+        if (s != vnum) {
+            const int si = e.screen();
+            if (si >= 0 && screenbuilt_[static_cast<std::size_t>(si)]) {
+                removeBox(r);
+                rebuild[static_cast<std::size_t>(si)] = true;
+            }
+        } else if (screenbuilt_[static_cast<std::size_t>(vnum)]) {
+            if (QLineEdit* b = box(r))
+                b->show();
+        }
+    });
+    for (int s = 0; s < kScreens; ++s)
+        if (rebuild[static_cast<std::size_t>(s)])
+            screenbuilt_[static_cast<std::size_t>(s)] = false;
+}
+
+QLineEdit* Graphic::box(int record) const
+{
+    auto it = boxes_.find(record - kFirstElementRecord);
+    return it == boxes_.end() ? nullptr : it->second;
+}
+
+QPushButton* Graphic::selector(int index) const
+{
+    return index >= 0 && index <= 33 ? ssCommand1_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& name, const QString& tag, int record)
+{
+    if (name.isEmpty())
+        return false;
+    name = boxName(name, tag);
+    const BoxKind kind = boxKind(tag);
+    if (kind == BoxKind::None || record < kFirstElementRecord || record > kLastElementRecord)
+        return false;
+    if (!isLoaded())
+        return false;
+    const int index = record - kFirstElementRecord;
+    if (file_.xadjust > 0)
+        left = static_cast<int>(roundEven(left * file_.xadjust));
+    if (file_.yadjust > 0)
+        top = static_cast<int>(roundEven(top * file_.yadjust));
+    const QString objectName = name.trimmed();
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!valid.match(objectName).hasMatch()) {
+        Dialogs::message(QStringLiteral("Invalid Label Name No Spaces Allowed"), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    QLineEdit* b = nullptr;
+    if (kind == BoxKind::Logic) {
+        if (boxes_.count(index))
+            return false;
+        if (index == 0) {
+            b = varbox0_;
+        } else {
+            b = new VarBox(picture1_);
+            b->setObjectName(indexed("varbox", index));
+            connect(b, &QLineEdit::textChanged, this, [this, b, index] {
+                b->setCursorPosition(static_cast<int>(b->text().size()));
+                session_.varchanged[static_cast<std::size_t>(index)] = true;
+            });
+        }
+        b->setToolTip(name);
+        b->setMaxLength(5);
+    } else {
+        // A name another control already has gets no box of its own.
+        if (boxes_.count(index) || form()->findChild<QWidget*>(objectName))
+            return false;
+        b = new QLineEdit(picture1_);
+        b->setObjectName(objectName);
+        b->setToolTip(name);
+        if (kind == BoxKind::Value) {
+            b->setReadOnly(true);
+            b->setFocusPolicy(Qt::NoFocus);
+        } else {
+            b->setMaxLength(6);
+        }
+    }
+    b->setGeometry(px(left), px(top), std::max(1, px(width)), std::max(1, px(height)));
+    b->setAlignment(Qt::AlignCenter);
+    QFont f = b->font();
+    f.setPointSize(8);
+    b->setFont(f);
+    b->setStyleSheet(QStringLiteral("background-color: palette(button);"));
+    {
+        const QSignalBlocker block(b);
+        b->setText(QStringLiteral("NA"));
+    }
+    b->raise();
+    b->show();
+    boxes_[index] = b;
+    return true;
+}
+
+void Graphic::removeBox(int record)
+{
+    const int index = record - kFirstElementRecord;
+    auto it = boxes_.find(index);
+    if (it == boxes_.end())
+        return;
+    QLineEdit* b = it->second;
+    boxes_.erase(it);
+    if (b == varbox0_) {
+        b->hide();
+        return;
+    }
+    b->hide();
+    b->deleteLater();
+    b->setObjectName(QString());
+}
+
+bool Graphic::dupchk(const QString& name)
+{
+    dupflg = false;
+    file_.forEachElement([&](int, const Element& e) {
+        if (e.tag() != u"Deleted" && e[3] == name)
+            dupflg = true;
+    });
+    return dupflg;
+}
+
+bool Graphic::generate(const ElementEdit& edit)
+{
+    const int record = file_.recordnum <= 100 ? 101 : file_.recordnum;
+    if (record > kLastElementRecord) {
+        Dialogs::message(GraphicsFile::fullText(), MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    ElementEdit e = edit;
+    e.increcord = true;
+    QString message;
+    const std::optional<int> stored = file_.save(e, &message);
+    if (!stored) {
+        Dialogs::message(message, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    typedata = e.typedata;
+    if (isLoaded() && e.editscreen == session_.shownscreen && *stored) {
+        int left = static_cast<int>(roundEven(numval(e.bdat[5])));
+        int top = static_cast<int>(roundEven(numval(e.bdat[6])));
+        QString name = e.bdat[0];
+        makeailabel(left, top, static_cast<int>(roundEven(numval(e.bdat[7]))),
+                    static_cast<int>(roundEven(numval(e.bdat[8]))), name, e.typedata, *stored);
+    }
+    ldbuttontxt();
+    scontrol = true;
+    return true;
+}
+
+bool Graphic::deleteElement(int record)
+{
+    QString message;
+    if (!file_.deleteElement(record, &message)) {
+        if (!message.isEmpty())
+            Dialogs::message(message, MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    }
+    removeBox(record);
+    ldbuttontxt();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Modes and the Edit / "Send To Controller" button
+
+void Graphic::setMode(bool programming)
+{
+    mnuprogmode_->setChecked(programming);
+    mnustatmode_->setChecked(!programming);
+    live().setTimerEnabled(!programming);
+    gflg = programming;
+}
+
+void Graphic::mnuprogmode_Click()
+{
+    const Form1& f = form1();
+    if (f.passwordenb == 1 && (f.pwlevel < 1 || f.pwlevel > 4)) {
+        Dialogs::message(QStringLiteral("You Must Have A Level (1 - 4)Password To Save Settings"));
+        mnuprogmode_->setChecked(!mnustatmode_->isChecked());
+        return;
+    }
+    setMode(true);
+    edit_->setEnabled(false);
+}
+
+void Graphic::mnustatmode_Click()
+{
+    setMode(false);
+    edit_->setEnabled(true);
+}
+
+void Graphic::mnubuttons_Click()
+{
+    if (!mnuprogmode_->isChecked()) {
+        Dialogs::message(QStringLiteral("You must be in Program Mode To Edit Graphics!!"), MsgButtons::Ok,
+                         MsgIcon::Critical);
+        return;
+    }
+    openers::open(QStringLiteral("graphicedit"));
+    for (QLabel* l : label5_)
+        l->show();
+}
+
+void Graphic::mnuexit_Click()
+{
+    unload(UnloadMode::Code);
+}
+
+void Graphic::gpdone_Click()
+{
+    hide();
+}
+
+bool Graphic::sendAll()
+{
+    Boxes boxes(*this);
+    Form6& f6 = form6();
+    const std::uint8_t address = frameHeader().address;
+    const bool saved = session_.savevalue(
+        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); },
+        [&f6] { return f6.flush == 1; });
+    frameHeader().address = address;
+    if (!saved)
+        return false;
+    if (!session_.txdlogicdata(live(), boxes))
+        return false;
+    return session_.qortxdlogicdata(live(), boxes, form1().addressbox());
+}
+
+void Graphic::edit_Click()
+{
+    Form1& f = form1();
+    if (f.passwordenb == 1 && f.pwlevel != 3 && f.pwlevel != 4) {
+        Dialogs::message(QStringLiteral("You Must Have A Level (3 - 4)Password To Save Settings"));
+        return;
+    }
+    if (!gflg) {
+        if (f.passwordenb != 1) {
+            session_.clrchanged();
+            form6().flush = 1;
+        }
+        edit_->setText(QStringLiteral("Send To Controller"));
+        setMode(true);
+        return;
+    }
+    // A send that was stopped or where any write failed stays in the
+    // sending state; the next press repeats it.
+    form6().flush = 0;
+    const bool ok = sendAll();
+    if (f.passwordenb != 1)
+        Wait(1);
+    if (!ok) {
+        f.setCombox(QStringLiteral("Data Transfer Failed"));
+        return;
+    }
+    endSend();
+}
+
+void Graphic::endSend()
+{
+    edit_->setText(QStringLiteral("&Edit"));
+    setMode(false);
+}
+
+// ---------------------------------------------------------------------------
+// The status window's refresh tick
+
+void Graphic::graphicenb()
+{
+    live().setVariable(QStringLiteral("cmdenb"), QString::number(session_.graphicenb(form1().addressbox())));
+}
+
+void Graphic::loadf()
+{
+    session_.loadf(live());
+}
+
+void Graphic::loadvalue()
+{
+    if (!isLoaded())
+        return;
+    Boxes boxes(*this);
+    session_.loadvalue(live(), boxes, form1().addressbox(), form6().failed());
+    form6().gfail = false;
+    edit_->setEnabled(true);
+}
+
+void Graphic::rxdlogicdata()
+{
+    if (!isLoaded())
+        return;
+    Boxes boxes(*this);
+    session_.rxdlogicdata(live(), boxes);
+    form6().gfail = false;
+    edit_->setEnabled(true);
+}
+
+void Graphic::qorrxdlogicdata()
+{
+    if (!isLoaded())
+        return;
+    Boxes boxes(*this);
+    session_.qorrxdlogicdata(live(), boxes);
+    form6().gfail = false;
+    edit_->setEnabled(true);
+}
+
+} // namespace tvx

@@ -1,0 +1,310 @@
+#include "screens/graphics/screensession.h"
+
+#include "common/numtext.h"
+
+#include <cmath>
+
+namespace tvx::screens {
+
+using livedata::LiveData;
+
+namespace {
+
+bool flag(LiveData& live, const char* name)
+{
+    const QString v = live.variable(QString::fromLatin1(name)).value_or(QString());
+    return v.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || numval(v) != 0;
+}
+
+// The point number when it is a whole number in lo..hi, else -1.
+int pointIn(const Element& e, int lo, int hi)
+{
+    const double p = e.point();
+    if (p != std::floor(p) || p < lo || p > hi)
+        return -1;
+    return static_cast<int>(p);
+}
+
+QString n(const char* base, int k)
+{
+    return QString::fromLatin1(base) + QString::number(k);
+}
+
+// The board address the current board's address text names, or -1.
+int boardOf(const QString& addressbox)
+{
+    const double a = numval(addressbox);
+    return a == std::floor(a) && a >= 0 && a <= 255 ? static_cast<int>(a) : -1;
+}
+
+Shown fieldShown(LiveData& live, const QString& control, bool withColour)
+{
+    const livedata::Field f = live.field(control);
+    return {f.text, withColour ? f.colour : std::nullopt};
+}
+
+} // namespace
+
+void ScreenSession::choose(int screen)
+{
+    clearwriteboards();
+    shownscreen = screen;
+    boardscan();
+}
+
+void ScreenSession::clearwriteboards()
+{
+    setpointboards.fill(false);
+    scheduleboards.fill(false);
+    aosetpointboards.fill(false);
+}
+
+void ScreenSession::boardscan()
+{
+    boardused = boardsUsed(file_, shownscreen);
+}
+
+int ScreenSession::graphicenb(const QString& addressbox) const
+{
+    return pollMask(file_, shownscreen, addressbox);
+}
+
+void ScreenSession::loadf(LiveData& live)
+{
+    if (nextBoard(boardused, addresspos)) {
+        live.run(QStringLiteral("autonext"));
+        ++addresspos;
+    } else {
+        live.setVariable(QStringLiteral("autocnt"), QStringLiteral("4"));
+    }
+}
+
+void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& addressbox, bool lastExchangeFailed)
+{
+    live.getschedule(schtimes, schpositions);
+    if (numval(live.variable(QStringLiteral("autocnt")).value_or(QString())) != 0)
+        return;
+    const double current = numval(addressbox);
+    const int board = boardOf(addressbox);
+    auto mark = [board](BoardTable& t) {
+        if (board >= 0)
+            t[static_cast<std::size_t>(board)] = true;
+    };
+    file_.forEachElement([&](int r, const Element& e) {
+        if (numval(e[1]) != shownscreen || numval(e[4]) != current)
+            return;
+        const int box = r - kFirstElementRecord;
+        if (!boxes.hasBox(box))
+            return;
+        const QString& tag = e.tag();
+        int p = -1;
+        if (tag == u"AIDATA") {
+            if (flag(live, "aicommflg") && (p = pointIn(e, 1, 8)) > 0)
+                boxes.show(box, fieldShown(live, n("aitb", p), false));
+        } else if (tag == u"METERDATA") {
+            if (flag(live, "metercommflg") && (p = pointIn(e, 1, 16)) > 0) {
+                static const char* kMeters[] = {"kwhmeter", "kwmeter", "kwpmeter", "kwptimemeter"};
+                const QString name = n(kMeters[(p - 1) / 4], (p - 1) % 4 + 1);
+                boxes.show(box, {live.variable(name).value_or(QString()), std::nullopt});
+            }
+        } else if (tag == u"VAVDATA") {
+            if ((p = pointIn(e, 1, 8)) > 0)
+                boxes.show(box, fieldShown(live, n("vavaistat", p == 8 ? 11 : p - 1), false));
+        } else if (tag == u"DIDATA") {
+            if (flag(live, "dodicommflg") && (p = pointIn(e, 1, 4)) > 0)
+                boxes.show(box, fieldShown(live, n("di", p), true));
+        } else if (tag == u"VAVAODODIDATA") {
+            if ((p = pointIn(e, 1, 9)) > 0) {
+                static const char* kZone[] = {"vavdi1", "vavdi2", "vavout1", "vavout2", "vavout3",
+                                              "vavout4", "damperopen", "damperclose", "vavao1"};
+                boxes.show(box, fieldShown(live, QString::fromLatin1(kZone[p - 1]), p != 9));
+            }
+        } else if (tag == u"DODATA") {
+            if (flag(live, "dodicommflg") && (p = pointIn(e, 1, 8)) > 0)
+                boxes.show(box, fieldShown(live, n("oiText", p + 8), true));
+        } else if (tag == u"AODATA") {
+            if (flag(live, "aocommflg") && (p = pointIn(e, 1, 4)) > 0)
+                boxes.show(box, fieldShown(live, n("ao", p), false));
+        } else if (tag == u"AOSETPOINT") {
+            if (flag(live, "aocommflg")) {
+                mark(aosetpointboards);
+                if ((p = pointIn(e, 1, 4)) > 0)
+                    boxes.show(box, formatValue(live.variable(n("aosetpoint", p)).value_or(QString()), e.format()));
+            }
+        } else if (tag == u"SETPOINTDATA") {
+            if (flag(live, "setpcommflg")) {
+                mark(setpointboards);
+                if (!lastExchangeFailed && (p = pointIn(e, 1, 8)) > 0)
+                    boxes.show(box, formatValue(live.variable(n("setpoint", p)).value_or(QString()), e.format()));
+            }
+        } else if (tag == u"SCHEDULEDATA") {
+            if (flag(live, "tschcommflg2")) {
+                mark(scheduleboards);
+                if ((p = pointIn(e, 0, 23)) >= 0)
+                    boxes.show(box, {schtimes.value(p), std::nullopt});
+            }
+        } else if (tag == u"SCHEDULEPOSITIONDATA") {
+            if (flag(live, "tschcommflg1")) {
+                mark(scheduleboards);
+                if ((p = pointIn(e, 0, 223)) >= 0)
+                    boxes.show(box, {schpositions.value(p), std::nullopt});
+            }
+        }
+    });
+}
+
+bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
+                              const std::function<bool()>& stop)
+{
+    saveflg = true;
+    bool ok = true;
+    for (int b = 0; b <= 255; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        bool sched = scheduleboards[i];
+        bool setp = setpointboards[i];
+        bool ao = aosetpointboards[i];
+        if (!sched && !setp && !ao)
+            continue;
+        if (stop && stop()) {
+            ok = false;
+            break;
+        }
+        // Each board's own data sets are read first, so that a write never
+        // carries another board's values.
+        live.setVariable(QStringLiteral("adrcnt"), QString::number(b));
+        if (sched) {
+            setAddress(b);
+            live.run(QStringLiteral("sreceive"));
+            sched = flag(live, "tschcommflg1") && flag(live, "tschcommflg2");
+            if (sched)
+                live.getschedule(schtimes, schpositions);
+        }
+        if (setp) {
+            live.run(QStringLiteral("soreceive"));
+            setp = flag(live, "setpcommflg");
+        }
+        if (ao) {
+            setAddress(b);
+            live.run(QStringLiteral("aoreceive"));
+            ao = flag(live, "aocommflg");
+        }
+        ok = ok && sched == scheduleboards[i] && setp == setpointboards[i] && ao == aosetpointboards[i];
+
+        file_.forEachElement([&](int r, const Element& e) {
+            const int box = r - kFirstElementRecord;
+            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box))
+                return;
+            const QString& tag = e.tag();
+            int p = -1;
+            if (tag == u"SETPOINTDATA" && setp && (p = pointIn(e, 1, 8)) > 0)
+                live.setVariable(n("setpoint", p), numstr(numval(boxes.text(box))));
+            else if (tag == u"AOSETPOINT" && ao && (p = pointIn(e, 1, 4)) > 0)
+                live.setVariable(n("aosetpoint", p), numstr(numval(boxes.text(box))));
+            else if (tag == u"SCHEDULEDATA" && sched && (p = pointIn(e, 0, 23)) >= 0)
+                schtimes[p] = boxes.text(box);
+            else if (tag == u"SCHEDULEPOSITIONDATA" && sched && (p = pointIn(e, 0, 223)) >= 0)
+                schpositions[p] = boxes.text(box);
+        });
+
+        if (setp)
+            ok = live.run(QStringLiteral("soload")) && ok;
+        if (sched)
+            ok = live.run(QStringLiteral("lsload")) && ok;
+        if (ao) {
+            setAddress(b);
+            ok = live.run(QStringLiteral("aoload")) && ok;
+        }
+    }
+    saveflg = false;
+    return ok;
+}
+
+void ScreenSession::gschedule(QStringList& times, QStringList& positions) const
+{
+    for (int i = 0; i < 24 && i < times.size(); ++i)
+        times[i] = schtimes.value(i);
+    for (int i = 0; i < 224 && i < positions.size(); ++i)
+        positions[i] = schpositions.value(i);
+}
+
+void ScreenSession::rxdlogicdata(LiveData& live, BoxAccess& boxes)
+{
+    file_.forEachElement([&](int r, const Element& e) {
+        const int box = r - kFirstElementRecord;
+        if (e.tag() != u"LOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
+            return;
+        live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
+        lvaddress = e.address();
+        live.run(QStringLiteral("logicvarreceive"));
+        if (!flag(live, "lvcommflg"))
+            return;
+        const QString s = live.variable(QStringLiteral("logicvardata")).value_or(QString());
+        const Shown v = formatLogicValue(s, e.format());
+        live.setVariable(QStringLiteral("logicvardata"), v.text);
+        boxes.show(box, v);
+    });
+}
+
+void ScreenSession::qorrxdlogicdata(LiveData& live, BoxAccess& boxes)
+{
+    file_.forEachElement([&](int r, const Element& e) {
+        const int box = r - kFirstElementRecord;
+        if (e.tag() != u"QORLOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
+            return;
+        live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
+        lvaddress = e.address();
+        live.run(QStringLiteral("qorlogicvarreceive"));
+        if (flag(live, "lvcommflg"))
+            boxes.show(box, {live.variable(QStringLiteral("logicvardata")).value_or(QString()), std::nullopt});
+    });
+}
+
+bool ScreenSession::txdlogicdata(LiveData& live, BoxAccess& boxes)
+{
+    bool ok = true;
+    file_.forEachElement([&](int r, const Element& e) {
+        const int box = r - kFirstElementRecord;
+        if (e.tag() != u"LOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
+            return;
+        live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
+        lvaddress = e.address();
+        const QString t = unformatValue(boxes.text(box), e.format());
+        live.setVariable(QStringLiteral("logicvardata"), t);
+        bool& changed = varchanged[static_cast<std::size_t>(box)];
+        if (t == u"ON" || t == u"OFF")
+            changed = false;
+        if (changed) {
+            // A failed write keeps its mark, so the next send tries again.
+            if (live.run(QStringLiteral("logicloadvar")))
+                changed = false;
+            else
+                ok = false;
+        }
+    });
+    return ok;
+}
+
+bool ScreenSession::qortxdlogicdata(LiveData& live, BoxAccess& boxes, const QString& addressbox)
+{
+    bool ok = true;
+    const double current = numval(addressbox);
+    file_.forEachElement([&](int r, const Element& e) {
+        const int box = r - kFirstElementRecord;
+        if (e.tag() != u"QORLOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 ||
+            numval(e[4]) != current || !boxes.hasBox(box))
+            return;
+        live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
+        lvaddress = e.address();
+        live.setVariable(QStringLiteral("logicvardata"), boxes.text(box));
+        bool& changed = varchanged[static_cast<std::size_t>(box)];
+        if (changed) {
+            if (live.run(QStringLiteral("qorlogicloadvar")))
+                changed = false;
+            else
+                ok = false;
+        }
+    });
+    return ok;
+}
+
+} // namespace tvx::screens

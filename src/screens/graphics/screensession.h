@@ -1,0 +1,76 @@
+#pragma once
+// The live side of the shown graphic screen, free of widgets: which boards
+// the screen uses and the board stepping of the refresh tick, the copying of
+// the status window's live data into the element boxes, the write-back of
+// edited entries board by board, and the reads and writes of logic
+// variables. The boxes are reached through BoxAccess (by element record
+// number - 101), the status window through livedata::LiveData.
+
+#include "app/livedata.h"
+#include "screens/graphics/elements.h"
+#include "screens/graphics/graphicsfile.h"
+
+#include <QStringList>
+#include <array>
+#include <functional>
+
+namespace tvx::screens {
+
+class BoxAccess {
+public:
+    virtual ~BoxAccess() = default;
+    // The box of element record index + 101, if it exists.
+    virtual bool hasBox(int index) = 0;
+    virtual QString text(int index) = 0;
+    // Sets the text, and the back colour when the value gives one.
+    virtual void show(int index, const Shown& value) = 0;
+};
+
+class ScreenSession {
+public:
+    explicit ScreenSession(const GraphicsFile& file) : file_(file) {}
+
+    int shownscreen = 0;
+    int addresspos = 0;
+    bool saveflg = false;
+    int lvaddress = 0;
+    BoardTable boardused{};
+    BoardTable setpointboards{};
+    BoardTable scheduleboards{};
+    BoardTable aosetpointboards{};
+    QStringList schtimes = QStringList(24);
+    QStringList schpositions = QStringList(224);
+    std::array<bool, 2001> varchanged{};
+
+    // A screen was chosen: the write tables cleared, the boards it uses found.
+    void choose(int screen);
+    void clearwriteboards();
+    void boardscan();
+    void clrchanged() { varchanged.fill(false); }
+
+    // The poll mask of the shown screen for the current board.
+    int graphicenb(const QString& addressbox) const;
+    // Steps to the next board of the screen (autonext); at the end of a scan
+    // sets autocnt to 4 instead.
+    void loadf(livedata::LiveData& live);
+    // Copies the status window's values of the current board into the boxes.
+    // lastExchangeFailed: the link's last exchange timed out.
+    void loadvalue(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox, bool lastExchangeFailed);
+    // Writes the edited entries of every marked board, each after reading
+    // that board's own data set. stop() is asked between boards. True only
+    // when every write succeeded.
+    bool savevalue(livedata::LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
+                   const std::function<bool()>& stop);
+    void gschedule(QStringList& times, QStringList& positions) const;
+
+    // Logic variables of the shown screen.
+    void rxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
+    void qorrxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
+    bool txdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
+    bool qortxdlogicdata(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox);
+
+private:
+    const GraphicsFile& file_;
+};
+
+} // namespace tvx::screens

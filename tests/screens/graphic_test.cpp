@@ -1,0 +1,257 @@
+// The "Graphic View" window over a job's graphics file, with a stand-in for
+// the status window: screens, boxes, modes, the Edit / "Send To Controller"
+// button and the refresh tick's hooks.
+
+#include "app/form1.h"
+#include "app/livedata.h"
+#include "app/openers.h"
+#include "app/openjob.h"
+#include "common/dialogs.h"
+#include "fakelivedata.h"
+#include "link/form6.h"
+#include "screens/graphic.h"
+#include "screens/register.h"
+#include "support/linkfixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace tvx;
+using namespace tvx::screens;
+using namespace tvx::test;
+
+namespace {
+
+class GraphicTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        screens::registerWindows();
+        livedata::setLiveData([this] { return &live; });
+        openjob().jobpath = home();
+        form1().setAddressbox(QStringLiteral("3"));
+        Dialogs::clear();
+    }
+    void TearDown() override
+    {
+        livedata::setLiveData({});
+        LinkTest::TearDown();
+    }
+    // A graphics file with the given records (index, text).
+    void writeFile(std::initializer_list<std::pair<int, const char*>> recs)
+    {
+        GraphicsFile g;
+        ASSERT_TRUE(g.open(GraphicsFile::pathFor(home()), nullptr));
+        int last = 100;
+        for (const auto& [i, t] : recs) {
+            g.setRecord(i, QString::fromLatin1(t));
+            last = std::max(last, i);
+        }
+        g.setRecord(100, QString::number(last + 1));
+        ASSERT_TRUE(g.write(nullptr));
+    }
+    QLineEdit* named(const char* name) { return graphic().form()->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QAction* action(const char* name) { return graphic().form()->findChild<QAction*>(QString::fromLatin1(name)); }
+    QPushButton* edit() { return graphic().control<QPushButton>(QStringLiteral("edit")); }
+
+    FakeLive live;
+};
+
+const std::initializer_list<std::pair<int, const char*>> kScreens = {
+    {0, "Boiler Room"},
+    {2, "Roof"},
+    {101, "0,LOGICVAR,Mode,4,800,3240,2400,855,285,101,0,0000"},
+    {102, "0,AIDATA,Supply Air,3,1,2000,3000,655,255,102,0,000.0"},
+    {103, "0,SETPOINTDATA,Heat SP,3,1,2000,3600,655,255,103,0,000.0"},
+    {104, "2,DODATA,Fan-1,3,1,1000,1000,655,255,104,0,ON-OFF"},
+    {105, "0,Deleted,*,*,*,*,*,*,*,105,0,000.0"},
+    {106, "0,LOGICVAR,Level,4,802,4000,2400,855,285,106,0,000.0"},
+};
+
+TEST_F(GraphicTest, OpensOnScreenZeroAndSwitchesScreens)
+{
+    writeFile(kScreens);
+    ASSERT_TRUE(openers::open(QStringLiteral("graphic")));
+    Graphic& g = graphic();
+    EXPECT_EQ(g.selector(0)->text(), QStringLiteral("Boiler Room"));
+    EXPECT_EQ(g.selector(1)->text(), QString());
+    EXPECT_EQ(g.selector(33)->text(), QStringLiteral("&Exit"));
+    EXPECT_FALSE(g.selector(0)->isEnabled());
+    EXPECT_TRUE(g.selector(2)->isEnabled());
+    EXPECT_TRUE(live.timer);
+    EXPECT_EQ(live.interval, 1000);
+    EXPECT_FALSE(edit()->isEnabled());
+    EXPECT_TRUE(live.calls.contains(QStringLiteral("displayclr@")));
+
+    ASSERT_NE(named("Supply_Air_AIDATA"), nullptr);
+    EXPECT_EQ(named("Supply_Air_AIDATA")->text(), QStringLiteral("NA"));
+    EXPECT_TRUE(named("Supply_Air_AIDATA")->isReadOnly());
+    EXPECT_EQ(named("Heat_SP_SETPOINTDATA")->maxLength(), 6);
+    EXPECT_EQ(g.box(101), named("varbox(0)"));
+    EXPECT_EQ(g.box(101)->toolTip(), QStringLiteral("Mode_LOGICVAR"));
+    EXPECT_EQ(g.box(106)->objectName(), QStringLiteral("varbox(5)"));
+    EXPECT_EQ(g.box(105), nullptr);
+    EXPECT_EQ(g.box(104), nullptr);
+
+    // The poll mask of the shown screen for the polled board.
+    livedata::graphicHooks().graphicenb();
+    EXPECT_EQ(live.vars["cmdenb"], QStringLiteral("10"));
+    form1().setAddressbox(QStringLiteral("4"));
+    livedata::graphicHooks().graphicenb();
+    EXPECT_EQ(live.vars["cmdenb"], QStringLiteral("256"));
+
+    g.selector(2)->click();
+    EXPECT_EQ(g.shownscreen(), 2);
+    EXPECT_NE(g.box(104), nullptr);
+    EXPECT_EQ(g.box(102), nullptr);
+    EXPECT_FALSE(g.screenbuilt(0));
+    EXPECT_FALSE(named("varbox(0)")->isVisible()); // hidden, not removed
+    EXPECT_EQ(g.box(106), nullptr);
+
+    g.selector(0)->click();
+    EXPECT_NE(g.box(102), nullptr);
+    EXPECT_EQ(g.box(104), nullptr);
+
+    g.selector(33)->click();
+    EXPECT_FALSE(g.isLoaded());
+    EXPECT_FALSE(live.timer);
+}
+
+TEST_F(GraphicTest, ModesAndPasswordLevels)
+{
+    writeFile(kScreens);
+    graphic().show();
+    Graphic& g = graphic();
+    action("mnubuttons")->trigger();
+    EXPECT_EQ(Dialogs::shownTexts().value(0), QStringLiteral("You must be in Program Mode To Edit Graphics!!"));
+
+    form1().passwordenb = 1;
+    form1().pwlevel = 0;
+    action("mnuprogmode")->trigger();
+    EXPECT_EQ(Dialogs::shownTexts().value(1), QStringLiteral("You Must Have A Level (1 - 4)Password To Save Settings"));
+    EXPECT_FALSE(g.gflg);
+    EXPECT_FALSE(action("mnuprogmode")->isChecked());
+
+    form1().pwlevel = 2;
+    action("mnuprogmode")->trigger();
+    EXPECT_TRUE(g.gflg);
+    EXPECT_TRUE(action("mnuprogmode")->isChecked());
+    EXPECT_FALSE(action("mnustatmode")->isChecked());
+    EXPECT_FALSE(live.timer);
+    EXPECT_FALSE(edit()->isEnabled());
+
+    // Choosing a screen switches the refresh on but leaves the mode.
+    g.selector(2)->click();
+    EXPECT_TRUE(live.timer);
+    EXPECT_TRUE(g.gflg);
+
+    action("mnustatmode")->trigger();
+    EXPECT_FALSE(g.gflg);
+    EXPECT_TRUE(edit()->isEnabled());
+    g.edit_Click();
+    EXPECT_EQ(Dialogs::shownTexts().value(2), QStringLiteral("You Must Have A Level (3 - 4)Password To Save Settings"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
+}
+
+TEST_F(GraphicTest, EditThenSendToController)
+{
+    writeFile(kScreens);
+    graphic().show();
+    Graphic& g = graphic();
+    // A refresh of board 3 fills and marks the setpoint entry and enables Edit.
+    live.vars = {{"autocnt", "0"}, {"setpcommflg", "True"}, {"aicommflg", "True"}, {"setpoint1", "700"}};
+    live.fields["aitb1"] = {QStringLiteral("68.0"), std::nullopt};
+    form6().tdelay = 2; // the last exchange was answered
+    form6().timeout = 0;
+    livedata::graphicHooks().loadvalue();
+    EXPECT_EQ(g.box(103)->text(), QStringLiteral("70.0"));
+    EXPECT_EQ(g.box(102)->text(), QStringLiteral("68.0"));
+    EXPECT_TRUE(edit()->isEnabled());
+
+    edit()->click();
+    EXPECT_EQ(edit()->text(), QStringLiteral("Send To Controller"));
+    EXPECT_TRUE(g.gflg);
+    EXPECT_FALSE(live.timer);
+    EXPECT_EQ(form6().flush, 1);
+
+    g.box(103)->setText(QStringLiteral("72.5"));
+    live.procs["soload"] = [] { return false; };
+    live.calls.clear();
+    edit()->click();
+    EXPECT_EQ(form1().combox(), QStringLiteral("Data Transfer Failed"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("Send To Controller"));
+    EXPECT_TRUE(live.calls.contains(QStringLiteral("soreceive@3")));
+    EXPECT_TRUE(live.calls.contains(QStringLiteral("soload@3")));
+
+    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("72.5"); };
+    live.vars["lvcommflg"] = QStringLiteral("False");
+    g.box(106)->setText(QStringLiteral("1.5")); // typed after the first press: written
+    QString written;
+    live.procs["logicloadvar"] = [&] {
+        written = live.vars["lvpos"] + "=" + live.vars["logicvardata"];
+        return true;
+    };
+    edit()->click();
+    EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
+    EXPECT_FALSE(g.gflg);
+    EXPECT_TRUE(live.timer);
+    EXPECT_EQ(written, QStringLiteral("802=15"));
+}
+
+TEST_F(GraphicTest, PicturesElementsAndScreenshot)
+{
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    const QString png = homeFile(QStringLiteral("room.png"));
+    ASSERT_TRUE(img.save(png));
+    const QByteArray pictureRecords = QString(QStringLiteral("%1|%2|%3")).arg(png, homeFile("missing.png"), home()).toLatin1();
+    const QList<QByteArray> paths = pictureRecords.split('|');
+    writeFile({{0, "Plant"}, {33, paths[0].constData()}, {34, paths[1].constData()}, {35, paths[2].constData()},
+               {101, "0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0"}});
+    graphic().show();
+    Graphic& g = graphic();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    g.selector(1)->click();
+    EXPECT_EQ(Dialogs::shownTexts().value(0), QStringLiteral("Graphics File not Found "));
+    g.selector(2)->click();
+    EXPECT_EQ(Dialogs::shownTexts().size(), 2); // a folder is no picture
+    g.selector(0)->click();
+
+    // A new element gets the next record, its box, and the file on disk.
+    ElementEdit e;
+    e.typedata = QStringLiteral("METERDATA");
+    e.bdat = {QStringLiteral("Main kW (A)"), {}, {}, QStringLiteral("3"), QStringLiteral("5"),
+              QStringLiteral("4000"), QStringLiteral("3000"), QStringLiteral("1200"), QStringLiteral("255"), QStringLiteral("0")};
+    e.digit = QStringLiteral("0000");
+    e.elementType = true;
+    ASSERT_TRUE(g.generate(e));
+    EXPECT_EQ(g.recordnum(), 103);
+    ASSERT_NE(named("Main_kW__A__METERDATA"), nullptr);
+    EXPECT_TRUE(g.dupchk(QStringLiteral("Main kW (A)")));
+    GraphicsFile onDisk;
+    ASSERT_TRUE(onDisk.open(GraphicsFile::pathFor(home()), nullptr));
+    EXPECT_EQ(onDisk.record(102), QStringLiteral("0,METERDATA,Main kW (A),3,5,4000,3000,1200,255,102,0,0000"));
+
+    ElementEdit bad = e;
+    bad.bdat[0] = QStringLiteral("Wrong#Name");
+    EXPECT_TRUE(g.generate(bad)); // saved, but no box
+    EXPECT_EQ(Dialogs::shownTexts().last(), QStringLiteral("Invalid Label Name No Spaces Allowed"));
+
+    // The screenshot shows the picture and the boxes.
+    pumpEvents(50);
+    const QImage shot = g.form()->grab().toImage();
+    EXPECT_TRUE(shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("graphic-window.png")));
+
+    ASSERT_TRUE(g.deleteElement(102));
+    EXPECT_EQ(named("Main_kW__A__METERDATA"), nullptr);
+    ASSERT_TRUE(onDisk.open(GraphicsFile::pathFor(home()), nullptr));
+    EXPECT_EQ(onDisk.record(102), QStringLiteral("0,Deleted,*,*,*,*,*,*,*,102,0,0000"));
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The live side of a shown screen against a stand-in for the status window:
+// values into boxes, the write-back board by board, logic variables.
+
+#include "fakelivedata.h"
+#include "screens/graphics/screensession.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tvx;
+using namespace tvx::screens;
+using tvx::test::FakeLive;
+
+namespace {
+
+class MapBoxes : public BoxAccess {
+public:
+    std::map<int, Shown> box;
+    bool hasBox(int i) override { return box.count(i) != 0; }
+    QString text(int i) override { return box[i].text; }
+    void show(int i, const Shown& v) override
+    {
+        if (box[i].text != v.text)
+            changed.push_back(i);
+        box[i].text = v.text;
+        if (v.colour)
+            box[i].colour = v.colour;
+    }
+    std::vector<int> changed;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(file.open(GraphicsFile::pathFor(dir.path()), nullptr)); }
+    // Element records from 101 on, each with a box showing "NA".
+    void elements(std::initializer_list<const char*> records)
+    {
+        int r = 101;
+        for (const char* t : records) {
+            file.setRecord(r, QString::fromLatin1(t));
+            boxes.box[r - 101] = {QStringLiteral("NA"), std::nullopt};
+            ++r;
+        }
+        file.recordnum = r;
+    }
+    QString box(int record) { return boxes.box[record - 101].text; }
+    void type(int record, const char* text) { boxes.box[record - 101].text = QString::fromLatin1(text); }
+
+    QTemporaryDir dir;
+    GraphicsFile file;
+    ScreenSession session{file};
+    FakeLive live;
+    MapBoxes boxes;
+};
+
+TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
+{
+    elements({
+        "0,AIDATA,a,3,2,0,0,1,1,101,0,000.0",           "0,AIDATA,b,3,9,0,0,1,1,102,0,000.0",
+        "0,AIDATA,c,4,2,0,0,1,1,103,0,000.0",           "0,VAVDATA,d,3,8,0,0,1,1,104,0,000.0",
+        "0,DODATA,e,3,1,0,0,1,1,105,0,000.0",           "0,METERDATA,f,3,6,0,0,1,1,106,0,000.0",
+        "0,AOSETPOINT,g,3,2,0,0,1,1,107,0,000.0",       "0,SETPOINTDATA,h,3,1,0,0,1,1,108,0,ON-OFF",
+        "0,SCHEDULEDATA,i,3,30,0,0,1,1,109,0,000.0",    "0,SCHEDULEPOSITIONDATA,j,3,5,0,0,1,1,110,0,0000",
+        "1,AIDATA,k,3,2,0,0,1,1,111,0,000.0",           "0,AIDATA,l,3,2.5,0,0,1,1,112,0,000.0",
+    });
+    session.choose(0);
+    live.vars = {{"autocnt", "0"}, {"aicommflg", "True"}, {"dodicommflg", "True"}, {"metercommflg", "True"},
+                 {"aocommflg", "True"}, {"setpcommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"},
+                 {"kwmeter2", "12.5"}, {"aosetpoint2", "65036"}, {"setpoint1", "0"}};
+    live.fields["aitb2"] = {QStringLiteral("71.2"), std::nullopt};
+    live.fields["vavaistat11"] = {QStringLiteral("55.0"), std::nullopt};
+    live.fields["vavaistat7"] = {QStringLiteral("wrong"), std::nullopt};
+    live.fields["oiText9"] = {QStringLiteral("ON"), 65280};
+    live.positions[5] = QStringLiteral("07");
+
+    session.loadvalue(live, boxes, QStringLiteral("3"), false);
+    EXPECT_EQ(box(101), QStringLiteral("71.2"));
+    EXPECT_EQ(box(102), QStringLiteral("NA")); // point 9
+    EXPECT_EQ(box(103), QStringLiteral("NA")); // another board
+    EXPECT_EQ(box(104), QStringLiteral("55.0")); // point 8 is item 11
+    EXPECT_EQ(box(105), QStringLiteral("ON"));
+    EXPECT_EQ(boxes.box[4].colour, 65280);
+    EXPECT_EQ(box(106), QStringLiteral("12.5"));
+    EXPECT_EQ(box(107), QStringLiteral("-50.0"));
+    EXPECT_EQ(box(108), QStringLiteral("OFF"));
+    EXPECT_EQ(boxes.box[7].colour, 255);
+    EXPECT_EQ(box(109), QStringLiteral("NA")); // point 30 shows nothing...
+    EXPECT_TRUE(session.scheduleboards[3]);    // ...but marks the board
+    EXPECT_EQ(box(110), QStringLiteral("07"));
+    EXPECT_EQ(box(111), QStringLiteral("NA")); // another screen
+    EXPECT_EQ(box(112), QStringLiteral("NA")); // point 2.5
+    EXPECT_TRUE(session.setpointboards[3]);
+    EXPECT_TRUE(session.aosetpointboards[3]);
+    EXPECT_FALSE(session.setpointboards[4]);
+
+    // A failed read leaves its kind alone; a timed-out exchange still marks setpoints.
+    session.choose(0);
+    live.vars["aicommflg"] = QStringLiteral("False");
+    live.fields["aitb2"].text = QStringLiteral("99.9");
+    live.vars["setpoint1"] = QStringLiteral("12");
+    session.loadvalue(live, boxes, QStringLiteral("3"), true);
+    EXPECT_EQ(box(101), QStringLiteral("71.2"));
+    EXPECT_EQ(box(108), QStringLiteral("OFF"));
+    EXPECT_TRUE(session.setpointboards[3]);
+
+    // While autocnt is not 0 only the schedules are copied.
+    live.vars["autocnt"] = QStringLiteral("2");
+    live.vars["aicommflg"] = QStringLiteral("True");
+    session.loadvalue(live, boxes, QStringLiteral("3"), false);
+    EXPECT_EQ(box(101), QStringLiteral("71.2"));
+}
+
+TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
+{
+    elements({
+        "0,SETPOINTDATA,a,1,2,0,0,1,1,101,0,000.0",  "0,SETPOINTDATA,b,5,1,0,0,1,1,102,0,000.0",
+        "0,AOSETPOINT,c,5,1,0,0,1,1,103,0,000.0",    "0,SCHEDULEDATA,d,2,3,0,0,1,1,104,0,0000",
+        "0,SCHEDULEPOSITIONDATA,e,2,224,0,0,1,1,105,0,0000", "0,SETPOINTDATA,f,9,1,0,0,1,1,106,0,000.0",
+    });
+    session.choose(0);
+    session.setpointboards[1] = session.setpointboards[5] = true;
+    session.aosetpointboards[5] = true;
+    session.scheduleboards[2] = true;
+    type(101, "72.5");
+    type(102, "");
+    type(103, "4.5");
+    type(104, "06:30");
+    type(106, "80");
+    live.vars = {{"setpcommflg", "True"}, {"aocommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"}};
+    std::vector<int> addressed;
+    QStringList written;
+    // Each board's own setpoints come with its read.
+    live.procs["soreceive"] = [&] {
+        live.vars["setpoint1"] = "6" + live.vars["adrcnt"];
+        live.vars["setpoint2"] = "6" + live.vars["adrcnt"];
+        return true;
+    };
+    live.procs["soload"] = [&] {
+        written << live.vars["setpoint2"] + "/" + live.vars["setpoint1"];
+        return true;
+    };
+    live.procs["lsload"] = [&] {
+        QStringList t(24), p(224);
+        session.gschedule(t, p);
+        written << t[3];
+        return true;
+    };
+    live.procs["aoload"] = [&] {
+        written << live.vars["aosetpoint1"];
+        return true;
+    };
+
+    EXPECT_TRUE(session.savevalue(live, boxes, [&](int b) { addressed.push_back(b); }, {}));
+    EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1", "sreceive@2", "lsload@2", "soreceive@5",
+                                       "aoreceive@5", "soload@5", "aoload@5"}));
+    EXPECT_EQ(written, (QStringList{"72.5/61", "06:30", "65/0", "4.5"}));
+    EXPECT_EQ(addressed, (std::vector<int>{2, 5, 5}));
+    EXPECT_FALSE(session.saveflg);
+
+    // A board whose read fails is not written; the send reports the failure.
+    live.calls.clear();
+    live.procs["soreceive"] = [&] {
+        live.vars["setpcommflg"] = live.vars["adrcnt"] == "1" ? "False" : "True";
+        return true;
+    };
+    EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, {}));
+    EXPECT_FALSE(live.calls.contains("soload@1"));
+    EXPECT_TRUE(live.calls.contains("soload@5"));
+
+    // A failed write fails the send; a stop ends it before the next board.
+    live.procs.erase("soreceive");
+    live.procs["soload"] = [] { return false; };
+    EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, {}));
+    live.calls.clear();
+    live.procs["soload"] = [] { return true; };
+    int asked = 0;
+    EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, [&] { return ++asked > 1; }));
+    EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1"}));
+}
+
+TEST_F(SessionTest, LogicVariables)
+{
+    elements({
+        "0,LOGICVAR,a,3,800,0,0,1,1,101,0,000.0",  "0,LOGICVAR,b,4,802,0,0,1,1,102,0,ON-OFF",
+        "0,LOGICVAR,c,4,804,0,0,1,1,103,0,0000",   "0,QORLOGICVAR,d,5,12,0,0,1,1,104,0,000.0",
+        "0,QORLOGICVAR,e,3,13,0,0,1,1,105,0,000.0",
+    });
+    session.choose(0);
+    std::map<QString, QString> board = {{"800", "123"}, {"802", "0"}, {"804", "77"}, {"12", "5"}, {"13", "6"}};
+    QStringList reads;
+    auto read = [&] {
+        reads << QString::number(session.lvaddress) + ":" + live.vars["lvpos"];
+        live.vars["lvcommflg"] = "True";
+        live.vars["logicvardata"] = board[live.vars["lvpos"]];
+        return true;
+    };
+    live.procs["logicvarreceive"] = read;
+    live.procs["qorlogicvarreceive"] = read;
+    session.rxdlogicdata(live, boxes);
+    session.qorrxdlogicdata(live, boxes);
+    // Both boards are read, whichever is polled.
+    EXPECT_EQ(reads, (QStringList{"3:800", "4:802", "4:804", "5:12", "3:13"}));
+    EXPECT_EQ(box(101), QStringLiteral("12.3"));
+    EXPECT_EQ(box(102), QStringLiteral("OFF"));
+    EXPECT_EQ(box(103), QStringLiteral("77"));
+    EXPECT_EQ(box(104), QStringLiteral("5"));
+
+    // An unanswered read keeps the text.
+    live.procs["logicvarreceive"] = [&] {
+        live.vars["lvcommflg"] = "False";
+        return false;
+    };
+    board["800"] = "999";
+    session.rxdlogicdata(live, boxes);
+    EXPECT_EQ(box(101), QStringLiteral("12.3"));
+
+    // Sending: only changed boxes are written, ON/OFF never, scaled back;
+    // QOR100 variables only of the current board, others stay marked.
+    session.clrchanged();
+    QStringList writes;
+    auto write = [&] {
+        writes << QString::number(session.lvaddress) + ":" + live.vars["lvpos"] + "=" + live.vars["logicvardata"];
+        return true;
+    };
+    live.procs["logicloadvar"] = write;
+    live.procs["qorlogicloadvar"] = write;
+    type(101, "-5.0");
+    session.varchanged[0] = true;
+    session.varchanged[1] = true; // still shows OFF
+    session.varchanged[3] = true;
+    session.varchanged[4] = true;
+    type(105, "8");
+    EXPECT_TRUE(session.txdlogicdata(live, boxes));
+    EXPECT_TRUE(session.qortxdlogicdata(live, boxes, QStringLiteral("3")));
+    EXPECT_EQ(writes, (QStringList{"3:800=65486", "3:13=8"}));
+    EXPECT_TRUE(session.varchanged[3]);
+    EXPECT_FALSE(session.varchanged[4]);
+
+    // Typing 1 into the ON-OFF box writes 1; a failed write keeps the mark.
+    type(102, "1");
+    session.varchanged[1] = true;
+    live.procs["logicloadvar"] = [] { return false; };
+    EXPECT_FALSE(session.txdlogicdata(live, boxes));
+    EXPECT_TRUE(session.varchanged[1]);
+    EXPECT_EQ(live.vars["logicvardata"], QStringLiteral("77"));
+}
+
+TEST_F(SessionTest, BoardStepSwitchesOrEndsTheScan)
+{
+    elements({"0,AIDATA,a,3,1,0,0,1,1,101,0,000.0", "0,AIDATA,b,7,1,0,0,1,1,102,0,000.0"});
+    session.choose(0);
+    QStringList seen;
+    live.procs["autonext"] = [&] {
+        seen << QString::number(session.addresspos);
+        return true;
+    };
+    for (int tick = 0; tick < 4; ++tick)
+        session.loadf(live);
+    EXPECT_EQ(seen, (QStringList{"3", "7", "3"}));
+    EXPECT_EQ(live.vars["autocnt"], QStringLiteral("4"));
+}
+
+} // namespace
