@@ -8,6 +8,7 @@
 #include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/transports.h"
 #include "app/form1.h"
+#include "benchsupport.h"
 #include "common/dialogs.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
@@ -137,16 +138,8 @@ void emulatedLine(boardsim::Board& board)
 {
     constexpr int kRounds = 100;
     boardsim::PtyPort pty(board);
-    if (!pty.open()) {
-        std::printf("emulated line: no pseudo-terminal\n");
+    if (!bench::openEmulatedLine(pty, board))
         return;
-    }
-    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
-    SerialPort& port = form6().MSComm1();
-    port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setPortOpen(true);
-    board.setBaud(9600);
     QElapsedTimer t;
     t.start();
     int failures = 0;
@@ -170,11 +163,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    setProgramFolder(home.path());
-    Dialogs::setScripted(true);
-    Form1::setStartupOnLoad(false);
-    form1().load();
-    timedate().address = 1;
+    bench::startQuietProgram(home.path());
 
     boardsim::Board board(1, 18);
     cpuWhileWaiting(board);

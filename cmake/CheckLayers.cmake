@@ -1,13 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that every source file under src/ includes only headers of its own
 # layer or the layers below it:
-#   common < seeddb, link < app < one subsystem folder < shell, expander.
-# A subsystem folder never includes another subsystem's headers.
+#   common < seeddb, link < app < one subsystem folder < shell.
+# A subsystem folder never includes another subsystem's headers. The
+# expander program uses only the shared layer and the seed database.
 # Run as: cmake -DSRC=<src folder> -P CheckLayers.cmake
 set(_lower_common common)
 set(_lower_seeddb common seeddb)
 set(_lower_link common link)
 set(_lower_app common seeddb link app)
+set(_lower_expander common seeddb expander)
 set(_subsystems connection setup/points setup/schedules setup/alarms status history screens transfer)
 
 function(_top path out)
@@ -27,7 +29,7 @@ foreach(f ${_files})
   elseif(_from IN_LIST _subsystems)
     set(_allowed ${_lower_app} ${_from})
   else()
-    continue() # the shell and the expander program may include any layer
+    continue() # the shell may include any layer
   endif()
   file(STRINGS ${SRC}/${f} _lines REGEX "^#include \"")
   foreach(l ${_lines})

@@ -15,6 +15,9 @@
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_history.h"
+#include "boardsim/commands_lighting.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
@@ -60,6 +63,9 @@ int main(int argc, char** argv)
     boardsim::addIosetupCommands(board);
     boardsim::addSetpointCommands(board);
     boardsim::addAnalogOutCommands(board);
+    boardsim::addHistoryCommands(board);
+    boardsim::addLightingCommands(board);
+    boardsim::addMeteringCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

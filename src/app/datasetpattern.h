@@ -29,6 +29,7 @@
 
 #include "app/datasetwindow.h"
 #include "common/dialogs.h"
+#include "common/entrybox.h"
 #include "link/frame.h"
 
 #include <QString>
@@ -201,12 +202,5 @@ private:
     TransferArray txd_ = makeTransfer();
     TransferArray rxd_ = makeTransfer();
 };
-
-// Selects a box's whole text whenever it gets the focus.
-void selectAllOnFocus(QLineEdit* box);
-// Lets the user type at most n characters into a box. Text the program puts
-// there is shown whole, so a value too wide for the box is seen (and refused
-// by the input check) rather than silently cut.
-void limitTyping(QLineEdit* box, int n);
 
 } // namespace tvx

@@ -1,7 +1,14 @@
 #include "history/register.h"
 
+#include "history/hismode.h"
+#include "history/histupload.h"
+
 namespace tvx::history {
 
-void registerWindows() {}
+void registerWindows()
+{
+    registerHismode();
+    registerHistupload();
+}
 
 } // namespace tvx::history

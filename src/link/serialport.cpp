@@ -5,14 +5,6 @@
 
 namespace tvx {
 
-QString serialDevicePath(int port)
-{
-    const QByteArray env = qgetenv("TOLVANEX_PORT" + QByteArray::number(port));
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QStringLiteral("/dev/ttyS%1").arg(std::max(0, port - 1));
-}
-
 SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(std::make_unique<QSerialPort>())
 {
     connect(port_.get(), &QSerialPort::readyRead, this, &SerialPort::dataArrived);

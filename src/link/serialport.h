@@ -6,6 +6,7 @@
 // port's pin signals; framing, parity and overrun errors are not reported by
 // the serial library and so raise no event.
 
+#include "common/serialdevice.h"
 #include "link/carrier.h"
 
 #include <QByteArray>
@@ -18,11 +19,6 @@ class QSerialPort;
 class QTimer;
 
 namespace tvx {
-
-// The device of serial port number n: the environment variable
-// TOLVANEX_PORT<n> when it is set (for example TOLVANEX_PORT1=/dev/ttyUSB0,
-// or a pseudo-terminal), else /dev/ttyS<n-1>.
-QString serialDevicePath(int port);
 
 class SerialPort : public QObject {
     Q_OBJECT

@@ -9,8 +9,7 @@
 #include "app/refresh.h"
 #include "app/titles.h"
 #include "boardsim/boardsim.h"
-#include "boardsim/commands_iosetup.h"
-#include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_lighting.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
 #include "common/cp1252.h"
@@ -22,15 +21,14 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "setup/points/assignpoint.h"
-#include "setup/points/iosetup.h"
-#include "setup/points/setpoint.h"
 #include "setup/schedules/holiday.h"
+#include "setup/schedules/litecontrol.h"
+#include "support/roadfixture.h"
 #include "support/setupfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -41,6 +39,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
+#include "setup/points/iosetup.h"
+#include "setup/points/setpoint.h"
+#include <QComboBox>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -50,10 +53,6 @@ using namespace tvx::test;
 
 namespace {
 
-// Real sockets need real time: a 4-second reply wait lasts 80 ms, the
-// 2-second refresh 40 ms.
-constexpr double kSocketClock = 0.02;
-
 QByteArray bytes(std::initializer_list<int> v)
 {
     QByteArray b;
@@ -62,60 +61,13 @@ QByteArray bytes(std::initializer_list<int> v)
     return b;
 }
 
-// Runs fn once the window is up modal, as a user's first action: never from
-// inside a refresh pass that is waiting for the board (a close would be
-// refused then, as it is for a user). Whatever fn leaves, the window is
-// closed afterwards so that the modal wait always ends.
-void whenModal(const QString& name, std::function<void()> fn)
-{
-    auto* t = new QTimer;
-    t->setInterval(1);
-    QObject::connect(t, &QTimer::timeout, [t, name, fn] {
-        Window* w = WindowRegistry::instance().find(name);
-        if (!w || !w->isModalRunning())
-            return;
-        if (form1().refreshRunning() || form6().busy())
-            return;
-        t->stop();
-        t->deleteLater();
-        fn();
-        if (w->isLoaded() && w->isModalRunning() && !w->unload())
-            w->hide();
-    });
-    t->start();
-}
-
-// Closes the first window that comes up modal (the connection window that
-// start-up ends with).
-void closeFirstModal()
-{
-    auto* t = new QTimer;
-    t->setInterval(1);
-    QObject::connect(t, &QTimer::timeout, [t] {
-        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
-            if (w->isModalRunning()) {
-                t->stop();
-                t->deleteLater();
-                if (!w->unload())
-                    w->hide();
-                return;
-            }
-        }
-    });
-    t->start();
-}
-
-class InstallerRoad : public WindowTest {
+class InstallerRoad : public RoadTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        setTimeScale(kSocketClock);
-        board = std::make_unique<boardsim::Board>(1, 18);
+        RoadTest::SetUp();
         boardsim::addHolidayCommands(*board);
         boardsim::addBlockCommands(*board);
-        server = std::make_unique<boardsim::TcpServer>(*board);
-        ASSERT_TRUE(server->listen());
 
         // A job with one board file: holidays, titles and the board type.
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
@@ -128,82 +80,6 @@ protected:
             records[614 + n - 1] = titles::defaultTitle(n);
         records[1601] = "1";
         ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
-
-        // No passwords.
-        QFile pw(homeFile("Kestrix.dll"));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
-    }
-    void TearDown() override
-    {
-        board->logSink = nullptr;
-        form1().Timer1()->stop();
-        form6().tcpClient().close();
-        Form1::setWorkAreaTwips(0, 0);
-        WindowTest::TearDown();
-        server.reset();
-        board.reset();
-    }
-
-    // Start: splash, main window, the connection window (closed here).
-    void start()
-    {
-        Form1::setWorkAreaTwips(15360, 11520);
-        Form1& f = form1();
-        closeFirstModal();
-        f.load();
-        f.startup();
-        ASSERT_TRUE(f.mainWindow()->isVisible());
-        ASSERT_TRUE(f.Timer1()->isActive());
-        ASSERT_EQ(f.online, 0);
-    }
-
-    // Connect over TCP as the connection window does: the link settings,
-    // the socket, then the version check as the handshake.
-    void connect()
-    {
-        Form6& f6 = form6();
-        f6.comm.internetflg = true;
-        f6.comm.supervisorflg = false;
-        f6.comm.spvipaddress = "127.0.0.1";
-        f6.comm.spvport = server->port();
-        f6.tcpClient().setRemoteHost("127.0.0.1");
-        f6.tcpClient().setRemotePort(server->port());
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        timedate().address = 1;
-        Form1& f = form1();
-        f.version_chk();
-        ASSERT_FALSE(f6.failed());
-        f.online = 1;
-        f.udstop = true;
-        f.setLinestat("ON LINE");
-    }
-
-    // Open a job with the toolbar's Open Job button (the link stays up).
-    void openJob()
-    {
-        whenModal("openjob", [] {
-            OpenJob& oj = openjob();
-            JobDirList* dirs = oj.jobdir();
-            for (int i = 0; i < dirs->listCount(); ++i)
-                if (dirs->item(i)->text() == "Plaza")
-                    dirs->setPath(dirs->entryPath(i));
-            FileListBox* files = oj.jobfile();
-            for (int i = 0; i < files->listCount(); ++i)
-                if (files->fileName(i) == "board1.KVL")
-                    files->setListIndex(i);
-            oj.jobfile_Click();
-            oj.ojapply_Click();
-        });
-        QAction* open = form1().Toolbar1()->findChild<QAction*>("openjob");
-        ASSERT_NE(open, nullptr);
-        open->trigger();
-        Form1& f = form1();
-        ASSERT_TRUE(f.boardFileOpen());
-        ASSERT_EQ(f.jobstat, 1);
-        ASSERT_EQ(f.sysmode, 1);
-        Dialogs::clear();
     }
 
     void menu(const char* item)
@@ -213,22 +89,9 @@ protected:
         a->trigger();
     }
 
-    // Types into a box as a user does: click into it (which selects its
-    // text), then the keys.
-    static void type(QLineEdit* box, const QString& text)
-    {
-        QTest::mouseClick(box, Qt::LeftButton);
-        pumpEvents(5);
-        if (box->selectedText() != box->text())
-            box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-
     QString fileRecord(int r) const { return boardFileRecord(boardPath, r); }
     QList<QByteArray> framesOf(int cmd) const { return framesWithCommand(*board, cmd); }
 
-    std::unique_ptr<boardsim::Board> board;
-    std::unique_ptr<boardsim::TcpServer> server;
     QString boardPath;
 };
 
@@ -400,6 +263,103 @@ TEST_F(InstallerRoad, TitlesFromTheMenuToTheBoardAndTheBoardFile)
     menu("mnupointassign");
     ASSERT_TRUE(done);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
+{
+    // A board of firmware 19 with output 1 on time frame 1 (06:30-18:00)
+    // on Mondays.
+    board->setFirmware(19);
+    boardsim::addLightingCommands(*board);
+    QByteArray blocks(168, '\0');
+    blocks[0] = 1;    // enabled
+    blocks[1] = 0x10; // Monday of output 1: slots 1 and 0
+    blocks[113] = 6;
+    blocks[114] = 30;
+    blocks[115] = 18;
+    board->writeMemory(boardsim::kLightingMemory, blocks);
+    start();
+    connect();
+    openJob();
+    // The board file keeps the version of its last save; ask the board.
+    form1().version_chk();
+    ASSERT_EQ(form1().versionValue(), 19);
+
+    bool done = false;
+    whenModal("litecontrol", [&] {
+        Litecontrol& l = litecontrol();
+        EXPECT_TRUE(l.isVisible());
+        EXPECT_EQ(l.form()->windowTitle(), "Time Schedules");
+        // The refresh brings the board's schedules.
+        ASSERT_TRUE(waitFor(3, [&l] { return l.ontime(0)->text() == "06:30"; }));
+        EXPECT_EQ(l.schedule(0)->text(), "01");
+        EXPECT_EQ(l.ontime(1)->text(), "18:00");
+        EXPECT_TRUE(l.lsenb()->isChecked());
+        const QList<QByteArray> reads = framesOf(91);
+        ASSERT_FALSE(reads.isEmpty());
+        EXPECT_EQ(reads.first(), bytes({0x05, 0x01, 0x5B, 0x01, 0x02, 0x67, 0x03}));
+
+        // Edit output 2: Tuesday on frames 3 and 12, frame 2 from 07:15,
+        // linked onto output 3.
+        l.saveall()->click();
+        ASSERT_EQ(l.saveall()->text(), "Send To Controller");
+        QRadioButton* out2 = l.lsOption(2);
+        QTest::mouseClick(out2, Qt::LeftButton, {}, QPoint(8, out2->height() / 2));
+        ASSERT_TRUE(out2->isChecked());
+        EXPECT_EQ(l.schedule(0)->text(), "00");
+        type(l.schedule(4), "3");
+        type(l.schedule(5), "12");
+        type(l.ontime(2), "07");
+        EXPECT_EQ(l.ontime(2)->text(), "07:");
+        QTest::keyClicks(l.ontime(2), "15");
+        QTest::mouseClick(l.slink(2), Qt::LeftButton, {}, QPoint(8, l.slink(2)->height() / 2));
+        EXPECT_TRUE(l.slink(2)->isChecked());
+
+        // Slot 20 does not fit the board's nibble pair: refused, nothing goes.
+        type(l.schedule(6), "20");
+        board->clearLog();
+        Dialogs::clear();
+        l.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(framesOf(70).isEmpty());
+        EXPECT_EQ(fileRecord(955), "");
+        EXPECT_EQ(l.saveall()->text(), "Send To Controller");
+        type(l.schedule(6), "0");
+        Dialogs::clear();
+
+        board->clearLog();
+        l.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        const QList<QByteArray> blocksSent = framesOf(70);
+        ASSERT_EQ(blocksSent.size(), 2);
+        EXPECT_EQ(blocksSent[0].size(), 91);
+        EXPECT_EQ(blocksSent[0].left(6), bytes({0x05, 0x01, 0x46, 0x55, 0x01, 0x01}));
+        EXPECT_EQ(framesOf(93).size(), 1);
+        ASSERT_EQ(framesOf(60).size(), 1);
+        EXPECT_EQ(framesOf(60)[0].mid(4, 7), bytes({7, 0xFC, 0xFE}) + QByteArray("LSBK"));
+        const QByteArray block1 = boardsim::lightingBlock(*board, 1);
+        EXPECT_EQ(static_cast<int>(block1[17]), 60);                              // output 2, Tuesday
+        EXPECT_EQ(static_cast<int>(block1[31]), 60);                              // output 3 by the link
+        EXPECT_EQ(static_cast<int>(block1[1]), 0x10);                             // output 1 as read
+        EXPECT_EQ(boardsim::lightingBlock(*board, 2).mid(33, 2), bytes({7, 15})); // frame 2 ON
+        EXPECT_EQ(board->readMemory(boardsim::kLightingBackupMemory, 4), QByteArray("LSBK"));
+        // Enabled, output 1 as read, output 2's Tuesday and its copy on
+        // output 3, frame 2 ON, the link mask of output 2.
+        const std::pair<int, const char*> stored[] = {{938, "1"},  {939, "16"},  {955, "60"}, {969, "60"},
+                                                      {1055, "7"}, {1056, "15"}, {1464, "4"}};
+        for (const auto& [record, text] : stored)
+            EXPECT_EQ(fileRecord(record), text) << record;
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+        EXPECT_EQ(l.saveall()->text(), "Edit");
+
+        l.exitButton()->click();
+        EXPECT_FALSE(l.isLoaded());
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        done = true;
+    });
+    menu("mnulightcntrl");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(form1().udstop);
 }
 
 TEST_F(InstallerRoad, SensorSetupFromTheMenuToTheBoardAndTheBoardFile)

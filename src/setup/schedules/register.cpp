@@ -1,12 +1,14 @@
 #include "setup/schedules/register.h"
 
 #include "setup/schedules/holiday.h"
+#include "setup/schedules/litecontrol.h"
 
 namespace tvx::schedules {
 
 void registerWindows()
 {
     registerHoliday();
+    registerLitecontrol();
 }
 
 } // namespace tvx::schedules
