@@ -18,7 +18,9 @@
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
+#include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setup.h"
+#include "boardsim/commands_tempalarm.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -66,6 +68,8 @@ int main(int argc, char** argv)
     boardsim::addHistoryCommands(board);
     boardsim::addLightingCommands(board);
     boardsim::addMeteringCommands(board);
+    boardsim::addOverrideCommands(board);
+    boardsim::addTempAlarmCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

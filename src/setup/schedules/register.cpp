@@ -1,7 +1,9 @@
 #include "setup/schedules/register.h"
 
 #include "setup/schedules/holiday.h"
+#include "setup/schedules/leadlag.h"
 #include "setup/schedules/litecontrol.h"
+#include "setup/schedules/timeoverride.h"
 
 namespace tvx::schedules {
 
@@ -9,6 +11,8 @@ void registerWindows()
 {
     registerHoliday();
     registerLitecontrol();
+    registerLeadlag();
+    registerTimeoverride();
 }
 
 } // namespace tvx::schedules
