@@ -3,6 +3,7 @@
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/leadlag.h"
 #include "setup/schedules/litecontrol.h"
+#include "setup/schedules/pboverride.h"
 #include "setup/schedules/timeoverride.h"
 
 namespace tvx::schedules {
@@ -13,6 +14,7 @@ void registerWindows()
     registerLitecontrol();
     registerLeadlag();
     registerTimeoverride();
+    registerPboverride();
 }
 
 } // namespace tvx::schedules
