@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "setup/alarms/alarm.h"
 #include "setup/alarms/demand.h"
 #include "setup/alarms/kwhbilling.h"
 #include "setup/alarms/kwhint.h"
@@ -33,6 +34,7 @@ void registerWindows()
     addOpener<Kwstat>(&Form1::openkwstat, "diassign", "dmdisplay");
     addOpener<KwhBilling>(&Form1::openbillstat, "diassign", "billdisplay");
     addOpener<Demand>(&Form1::opendemand, "lsassignout", "lsdisplay");
+    registerAlarm();
 }
 
 } // namespace tvx::alarms

@@ -237,13 +237,7 @@ void Pboverride::inputlist_Click(int index)
     const QStringList& texts = inputTexts();
     if (index < 0 || index >= texts.size())
         return;
-    const QString chosen = texts[index];
-    int number = -1;
-    for (int k = 1; k <= 8 && k <= texts.size(); ++k)
-        if (texts[k - 1] == chosen)
-            number = k;
-    if (chosen == QLatin1String("Zero"))
-        number = 0;
+    const int number = titles::chosenNumber(texts, texts[index]);
     if (number >= 0)
         sensor_->setText(QString::number(number));
 }
