@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "app/stepwindow.h"
 #include "app/scaling.h"
 #include "app/titles.h"
 #include "common/entrybox.h"
@@ -55,32 +56,16 @@ Alarm::Alarm() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("al")
     // shows it.
     addRoutine(QStringLiteral("loadtempvar"), [] {});
 
-    // A move checks the alarm on screen only: a stray value stored for
-    // another alarm must not keep the user from reaching it to mend it.
-    steps_.store = [this](int) {
-        takeIn();
-        if (screenFits_)
-            return true;
-        refuse(QString());
-        return false;
-    };
-    steps_.show = [this](int n) {
-        if (hint_)
-            hint_->setText(kHint + QString::number(n));
-        display();
-    };
-    steps_.mark = [this](int n) {
-        if (alarms_[n])
-            alarms_[n]->setChecked(true);
-    };
-    steps_.finish = [this] {
-        dbload();
-        // Offline the close asks whether to keep the changes; online it
-        // does not ask, so they go into the record array now.
-        if (form1().online == 1)
-            form1().savealarm();
-        unload(UnloadMode::Code);
-    };
+    stepwindow::wire(steps_, *this,
+                     {[this] {
+                          takeIn();
+                          return screenFits_;
+                      },
+                      [this](int n) {
+                          if (alarms_[n])
+                              alarms_[n]->setChecked(true);
+                      },
+                      [this] { return hint_; }, kHint, [] { return form1().savealarm(); }});
 }
 
 Alarm::~Alarm() = default;
@@ -281,25 +266,15 @@ void Alarm::buildValues(QWidget* form, QBoxLayout* area)
     dialOutFrame_ = dial;
 
     // The wizard's own controls, hidden as designed.
-    auto* row = new QHBoxLayout;
-    auto* prev = new QPushButton(QStringLiteral("&Back"), form);
-    prev->setObjectName(QStringLiteral("alprev"));
-    auto* next = new QPushButton(QStringLiteral("&Next"), form);
-    next->setObjectName(QStringLiteral("aldone"));
-    auto* copy = new QCheckBox(QStringLiteral("Copy Disabled"), form);
-    copy->setObjectName(QStringLiteral("copyenb"));
+    const stepwindow::Row row =
+        stepwindow::addHiddenRow(form, area, QStringLiteral("alprev"), QStringLiteral("aldone"),
+                                 QStringLiteral("Copy Disabled"), QStringLiteral("alhint"), kHint + QStringLiteral("0"));
+    QCheckBox* copy = row.copy;
     connect(copy, &QCheckBox::toggled, copy,
             [copy](bool on) { copy->setText(on ? QStringLiteral("Copy Enabled") : QStringLiteral("Copy Disabled")); });
-    hint_ = new QLabel(kHint + QStringLiteral("0"), form);
-    hint_->setObjectName(QStringLiteral("alhint"));
-    connect(prev, &QPushButton::clicked, this, [this] { alprev_Click(); });
-    connect(next, &QPushButton::clicked, this, [this] { aldone_Click(); });
-    for (QWidget* w : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next), static_cast<QWidget*>(copy),
-                       static_cast<QWidget*>(hint_)}) {
-        row->addWidget(w);
-        w->hide();
-    }
-    area->addLayout(row);
+    hint_ = row.hint;
+    connect(row.back, &QPushButton::clicked, this, [this] { alprev_Click(); });
+    connect(row.next, &QPushButton::clicked, this, [this] { aldone_Click(); });
 }
 
 void Alarm::releaseControls()
@@ -482,9 +457,7 @@ void Alarm::takeInFromControls()
 
 void Alarm::refuse(const QString& detail)
 {
-    errflg = 1;
-    Dialogs::message(detail.isEmpty() ? QStringLiteral("Invalid Input") : QStringLiteral("Invalid Input: ") + detail,
-                     MsgButtons::Ok, MsgIcon::None);
+    stepwindow::refuse(errflg, detail);
 }
 
 bool Alarm::idiotproof()
@@ -516,25 +489,15 @@ bool Alarm::idiotproof()
 
 void Alarm::alOption_Click(int n)
 {
-    load();
-    // "Copy Enabled": the alarm on screen is stored, and its input, type and
-    // setpoint go into the chosen alarm as well; one copy for each tick.
-    const int from = steps_.shown();
-    if (!steps_.pick(n)) {
-        steps_.mark(steps_.shown());
-        return;
-    }
-    QCheckBox* copy = check(QStringLiteral("copyenb"));
-    if (copy->isChecked()) {
-        copy->setChecked(false);
+    // "Copy Enabled": the alarm on screen (input, type, setpoint) goes into
+    // the chosen one as well.
+    stepwindow::pick(steps_, *this, n, check(QStringLiteral("copyenb")), [this](int from, int to) {
         const double fw = firmware();
         const int a = alarmdata::alarmStart(from, fw);
-        const int b = alarmdata::alarmStart(n, fw);
+        const int b = alarmdata::alarmStart(to, fw);
         for (int i = 0; i < (fw >= 18 ? 4 : 3); ++i)
             setDat(b + i, dat(a + i));
-        display();
-    }
-    dbload();
+    });
 }
 
 void Alarm::aldone_Click()

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "app/stepwindow.h"
 #include "app/titles.h"
 #include "common/entrybox.h"
 #include "common/numtext.h"
@@ -39,32 +40,16 @@ Pboverride::Pboverride() : DataSetPattern(QString::fromLatin1(kName), QStringLit
     setHiddenLists({{QStringLiteral("pbList"), kElements}});
     publishRoutines({QStringLiteral("pbassignout"), QStringLiteral("ldpbvar"), true});
 
-    // A move checks the screen only: a stray value stored for another
-    // output must not keep the user from reaching that output to mend it.
-    steps_.store = [this](int) {
-        takeIn();
-        if (screenFits_)
-            return true;
-        refuse(QString());
-        return false;
-    };
-    steps_.show = [this](int n) {
-        if (hint_)
-            hint_->setText(kHint + QString::number(n));
-        display();
-    };
-    steps_.mark = [this](int n) {
-        if (options_[n])
-            options_[n]->setChecked(true);
-    };
-    steps_.finish = [this] {
-        dbload();
-        // Offline the close asks whether to keep the changes; online it
-        // does not ask, so they go into the record array now.
-        if (form1().online == 1)
-            form1().savepboverride();
-        unload(UnloadMode::Code);
-    };
+    stepwindow::wire(steps_, *this,
+                     {[this] {
+                          takeIn();
+                          return screenFits_;
+                      },
+                      [this](int n) {
+                          if (options_[n])
+                              options_[n]->setChecked(true);
+                      },
+                      [this] { return hint_; }, kHint, [] { return form1().savepboverride(); }});
 }
 
 Pboverride::~Pboverride() = default;
@@ -162,23 +147,14 @@ void Pboverride::buildValues(QWidget* form, QBoxLayout* area)
     area->addLayout(top);
 
     // The wizard's own controls, hidden as designed.
-    auto* row = new QHBoxLayout;
-    auto* prev = new QPushButton(QStringLiteral("&Back"), form);
-    prev->setObjectName(QStringLiteral("pbprev"));
-    auto* next = new QPushButton(QStringLiteral("&Next"), form);
-    next->setObjectName(QStringLiteral("pbdone"));
-    copy_ = new QCheckBox(QStringLiteral("Copy Enabled"), form);
-    copy_->setObjectName(QStringLiteral("copyenb"));
-    hint_ = new QLabel(QStringLiteral("Hint: Press the Next button to Start !"), form);
-    hint_->setObjectName(QStringLiteral("pbhint"));
-    connect(prev, &QPushButton::clicked, this, [this] { pbprev_Click(); });
-    connect(next, &QPushButton::clicked, this, [this] { pbdone_Click(); });
-    for (QWidget* w : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next), static_cast<QWidget*>(copy_),
-                       static_cast<QWidget*>(hint_)}) {
-        row->addWidget(w);
-        w->hide();
-    }
-    area->addLayout(row);
+    const stepwindow::Row row =
+        stepwindow::addHiddenRow(form, area, QStringLiteral("pbprev"), QStringLiteral("pbdone"),
+                                 QStringLiteral("Copy Enabled"), QStringLiteral("pbhint"),
+                                 QStringLiteral("Hint: Press the Next button to Start !"));
+    copy_ = row.copy;
+    hint_ = row.hint;
+    connect(row.back, &QPushButton::clicked, this, [this] { pbprev_Click(); });
+    connect(row.next, &QPushButton::clicked, this, [this] { pbdone_Click(); });
 }
 
 void Pboverride::releaseControls()
@@ -266,9 +242,7 @@ void Pboverride::takeInFromControls()
 
 void Pboverride::refuse(const QString& detail)
 {
-    errflg = 1;
-    Dialogs::message(detail.isEmpty() ? QStringLiteral("Invalid Input") : QStringLiteral("Invalid Input: ") + detail,
-                     MsgButtons::Ok, invalidIcon());
+    stepwindow::refuse(errflg, detail, invalidIcon());
 }
 
 bool Pboverride::idiotproof()
@@ -306,21 +280,11 @@ DataSetPattern::Range Pboverride::rangeOf(int k) const
 
 void Pboverride::pbOption_Click(int n)
 {
-    load();
-    // "Copy Enabled": the output on screen is stored, and its values go into
-    // the chosen output as well; one copy for each tick.
-    const int from = steps_.shown();
-    if (!steps_.pick(n)) {
-        steps_.mark(steps_.shown());
-        return;
-    }
-    if (copy_->isChecked()) {
-        copy_->setChecked(false);
-        setDat(2 * n, dat(2 * from));
-        setDat(2 * n + 1, dat(2 * from + 1));
-        display();
-    }
-    dbload();
+    // "Copy Enabled": the output on screen goes into the chosen one as well.
+    stepwindow::pick(steps_, *this, n, copy_, [this](int from, int to) {
+        setDat(2 * to, dat(2 * from));
+        setDat(2 * to + 1, dat(2 * from + 1));
+    });
 }
 
 void Pboverride::pbdone_Click()

@@ -65,7 +65,8 @@ QWidget* Timeoverride::createForm()
     // The window's own names for its read and Edit buttons.
     if (auto* read = w->findChild<QPushButton*>(QStringLiteral("timoCommand2")))
         read->setText(QStringLiteral("&Read Contoller Data"));
-    saveall()->setObjectName(QStringLiteral("timoCommand1"));
+    if (auto* edit = w->findChild<QPushButton*>(QStringLiteral("saveall")))
+        edit->setObjectName(QStringLiteral("timoCommand1"));
     return w;
 }
 

@@ -83,7 +83,7 @@ TEST_F(TimeoverrideWindow, RefusedMinutes)
         } else {
             w.saveall()->click();
             ASSERT_EQ(framesOf(45).size(), 1);
-            EXPECT_EQ(static_cast<std::uint8_t>(framesOf(45)[0][6]), c.sent);
+            EXPECT_EQ(static_cast<std::uint8_t>(framesOf(45)[0][7]), c.sent); // value 4: output 3
         }
     }
 }
