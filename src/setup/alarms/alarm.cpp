@@ -287,6 +287,9 @@ void Alarm::releaseControls()
 
 void Alarm::Form_Load()
 {
+    // The dial flags belong to the window on screen: a new window starts
+    // with both off.
+    setAdo(kFlags, QStringLiteral("0"));
     saveall()->setText(QStringLiteral("Edit"));
     editflg = false;
     errflg = 0;

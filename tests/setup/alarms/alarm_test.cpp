@@ -271,13 +271,16 @@ TEST_F(AlarmWindow, DialOutBlockAndBoardFiles)
     EXPECT_EQ(rec(1261), "66"); // byte 28: the 12th character, "B"
     EXPECT_TRUE(form1().dbsave());
 
+    w.unload(UnloadMode::Code);
     // Another board file: the pager code past byte 28 must not carry over.
     const QString other = homeFile("Site/board2.KVL");
     QStringList records(1695);
+    records[1278] = "18"; // the board file's firmware version
     ASSERT_TRUE(record::writeTextFile(other, 128, records, nullptr));
     ASSERT_TRUE(form1().openBoardFile(other));
     ASSERT_TRUE(form1().dbopen());
     open();
+    ASSERT_EQ(form1().versionValue(), 18);
     for (int b = 1; b <= 56; ++b)
         EXPECT_EQ(numval(w.ado(b)), 0) << b; // the new file's empty records
     board->clearLog();
@@ -324,6 +327,8 @@ TEST_F(AlarmWindow, PickingCopyingAndTheOutputList)
     for (const char* hidden : {"aldone", "alprev", "alupdate"})
         EXPECT_TRUE(w.control<QPushButton>(hidden)->isHidden()) << hidden;
     EXPECT_TRUE(w.control<QWidget>("Frame3")->isHidden());
+    w.saveall()->click();
+    EXPECT_TRUE(w.control<QWidget>("Frame1")->isEnabled());
 
     // Equal titles: the higher input.
     w.inputlist()->setCurrentIndex(2);
