@@ -334,7 +334,6 @@ void Alarm::showData()
         ->setChecked(true);
     box(QStringLiteral("altext2"))->setText(fmt(shown, u"#00.0"));
 
-    const QStringList& inputs = inputTexts();
     QComboBox* in = inputlist();
     in->setCurrentIndex(input == 0 ? in->count() - 1 : input - 1);
     box(QStringLiteral("altext1"))->setText(QString::number(input));
@@ -347,7 +346,6 @@ void Alarm::showData()
     else
         out->setCurrentIndex(output - 1);
     box(QStringLiteral("altext3"))->setText(QString::number(output));
-    (void)inputs;
 
     showDialOut();
     showStatus();

@@ -215,8 +215,11 @@ TEST_F(LeadlagWindow, Screenshot)
 {
     rec(872) = "1";
     rec(873) = "44";
-    rec(876) = "2";
-    rec(877) = "88";
+    rec(875) = "2";
+    rec(876) = "88"; // 600 s
+    const char* names[] = {"Lobby Pushbutton", "Gym Pushbutton", "Hall Pushbutton", "Spare"};
+    for (int n = 0; n < 4; ++n)
+        form1().globals.dilog[n] = names[n];
     open();
     w.diassign();
     QWidget* f = w.form();
