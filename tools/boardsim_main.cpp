@@ -22,6 +22,8 @@
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
+#include "boardsim/commands_overrides.h"
+#include "boardsim/commands_tempalarm.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -72,6 +74,8 @@ int main(int argc, char** argv)
     boardsim::addAlarmCommands(board);
     boardsim::addSetpointCommands(board);
     boardsim::addAnalogOutCommands(board);
+    boardsim::addOverrideCommands(board);
+    boardsim::addTempAlarmCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

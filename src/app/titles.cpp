@@ -59,4 +59,15 @@ QStringList inputList()
     return out;
 }
 
+int chosenNumber(const QStringList& titles, const QString& chosen)
+{
+    int number = -1;
+    for (int k = 1; k <= 8 && k <= titles.size(); ++k)
+        if (titles[k - 1] == chosen)
+            number = k;
+    if (chosen == QLatin1String("Zero"))
+        number = 0;
+    return number;
+}
+
 } // namespace tvx::titles

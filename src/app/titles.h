@@ -28,4 +28,10 @@ QString aolog(int n);   // n = 1..4
 // (positions 0-7 are inputs 1-8, position 8 is "Zero").
 QStringList inputList();
 
+// The point number a title chosen in such a list stands for: among the first
+// eight titles the last one equal to it (so of two points with one title the
+// higher is taken), 0 for "Zero" (also when a point carries that title), -1
+// when nothing matches.
+int chosenNumber(const QStringList& titles, const QString& chosen);
+
 } // namespace tvx::titles

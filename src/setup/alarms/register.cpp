@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/openers.h"
 #include "setup/alarms/alarmstat.h"
+#include "setup/alarms/alarm.h"
 #include "setup/alarms/demand.h"
 #include "setup/alarms/didoalarms.h"
 #include "setup/alarms/keypadaccess.h"
@@ -39,6 +40,7 @@ void registerWindows()
     registerDidoalarms();
     registerAlarmstat();
     registerAccess();
+    registerAlarm();
 }
 
 } // namespace tvx::alarms

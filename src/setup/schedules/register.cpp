@@ -1,7 +1,10 @@
 #include "setup/schedules/register.h"
 
 #include "setup/schedules/holiday.h"
+#include "setup/schedules/leadlag.h"
 #include "setup/schedules/litecontrol.h"
+#include "setup/schedules/pboverride.h"
+#include "setup/schedules/timeoverride.h"
 
 namespace tvx::schedules {
 
@@ -9,6 +12,9 @@ void registerWindows()
 {
     registerHoliday();
     registerLitecontrol();
+    registerLeadlag();
+    registerTimeoverride();
+    registerPboverride();
 }
 
 } // namespace tvx::schedules

@@ -1,0 +1,82 @@
+#include "app/stepwindow.h"
+
+#include "app/form1.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tvx::stepwindow {
+
+void refuse(std::uint8_t& errflg, const QString& detail, MsgIcon icon)
+{
+    errflg = 1;
+    Dialogs::message(detail.isEmpty() ? QStringLiteral("Invalid Input") : QStringLiteral("Invalid Input: ") + detail,
+                     MsgButtons::Ok, icon);
+}
+
+void wire(StepThrough& steps, DataSetPattern& window, Hooks hooks)
+{
+    DataSetPattern* w = &window;
+    steps.store = [w, take = hooks.takeScreen](int) {
+        if (take())
+            return true;
+        refuse(w->errflg);
+        return false;
+    };
+    steps.show = [w, hint = hooks.hint, text = hooks.hintText](int n) {
+        if (QLabel* h = hint())
+            h->setText(text + QString::number(n));
+        w->display();
+    };
+    steps.mark = hooks.mark;
+    steps.finish = [w, save = hooks.saveRecords] {
+        w->dbload();
+        if (form1().online == 1)
+            save();
+        w->unload(UnloadMode::Code);
+    };
+}
+
+void pick(StepThrough& steps, DataSetPattern& window, int n, QCheckBox* copyBox,
+          const std::function<void(int, int)>& copy)
+{
+    window.load();
+    const int from = steps.shown();
+    if (!steps.pick(n)) {
+        steps.mark(steps.shown());
+        return;
+    }
+    if (copyBox && copyBox->isChecked()) {
+        copyBox->setChecked(false);
+        copy(from, n);
+        window.display();
+    }
+    window.dbload();
+}
+
+Row addHiddenRow(QWidget* form, QBoxLayout* area, const QString& backName, const QString& nextName,
+                 const QString& copyCaption, const QString& hintName, const QString& hintText)
+{
+    Row r;
+    auto* row = new QHBoxLayout;
+    r.back = new QPushButton(QStringLiteral("&Back"), form);
+    r.back->setObjectName(backName);
+    r.next = new QPushButton(QStringLiteral("&Next"), form);
+    r.next->setObjectName(nextName);
+    r.copy = new QCheckBox(copyCaption, form);
+    r.copy->setObjectName(QStringLiteral("copyenb"));
+    r.hint = new QLabel(hintText, form);
+    r.hint->setObjectName(hintName);
+    for (QWidget* c : {static_cast<QWidget*>(r.back), static_cast<QWidget*>(r.next), static_cast<QWidget*>(r.copy),
+                       static_cast<QWidget*>(r.hint)}) {
+        row->addWidget(c);
+        c->hide();
+    }
+    area->addLayout(row);
+    return r;
+}
+
+} // namespace tvx::stepwindow

@@ -1,0 +1,64 @@
+#pragma once
+// What the data-set windows share that show one record of a set at a time
+// on the step-through engine and keep its Next, Back and Copy controls
+// hidden (pushbutton overrides, temperature alarms): the wiring of the
+// engine, the picking of a record with the optional copy, the refusal
+// message and the hidden controls themselves.
+
+#include "app/datasetpattern.h"
+#include "app/stepthrough.h"
+#include "common/dialogs.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tvx::stepwindow {
+
+// "Invalid Input", followed by what was refused when that is known.
+void refuse(std::uint8_t& errflg, const QString& detail = {}, MsgIcon icon = MsgIcon::None);
+
+struct Hooks {
+    // Takes the record on screen into the data set; false when the board
+    // could not hold it (nothing is stored then).
+    std::function<bool()> takeScreen;
+    // Selects record n's button without running its click handling.
+    std::function<void(int)> mark;
+    // The record's hint text, "Hint: ... #" followed by the number.
+    std::function<QLabel*()> hint;
+    QString hintText;
+    // form1.save<X>: the hidden lists into the record array.
+    std::function<bool()> saveRecords;
+};
+// Wires the engine: a move takes the screen in and refuses it when it does
+// not fit (a stray value stored for another record never blocks a move, so
+// the user can reach that record to mend it); a step shows the hint and the
+// record; the last Next packs the lists and closes (online the lists go
+// into the record array first, since the close asks nothing then).
+void wire(StepThrough& steps, DataSetPattern& window, Hooks hooks);
+
+// A record button clicked: stores the record on screen and shows record n,
+// or marks the shown record's button again when the screen was refused. With
+// the copy box ticked the shown record is copied into n as well
+// (copy(from, to)) and the box is unticked: one copy for each tick.
+void pick(StepThrough& steps, DataSetPattern& window, int n, QCheckBox* copyBox,
+          const std::function<void(int from, int to)>& copy);
+
+// The hidden wizard controls: Back, Next, the copy box and the hint label,
+// under the window's own object names, in a row of `area`.
+struct Row {
+    QPushButton* back = nullptr;
+    QPushButton* next = nullptr;
+    QCheckBox* copy = nullptr;
+    QLabel* hint = nullptr;
+};
+Row addHiddenRow(QWidget* form, QBoxLayout* area, const QString& backName, const QString& nextName,
+                 const QString& copyCaption, const QString& hintName, const QString& hintText);
+
+} // namespace tvx::stepwindow
