@@ -43,15 +43,10 @@ inline void setUpProgram(const QString& folder)
     timedate().address = 1;
 }
 
-inline void startQuietProgram(const QString& folder)
-{
-    setUpProgram(folder);
-}
-
 // Opens the link's serial port on the pseudo-terminal of the board at the
 // baud rate, which the board then emulates. False when there is no
 // pseudo-terminal.
-inline bool openEmulatedLine(boardsim::PtyPort& pty, boardsim::Board& board, int baud = 9600)
+inline bool openEmulatedLine(boardsim::PtyPort& pty, boardsim::Board& board, int baud)
 {
     if (!pty.open())
         return false;

@@ -72,7 +72,7 @@ void compileTime(const QStringList& lines)
 void download(boardsim::Board& board, const QString& path)
 {
     boardsim::PtyPort pty(board);
-    if (!bench::openEmulatedLine(pty, board))
+    if (!bench::openEmulatedLine(pty, board, 9600))
         return;
 
     Blogic& w = blogic();
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir home;
-    bench::startQuietProgram(home.path());
+    bench::setUpProgram(home.path());
 
     const QStringList lines = programLines();
     compileTime(lines);

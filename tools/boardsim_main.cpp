@@ -12,6 +12,7 @@
 
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_history.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_iosetup.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     boardsim::addHolidayCommands(board);
     boardsim::addBlockCommands(board);
     boardsim::addCommCommands(board);
+    boardsim::addHistoryCommands(board);
     boardsim::addLightingCommands(board);
     boardsim::addMeteringCommands(board);
     boardsim::addIosetupCommands(board);

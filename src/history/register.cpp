@@ -1,7 +1,16 @@
 #include "history/register.h"
 
+#include "history/hismode.h"
+#include "history/histdisplay.h"
+#include "history/histupload.h"
+
 namespace tvx::history {
 
-void registerWindows() {}
+void registerWindows()
+{
+    registerHismode();
+    registerHistupload();
+    registerHistdisplay();
+}
 
 } // namespace tvx::history

@@ -314,15 +314,37 @@ void Form6::sendit(TransferArray& txd)
     frame.reserve(n);
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
+    putOnLine(frame);
+}
+
+// Hands bytes to the carrier with the wait of the frame header in force.
+void Form6::putOnLine(const QByteArray& bytes)
+{
     SendContext ctx;
     ctx.expected = frameHeader().reccount;
     ctx.echoLimit = lastInputLen_;
     ctx.byteDelay = mtime;
     const std::int32_t before = timeout;
-    const LinkFault f = active().send(frame, ctx);
+    const LinkFault f = active().send(bytes, ctx);
     afterEvents(before);
     if (f)
         runtimeFault(f);
+}
+
+void Form6::sendRaw(const QByteArray& bytes)
+{
+    if (busy()) {
+        refuse(nullptr);
+        return;
+    }
+    if (flush == 1 || hostWorksOffline() || (!comm.internetflg && !active().isOpen())) {
+        skipped(nullptr);
+        return;
+    }
+    Running running(*this);
+    runFault_ = false;
+    active().clearInput();
+    putOnLine(bytes);
 }
 
 // ---------------------------------------------------------------------------

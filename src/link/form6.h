@@ -92,6 +92,10 @@ public:
     // ---------------- the exchange ----------------
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
+    // Puts bytes on the line as they stand, outside any frame (the history
+    // transfer's next-block byte); the reply is then taken with receive(),
+    // whose length and wait are those of the frame header in force.
+    void sendRaw(const QByteArray& bytes);
     // Sorts a failed reply out, counts it and writes the status line.
     void recerrlist();
     // Drops the TCP reply buffer.
@@ -157,6 +161,7 @@ private:
     void setStatus(const QString& text);
     void doEvents();
     void afterEvents(std::int32_t timeoutBefore);
+    void putOnLine(const QByteArray& bytes);
     void refuse(TransferArray* rxd);
     void skipped(TransferArray* rxd);
     std::int32_t failValue() const;

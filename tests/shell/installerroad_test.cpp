@@ -10,7 +10,6 @@
 #include "app/titles.h"
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_lighting.h"
-#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/transports.h"
 #include "common/cp1252.h"
@@ -22,7 +21,6 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "setup/points/assignpoint.h"
-#include "setup/points/iosetup.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/litecontrol.h"
 #include "support/roadfixture.h"
@@ -31,7 +29,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -45,6 +42,9 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include "boardsim/commands_iosetup.h"
+#include "setup/points/iosetup.h"
+#include <QComboBox>
 
 using namespace tvx;
 using namespace tvx::test;

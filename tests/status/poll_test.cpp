@@ -3,6 +3,7 @@
 
 #include "boardsim/commands.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_lighting.h"
 #include "boardsim/commands_status.h"
 #include "app/scaling.h"
 #include "status/livestatus.h"
@@ -367,7 +368,7 @@ TEST_F(StatusPoll, SchedulesForTheGraphicScreensGoToTheEditedBoard)
     set[1] = 0x53;
     set[113] = 12;
     set[114] = 5;
-    board->writeMemory(boardsim::kScheduleMemory, set);
+    board->writeMemory(boardsim::kLightingMemory, set);
     live.sreceive();
     EXPECT_EQ(framesOf(69)[1], wire(1, 69, bytesOf({2})));
     ASSERT_TRUE(live.tschcommflg1 && live.tschcommflg2);
@@ -390,7 +391,7 @@ TEST_F(StatusPoll, SchedulesForTheGraphicScreensGoToTheEditedBoard)
     ASSERT_EQ(writes.size(), 2);
     EXPECT_EQ(writes[0].left(7), bytesOf({0x05, 0x04, 0x46, 85, 1, 1, 0x23}));
     EXPECT_EQ(writes[1].left(5), bytesOf({0x05, 0x04, 0x46, 85, 2}));
-    EXPECT_EQ(board->readMemory(boardsim::kScheduleMemory + 113, 2), bytesOf({7, 30}));
+    EXPECT_EQ(board->readMemory(boardsim::kLightingMemory + 113, 2), bytesOf({7, 30}));
 
     // A failed first block: the second is not read.
     live.adrcnt = 1;

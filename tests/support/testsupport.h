@@ -44,6 +44,15 @@ private:
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
 
+// v as `bytes` bytes, low byte first.
+inline QByteArray littleEndian(qint64 v, int bytes)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
 // Bytes from their values: bytesOf({0x05, 0x01, 0x07}).
 inline QByteArray bytesOf(std::initializer_list<int> v)
 {

@@ -112,6 +112,20 @@ Board::Answer Board::respond(const QByteArray& frame)
     } else if (const Handler* h = commands_.find(r.cmd)) {
         reply = (*h)(*this, r);
     }
+    return answer(reply, n);
+}
+
+Board::Answer Board::respondRaw(std::uint8_t byte)
+{
+    note(false, QByteArray(1, char(byte)));
+    if (!rawByte)
+        return {};
+    return answer(rawByte(*this, byte), 1);
+}
+
+Board::Answer Board::answer(std::optional<QByteArray> reply, int received)
+{
+    Answer a;
     if (!reply)
         return a;
 
@@ -147,7 +161,7 @@ Board::Answer Board::respond(const QByteArray& frame)
         return a;
     a.reply = *reply;
     a.silent = false;
-    a.delay = replyDelay_ + extraDelay + wireTime(n + static_cast<int>(a.reply.size()));
+    a.delay = replyDelay_ + extraDelay + wireTime(received + static_cast<int>(a.reply.size()));
     return a;
 }
 
@@ -159,6 +173,17 @@ void Line::receive(const QByteArray& bytes)
 {
     pending_ += bytes;
     for (;;) {
+        // Outside a frame a board takes single bytes of its own (the history
+        // transfer's next-block byte); anything else before a frame is noise.
+        while (!pending_.isEmpty() && pending_[0] != char(0x05)) {
+            const auto byte = static_cast<std::uint8_t>(pending_[0]);
+            pending_.remove(0, 1);
+            if (board_.rawByte) {
+                const Board::Answer a = board_.respondRaw(byte);
+                if (!a.silent)
+                    deliver(a.reply, a.delay);
+            }
+        }
         const qsizetype start = pending_.indexOf(char(0x05));
         if (start < 0) {
             pending_.clear();

@@ -116,6 +116,10 @@ public:
         bool silent = true;
     };
     Answer respond(const QByteArray& frame);
+    // The answer to a single byte outside any frame, from rawByte (none when
+    // it is not set). Injected faults apply as to a frame's reply.
+    Answer respondRaw(std::uint8_t byte);
+    std::function<std::optional<QByteArray>(Board&, std::uint8_t)> rawByte;
 
     // Log of the frames received and sent.
     const QList<LogEntry>& log() const { return log_; }
@@ -132,6 +136,8 @@ public:
     static QByteArray nak() { return QByteArray(1, char(0x15)); }
 
 private:
+    Answer answer(std::optional<QByteArray> reply, int received);
+
     int address_;
     QSet<int> addresses_;
     int firmware_;

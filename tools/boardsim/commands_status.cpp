@@ -2,6 +2,8 @@
 
 #include "commands_status.h"
 
+#include "commands_lighting.h"
+
 namespace boardsim {
 
 namespace {
@@ -38,6 +40,8 @@ void setInputCount(Board& board, int n, int count)
 
 void addStatusCommands(Board& board)
 {
+    // The schedules (69/70) are the lighting schedules' own commands.
+    addLightingCommands(board);
     CommandTable& t = board.commands();
     addRead(t, 42, 0, [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
     t.add(41, [](Board& b, const Request& r) -> Reply {
@@ -66,19 +70,6 @@ void addStatusCommands(Board& board)
         if (r.data.size() != set + 6)
             return Board::nak();
         b.writeMemory(kSetpointMemory, r.data.left(set));
-        return Board::ack();
-    });
-    t.add(69, [](Board& b, const Request& r) -> Reply {
-        const int block = r.data.isEmpty() ? 1 : static_cast<std::uint8_t>(r.data[0]);
-        if (block != 1 && block != 2)
-            return Board::nak();
-        return b.replyFrame(r, b.readMemory(kScheduleMemory + 84 * (block - 1), 84));
-    });
-    t.add(70, [](Board& b, const Request& r) -> Reply {
-        const int block = r.data.isEmpty() ? 0 : static_cast<std::uint8_t>(r.data[0]);
-        if (r.data.size() != 85 || (block != 1 && block != 2))
-            return Board::nak();
-        b.writeMemory(kScheduleMemory + 84 * (block - 1), r.data.mid(1));
         return Board::ack();
     });
     addRead(t, 36, 0, [](const Board& b) { return b.readMemory(kReadingMemory, 56); });

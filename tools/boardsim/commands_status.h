@@ -15,8 +15,7 @@
 //  105  analog-output minimum and maximum read: reply 14 bytes    (24 on)
 //   27  setpoints read: reply 86 bytes from 18, else 62
 //   26  setpoints write: 86 data bytes from 18, else 62, ack
-//   69  lighting schedules read: block 1 (no data) or block 2 ([2]), reply 90
-//   70  lighting schedules write: [block, 84 bytes], ack
+//   69, 70  lighting schedules (the lighting commands, added with these)
 //   36  meters read: reply 62 bytes
 //
 // A write of the wrong length is refused (0x15).
@@ -33,7 +32,6 @@ constexpr int kInputValueMemory = 0x0450;    // 16 bytes
 constexpr int kAnalogOutputMemory = 0x0460;  // 48 bytes: levels, spare, four records
 constexpr int kAnalogMinMaxMemory = 0x0490;  // 8 bytes
 constexpr int kSetpointMemory = 0x04A0;      // 80 bytes
-constexpr int kScheduleMemory = 0x0500;      // 168 bytes
 
 void addStatusCommands(Board& board);
 

@@ -1,0 +1,24 @@
+#pragma once
+// The history run's link: exchanges through Form6 with the shared frame
+// header, the raw next-block byte, and the main window's version check.
+#include "history/retrieval.h"
+#include "link/frame.h"
+
+namespace tvx::history {
+
+class FormLink : public HistoryLink {
+public:
+    bool versionCheck(int& firmware, int& boardYear) override;
+    std::optional<QByteArray> exchange(int cmd, const std::vector<int>& data, int replyLength) override;
+    std::optional<QByteArray> nextBlock(int replyLength) override;
+
+    // The HTTP gateway carries frames only: the next-block byte cannot pass.
+    static bool carriesNextBlock();
+
+private:
+    std::optional<QByteArray> reply(int replyLength);
+    TransferArray txd_ = makeTransfer();
+    TransferArray rxd_ = makeTransfer();
+};
+
+} // namespace tvx::history

@@ -1,0 +1,154 @@
+// End to end: the simulated board on a loopback TCP port logs history; the
+// program starts, connects, opens the job, opens "Retrieve History Data To
+// File" from the menu and retrieves the inputs into a file.
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "boardsim/commands_history.h"
+#include "boardsim/transports.h"
+#include "common/dialogs.h"
+#include "common/recordfile.h"
+#include "common/wait.h"
+#include "connection/timedate.h"
+#include "history/histupload.h"
+#include "link/form6.h"
+#include "link/tcpclient.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// Acts on the first window that comes up modal, then closes it.
+void onModal(std::function<void(Window&)> fn)
+{
+    auto* t = new QTimer;
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, [t, fn] {
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            if (!w->isModalRunning() || form6().busy())
+                continue;
+            t->stop();
+            t->deleteLater();
+            fn(*w);
+            if (w->isLoaded() && w->isModalRunning() && !w->unload())
+                w->hide();
+            return;
+        }
+    });
+    t->start();
+}
+
+} // namespace
+
+class HistoryRoad : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setTimeScale(0.02);
+        board = std::make_unique<boardsim::Board>(1, 21);
+        board->clock().year = 24;
+        boardsim::addHistoryCommands(*board);
+        server = std::make_unique<boardsim::TcpServer>(*board);
+        ASSERT_TRUE(server->listen());
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+        QFile pw(homeFile("Kestrix.dll"));
+        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+    }
+    void TearDown() override
+    {
+        form1().Timer1()->stop();
+        form6().tcpClient().close();
+        Form1::setWorkAreaTwips(0, 0);
+        WindowTest::TearDown();
+        server.reset();
+        board.reset();
+    }
+    std::unique_ptr<boardsim::Board> board;
+    std::unique_ptr<boardsim::TcpServer> server;
+};
+
+TEST_F(HistoryRoad, InputsFromTheMenuOverTcpIntoAFile)
+{
+    // Inputs 1 and 2 at 60 minutes; two days logged.
+    QByteArray setup(50, '\0');
+    setup[1] = 3;
+    setup[2] = 60;
+    setup[7] = 6;
+    boardsim::historyOf(*board).setup = setup;
+    const int m = QDate::currentDate().month() == 3 ? 4 : 3;
+    QByteArray recs;
+    for (int d = 1; d <= 2; ++d)
+        for (int hour = 0; hour < 24; ++hour)
+            recs += boardsim::historyStamp(m, d, hour * 4) + QByteArray("\xD2\x02\xF6\xFF", 4);
+    boardsim::logRecords(*board, 56, 0, 6, recs);
+
+    Form1::setWorkAreaTwips(15360, 11520);
+    Form1& f = form1();
+    onModal([](Window&) {}); // the connection window start-up ends with
+    f.load();
+    f.startup();
+    Form6& l = form6();
+    l.comm.internetflg = true;
+    l.comm.spvipaddress = "127.0.0.1";
+    l.comm.spvport = server->port();
+    l.tcpClient().setRemoteHost("127.0.0.1");
+    l.tcpClient().setRemotePort(server->port());
+    l.tcpClient().connectToRemote();
+    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+    timedate().address = 1;
+    openjob().jobpath = homeFile("Plaza");
+    openjob().systemname = "Plaza";
+    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
+    ASSERT_TRUE(f.dbopen());
+    f.setPanel(4, "board1.KVL");
+    f.version_chk();
+    f.online = 1;
+    f.jobstat = 1;
+    f.sysmode = 1;
+    f.udstop = true;
+    Dialogs::clear();
+
+    bool ran = false;
+    onModal([&](Window& w) {
+        ASSERT_EQ(w.name(), "histupload");
+        Histupload& h = histupload();
+        h.uploadsel(9)->setChecked(true);
+        h.huText(1)->setCurrentText(QString::number(m));
+        h.huText(2)->setCurrentText("1");
+        h.huText(3)->setCurrentText(QString::number(m));
+        h.huText(4)->setCurrentText("2");
+        Dialogs::queueFile(homeFile("Plaza/inputs.csv"));
+        h.huCommand1()->click();
+        EXPECT_EQ(h.uploadstatus()->text(), "History Upload Complete !!!!");
+        EXPECT_EQ(h.rcount()->text(), "48");
+        ran = true;
+        h.hudone()->click();
+    });
+    QAction* a = f.mainWindow()->findChild<QAction*>("mnudownload");
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    EXPECT_TRUE(ran);
+    QFile out(homeFile("Plaza/inputs.csv"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray csv = out.readAll();
+    EXPECT_TRUE(csv.contains("Plaza,board1.KVL," + QByteArray::number(m) + "/2/24 23:0,              72.2 ,-1 ,\r\n"))
+        << csv.left(300).toStdString();
+    EXPECT_EQ(csv.count("\r\n"), 1 + 48 + 2);
+}

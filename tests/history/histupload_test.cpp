@@ -1,0 +1,260 @@
+// The history retrieval window against the simulated board through the link.
+#include "app/openjob.h"
+#include "boardsim/commands_history.h"
+#include "history/histupload.h"
+#include "support/setupfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace tvx::test {
+
+namespace {
+QString hex(const QByteArray& b)
+{
+    return QString::fromLatin1(b.toHex(' ')).toUpper();
+}
+// A month other than this one, so that no end day is moved to today.
+int testMonth()
+{
+    return QDate::currentDate().month() == 3 ? 4 : 3;
+}
+} // namespace
+
+class HistuploadWindow : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        board->setFirmware(21);
+        board->clock().year = 24;
+        boardsim::addHistoryCommands(*board);
+        openjob().jobpath = QDir(home()).filePath("Site");
+        openjob().systemname = "Plant";
+        form1().setPanel(4, "board1.KVL");
+        form1().globals.dilog[0] = "A";
+        form1().globals.dilog[1] = "B";
+        form1().version_chk();
+        Dialogs::setScripted(true);
+    }
+    void TearDown() override
+    {
+        if (w.isLoaded())
+            w.discardControls();
+        SetupTest::TearDown();
+    }
+    void setSetup(std::initializer_list<std::pair<int, int>> bytes)
+    {
+        QByteArray s(50, '\0');
+        for (auto [k, v] : bytes)
+            s[k - 1] = char(v);
+        boardsim::historyOf(*board).setup = s;
+    }
+    void dates(int sm, int sd, int em, int ed)
+    {
+        w.huText(1)->setCurrentText(QString::number(sm));
+        w.huText(2)->setCurrentText(QString::number(sd));
+        w.huText(3)->setCurrentText(QString::number(em));
+        w.huText(4)->setCurrentText(QString::number(ed));
+    }
+    QByteArray file(const QString& name)
+    {
+        QFile f(homeFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    Histupload& w = histupload();
+};
+
+TEST_F(HistuploadWindow, KwRetrievalFramesAndFile)
+{
+    // kW meters 1 and 2, 15 minutes: 27 records make three 97-byte blocks.
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    boardsim::logRecords(*board, 54, 0, 10, recs);
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    Dialogs::queueFile(homeFile("Site/kw.txt"));
+    carrier->clearInput();
+    const int before = static_cast<int>(carrier->sent().size());
+    w.huCommand1()->click();
+
+    // The request, then one raw 0D after each of the three data blocks.
+    QStringList wire;
+    for (int i = before; i < carrier->sent().size(); ++i)
+        wire << hex(carrier->sent()[i]);
+    const int at = static_cast<int>(wire.indexOf(hex(SetupTest::wire(1, 54, bytesOf({95, m, 8, m, 10})))));
+    ASSERT_GE(at, 0) << wire.join(" | ").toStdString();
+    EXPECT_EQ(wire.mid(at + 1), (QStringList{"0D", "0D", "0D"}));
+    if (m == 3)
+        EXPECT_EQ(wire[at], "05 01 36 05 5F 03 08 03 0A BB 03");
+
+    const QByteArray csv = file("Site/kw.csv");
+    EXPECT_TRUE(csv.startsWith("System Name,Board Name,Date & Time,kw_A,kw_B,kw_\r\n"
+                               "Plant,board1.KVL," + QByteArray::number(m) + "/ 8 /24   0:0,           0 , 0 ,\r\n"))
+        << csv.left(200).toStdString();
+    EXPECT_EQ(csv.count("\r\n"), 1 + 27 + 2);
+    EXPECT_EQ(w.hublock()->text(), "3");
+    EXPECT_EQ(w.rcount()->text(), "27");
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    EXPECT_TRUE(w.hudone()->isEnabled());
+}
+
+TEST_F(HistuploadWindow, RefusalsBeforeAnyTraffic)
+{
+    w.load();
+    w.uploadsel(9)->setChecked(true);
+    struct Case { int sm, sd, em, ed; const char* message; };
+    const int m = testMonth();
+    for (const Case c : {Case{m, 1, m + 2, 1, "End Month Invalid (Two Month Span Maxium)"},
+                         Case{m, 0, m, 3, "Invalid Input"}}) {
+        Dialogs::clear();
+        dates(c.sm, c.sd, c.em, c.ed);
+        board->clearLog();
+        w.huCommand1()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message});
+        EXPECT_TRUE(board->requests().isEmpty());
+    }
+    // No file chosen.
+    Dialogs::clear();
+    dates(m, 1, m, 3);
+    w.huCommand1()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Bad Filname"});
+    // Cancel with nothing running.
+    Dialogs::clear();
+    w.hucancel()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Nothing To Cancel Press Ok"});
+    // Over the HTTP gateway the next-block byte cannot pass.
+    Dialogs::clear();
+    form6().comm.internetflg = true;
+    form6().comm.supervisorflg = true;
+    w.huCommand1()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{history::gatewayRefusal()});
+    form6().comm.internetflg = false;
+    form6().comm.supervisorflg = false;
+}
+
+TEST_F(HistuploadWindow, SelectionsRetryBoxAndFailureStatus)
+{
+    w.load();
+    w.uploadsel(10)->click();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(w.uploadsel(i)->isChecked()) << i;
+    w.uploadsel(10)->click();
+    EXPECT_FALSE(w.uploadsel(11)->isChecked());
+    struct Retry { const char* text; int count; const char* shown; };
+    for (const Retry r : {Retry{"300", 1, "1"}, Retry{"255", 255, "255"}, Retry{"abc", 0, "abc"},
+                          Retry{"2.5", 2, "2.5"}, Retry{"-4", 0, "-4"}}) {
+        w.uretry()->setText(r.text);
+        EXPECT_EQ(form1().globals.tryagain, r.count) << r.text;
+        EXPECT_EQ(w.uretry()->text(), r.shown);
+    }
+    // Ticks of 0-9 survive closing; "I/O Runtimes" does not.
+    w.uploadsel(9)->setChecked(true);
+    w.uploadsel(11)->setChecked(true);
+    w.hudone()->click();
+    EXPECT_TRUE(w.uploadsel(9)->isChecked());
+    EXPECT_FALSE(w.uploadsel(11)->isChecked());
+
+    // The board never answers the inputs' requests: the status names them.
+    setSetup({{2, 1}, {3, 15}, {8, 4}});
+    board->commands().remove(56);
+    form1().globals.tryagain = 1;
+    setTimeScale(0.002); // 21 reply waits of 10 s
+    const int m = testMonth();
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/ai.csv"));
+    w.huCommand1()->click();
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Incomplete; failed: Analog Inputs (1-8)");
+    EXPECT_EQ(form1().globals.tryagain, 20);
+    EXPECT_EQ(file("Site/ai.csv"), "System Name,Board Name,Date & Time,,\r\n \r\n \r\n");
+}
+
+TEST_F(HistuploadWindow, CancelDuringRun)
+{
+    setSetup({{2, 255}, {3, 15}, {8, 18}});
+    const int m = testMonth();
+    board->setReplyDelay(0.5);
+    w.load();
+    w.uploadsel(9)->setChecked(true);
+    dates(m, 1, m, 20);
+    Dialogs::queueFile(homeFile("Site/c.csv"));
+    // Cancel once the first input request is on the line.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [this, &poll] {
+        if (framesOf(56).isEmpty())
+            return;
+        poll.stop();
+        EXPECT_FALSE(w.hudone()->isEnabled());
+        EXPECT_FALSE(w.unload(UnloadMode::User)); // closing is refused during a run
+        w.hucancel()->click();
+    });
+    poll.start(1);
+    w.huCommand1()->click();
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Cancelled");
+    EXPECT_EQ(framesOf(56).size(), 1);
+    EXPECT_GE(Dialogs::beeps(), 1);
+}
+
+TEST_F(HistuploadWindow, AllBoardsWithStatements)
+{
+    // Two board files; the board answers at both addresses with the same
+    // kWh history (meter 1: 10, 20, 30 pulses).
+    board->addAddress(2);
+    setSetup({{16, 1}, {22, 6}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int d = 1; d <= 3; ++d)
+        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
+    boardsim::logRecords(*board, 53, 0, 6, recs);
+    for (const char* name : {"board1.KVL", "board2.KVL"}) {
+        QStringList records(1695);
+        records[1657] = QStringLiteral("Tenant ") + name[5];
+        records[1662] = "0.12";
+        records[1665] = "Thank you";
+        ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, records, nullptr));
+    }
+    setTimeScale(0.002); // the 1.5 s pause before each board
+    w.load();
+    w.supload()->setChecked(true);
+    w.uploadsel(0)->setChecked(true);
+    w.submeter()->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    const QList<QByteArray> kwh = framesOf(53);
+    ASSERT_EQ(kwh.size(), 2);
+    EXPECT_EQ(kwh[0][1], 1);
+    EXPECT_EQ(kwh[1][1], 2);
+    const QByteArray csv = file("Site/May.csv");
+    EXPECT_EQ(csv.count(",,Total KwH Usage:,60,0,0,0\r\n"), 2); // each board counts from zero
+    EXPECT_EQ(csv.count("board2.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1);
+    const QByteArray st = file("Site/MayMeter1_Tenant 2.txt");
+    EXPECT_EQ(st.count("\r\n"), 23);
+    EXPECT_TRUE(st.contains("Amount Due:  $7.20\r\n\r\n\r\nThank you\r\n"));
+    EXPECT_EQ(file("Site/MayMeter2_.txt").count("Amount Due:  $0.00"), 1);
+}
+
+TEST_F(HistuploadWindow, Screenshot)
+{
+    QWidget* f = w.form();
+    f->show();
+    pumpEvents(50);
+    const QImage shot = f->grab().toImage();
+    EXPECT_GT(shot.height(), 150);
+    EXPECT_TRUE(shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("histupload-window.png")));
+}
+
+} // namespace tvx::test

@@ -1,0 +1,253 @@
+// The retrieval run of one board against the simulated board, without a
+// window: requests, block transfer, record lines, sections and statements.
+#include "boardsim/boardsim.h"
+#include "boardsim/commands.h"
+#include "boardsim/commands_history.h"
+#include "boardsim/historylink.h"
+#include "history/retrieval.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+using namespace tvx::history;
+
+namespace {
+
+using BoardLink = boardsim::HistoryBoardLink;
+
+struct View : RetrievalView {
+    void status(const QString& s) override { statuses << s; }
+    void itemState(int item, ItemState st) override { states << qMakePair(item, st); }
+    bool cancelled() override { return cancelAfter >= 0 && ++calls > cancelAfter; }
+    QStringList statuses;
+    QList<QPair<int, ItemState>> states;
+    int cancelAfter = -1;
+    int calls = 0;
+};
+
+QString hex(const QByteArray& b)
+{
+    return QString::fromLatin1(b.toHex(' ')).toUpper();
+}
+
+class RetrievalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        board.clock().year = 24;
+        boardsim::addHistoryCommands(board);
+    }
+    void setSetup(std::initializer_list<std::pair<int, int>> bytes)
+    {
+        QByteArray s(50, '\0');
+        for (auto [k, v] : bytes)
+            s[k - 1] = char(v);
+        boardsim::historyOf(board).setup = s;
+    }
+    RetrievalSettings settings(std::initializer_list<int> items, DateRange range)
+    {
+        RetrievalSettings s;
+        for (int i : items)
+            s.selected[static_cast<size_t>(i)] = true;
+        s.range = range;
+        s.pcMonth = 6;
+        s.system = QStringLiteral("Plant");
+        s.boardFile = QStringLiteral("board1.KVL");
+        s.titles.dilog = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+        return s;
+    }
+    boardsim::Board board{1, 21};
+    View view;
+};
+
+} // namespace
+
+TEST_F(RetrievalTest, KwRequestsBlocksAndLinesByteForByte)
+{
+    // kW meters 1 and 2 at 15 minutes: R 10, P 95; 27 records on 3/8.
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(3, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    boardsim::logRecords(board, 54, 0, 10, recs);
+    BoardLink link(board);
+    Retrieval run(link, view, settings({KwMeter}, {3, 8, 3, 10}));
+    QByteArray csv;
+    board.clearLog();
+    const RetrievalResult r = run.run(csv);
+    EXPECT_TRUE(r.ok());
+    const QList<QByteArray> sent = board.requests();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(hex(sent[0]), "05 01 5F 00 68 03");
+    EXPECT_EQ(hex(sent[1]), "05 01 36 05 5F 03 08 03 0A BB 03");
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(hex(sent[i]), "0D");
+    const QList<QByteArray>& replies = link.replies;
+    EXPECT_EQ(replies[1].size(), 97);
+    EXPECT_EQ(replies[4].at(4), 0); // the end marker
+    EXPECT_EQ(run.store().blockstat(), 3);
+    EXPECT_EQ(r.lines, 27);
+    EXPECT_TRUE(csv.startsWith("System Name,Board Name,Date & Time,kw_A,kw_B,kw_\r\n"
+                               "Plant,board1.KVL,3/ 8 /24   0:0,           0 , 0 ,\r\n"));
+    EXPECT_TRUE(csv.endsWith(" \r\n \r\n"));
+    EXPECT_EQ(view.states.last(), qMakePair(int(KwMeter), ItemState::Done));
+}
+
+TEST_F(RetrievalTest, KwhSectionTotalsAndStatements)
+{
+    setSetup({{16, 1}, {22, 6}});
+    QByteArray recs;
+    for (int d = 1; d <= 3; ++d) {
+        recs += boardsim::historyStamp(5, d, 0);
+        const int v = d * 10;
+        recs += char(v) + QByteArray(3, '\0');
+    }
+    boardsim::logRecords(board, 53, 0, 6, recs);
+    QTemporaryDir dir;
+    RetrievalSettings s = settings({KwhMeter1}, {5, 1, 5, 31});
+    s.submeter = true;
+    s.statementBase = dir.filePath(QStringLiteral("May"));
+    s.billing = [](int meter) {
+        BillingFields b;
+        b.tenant = meter == 1 ? QStringLiteral("Shop/1") : QString();
+        b.price = QStringLiteral("0.12");
+        return b;
+    };
+    BoardLink link(board);
+    Retrieval run(link, view, s);
+    QByteArray csv;
+    EXPECT_TRUE(run.run(csv).ok());
+    EXPECT_EQ(csv, "System Name,Board Name,Date,kwh_A,\r\n"
+                   "Plant,board1.KVL,5/ 1 /24,   10 ,\r\n"
+                   "Plant,board1.KVL,5/ 2 /24,   20 ,\r\n"
+                   "Plant,board1.KVL,5/ 3 /24,   30 ,\r\n"
+                   ",,Total KwH Usage:,60,0,0,0\r\n \r\n \r\n");
+    QFile st(dir.filePath(QStringLiteral("MayMeter1_Shop_1.txt")));
+    ASSERT_TRUE(st.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(st.readAll().contains("Amount Due:  $7.20\r\n"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("MayMeter4_.txt"))));
+    // The totals start from zero for the next board.
+    EXPECT_EQ(run.totals(), (std::array<double, 4>{}));
+}
+
+TEST_F(RetrievalTest, OldLayoutSetupFailureRetriesAndCancel)
+{
+    // Firmware 19: command 44, meter number as P, 103-byte blocks; run times unticked.
+    board.setFirmware(19);
+    boardsim::logRecords(board, 53, 2, 6, boardsim::historyStamp(4, 2, 0) + QByteArray("\x07\0\0\0", 4));
+    BoardLink link(board);
+    RetrievalSettings s = settings({KwhMeter2, Runtimes}, {4, 1, 4, 5});
+    s.tryagain = 2;
+    Retrieval run(link, view, s);
+    QByteArray csv;
+    board.clearLog();
+    EXPECT_TRUE(run.run(csv).ok());
+    EXPECT_EQ(hex(board.requests()[0]), "05 01 2C 00 35 03");
+    EXPECT_EQ(hex(board.requests()[1]), "05 01 35 05 02 04 01 04 05 53 03");
+    EXPECT_EQ(csv.toStdString(), "System Name,Board Name,Point Name,Date,kwh,Meter: 2\r\n"
+                   "Plant,board1.KVL,B,4/ 2 /24,               7 \r\n"
+                   ",,,,,Total KwH Usage,7\r\n \r\n \r\n");
+    EXPECT_FALSE(run.selected()[Runtimes]);
+    EXPECT_EQ(run.tryagain(), 20);
+
+    // The set-up read is tried 1 + 2 times, then the board's run ends unwritten.
+    board.inject({boardsim::Fault::Silence, -1, 0, -1});
+    board.clearLog();
+    Retrieval failing(link, view, s);
+    csv.clear();
+    const RetrievalResult f = failing.run(csv);
+    EXPECT_TRUE(f.setupFailed);
+    EXPECT_EQ(board.requests().size(), 3);
+    EXPECT_TRUE(csv.isEmpty());
+    board.clearFaults();
+
+    // A block lost after the first: the whole request is repeated and its
+    // records are written once.
+    QByteArray ai;
+    for (int q = 0; q < 12; ++q)
+        ai += boardsim::historyStamp(3, 1, q) + QByteArray(16, '\x01');
+    boardsim::logRecords(board, 56, 0, 18, ai);
+    board.inject({boardsim::Fault::Delay, -1, 0, 2}); // the set-up read and the first block pass
+    board.inject({boardsim::Fault::Silence, -1, 0, 1});
+    Retrieval lost(link, view, settings({Inputs}, {3, 1, 3, 1}));
+    csv.clear();
+    EXPECT_TRUE(lost.run(csv).ok());
+    EXPECT_TRUE(view.statuses.contains("Did Not Receive Complete Data Block Trying Again"));
+    EXPECT_EQ(csv.count("Plant,board1.KVL,Temperature Inputs,3/1/24 0:0,"), 1);
+    EXPECT_EQ(csv.count("\r\n"), 1 + 12 + 2);
+
+    // Cancel during the run: no further request, the result says so.
+    view.cancelAfter = 2;
+    Retrieval cancelled(link, view, settings({KwhMeter1, KwMeter, Inputs}, {4, 1, 4, 5}));
+    csv.clear();
+    const RetrievalResult c = cancelled.run(csv);
+    EXPECT_TRUE(c.cancelled);
+    EXPECT_FALSE(c.ok());
+    EXPECT_EQ(finalStatus({{QStringLiteral("b1.KVL"), c}}), "History Upload Cancelled");
+}
+
+TEST(RetrievalStatus, FinalStatusNamesFailures)
+{
+    RetrievalResult ok;
+    RetrievalResult failed;
+    failed.failedItems << QStringLiteral("Analog Inputs (1-8)");
+    EXPECT_EQ(finalStatus({{QStringLiteral("a.KVL"), ok}}), "History Upload Complete !!!!");
+    EXPECT_EQ(finalStatus({{QStringLiteral("a.KVL"), ok}, {QStringLiteral("b.KVL"), failed}}),
+              "History Upload Incomplete; failed: b.KVL: Analog Inputs (1-8)");
+}
+
+// Damaged replies from the board: truncated, random and mutated blocks give
+// no crash, no hang and a failed request.
+TEST_F(RetrievalTest, DamagedRepliesFailCleanly)
+{
+    setSetup({{2, 1}, {3, 15}, {8, 4}});
+    QRandomGenerator rng(7);
+    struct Scripted : HistoryLink {
+        bool versionCheck(int& f, int& y) override
+        {
+            f = 21;
+            y = 24;
+            return true;
+        }
+        std::optional<QByteArray> exchange(int cmd, const std::vector<int>&, int len) override
+        {
+            if (cmd == 95) {
+                QByteArray r = QByteArray("\x05\x01\x5F\x32", 4) + QByteArray(50, '\0') + QByteArray("\0\x03", 2);
+                r[5] = 1;
+                r[6] = 15;
+                r[11] = 4;
+                return r;
+            }
+            return next(len);
+        }
+        std::optional<QByteArray> nextBlock(int len) override { return next(len); }
+        std::optional<QByteArray> next(int len)
+        {
+            if (++count > 40)
+                return std::nullopt;
+            QByteArray b(rng->bounded(2) ? len : rng->bounded(len + 5), '\0');
+            for (auto& c : b)
+                c = char(rng->bounded(256));
+            if (b.size() >= 6 && rng->bounded(4) == 0)
+                b[4] = b[5] = 0;
+            return b;
+        }
+        QRandomGenerator* rng = nullptr;
+        int count = 0;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        Scripted link;
+        link.rng = &rng;
+        View quiet;
+        RetrievalSettings s = settings({Inputs, KwMeter}, {3, 1, 3, 31});
+        s.tryagain = 0;
+        Retrieval run(link, quiet, s);
+        QByteArray csv;
+        const RetrievalResult r = run.run(csv);
+        EXPECT_TRUE(r.ok() || !r.failedItems.isEmpty());
+    }
+}
