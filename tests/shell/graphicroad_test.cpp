@@ -1,0 +1,129 @@
+// End to end: the program connected to the simulated board over a loopback
+// TCP port, a job open, "Graphic View" from the menu, the status window's
+// timer filling a logic-variable box from the board, and an edited value
+// sent back with "Send To Controller".
+
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "boardsim/boardsim.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
+#include "boardsim/transports.h"
+#include "common/recordfile.h"
+#include "common/wait.h"
+#include "connection/timedate.h"
+#include "link/form6.h"
+#include "link/tcpclient.h"
+#include "screens/graphic.h"
+#include "screens/graphics/graphicsfile.h"
+#include "status/dostat.h"
+#include "support/setupfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class GraphicRoad : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setTimeScale(0.02);
+        board = std::make_unique<boardsim::Board>(1, 20);
+        boardsim::addBlockCommands(*board);
+        boardsim::addIosetupCommands(*board);
+        boardsim::addStatusCommands(*board);
+        server = std::make_unique<boardsim::TcpServer>(*board);
+        ASSERT_TRUE(server->listen());
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/Plaza_001.KVL"), 128, records, nullptr));
+        QStringList graphics(2001);
+        graphics[0] = "Plant";
+        graphics[100] = "102";
+        graphics[101] = "0,LOGICVAR,Level,1,24,2000,2000,855,285,101,0,000.0";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    }
+    void TearDown() override
+    {
+        form1().Timer1()->stop();
+        form6().tcpClient().close();
+        WindowTest::TearDown();
+        server.reset();
+        board.reset();
+    }
+
+    std::unique_ptr<boardsim::Board> board;
+    std::unique_ptr<boardsim::TcpServer> server;
+};
+
+TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
+{
+    Form1& f = form1();
+    f.load();
+    Form6& f6 = form6();
+    f6.comm.internetflg = true;
+    f6.tcpClient().setRemoteHost("127.0.0.1");
+    f6.tcpClient().setRemotePort(server->port());
+    f6.tcpClient().connectToRemote();
+    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+    timedate().address = 1;
+    f.version_chk();
+    ASSERT_FALSE(f6.failed());
+    f.online = 1;
+    f.udstop = true;
+    openjob().jobpath = homeFile("Plaza");
+    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/Plaza_001.KVL")));
+    ASSERT_TRUE(f.dbopen());
+    f.setAddressbox("1");
+    f.jobstat = 1;
+    f.sysmode = 1;
+    Dialogs::clear();
+
+    board->writeMemory(24, bytesOf({0xE8, 0x03})); // 1000: shown as 100.0
+    board->clearLog();
+    QAction* item = f.mainWindow()->findChild<QAction*>("mnugraphic");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Graphic& g = graphic();
+    ASSERT_TRUE(g.isVisible());
+    EXPECT_EQ(g.selector(0)->text(), "Plant");
+    Dostat& d = dostat();
+    EXPECT_TRUE(d.isLoaded());
+    EXPECT_FALSE(d.isVisible());
+
+    // The status window's timer reads the variable for the screen.
+    ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() == "100.0"; }));
+    EXPECT_EQ(framesWithCommand(*board, 57).value(0), bytesOf({0x05, 0x01, 0x39, 0x03, 0x00, 0x18, 0x04, 0x61, 0x03}));
+
+    QPushButton* edit = g.control<QPushButton>("edit");
+    ASSERT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+    edit->click();
+    EXPECT_EQ(edit->text(), "Send To Controller");
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+    g.box(101)->setText("72.5");
+    board->clearLog();
+    edit->click();
+    EXPECT_EQ(edit->text(), "&Edit");
+    EXPECT_EQ(framesWithCommand(*board, 60),
+              QList<QByteArray>{bytesOf({0x05, 0x01, 0x3C, 0x05, 0x05, 0x00, 0x18, 0xD5, 0x02, 0x3E, 0x03})});
+    EXPECT_EQ(board->readMemory(24, 2), bytesOf({0xD5, 0x02}));
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    // Closing the graphic window unloads the hidden status window too.
+    g.selector(33)->click();
+    EXPECT_FALSE(g.isLoaded());
+    EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
+} // namespace
