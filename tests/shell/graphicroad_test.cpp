@@ -63,11 +63,13 @@ protected:
         board.reset();
     }
 
+    void connectAndOpenJob();
+
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<boardsim::TcpServer> server;
 };
 
-TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
+void GraphicRoad::connectAndOpenJob()
 {
     Form1& f = form1();
     f.load();
@@ -77,9 +79,10 @@ TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
     f6.tcpClient().setRemotePort(server->port());
     f6.tcpClient().connectToRemote();
     ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+
     timedate().address = 1;
     f.version_chk();
-    ASSERT_FALSE(f6.failed());
+    ASSERT_FALSE(form6().failed());
     f.online = 1;
     f.udstop = true;
     openjob().jobpath = homeFile("Plaza");
@@ -89,7 +92,12 @@ TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
     f.jobstat = 1;
     f.sysmode = 1;
     Dialogs::clear();
+}
 
+TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
+{
+    connectAndOpenJob();
+    Form1& f = form1();
     board->writeMemory(24, bytesOf({0xE8, 0x03})); // 1000: shown as 100.0
     board->clearLog();
     QAction* item = f.mainWindow()->findChild<QAction*>("mnugraphic");
@@ -124,6 +132,53 @@ TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
     g.selector(33)->click();
     EXPECT_FALSE(g.isLoaded());
     EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
+// A setpoint entry goes back with the board's own setpoint set, read just
+// before the write, in the length its firmware takes.
+TEST_F(GraphicRoad, SetpointEntryIsWrittenAfterReadingTheBoardsOwnSet)
+{
+    QStringList graphics(2001);
+    graphics[100] = "102";
+    graphics[101] = "0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    connectAndOpenJob();
+    const struct {
+        int firmware;
+        int set; // setpoint bytes in the read reply and the write
+    } cases[] = {{20, 80}, {17, 56}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        board->setFirmware(c.firmware);
+        form1().version_chk();
+        const QByteArray memory(80, '\0');
+        board->writeMemory(boardsim::kSetpointMemory, memory);
+        graphic().show();
+        Graphic& g = graphic();
+        Dostat& d = dostat();
+        ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() != "NA"; }));
+        QPushButton* edit = g.control<QPushButton>("edit");
+        edit->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        const QString before = g.box(101)->text();
+        g.box(101)->setText(QString::number(before.toDouble() + 5));
+        board->clearLog();
+        edit->click();
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        // The read first, then the write of the whole set to board 1.
+        ASSERT_GE(board->requests().size(), 2);
+        EXPECT_EQ(board->requests().value(0), bytesOf({0x05, 0x01, 0x1B, 0x00, 0x24, 0x03}));
+        const QList<QByteArray> writes = framesWithCommand(*board, 26);
+        ASSERT_EQ(writes.size(), 1);
+        EXPECT_EQ(writes[0].size(), 4 + c.set + 6 + 2);
+        EXPECT_EQ(static_cast<unsigned char>(writes[0][3]), c.set + 6);
+        const QByteArray after = board->readMemory(boardsim::kSetpointMemory, c.set);
+        EXPECT_EQ(after, writes[0].mid(4, c.set));
+        EXPECT_NE(after, memory.left(c.set));
+        g.selector(33)->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+    }
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
 } // namespace
