@@ -4,95 +4,43 @@
 // sent back with "Send To Controller".
 
 #include "app/form1.h"
-#include "app/openjob.h"
-#include "boardsim/boardsim.h"
-#include "boardsim/commands_iosetup.h"
-#include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
-#include "boardsim/transports.h"
 #include "common/recordfile.h"
-#include "common/wait.h"
-#include "connection/timedate.h"
 #include "link/form6.h"
-#include "link/tcpclient.h"
 #include "screens/graphic.h"
 #include "screens/graphics/graphicsfile.h"
 #include "status/dostat.h"
-#include "support/setupfixture.h"
+#include "support/liveroadfixture.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
 
 namespace {
 
-class GraphicRoad : public WindowTest {
+class GraphicRoad : public LiveRoad {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        setTimeScale(0.02);
-        board = std::make_unique<boardsim::Board>(1, 20);
-        boardsim::addBlockCommands(*board);
-        boardsim::addIosetupCommands(*board);
-        boardsim::addStatusCommands(*board);
-        server = std::make_unique<boardsim::TcpServer>(*board);
-        ASSERT_TRUE(server->listen());
-        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-        QStringList records(1695);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/Plaza_001.KVL"), 128, records, nullptr));
+        LiveRoad::SetUp();
         QStringList graphics(2001);
         graphics[0] = "Plant";
         graphics[100] = "102";
         graphics[101] = "0,LOGICVAR,Level,1,24,2000,2000,855,285,101,0,000.0";
         ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
     }
-    void TearDown() override
+    // The job's board of address 1, as the screens' board stepping finds it.
+    void connectAndOpenJob()
     {
-        form1().Timer1()->stop();
-        form6().tcpClient().close();
-        WindowTest::TearDown();
-        server.reset();
-        board.reset();
+        LiveRoad::connectAndOpenJob("Plaza_001.KVL");
+        form1().setAddressbox("1");
     }
-
-    void connectAndOpenJob();
-
-    std::unique_ptr<boardsim::Board> board;
-    std::unique_ptr<boardsim::TcpServer> server;
 };
-
-void GraphicRoad::connectAndOpenJob()
-{
-    Form1& f = form1();
-    f.load();
-    Form6& f6 = form6();
-    f6.comm.internetflg = true;
-    f6.tcpClient().setRemoteHost("127.0.0.1");
-    f6.tcpClient().setRemotePort(server->port());
-    f6.tcpClient().connectToRemote();
-    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-
-    timedate().address = 1;
-    f.version_chk();
-    ASSERT_FALSE(form6().failed());
-    f.online = 1;
-    f.udstop = true;
-    openjob().jobpath = homeFile("Plaza");
-    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/Plaza_001.KVL")));
-    ASSERT_TRUE(f.dbopen());
-    f.setAddressbox("1");
-    f.jobstat = 1;
-    f.sysmode = 1;
-    Dialogs::clear();
-}
 
 TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
 {
