@@ -203,6 +203,34 @@ TEST_F(GraphicTest, EditThenSendToController)
     EXPECT_EQ(written, QStringLiteral("802=15"));
 }
 
+TEST_F(GraphicTest, MainWindowRefreshFollowsTheMode)
+{
+    writeFile(kScreens);
+    graphic().show();
+    Form1& f = form1();
+    f.online = 1;
+    f.udstop = true;
+    edit()->setEnabled(true);
+    edit()->click(); // sending: the refresh keeps the poll timer off
+    live.timer = true;
+    f.autoupdate();
+    EXPECT_FALSE(live.timer);
+    action("mnustatmode")->trigger();
+    live.timer = false;
+    f.autoupdate();
+    EXPECT_TRUE(live.timer);
+
+    // Hidden with the status window hidden too: the window is unloaded.
+    graphic().control<QPushButton>(QStringLiteral("gpdone"))->click();
+    EXPECT_TRUE(graphic().isLoaded());
+    live.visible = true;
+    f.autoupdate();
+    EXPECT_TRUE(graphic().isLoaded());
+    live.visible = false;
+    f.autoupdate();
+    EXPECT_FALSE(graphic().isLoaded());
+}
+
 TEST_F(GraphicTest, PicturesElementsAndScreenshot)
 {
     QImage img(64, 48, QImage::Format_RGB32);
