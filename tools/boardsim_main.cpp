@@ -11,13 +11,17 @@
 // Every frame received and sent is printed.
 
 #include "boardsim/boardsim.h"
+#include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_analogout.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_lighting.h"
 #include "boardsim/commands_metering.h"
-#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/modem.h"
 #include "boardsim/transports.h"
 
@@ -64,6 +68,10 @@ int main(int argc, char** argv)
     boardsim::addMeteringCommands(board);
     boardsim::addIosetupCommands(board);
     boardsim::addStatusCommands(board);
+    boardsim::addZoneFlashCommands(board);
+    boardsim::addAlarmCommands(board);
+    boardsim::addSetpointCommands(board);
+    boardsim::addAnalogOutCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

@@ -361,8 +361,11 @@ void DataSetPattern::secondEditPress()
     Form1& f = form1();
     display();
     dbload();
+    // The board never holds values the board file does not: when storing
+    // fails, the window stays in edit mode and nothing is sent.
+    if (!storeInBoardFile())
+        return;
     savecopy();
-    storeInBoardFile();
     if (f.online == 1)
         f.savetoboard();
     // The send processes events: the window may have been closed meanwhile.

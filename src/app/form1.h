@@ -164,6 +164,8 @@ public:
     // Writes the record array with the global fields to the open board file;
     // reads the open board file into the array and restores the global
     // fields. Errors are shown; false when the procedure stopped at one.
+    // After a read that stopped at an error, every save to that file is
+    // refused (with a message naming it) until a board file reads whole.
     bool dbsave();
     bool dbopen();
 
@@ -231,6 +233,9 @@ public:
 
 private:
     QString boardFilePath_;
+    // The board file whose last read stopped at an error: the array holds
+    // only part of it, so it is never written until a read succeeds.
+    QString unreadBoardFile_;
     bool formLoaded_ = false;
 
 public:
@@ -255,6 +260,8 @@ public:
     bool refreshRunning() const { return refreshRunning_; }
     // Sends every loaded data-set window to the current board.
     void savetoboard();
+    // Whether the last send-all counted a window as failed.
+    bool lastSendFailed() const { return lastSendFailed_; }
     // Board-memory services: read almdatareturn bytes at almpos of board
     // alm_adr; write a 0 there; write the 0 at 1614 of board 1.
     void almreceive();
@@ -288,6 +295,7 @@ private:
     bool ended_ = false;
     bool refreshRunning_ = false;
     bool sendFailed_ = false;
+    bool lastSendFailed_ = false;
     int sendRetry_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "common/programfolder.h"
 #include "common/recordfile.h"
 #include "link/form6.h"
+#include "link/frameheader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -652,6 +653,15 @@ void reportFileError(const FileError& e, SwitchErrors style)
     }
 }
 
+bool refuseWithoutBoard()
+{
+    const QString& name = frameHeader().unaddressedFile;
+    if (name.isEmpty())
+        return false;
+    Dialogs::message(QStringLiteral("No Board Address In File Name ") + name, MsgButtons::Ok, MsgIcon::Critical);
+    return true;
+}
+
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
 {
     Form1& f = form1();
@@ -661,13 +671,8 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         reportFileError(FileError::make(75), o.errors);
         return false;
     }
-    // A name that carries no board address would leave the previous board's
-    // address in force and send this file's data to another board.
-    if (!boardAddressFromName(fileName)) {
-        Dialogs::message(QStringLiteral("No Board Address In File Name ") + fileName, MsgButtons::Ok,
-                         MsgIcon::Critical);
-        return false;
-    }
+    // A name without a board address opens like any other; brdadr then
+    // leaves no current board, so nothing reaches another board.
     FileError err;
     if (!f.openBoardFile(path, &err)) {
         reportFileError(err, o.errors);
@@ -736,6 +741,7 @@ void Form1::closeBoardFile()
 {
     boardfile = 0;
     boardFilePath_.clear();
+    frameHeader().unaddressedFile.clear();
 }
 
 namespace {
@@ -792,7 +798,14 @@ bool Form1::dbsave()
     FileError err;
     if (!boardFileOpen())
         err = FileError::make(52);
-    else {
+    else if (boardFilePath_ == unreadBoardFile_) {
+        // Writing now would put stale titles, units and settings over the
+        // part of the file that was never read.
+        Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
+                             QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
+                         MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    } else {
         const QStringList records = dbdata.mid(0, kRecordCount);
         // Every record is checked before anything is written, and the file is
         // replaced whole: a failure leaves the previous file as it was, and
@@ -848,9 +861,13 @@ bool Form1::dbopen()
                         openMember(*m);
             },
             &err);
-        if (ok)
+        if (ok) {
+            unreadBoardFile_.clear();
             return true;
+        }
     }
+    if (boardFileOpen())
+        unreadBoardFile_ = boardFilePath_;
     showBoardFileError(err);
     return false;
 }

@@ -152,11 +152,16 @@ struct SwitchOptions {
     SwitchErrors errors = SwitchErrors::FixedTexts;
 };
 
+// True (after the message "No Board Address In File Name ...") when the open
+// board file's name carries no board address: connecting, sending and
+// reading need a board and are refused.
+bool refuseWithoutBoard();
+
 // The caption of the main window while a board file is open.
 QString openFileCaption(const QString& lead, const QString& gap, const QString& path);
 
 // Makes the board file at path (bare name fileName) the open board file:
-// checks the name and its board address, opens (creating an empty file when
+// checks the name, opens (creating an empty file when
 // missing) and reads it, publishes its path, name and address, refreshes the
 // loaded windows and names it in the status bar and caption. The board file
 // that was open stays open until the new one has been opened; when anything

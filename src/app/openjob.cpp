@@ -195,20 +195,25 @@ bool OpenJob::brdadr()
     if (name.contains(QLatin1Char('_')))
         QCoreApplication::processEvents();
     const auto address = jobstore::boardAddressFromName(name);
+    QA& q = qa();
+    FrameHeader& td = frameHeader();
     if (!address) {
         // Keeping the previous board's address would send this file's data
-        // to another board.
-        Dialogs::message(QStringLiteral("No Board Address In File Name ") + name, MsgButtons::Ok,
-                         MsgIcon::Critical);
+        // to another board: the file has no board until it is renamed, and
+        // everything that needs one is refused.
+        q.boardnum.clear();
+        form1().setAddressbox(QString());
+        td.adrs.clear();
+        td.address = 0;
+        td.unaddressedFile = name;
         return false;
     }
-    QA& q = qa();
     q.boardnum = QString::number(*address);
     form1().setAddressbox(q.boardnum);
     // The frame header addresses this board from now on.
-    FrameHeader& td = frameHeader();
     td.adrs = q.boardnum;
     td.address = static_cast<std::uint8_t>(*address);
+    td.unaddressedFile.clear();
     return true;
 }
 

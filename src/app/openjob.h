@@ -34,8 +34,9 @@ public:
     void getsystem();
     // Derives the address of the board whose file name is in filesel and
     // publishes it (Q_A.boardnum, the main window's address box, the frame
-    // header). A name that carries no address (or one above 255) is refused
-    // with a message and nothing changes; false then.
+    // header). A name that carries no address (or one above 255) leaves no
+    // board: address 0 and frameHeader().unaddressedFile set (see
+    // jobstore::refuseWithoutBoard); false then.
     bool brdadr();
     // Q_A.filname and jobpath from filesel, then Apply.
     void autojobfile();

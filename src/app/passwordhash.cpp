@@ -5,6 +5,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 
 namespace tvx {
 
@@ -13,9 +14,6 @@ namespace {
 constexpr QLatin1StringView kMarker("$pbkdf2-sha256$");
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
-// A line asking for more work than this is refused rather than run: a damaged
-// or planted line must not freeze the login window.
-constexpr int kMaxIterations = 10000000;
 
 int g_iterations = kDefaultPasswordHashIterations;
 
@@ -74,13 +72,16 @@ bool verifyPassword(const QString& typed, const QString& hashLine)
         return false;
     bool ok = false;
     const int iterations = parts[0].mid(2).toInt(&ok);
-    if (!ok || iterations < 1 || iterations > kMaxIterations)
+    // A line asking for more than this program ever writes is damaged (or
+    // planted) and never passes: no password file can stall the login.
+    if (!ok || iterations < 1 || iterations > std::max(kDefaultPasswordHashIterations, g_iterations))
         return false;
     const auto salt =
         QByteArray::fromBase64Encoding(parts[1].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
     const auto key =
         QByteArray::fromBase64Encoding(parts[2].toLatin1(), kB64 | QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() < 16 || key.decoded.size() > 64)
+    if (!salt || !key || salt.decoded.isEmpty() || salt.decoded.size() > kSaltBytes ||
+        key.decoded.size() != kKeyBytes)
         return false;
     return sameBytes(derive(typed, salt.decoded, iterations, int(key.decoded.size())), key.decoded);
 }

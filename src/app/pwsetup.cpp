@@ -12,6 +12,7 @@
 #include "common/fileerror.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/recordfile.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -237,20 +237,10 @@ bool Pwsetup::pwdbload()
     for (const QString& line : lines)
         data += toCp1252(line) + "\r\n";
 
-    // Written whole through a temporary file that is made owner-only before
-    // anything goes into it, then renamed over the old file.
-    QSaveFile file(passwordFilePath());
-    errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly) &&
-              file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ok = ok && file.write(data) == data.size();
-    int savedErrno = errno;
-    ok = ok && file.commit();
-    if (!ok) {
-        if (savedErrno == 0)
-            savedErrno = errno;
-        const FileError e = FileError::fromDevice(file, savedErrno);
-        file.cancelWriting();
+    // Written whole through an owner-only temporary file renamed over the old
+    // file: a failed write (a full disk) leaves the old file as it was.
+    FileError e;
+    if (!writeFileAtomic(passwordFilePath(), data, &e, true)) {
         reportFileError(e.failed() ? e : FileError::make(75));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/sitefiles.h"
+#include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
@@ -31,6 +32,15 @@ const QString kCriticalEntry = QStringLiteral("Critical Entry Error Press Cancel
 void critical(const QString& text)
 {
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+const QString kNameRule = QStringLiteral(
+    "A Job Name May Hold At Most 32 Characters Of The Windows Character Set, With No Blank At Its Start Or End");
+
+bool fitsSiteName(const QString& name)
+{
+    const QByteArray bytes = toCp1252(name);
+    return bytes.size() <= siterecord::kName.width && fromCp1252(bytes) == name && name.trimmed() == name;
 }
 } // namespace
 
@@ -257,6 +267,13 @@ bool QA::setaction()
         critical(QStringLiteral("Invalid File Name"));
         return false;
     }
+    // The name is also the key of the job's site record, a 32-byte field of
+    // Windows-1252 text with trailing blanks cut: a name the field cannot
+    // hold as typed would never be found again.
+    if (!fitsSiteName(jobdir)) {
+        critical(kNameRule);
+        return false;
+    }
     const auto count = textToByte(ui_->brdconnect->currentText());
     if (!count) {
         critical(kCriticalEntry);
@@ -280,6 +297,12 @@ bool QA::setaction()
         critical(kCriticalEntry);
         return false;
     }
+    // From here a failure (a full disk) removes the job folder made above,
+    // so the same name can be tried again.
+    auto undo = [&dir] {
+        QDir(dir).removeRecursively();
+        return false;
+    };
     currentpath = dir;
     brdcount = *count;
 
@@ -291,7 +314,7 @@ bool QA::setaction()
         QFile b(filname);
         if (!b.exists() && !b.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             critical(kCriticalEntry);
-            return false;
+            return undo();
         }
     }
 
@@ -300,15 +323,14 @@ bool QA::setaction()
     filname = jobstore::joinPath(currentpath, QStringLiteral("board1.KVL"));
     if (!f.openBoardFile(filname)) {
         critical(kCriticalEntry);
-        return false;
+        return undo();
     }
     f.setCaption(jobstore::openFileCaption(QStringLiteral("  "), QStringLiteral("    ("), filname));
     const bool written = f.dbsave();
     f.closeBoardFile();
     f.setCaption(Form1::kJobClosedCaption());
     if (!written)
-        return false; // dbsave has shown why; the job is not announced as created
-    Dialogs::message(QStringLiteral("All Board Files Have Been Created"));
+        return undo(); // dbsave has shown why; the job is not announced as created
 
     // The site record goes after the last whole record of the site directory.
     siterecord site;
@@ -320,8 +342,9 @@ bool QA::setaction()
     FileError err;
     if (!sitefiles::appendSite(site, nullptr, &err)) {
         critical(kCriticalEntry);
-        return false;
+        return undo();
     }
+    Dialogs::message(QStringLiteral("All Board Files Have Been Created"));
     siteOpen_ = false;
     unload(UnloadMode::Code);
     return true;

@@ -209,7 +209,8 @@ void Form1::autoupdate()
 {
     if (woffline)
         udstop = false;
-    if (online != 1 || !udstop) {
+    // No pass while the open board file names no board.
+    if (online != 1 || !udstop || !frameHeader().unaddressedFile.isEmpty()) {
         QCoreApplication::processEvents();
         updone = false;
         return;

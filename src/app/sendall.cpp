@@ -3,6 +3,7 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/refresh.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
@@ -70,6 +71,17 @@ bool linkFailed()
 
 void Form1::savetoboard()
 {
+    // A send asked for while another exchange waits for its reply (a refresh
+    // read of a slow or silent board) goes out as soon as that wait is over.
+    if (form6().busy()) {
+        form6().whenIdle([this] { savetoboard(); });
+        return;
+    }
+    // A board file without a board address has no board to send to.
+    if (jobstore::refuseWithoutBoard()) {
+        udstop = true;
+        return;
+    }
     // A refresh that is reading its first window finishes it first.
     int passes = 0;
     do {
@@ -177,6 +189,7 @@ void Form1::savetoboard()
     } else {
         setPanel(2, QStringLiteral("Data Transfer Successful!!"));
     }
+    lastSendFailed_ = sendFailed_;
     sendFailed_ = false;
     Wait(1);
     udstop = true;

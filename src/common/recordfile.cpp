@@ -30,7 +30,7 @@ bool fail(FileError* err, FileError e)
 
 void setWriteFailureHook(std::function<bool(qint64)> hook) { failureHook() = std::move(hook); }
 
-bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err)
+bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly)
 {
     const QFileInfo info(path);
     if (info.fileName().isEmpty())
@@ -43,7 +43,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err
 
     // Keep the mode of the file being replaced (the password file is private).
     struct stat st {};
-    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+    if (ownerOnly)
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    else if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
     else
         ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());

@@ -53,7 +53,9 @@ bool putRecord(const QString& path, int recLen, int recNo, const QByteArray& rec
 } // namespace record
 
 // Writes data as the file's whole new content (temporary file, flush, rename).
-bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err);
+// The new file keeps the old file's mode; ownerOnly makes it readable and
+// writable by its owner only, from before the first byte is written.
+bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly = false);
 
 // Test seam: when set, called with the number of bytes about to be written in
 // each chunk's end offset; returning false makes that write fail with 61.

@@ -553,6 +553,8 @@ void Comm::closeSerial()
 
 void Comm::cominitial_Click()
 {
+    if (jobstore::refuseWithoutBoard())
+        return;
     Form6& f6 = form6();
     f6.flush = 0;
     cdirect() = 0;
@@ -682,6 +684,8 @@ QString Comm::addressAndPort()
 
 void Comm::internet_Click()
 {
+    if (jobstore::refuseWithoutBoard())
+        return;
     Form6& f6 = form6();
     cdirect() = 0;
     f6.flush = 0;
@@ -768,6 +772,8 @@ void Comm::internet_Click()
         return;
     if (supervisorflg()) {
         f6.passthru_on();
+        if (f6.pthrustat.isEmpty()) // garbage, an HTTP error or a closed connection
+            setComrxd(QString::fromLatin1(kNoPassAnswer));
         if (f6.pthrustat != QLatin1String("ONOK"))
             return;
     }
@@ -976,11 +982,11 @@ void Comm::commdone_Click()
 {
     FileError e;
     savecommdat(&e);
-    if (e) {
-        // Nothing is lost silently: the window stays open with the reason.
-        setComrxd(QStringLiteral("File Error  ") + QString::number(e.number));
-        return;
-    }
+    // A file that cannot be written (a full disk) must not keep the window
+    // open: the error is shown once, with what it cost, and the window closes.
+    if (e)
+        Dialogs::message(e.text() + QStringLiteral("\r\nThe Communication Settings Were Not Saved"),
+                         MsgButtons::Ok, MsgIcon::Critical);
     unload(UnloadMode::Code);
 }
 

@@ -57,6 +57,8 @@ public:
     int& spvport() { return form6().comm.spvport; }
     std::uint8_t& autorxd() { return form6().comm.autorxd; }
 
+    // Status when the gateway gives no pass-through word at all.
+    static constexpr const char* kNoPassAnswer = "Gateway Did Not Answer The Pass-Through Request";
     static constexpr const char* kDefaultSetupString = "ATX7&H1&R1&K3&B1&A3S7=60S11=60E0V1";
 
     // ---------------- modem tables ----------------

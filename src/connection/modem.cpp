@@ -6,6 +6,7 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "common/cp1252.h"
 #include "common/numtext.h"
@@ -45,12 +46,14 @@ QStringList answerLines(const QString& answer)
     return answer.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
 }
 
-// The modem has given its final word on a command.
+// The modem has given its final word on a command, as a word or, in numeric
+// result mode, as its code ("0" OK, "4" ERROR).
 bool finalResult(const QString& answer)
 {
     for (const QString& l : answerLines(answer)) {
         const QString t = l.trimmed();
-        if (t == QLatin1String("OK") || t == QLatin1String("ERROR"))
+        if (t == QLatin1String("OK") || t == QLatin1String("ERROR") || t == QLatin1String("0") ||
+            t == QLatin1String("4"))
             return true;
     }
     return false;
@@ -109,9 +112,12 @@ bool Comm::validSetupString(const QString& setup)
 
 bool Comm::answerPasses(const QString& answer)
 {
-    for (const QString& l : answerLines(answer))
-        if (l.trimmed() == QLatin1String("OK"))
+    // "OK", or "0" from a modem in numeric result mode.
+    for (const QString& l : answerLines(answer)) {
+        const QString t = l.trimmed();
+        if (t == QLatin1String("OK") || t == QLatin1String("0"))
             return true;
+    }
     return false;
 }
 
@@ -282,6 +288,8 @@ void Comm::modemBranch()
 void Comm::comconnect_Click()
 {
     load();
+    if (jobstore::refuseWithoutBoard())
+        return;
     Form6& f6 = form6();
     // Typed text must never add modem commands.
     if (!validSetupString(setstring)) {

@@ -65,6 +65,8 @@ void registerWindows()
             debugform().show();
     });
     openers::setOpener(QStringLiteral("keyemul"), [] { keyemul().show(); });
+    // "&Time/Date": the clock window, modal over the main window.
+    openers::setOpener(QString::fromLatin1(Timedate::kName), [] { timedate().showModal(&form1()); });
 }
 
 void installLinks()

@@ -245,11 +245,52 @@ void Form6::runtimeFault(const LinkFault& f)
             c->close();
     if (LinkHost* h = host())
         h->setOnline(false);
-    Dialogs::message(QStringLiteral("Communications Error  ") + QString::number(f.number) +
-                         QStringLiteral("  ") + f.description,
-                     MsgButtons::Ok, MsgIcon::Critical);
+    const QString text =
+        QStringLiteral("Communications Error  ") + QString::number(f.number) + QStringLiteral("  ") + f.description;
+    // The status line shows the failure, not the "Sending Data" of the send.
+    setStatus(text);
+    Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
     if (LinkHost* h = host())
         h->showLinkState(kOffLine);
+}
+
+// ---------------------------------------------------------------------------
+// Reservation
+
+Form6::Reservation::Reservation(Form6& link) : f_(link)
+{
+    ++f_.reservations_;
+}
+
+Form6::Reservation::~Reservation()
+{
+    --f_.reservations_;
+}
+
+// The reservation's own step passes the busy test; while it runs, the
+// running exchange refuses every other one.
+class Form6::OwnTurn {
+public:
+    explicit OwnTurn(Form6& f) : f_(f), before_(f.ownTurn_) { f_.ownTurn_ = true; }
+    ~OwnTurn() { f_.ownTurn_ = before_; }
+    OwnTurn(const OwnTurn&) = delete;
+    OwnTurn& operator=(const OwnTurn&) = delete;
+
+private:
+    Form6& f_;
+    bool before_;
+};
+
+void Form6::Reservation::sendit(TransferArray& txd)
+{
+    OwnTurn turn(f_);
+    f_.sendit(txd);
+}
+
+void Form6::Reservation::receive(TransferArray& rxd)
+{
+    OwnTurn turn(f_);
+    f_.receive(rxd);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,6 +303,15 @@ void Form6::sendit(TransferArray& txd)
         return;
     }
     if (flush == 1) {
+        skipped(nullptr);
+        return;
+    }
+    // The open board file names no board: a frame for "the current board"
+    // (address 0) must not go to whichever board answers to it.
+    noBoard_ = false;
+    if (const FrameHeader& h = frameHeader(); !h.unaddressedFile.isEmpty() && txd.size() > 2 && txd[2] == 0) {
+        setStatus(QStringLiteral("No Board Address In File Name ") + h.unaddressedFile);
+        noBoard_ = true;
         skipped(nullptr);
         return;
     }
@@ -350,10 +400,50 @@ void Form6::sendRaw(const QByteArray& bytes)
 // ---------------------------------------------------------------------------
 // receive
 
+void Form6::whenIdle(std::function<void()> task)
+{
+    if (!busy()) {
+        task();
+        return;
+    }
+    idleTasks_.push_back(std::move(task));
+}
+
+void Form6::runIdleTasks()
+{
+    if (busy() || idleTasks_.empty())
+        return;
+    // The exchange that has just ended belongs to its caller, who has yet to
+    // test it: its outcome and header come back once the tasks are done.
+    const std::int32_t keepTimeout = timeout;
+    const double keepDelay = tdelay;
+    const QString keepWait = recwait;
+    const FrameHeader keepHeader = frameHeader();
+    const std::vector<std::function<void()>> tasks = std::move(idleTasks_);
+    idleTasks_.clear();
+    for (const auto& t : tasks)
+        t();
+    timeout = keepTimeout;
+    tdelay = keepDelay;
+    recwait = keepWait;
+    frameHeader() = keepHeader;
+}
+
 void Form6::receive(TransferArray& rxd)
+{
+    receiveReply(rxd);
+    runIdleTasks();
+}
+
+void Form6::receiveReply(TransferArray& rxd)
 {
     if (busy()) {
         refuse(&rxd);
+        return;
+    }
+    if (noBoard_) { // its request was never sent: no reply to wait for
+        noBoard_ = false;
+        skipped(&rxd);
         return;
     }
     if (flush == 1 || hostWorksOffline()) {

@@ -92,6 +92,11 @@ public:
     // ---------------- the exchange ----------------
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
+    // Runs the task at once when no exchange is running; otherwise right
+    // after the running exchange's reply wait has ended (before its caller
+    // goes on, whose outcome and frame header are then put back). For what
+    // the user asked for while a poll waits on a slow or silent board.
+    void whenIdle(std::function<void()> task);
     // Puts bytes on the line as they stand, outside any frame (the history
     // transfer's next-block byte); the reply is then taken with receive(),
     // whose length and wait are those of the frame header in force.
@@ -104,8 +109,28 @@ public:
     void Wait(double seconds);
     // Reply bytes received so far over TCP.
     int ibytes() const;
-    // An exchange is running (its request is going out or its reply awaited).
-    bool busy() const { return depth_ > 0; }
+    // An exchange is running (its request is going out or its reply
+    // awaited), or a reservation holds the line between its own exchanges.
+    bool busy() const { return depth_ > 0 || (reservations_ > 0 && !ownTurn_); }
+
+    // A long operation (a firmware update) that must not have any other
+    // frame between its own holds the link with a reservation for as long as
+    // it runs: only the exchanges it makes through the reservation reach the
+    // line; every other one is refused as if the line were busy (and reads
+    // as failed), also during the operation's waits.
+    class Reservation {
+    public:
+        explicit Reservation(Form6& link);
+        ~Reservation();
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+        void sendit(TransferArray& txd);
+        void receive(TransferArray& rxd);
+
+    private:
+        Form6& f_;
+    };
+    bool reserved() const { return reservations_ > 0; }
     // The exchange failed (the caller's test).
     bool failed() const { return timeout >= tdelay; }
 
@@ -155,6 +180,7 @@ private:
         QString adrs;
     };
     class Running;
+    class OwnTurn;
     Carrier& active() const;
     Carrier& builtin(LinkKind kind) const;
     void showComrxd(const QString& text);
@@ -177,12 +203,18 @@ private:
     std::unique_ptr<GatewayCarrier> gatewayCarrier_;
     std::array<Carrier*, 3> plugged_{};
 
+    void receiveReply(TransferArray& rxd);
+    void runIdleTasks();
+    std::vector<std::function<void()>> idleTasks_;
     int depth_ = 0;    // sendit / receive running
+    int reservations_ = 0;
+    bool ownTurn_ = false; // the reservation's own exchange is starting
     int refusals_ = 0; // exchanges refused while one was running
     int refusalsSeen_ = 0;
     Header header_{};          // the running exchange's frame header
     int lastInputLen_ = 0;     // reply length of the last wait (serial echo reads)
     bool runFault_ = false;    // the running exchange met a run-time fault
+    bool noBoard_ = false;     // the last request was held back: no board address
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;
 

@@ -18,6 +18,10 @@ struct FrameHeader {
     std::uint8_t cmd = 0;      // command byte
     std::uint8_t cnt = 0;      // number of data bytes
     std::int16_t reccount = 0; // expected reply length
+    // The open board file's name when that name carries no board address
+    // (address is then 0): no frame goes to "the current board" until a
+    // file with an address is open. Empty otherwise.
+    QString unaddressedFile;
 
     // Sets the header for one exchange (start byte 5, the current board)
     // and copies it into elements 1-4 of the request.

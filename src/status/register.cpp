@@ -4,6 +4,7 @@
 #include "app/openjob.h"
 #include "link/frameheader.h"
 #include "status/dostat.h"
+#include "status/zones/flashwindow.h"
 
 #include <QCheckBox>
 
@@ -95,6 +96,7 @@ private:
 void registerWindows()
 {
     registerDostat();
+    registerFlashWindow();
     livedata::setLiveData([] {
         static GraphicLiveData data;
         return &data;

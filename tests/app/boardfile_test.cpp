@@ -209,6 +209,38 @@ TEST_F(BoardFileTest, ValueOutOfRangeStopsTheReadWithAFileError)
     EXPECT_EQ(f.btype, 1);
 }
 
+TEST_F(BoardFileTest, AfterAPartialReadNoSaveTouchesTheFile)
+{
+    QByteArray file(1695 * 128, '\0');
+    file.replace((611 - 1) * 128, 128, rawRecord("300")); // no byte: the read stops here
+    file.replace((615 - 1) * 128, 128, rawRecord("Supply Fan"));
+    file.replace((1151 - 1) * 128, 128, rawRecord("degF"));
+    file.replace((1159 - 1) * 128, 128, rawRecord("5"));
+    file.replace((1602 - 1) * 128, 128, rawRecord("2"));
+    writeBytes(path, file);
+    EXPECT_FALSE(openAndRead());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 6   Overflow"});
+    EXPECT_TRUE(form1().boardFileOpen()); // stays open to look at
+
+    const QString refused = "Board File board1.KVL Was Not Read Completely And Has Not Been Saved";
+    for (int i = 0; i < 2; ++i) { // every save, not just the first
+        Dialogs::clear();
+        EXPECT_FALSE(form1().dbsave());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{refused});
+        EXPECT_EQ(readBytes(path), file);
+    }
+
+    // Another board file that reads whole can be saved again.
+    const QString other = homeFile("Plant A/board2.KVL");
+    writeBytes(other, {});
+    ASSERT_TRUE(form1().openBoardFile(other));
+    ASSERT_TRUE(form1().dbopen());
+    Dialogs::clear();
+    EXPECT_TRUE(form1().dbsave());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(readBytes(path), file);
+}
+
 TEST_F(BoardFileTest, TextOf126CharactersFitsAnd127DoNot)
 {
     writeBytes(path, {});

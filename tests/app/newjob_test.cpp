@@ -31,6 +31,9 @@ QByteArray pad(const QByteArray& s, int w)
     return (s + QByteArray(w, ' ')).left(w);
 }
 
+const QString kNameRule = QStringLiteral(
+    "A Job Name May Hold At Most 32 Characters Of The Windows Character Set, With No Blank At Its Start Or End");
+
 class NewJobTest : public WindowTest {
 protected:
     // "&Add New Job", then the fields.
@@ -126,13 +129,13 @@ TEST_F(NewJobTest, SiteRecordFollowsTheLastWholeRecord)
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
     s.write(QByteArray(276, 'a') + "tail");
     s.close();
-    QA& q = fill(QString(40, QChar('n')), "1");
+    QA& q = fill(QString(32, QChar('n')), "1");
     ASSERT_TRUE(q.setaction());
     const QByteArray site = readBytes(homeFile("systemdat.txt"));
     ASSERT_EQ(site.size(), 3 * 138);
     EXPECT_EQ(site.left(276), QByteArray(276, 'a'));
-    EXPECT_EQ(site.mid(276, 32), QByteArray(32, 'n')); // the name cut to 32 characters
-    EXPECT_TRUE(QDir(homeFile(QString(40, QChar('n')))).exists());
+    EXPECT_EQ(site.mid(276, 33), QByteArray(32, 'n') + '5'); // the whole name, then the phone
+    EXPECT_TRUE(QDir(homeFile(QString(32, QChar('n')))).exists());
 }
 
 TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
@@ -156,6 +159,12 @@ TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
         {"a\\b", "3", "Invalid File Name"},
         {"tab\there", "3", "Invalid File Name"},
         {" ", "3", "Invalid File Name"},
+        // The site directory's 32-byte name field must hold the name as typed.
+        {QString(33, QChar('x')), "3", kNameRule},
+        {"Plant A ", "3", kNameRule},
+        {" Plant A", "3", kNameRule},
+        {QString::fromUtf8("Plant \u03a9"), "3", kNameRule}, // no Windows-1252 byte
+        {QString::fromUtf8("Plant \U0001F600"), "3", kNameRule},
     };
     for (const Case& c : cases) {
         Dialogs::clear();
@@ -172,9 +181,30 @@ TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
 
 TEST_F(NewJobTest, LongestNameAndLargestCountAreAccepted)
 {
-    QA& q = fill(QString(50, QChar('y')), "32");
+    // 32 Windows-1252 characters, one byte each.
+    const QString name = QString::fromUtf8("\u20ac") + QString(30, QChar('y')) + QString::fromUtf8("\u00e9");
+    QA& q = fill(name, "32");
     ASSERT_TRUE(q.setaction());
-    EXPECT_EQ(QDir(homeFile(QString(50, QChar('y')))).entryList(QDir::Files).size(), 32);
+    EXPECT_EQ(QDir(homeFile(name)).entryList(QDir::Files).size(), 32);
+    EXPECT_EQ(readBytes(homeFile("systemdat.txt")).left(32), "\x80" + QByteArray(30, 'y') + "\xe9");
+}
+
+TEST_F(NewJobTest, FullDiskLeavesNothingBehindAndTheNameCanBeTriedAgain)
+{
+    setWriteFailureHook([](qint64) { return false; });
+    QA& q = fill("Plant A", "3");
+    EXPECT_FALSE(q.setaction());
+    setWriteFailureHook(nullptr);
+    // The board-file save's own report; no "created".
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full"}));
+    EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
+    EXPECT_FALSE(form1().boardFileOpen());
+    EXPECT_TRUE(q.isLoaded());
+
+    Dialogs::clear();
+    ASSERT_TRUE(q.setaction());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"All Board Files Have Been Created"});
+    EXPECT_EQ(QDir(homeFile("Plant A")).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(NewJobTest, AnExistingJobIsNotTouched)

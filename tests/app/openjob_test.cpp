@@ -6,6 +6,7 @@
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/report/printjob.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
@@ -13,6 +14,7 @@
 #include "fakedataset.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -90,7 +92,7 @@ TEST(BoardAddress, FromTheBoardFileName)
     }
 }
 
-TEST_F(OpenJobTest, BoardAddressIsPublishedOrTheNameRefused)
+TEST_F(OpenJobTest, BoardAddressIsPublishedOrNoBoardIsLeft)
 {
     OpenJob& oj = openjob();
     oj.setFilesel("board3.KVL");
@@ -104,11 +106,21 @@ TEST_F(OpenJobTest, BoardAddressIsPublishedOrTheNameRefused)
     ASSERT_TRUE(oj.brdadr());
     EXPECT_EQ(form1().addressbox(), "7");
 
+    // No address in the name: never the previous board's, but none at all.
     oj.setFilesel("spare.KVL");
     EXPECT_FALSE(oj.brdadr());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(timedate().adrs, "");
+    EXPECT_EQ(timedate().address, 0);
+    EXPECT_EQ(form1().addressbox(), "");
+    EXPECT_EQ(frameHeader().unaddressedFile, "spare.KVL");
+    EXPECT_TRUE(jobstore::refuseWithoutBoard());
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"No Board Address In File Name spare.KVL"});
-    EXPECT_EQ(timedate().adrs, "7");
-    EXPECT_EQ(timedate().address, 7);
+
+    oj.setFilesel("board2.KVL");
+    ASSERT_TRUE(oj.brdadr());
+    EXPECT_EQ(frameHeader().unaddressedFile, "");
+    EXPECT_EQ(timedate().address, 2);
 }
 
 TEST_F(OpenJobTest, WindowListsTheJobsAndTheirBoardFiles)
@@ -189,17 +201,34 @@ TEST_F(OpenJobTest, ApplyWithNothingChosenKeepsTheOpenBoardFile)
     ASSERT_TRUE(f.dbsave()); // still the open file
 }
 
-TEST_F(OpenJobTest, ApplyRefusesAFileWithoutBoardAddress)
+TEST_F(OpenJobTest, AFileWithoutBoardAddressOpensEditsAndPrintsOffline)
 {
-    makeJob("Site", {"spare.KVL"});
+    makeJob("Site", {"spare.KVL", "a_b.KVL"});
     openBoard("Other", "board1.KVL");
     Form1& f = form1();
-    const QString address = f.addressbox();
-    pick("Site", "spare.KVL").ojapply_Click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"No Board Address In File Name spare.KVL"});
-    EXPECT_EQ(f.boardFilePath(), homeFile("Other/board1.KVL"));
-    EXPECT_EQ(f.dbdata[0], "Other/board1.KVL");
-    EXPECT_EQ(f.addressbox(), address);
+    f.online = 0;
+    for (const char* name : {"a_b.KVL", "spare.KVL"}) {
+        pick("Site", name).ojapply_Click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << name;
+        EXPECT_EQ(f.boardFilePath(), homeFile(QStringLiteral("Site/") + name));
+        EXPECT_EQ(f.dbdata[0], QStringLiteral("Site/") + name);
+        EXPECT_EQ(f.addressbox(), "");
+        EXPECT_EQ(f.jobstat, 1);
+    }
+    // Edited offline and saved to its own file.
+    f.dbdata[1] = "edited";
+    ASSERT_TRUE(f.dbsave());
+    QStringList records;
+    ASSERT_TRUE(record::readTextFile(homeFile("Site/spare.KVL"), 128, 1695, records, nullptr));
+    EXPECT_EQ(records[1], "edited");
+    // Printed.
+    Dialogs::queueFile(homeFile("spare.txt"));
+    printjob().show();
+    printjob().control<QPushButton>("printnow")->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    EXPECT_TRUE(QFile::exists(homeFile("spare.txt")));
+    f.closeBoardFile();
+    EXPECT_EQ(frameHeader().unaddressedFile, "");
 }
 
 TEST_F(OpenJobTest, CancelOnlyMarksThatNoJobIsOpen)

@@ -2,6 +2,7 @@
 #include "app/login.h"
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
+#include "common/recordfile.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -195,6 +196,22 @@ TEST_F(PasswordTest, LoginSetsTheFirstMatchingLevel)
         }
     }
     expectNoPasswordShownOrStored();
+}
+
+TEST_F(PasswordTest, PlantedHighIterationLinesNeverPassAndNeverStall)
+{
+    // Real lines (so the salt and key are well formed) whose count is raised
+    // to ten million: the login refuses them without running the hash.
+    saveThroughSetup(kPasswords, true);
+    QByteArray data = readRaw();
+    data.replace("$i=1000$", "$i=10000000$");
+    writeRaw(data);
+    pwsetup().pwdbopen();
+    form1().pwlevel = 9;
+    tryLogin("Zero-pass");
+    EXPECT_FALSE(pwsetup().loginflg);
+    EXPECT_EQ(form1().pwlevel, 9);
+    EXPECT_EQ(connections, 0);
 }
 
 TEST_F(PasswordTest, StartUpLoginIsModalAndEnterPressesLogin)
@@ -430,6 +447,26 @@ TEST_F(PasswordTest, WriteFailureIsReportedAndStopsTheSave)
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(",").toStdString();
 }
 
+TEST_F(PasswordTest, FullDiskKeepsTheOldFileAndSaysSo)
+{
+    saveThroughSetup(kPasswords, true);
+    const QByteArray before = readRaw();
+    ASSERT_FALSE(before.isEmpty());
+    Dialogs::clear();
+    boardSaves = 0;
+    setWriteFailureHook([](qint64) { return false; }); // nothing more fits on the disk
+    pwsetup().passwords(2)->setText("Other-pass");
+    pwsetup().saveall_Click();
+    setWriteFailureHook(nullptr);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  61   Disk full"});
+    EXPECT_EQ(boardSaves, 0);
+    EXPECT_EQ(readRaw(), before);
+    EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrix.dll"});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(PasswordTest, WindowsCarryTheirNamesAndTexts)
 {
     QWidget* f = login().form();
@@ -477,6 +514,11 @@ TEST(PasswordHash, LinesVerifyWithTheirOwnParameters)
         "$pbkdf2-sha256$i=1$c2FsdA",
         "$pbkdf2-sha256$i=0$c2FsdA$" + line.section('$', 4),
         "$pbkdf2-sha256$i=999999999$c2FsdA$" + line.section('$', 4),
+        // More work, salt or key than this program ever writes: damaged, refused at once.
+        "$pbkdf2-sha256$i=10000000$c2FsdA$" + line.section('$', 4),
+        QStringLiteral("$pbkdf2-sha256$i=%1$c2FsdA$").arg(kDefaultPasswordHashIterations + 1) + line.section('$', 4),
+        "$pbkdf2-sha256$i=1$" + QString(30, 'A') + "$" + line.section('$', 4),
+        "$pbkdf2-sha256$i=1$c2FsdA$" + line.section('$', 4) + "AAAAAAAAAAA",
         "$pbkdf2-sha256$x=1$c2FsdA$" + line.section('$', 4),
         "$pbkdf2-sha256$i=1$c2Fs*A$" + line.section('$', 4),
         "$pbkdf2-sha256$i=1$c2FsdA$AAAA",
@@ -485,7 +527,7 @@ TEST(PasswordHash, LinesVerifyWithTheirOwnParameters)
     for (const QString& b : broken)
         EXPECT_FALSE(verifyPassword("password", b)) << b.toStdString();
     EXPECT_TRUE(isPasswordHash(broken[0]));
-    EXPECT_FALSE(isPasswordHash(broken[7]));
+    EXPECT_FALSE(isPasswordHash(std::end(broken)[-1]));
 
     // New lines: the default work factor, a fresh salt every time.
     setPasswordHashIterations(0);

@@ -4,13 +4,16 @@
 
 #include "support/commfixture.h"
 
+#include "app/jobstore.h"
 #include "app/openjob.h"
+#include "common/recordfile.h"
 #include "common/dialogs.h"
 #include "connection/register.h"
 #include "shell/menus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -74,6 +77,48 @@ TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
     EXPECT_EQ(count("Please Wait Trying To Connect"), 0);
     EXPECT_EQ(c.cdirect(), 0);
     EXPECT_FALSE(c.internetflg());
+}
+
+TEST_F(DirectConnect, BoardFileWithoutAddressNeverReachesTheWire)
+{
+    boardsim::PtyPort pty(*board);
+    usePty(pty);
+    ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+    for (const char* name : {"spare.KVL", "board1.KVL"})
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/") + name, 128, QStringList(1695), nullptr));
+    Form1& f = form1();
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Plant A/spare.KVL"), "spare.KVL"));
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()); // it opens like any other file
+    EXPECT_EQ(timedate().address, 0);             // never another board's address
+    EXPECT_EQ(f.addressbox(), "");
+
+    const QStringList refused{"No Board Address In File Name spare.KVL"};
+    Comm& c = window();
+    c.cominitial_Click(); // connect
+    EXPECT_EQ(Dialogs::shownTexts(), refused);
+    EXPECT_FALSE(form6().MSComm1().portOpen());
+    EXPECT_EQ(f.online, 0);
+
+    // Had the link been up from an earlier file: send, read and refresh.
+    ASSERT_TRUE(form6().MSComm1().setPortOpen(true).number == 0);
+    f.online = 1;
+    Dialogs::clear();
+    f.savetoboard();
+    EXPECT_EQ(Dialogs::shownTexts(), refused);
+    timedate().tdreceive();
+    EXPECT_TRUE(form6().failed());
+    EXPECT_EQ(f.combox(), refused.front());
+    f.udstop = true;
+    f.autoupdate();
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // A file with an address brings the board back.
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Plant A/board1.KVL"), "board1.KVL"));
+    EXPECT_EQ(timedate().address, 1);
+    timedate().tdreceive();
+    EXPECT_FALSE(form6().failed());
+    EXPECT_EQ(board->requests().size(), 1);
+    f.closeBoardFile();
 }
 
 TEST_F(DirectConnect, SilentBoardFailsAfterSevenTries)
@@ -265,6 +310,41 @@ TEST_F(InternetConnect, GatewayThatRefusesThePassThroughGetsNoHandshake)
     EXPECT_EQ(form1().online, 0);
     EXPECT_EQ(form1().linestat(), "before");
     EXPECT_FALSE(shown("Connecting With Board #"));
+}
+
+TEST_F(InternetConnect, GatewayThatGivesNoPassThroughWordSaysSo)
+{
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: Keep-Alive\r\n";
+    const QByteArray answers[] = {
+        "garbage\r\n\r\n",
+        "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+        ok + "Content-Length: 23\r\n\r\n<html><p>hello</p></html>",
+        "", // the gateway closes the connection
+    };
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.constData());
+        QTcpServer gw;
+        ASSERT_TRUE(gw.listen(QHostAddress::LocalHost));
+        QObject::connect(&gw, &QTcpServer::newConnection, &gw, [&] {
+            QTcpSocket* s = gw.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, answer] {
+                if (!s->readAll().contains("</pass>"))
+                    return;
+                if (answer.isEmpty())
+                    s->close();
+                else
+                    s->write(answer);
+            });
+        });
+        address(gw.serverPort());
+        Comm& c = window();
+        c.supenb()->setChecked(true);
+        c.internet_Click();
+        EXPECT_EQ(c.comrxdText(), Comm::kNoPassAnswer);
+        EXPECT_EQ(form1().online, 0);
+        EXPECT_FALSE(shown("Connecting With Board #"));
+        c.comclose_Click();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "support/commfixture.h"
 
 #include "app/openjob.h"
+#include "common/recordfile.h"
 #include "connection/autotype.h"
 #include "support/jet4writer.h"
 
@@ -140,6 +141,24 @@ TEST_F(CommSites, PortSettingsFillTheBoxesAndSaveBackByteExact)
     Comm& again = window();
     EXPECT_EQ(again.mtim()->text(), ".5");
     EXPECT_EQ(again.setstring, "ATE0V1");
+}
+
+TEST_F(CommSites, ExitOnAFullDiskSaysSoOnceAndCloses)
+{
+    twoSites();
+    const QByteArray ports = file("commdat.txt"), sites = file("systemdat.txt");
+    Comm& c = window();
+    openjob().systemname = "Plant A";
+    c.findsysname();
+    c.mtim()->setText(".5");
+    Dialogs::clear();
+    setWriteFailureHook([](qint64) { return false; });
+    c.commdone_Click();
+    setWriteFailureHook(nullptr);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Disk Full\r\nThe Communication Settings Were Not Saved"});
+    EXPECT_FALSE(c.isLoaded());
+    EXPECT_EQ(file("commdat.txt"), ports);
+    EXPECT_EQ(file("systemdat.txt"), sites);
 }
 
 TEST_F(CommSites, SaveBeforeAnyLookupKeepsOtherSites)

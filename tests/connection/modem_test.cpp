@@ -70,6 +70,17 @@ TEST_F(ModemConnect, ResetSetUpDialAndHandshake)
     EXPECT_TRUE(form6().MSComm1().portOpen());
 }
 
+TEST_F(ModemConnect, NumericResultModemInitialises)
+{
+    modem->setNumericResults(true);
+    comm().comText2()->setEditText("ATE0V0");
+    connect();
+    EXPECT_EQ(modem->commands().value(1), "ATE0V0");
+    EXPECT_TRUE(statuses.contains("  Modem Reset"));
+    EXPECT_TRUE(shownWith("0\r  Modem Initialized !"));
+    EXPECT_TRUE(modem->commandBytes().contains("ATDT555-0101\r"));
+}
+
 TEST_F(ModemConnect, DialFailureWordsEndTheDialAtOnce)
 {
     for (const char* word : {"BUSY", "NO CARRIER", "NO DIALTONE", "NO ANSWER"}) {
@@ -188,7 +199,7 @@ TEST_F(ModemConnect, ModemTypePutsItsSetUpString)
     EXPECT_EQ(form1().online, 1);
 }
 
-TEST(ModemAnswer, OnlyAnOkLinePasses)
+TEST(ModemAnswer, OnlyAnOkOrNumericOkLinePasses)
 {
     struct Case {
         const char* answer;
@@ -199,7 +210,11 @@ TEST(ModemAnswer, OnlyAnOkLinePasses)
         {"OK", true},
         {"\r\nERROR\r\n", false},
         {"ABCDEF", false}, // six characters are no answer
-        {"0", false},
+        {"0", true},       // numeric result mode
+        {"0\r", true},
+        {"ATZ\r0\r", true},
+        {"4\r", false},   // numeric ERROR
+        {"10\r", false},
         {"K", false},
         {"", false},
         {"\r\nNOT OK\r\n", false},

@@ -87,6 +87,7 @@ TEST_F(Carriers, RawTcpSendOnAClosedSocketDropsTheLink)
     EXPECT_EQ(form1().online, 0);
     ASSERT_EQ(Dialogs::shownTexts().size(), 1);
     EXPECT_TRUE(Dialogs::shownTexts().front().startsWith("Communications Error  40006  "));
+    EXPECT_EQ(form1().combox(), Dialogs::shownTexts().front()); // not "Sending Data ......"
 }
 
 class Gateway : public Carriers {

@@ -359,6 +359,7 @@ TEST_F(Exchange, LineFaultDropsTheLink)
     EXPECT_EQ(form1().online, 0);
     EXPECT_EQ(form1().linestat(), "OFF LINE");
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Communications Error  8020  Error reading comm device"});
+    EXPECT_EQ(form1().combox(), "Communications Error  8020  Error reading comm device");
 }
 
 TEST_F(Exchange, ReplyArrayTooShortIsALineFault)

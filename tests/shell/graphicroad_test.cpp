@@ -4,6 +4,7 @@
 // sent back with "Send To Controller".
 
 #include "app/form1.h"
+#include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_status.h"
 #include "common/recordfile.h"
 #include "link/form6.h"

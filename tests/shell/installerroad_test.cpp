@@ -39,12 +39,14 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
+#include "setup/points/iosetup.h"
+#include "setup/points/setpoint.h"
+#include <QComboBox>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include "boardsim/commands_iosetup.h"
-#include "setup/points/iosetup.h"
-#include <QComboBox>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -336,14 +338,14 @@ TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
         ASSERT_EQ(framesOf(60).size(), 1);
         EXPECT_EQ(framesOf(60)[0].mid(4, 7), bytes({7, 0xFC, 0xFE}) + QByteArray("LSBK"));
         const QByteArray block1 = boardsim::lightingBlock(*board, 1);
-        EXPECT_EQ(static_cast<int>(block1[17]), 60);  // output 2, Tuesday
-        EXPECT_EQ(static_cast<int>(block1[31]), 60);  // output 3 by the link
-        EXPECT_EQ(static_cast<int>(block1[1]), 0x10); // output 1 as read
+        EXPECT_EQ(static_cast<int>(block1[17]), 60);                              // output 2, Tuesday
+        EXPECT_EQ(static_cast<int>(block1[31]), 60);                              // output 3 by the link
+        EXPECT_EQ(static_cast<int>(block1[1]), 0x10);                             // output 1 as read
         EXPECT_EQ(boardsim::lightingBlock(*board, 2).mid(33, 2), bytes({7, 15})); // frame 2 ON
         EXPECT_EQ(board->readMemory(boardsim::kLightingBackupMemory, 4), QByteArray("LSBK"));
         // Enabled, output 1 as read, output 2's Tuesday and its copy on
         // output 3, frame 2 ON, the link mask of output 2.
-        const std::pair<int, const char*> stored[] = {{938, "1"},   {939, "16"},   {955, "60"}, {969, "60"},
+        const std::pair<int, const char*> stored[] = {{938, "1"},  {939, "16"},  {955, "60"}, {969, "60"},
                                                       {1055, "7"}, {1056, "15"}, {1464, "4"}};
         for (const auto& [record, text] : stored)
             EXPECT_EQ(fileRecord(record), text) << record;
@@ -438,4 +440,74 @@ TEST_F(InstallerRoad, SensorSetupFromTheMenuToTheBoardAndTheBoardFile)
     ASSERT_TRUE(done);
     EXPECT_TRUE(form1().udstop);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(InstallerRoad, SetpointsFromTheMenuToTheBoardAndTheBoardFile)
+{
+    // A board of firmware 20 whose output 1 heats on input 1 (one decimal)
+    // at a count of 700 with offsets 20 and 15.
+    boardsim::addSetpointCommands(*board);
+    board->setFirmware(20);
+    QByteArray mem(80, '\0');
+    mem.replace(0, 6, bytes({2, 1, 0xBC, 0x02, 20, 15}));
+    board->writeMemory(boardsim::kSetpointMemory, mem);
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        records[1278] = "20";
+        for (int r = 1470; r <= 1477; ++r)
+            records[r - 1] = "0";
+        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+    }
+    start();
+    connect();
+    openJob();
+
+    bool done = false;
+    whenModal("setpoint", [&] {
+        Setpoint& w = setpoint();
+        auto* sp = w.box("sotext2");
+        ASSERT_TRUE(waitFor(3, [sp] { return sp->text() == "70.0"; }));
+        EXPECT_EQ(w.box("sotext3")->text(), "2.0");
+        EXPECT_TRUE(w.modeButton("soheat")->isChecked());
+
+        w.saveall()->click();
+        ASSERT_EQ(w.saveall()->text(), "Send To Controller");
+        // An offset below zero has no count: refused, nothing sent.
+        type(w.box("sotext3"), "-2");
+        board->clearLog();
+        Dialogs::clear();
+        w.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(framesOf(26).isEmpty());
+        type(w.box("sotext3"), "2.5");
+        type(sp, "72.5");
+        // Down to output 2, type its setpoint, then send.
+        QTest::keyClick(sp, Qt::Key_Down);
+        ASSERT_EQ(w.steps().shown(), 2);
+        w.control<QComboBox>("inputlist")->setCurrentIndex(0);
+        emit w.control<QComboBox>("inputlist")->activated(0);
+        type(sp, "-5.0");
+        board->clearLog();
+        Dialogs::clear();
+        w.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(w.saveall()->text(), "Edit");
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+        const QList<QByteArray> frames = framesOf(26);
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_EQ(frames[0].size(), 92);
+        EXPECT_EQ(frames[0].left(4), bytes({0x05, 0x01, 0x1A, 0x56}));
+        EXPECT_EQ(boardsim::setpointBytes(*board).left(10), bytes({2, 1, 213, 2, 25, 15, 0, 1, 206, 255}));
+        EXPECT_EQ(fileRecord(451), "725");
+        EXPECT_EQ(fileRecord(452), "25");
+        EXPECT_EQ(fileRecord(455), "1");
+        EXPECT_EQ(fileRecord(456), "65486");
+        w.exitButton()->click();
+        EXPECT_FALSE(w.isLoaded());
+        done = true;
+    });
+    menu("mnutemp");
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(form1().udstop);
 }

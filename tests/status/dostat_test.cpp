@@ -6,6 +6,7 @@
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_status.h"
 #include "status/dostat.h"
 #include "status/register.h"

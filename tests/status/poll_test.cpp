@@ -1,11 +1,14 @@
 // The status window's refresh tick, poll cycles, reads and writes against the
 // simulated board through the link: frame logs byte for byte, no window.
 
+#include "app/scaling.h"
 #include "boardsim/commands.h"
+#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
+#include "boardsim/commands_metering.h"
+#include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_status.h"
-#include "app/scaling.h"
 #include "status/livestatus.h"
 #include "support/setupfixture.h"
 
@@ -323,7 +326,8 @@ TEST_F(StatusPoll, SetpointAndAnalogOutputWritesNeedAReadOfTheSameBoard)
     ao[9] = 1;   // sensor input
     ao[10] = 50; // setpoint
     ao[13] = 1;  // reverse
-    board->writeMemory(boardsim::kAnalogOutputMemory, ao);
+    board->writeMemory(boardsim::kAnalogLevelMemory, ao.left(4));
+    board->writeMemory(boardsim::kAnalogOutMemory, ao.mid(8));
     live.aoreceive();
     EXPECT_EQ(live.shown["ao1"].text, "9.996");
     EXPECT_EQ(live.bars["aometer0"], 100);

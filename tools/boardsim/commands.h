@@ -16,4 +16,9 @@ void addCoreCommands(Board& board);
 // memAddr (header, data, checksum, end byte).
 void addMemoryDataSet(Board& board, int sendCmd, int readCmd, int memAddr, int length);
 
+// A write of exactly `length` data bytes kept at memAddr and acknowledged
+// (any other length is refused), known from firmware `from` on: an older
+// board stays silent.
+Handler memoryWrite(int memAddr, int length, int from = 0);
+
 } // namespace boardsim

@@ -14,7 +14,7 @@
 namespace boardsim {
 
 constexpr int kGlobalCommMemory = 0x0400;    // 3 bytes
-constexpr int kOverrideSetupMemory = 0x0410; // 33 bytes
+constexpr int kOverrideSetupMemory = 0x0440; // 33 bytes
 
 void addCommCommands(Board& board);
 

@@ -73,4 +73,16 @@ void addMemoryDataSet(Board& board, int sendCmd, int readCmd, int memAddr, int l
     });
 }
 
+Handler memoryWrite(int memAddr, int length, int from)
+{
+    return [=](Board& b, const Request& r) -> std::optional<QByteArray> {
+        if (b.firmware() < from)
+            return std::nullopt;
+        if (r.data.size() != length)
+            return Board::nak();
+        b.writeMemory(memAddr, r.data);
+        return Board::ack();
+    };
+}
+
 } // namespace boardsim

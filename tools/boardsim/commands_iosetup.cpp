@@ -2,6 +2,8 @@
 
 #include "commands_iosetup.h"
 
+#include "commands.h"
+
 namespace boardsim {
 
 namespace {
@@ -10,14 +12,7 @@ namespace {
 void addPair(Board& board, int sendCmd, int readCmd, int memAddr, int length, int from)
 {
     CommandTable& t = board.commands();
-    t.add(sendCmd, [=](Board& b, const Request& r) -> std::optional<QByteArray> {
-        if (b.firmware() < from)
-            return std::nullopt;
-        if (r.data.size() != length)
-            return Board::nak();
-        b.writeMemory(memAddr, r.data);
-        return Board::ack();
-    });
+    t.add(sendCmd, memoryWrite(memAddr, length, from));
     if (readCmd == 0)
         return;
     t.add(readCmd, [=](Board& b, const Request& r) -> std::optional<QByteArray> {

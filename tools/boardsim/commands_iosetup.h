@@ -18,11 +18,11 @@
 
 namespace boardsim {
 
-constexpr int kSensorTypeMemory = 0x0300;  // 16 bytes
-constexpr int kMinOnOffMemory = 0x0310;    // 17 bytes
-constexpr int kAveragingMemory = 0x0330;   // 9 bytes
-constexpr int kTypeOptionMemory = 0x0340;  // 16 bytes
-constexpr int kCelsiusMemory = 0x02D1;     // 1 byte
+constexpr int kSensorTypeMemory = 0x0300; // 16 bytes
+constexpr int kMinOnOffMemory = 0x0310;   // 17 bytes
+constexpr int kAveragingMemory = 0x0330;  // 9 bytes
+constexpr int kTypeOptionMemory = 0x0340; // 16 bytes
+constexpr int kCelsiusMemory = 0x02D1;    // 1 byte
 
 void addIosetupCommands(Board& board);
 

@@ -18,8 +18,8 @@
 
 namespace boardsim {
 
-constexpr int kLightingMemory = 0x3100; // 168 schedule values, block 1 first
-constexpr int kLightingDutyMemory = 0x31B0; // 18 duty values
+constexpr int kLightingMemory = 0x3100;       // 168 schedule values, block 1 first
+constexpr int kLightingDutyMemory = 0x31B0;   // 18 duty values
 constexpr int kLightingBackupMemory = 0xFCFE; // the four marker bytes
 
 void addLightingCommands(Board& board);

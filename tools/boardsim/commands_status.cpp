@@ -2,7 +2,10 @@
 
 #include "commands_status.h"
 
+#include "commands_analogout.h"
 #include "commands_lighting.h"
+#include "commands_metering.h"
+#include "commands_setpoint.h"
 
 namespace boardsim {
 
@@ -40,10 +43,15 @@ void setInputCount(Board& board, int n, int count)
 
 void addStatusCommands(Board& board)
 {
-    // The schedules (69/70) are the lighting schedules' own commands.
+    // Setpoints (26/27), analog outputs (65/66/104/105), schedules (69/70)
+    // and meter readings (36) are the commands of their own data sets.
+    addSetpointCommands(board);
+    addAnalogOutCommands(board);
     addLightingCommands(board);
+    addMeteringCommands(board);
     CommandTable& t = board.commands();
-    addRead(t, 42, 0, [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
+    addRead(t, 42, 0,
+            [](const Board& b) { return b.readMemory(kOutputStatusMemory, b.firmware() > 19 ? 39 : 15); });
     t.add(41, [](Board& b, const Request& r) -> Reply {
         if (r.data.size() != (b.firmware() > 19 ? 38 : 15))
             return Board::nak();
@@ -53,26 +61,8 @@ void addStatusCommands(Board& board)
     });
     addRead(t, 52, 0, [](const Board& b) { return b.readMemory(kControlSourceMemory, 10); });
     addRead(t, 75, 100, [](const Board& b) { return b.readMemory(kExtSourceMemory, 16); });
-    addRead(t, 30, 0, [](const Board& b) { return b.readMemory(kInputValueMemory, b.firmware() >= 18 ? 16 : 8); });
-    addRead(t, 65, 6, [](const Board& b) { return b.readMemory(kAnalogOutputMemory, 48); });
-    t.add(66, [](Board& b, const Request& r) -> Reply {
-        if (b.firmware() < 6)
-            return std::nullopt;
-        if (r.data.size() != 40)
-            return Board::nak();
-        b.writeMemory(kAnalogOutputMemory + 8, r.data);
-        return Board::ack();
-    });
-    addRead(t, 105, 24, [](const Board& b) { return b.readMemory(kAnalogMinMaxMemory, 8); });
-    addRead(t, 27, 0, [](const Board& b) { return b.readMemory(kSetpointMemory, b.firmware() >= 18 ? 80 : 56); });
-    t.add(26, [](Board& b, const Request& r) -> Reply {
-        const int set = b.firmware() >= 18 ? 80 : 56;
-        if (r.data.size() != set + 6)
-            return Board::nak();
-        b.writeMemory(kSetpointMemory, r.data.left(set));
-        return Board::ack();
-    });
-    addRead(t, 36, 0, [](const Board& b) { return b.readMemory(kReadingMemory, 56); });
+    addRead(t, 30, 0,
+            [](const Board& b) { return b.readMemory(kInputValueMemory, b.firmware() >= 18 ? 16 : 8); });
 }
 
 } // namespace boardsim

@@ -10,28 +10,20 @@
 //   52  control sources read: reply 16 bytes
 //   75  extended control sources read: reply 22 bytes            (100 on)
 //   30  input values read: reply 22 bytes from 18, else 14
-//   65  analog outputs read: reply 54 bytes                        (6 on)
-//   66  analog-output records write: 40 data bytes, ack            (6 on)
-//  105  analog-output minimum and maximum read: reply 14 bytes    (24 on)
-//   27  setpoints read: reply 86 bytes from 18, else 62
-//   26  setpoints write: 86 data bytes from 18, else 62, ack
-//   69, 70  lighting schedules (the lighting commands, added with these)
-//   36  meters read: reply 62 bytes
+//   26, 27, 65, 66, 104, 105, 69, 70, 36  setpoints, analog outputs,
+//           schedules and meter readings (their data sets' commands,
+//           added with these)
 //
 // A write of the wrong length is refused (0x15).
 
 #include "boardsim.h"
-#include "commands_metering.h" // command 36 reads the meter readings at kReadingMemory
 
 namespace boardsim {
 
-constexpr int kOutputStatusMemory = 0x0400; // 39 bytes: data bytes of command 42
-constexpr int kControlSourceMemory = 0x0430; // 10 bytes
-constexpr int kExtSourceMemory = 0x0440;     // 16 bytes
-constexpr int kInputValueMemory = 0x0450;    // 16 bytes
-constexpr int kAnalogOutputMemory = 0x0460;  // 48 bytes: levels, spare, four records
-constexpr int kAnalogMinMaxMemory = 0x0490;  // 8 bytes
-constexpr int kSetpointMemory = 0x04A0;      // 80 bytes
+constexpr int kOutputStatusMemory = 0x0800;  // 39 bytes: data bytes of command 42
+constexpr int kControlSourceMemory = 0x0830; // 10 bytes
+constexpr int kExtSourceMemory = 0x0840;     // 16 bytes
+constexpr int kInputValueMemory = 0x0850;    // 16 bytes
 
 void addStatusCommands(Board& board);
 

@@ -50,9 +50,24 @@ void ModemPty::readMaster(const QByteArray& got)
     }
 }
 
+QByteArray ModemPty::resultText(const QByteArray& word) const
+{
+    if (!numeric_)
+        return "\r\n" + word + "\r\n";
+    static const QList<std::pair<QByteArray, QByteArray>> codes = {
+        {"OK", "0"},         {"CONNECT", "1"},   {"RING", "2"},       {"NO CARRIER", "3"},
+        {"ERROR", "4"},      {"NO DIALTONE", "6"}, {"BUSY", "7"},     {"NO ANSWER", "8"},
+        {"CONNECT 2400", "10"},
+    };
+    for (const auto& [w, code] : codes)
+        if (w == word)
+            return code + "\r";
+    return word + "\r";
+}
+
 void ModemPty::answer(const QByteArray& word, double delay)
 {
-    const QByteArray text = "\r\n" + word + "\r\n";
+    const QByteArray text = resultText(word);
     QTimer::singleShot(tvx::realMs(delay), this, [this, text] { write(text); });
 }
 
@@ -64,7 +79,7 @@ void ModemPty::command(const QByteArray& line)
     if (up.startsWith("ATD")) {
         const QByteArray result = dialResult_;
         QTimer::singleShot(tvx::realMs(dialTime_), this, [this, result] {
-            write("\r\n" + result + "\r\n");
+            write(resultText(result));
             if (result.startsWith("CONNECT"))
                 online_ = true;
         });
@@ -72,6 +87,7 @@ void ModemPty::command(const QByteArray& line)
     }
     if (up == "ATZ") {
         echo_ = true;
+        numeric_ = numericDefault_;
         answer(resetReply_, answerDelay_);
         return;
     }
@@ -79,6 +95,8 @@ void ModemPty::command(const QByteArray& line)
     for (qsizetype i = 2; i + 1 < up.size(); ++i) {
         if (up[i] == 'E' && (up[i + 1] == '0' || up[i + 1] == '1') && up[i - 1] != '&')
             echo_ = up[i + 1] == '1';
+        if (up[i] == 'V' && (up[i + 1] == '0' || up[i + 1] == '1') && up[i - 1] != '&' && up[i - 1] != '\\')
+            numeric_ = up[i + 1] == '0';
     }
     answer(commandReply_, answerDelay_);
 }

@@ -35,6 +35,10 @@ public:
     // Seconds before an answer (program time) and before the dial result.
     void setAnswerDelay(double seconds) { answerDelay_ = seconds; }
     void setDialTime(double seconds) { dialTime_ = seconds; }
+    // Numeric result codes at power-on and after "ATZ" ("0" CR for OK, "4"
+    // CR for ERROR, ...); "V0" / "V1" in a command switch them as a real
+    // modem does.
+    void setNumericResults(bool on) { numericDefault_ = numeric_ = on; }
     // A modem that answers nothing at all (switched off, wrong port).
     void setSilent(bool on) { silent_ = on; }
 
@@ -52,6 +56,7 @@ private:
     void write(const QByteArray& bytes);
     void command(const QByteArray& line);
     void answer(const QByteArray& word, double delay);
+    QByteArray resultText(const QByteArray& word) const;
 
     Line* line_;
     PseudoTerminal* pty_;
@@ -62,6 +67,8 @@ private:
     bool echo_ = true;
     bool online_ = false;
     bool silent_ = false;
+    bool numeric_ = false;
+    bool numericDefault_ = false;
     QByteArray resetReply_ = "OK";
     QByteArray commandReply_ = "OK";
     QByteArray dialResult_ = "CONNECT 2400";

@@ -10,8 +10,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <functional>
 #include <QString>
+#include <functional>
 
 class QSocketNotifier;
 class QTcpServer;

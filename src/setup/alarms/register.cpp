@@ -2,7 +2,10 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "setup/alarms/alarmstat.h"
 #include "setup/alarms/demand.h"
+#include "setup/alarms/didoalarms.h"
+#include "setup/alarms/keypadaccess.h"
 #include "setup/alarms/kwhbilling.h"
 #include "setup/alarms/kwhint.h"
 #include "setup/alarms/kwstat.h"
@@ -33,6 +36,9 @@ void registerWindows()
     addOpener<Kwstat>(&Form1::openkwstat, "diassign", "dmdisplay");
     addOpener<KwhBilling>(&Form1::openbillstat, "diassign", "billdisplay");
     addOpener<Demand>(&Form1::opendemand, "lsassignout", "lsdisplay");
+    registerDidoalarms();
+    registerAlarmstat();
+    registerAccess();
 }
 
 } // namespace tvx::alarms

@@ -137,7 +137,10 @@ void AssignPoint::secondEditPress()
     QCoreApplication::processEvents();
     if (!isLoaded())
         return;
-    f.dbsave(); // the titles are global records of the board file
+    // The titles are global records of the board file; when they cannot be
+    // stored the window stays in edit mode and nothing is sent.
+    if (!f.dbsave())
+        return;
     if (f.online == 1)
         f.savetoboard();
     if (!isLoaded())

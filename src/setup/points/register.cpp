@@ -1,7 +1,10 @@
 #include "setup/points/register.h"
 
+#include "setup/points/analogout.h"
 #include "setup/points/assignpoint.h"
 #include "setup/points/iosetup.h"
+#include "setup/points/reset.h"
+#include "setup/points/setpoint.h"
 
 namespace tvx::points {
 
@@ -9,6 +12,9 @@ void registerWindows()
 {
     registerAssignPoint();
     registerIosetup();
+    registerSetpoint();
+    registerAnalogout();
+    registerReset();
 }
 
 } // namespace tvx::points

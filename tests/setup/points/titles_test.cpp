@@ -321,6 +321,19 @@ TEST_F(TitlesWindow, EditPressesStoreAndSend)
     EXPECT_EQ(fileRecord(616), "Return Fan");
     EXPECT_TRUE(board->requests().isEmpty());
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    // Online again, but the board file cannot be written (a full disk):
+    // the window stays in edit mode and the board gets nothing.
+    form1().online = 1;
+    a.saveall()->click();
+    a.box(3)->setText("Exhaust Fan");
+    setWriteFailureHook([](qint64) { return false; });
+    a.saveall()->click();
+    setWriteFailureHook(nullptr);
+    EXPECT_EQ(Dialogs::shownTexts().value(0), "Disk Full");
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_TRUE(a.editflg);
+    EXPECT_EQ(a.saveall()->text(), "Send To Controller");
 }
 
 TEST_F(TitlesWindow, CloseNeverAsksAndWaitsForTheRefresh)

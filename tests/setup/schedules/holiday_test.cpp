@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -248,6 +249,60 @@ TEST_F(HolidayWindow, EditThenSendStoresAndSendsOnline)
     EXPECT_TRUE(form1().udstop);
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(HolidayWindow, SendPressedWhileARefreshWaitsOnASilentBoardGoesOutAfterThatWait)
+{
+    open();
+    h.form()->show();
+    form1().udstop = true;
+    board->inject({boardsim::Fault::Silence}); // the refresh's read is never answered
+    board->clearLog();
+    QStringList order;
+    bool pressed = false;
+    board->logSink = [&](const QString& line) {
+        if (line.startsWith("<- "))
+            order << line.mid(3, 8);
+        if (!pressed && line.startsWith("<- 05 01 19")) {
+            pressed = true;
+            // The user edits and sends while the refresh waits for the reply.
+            QTimer::singleShot(0, [this] {
+                h.saveall()->click();
+                h.hsText(1)->setText("7");
+                h.hsText(2)->setText("4");
+                h.saveall()->click();
+            });
+        }
+    };
+    form1().autoupdate();
+    board->logSink = nullptr;
+    ASSERT_TRUE(pressed);
+    // The read went out and waited its whole reply wait; then the send
+    // (after send-all's firmware check).
+    EXPECT_EQ(order, (QStringList{"05 01 19", "05 01 07", "05 01 18"}));
+    ASSERT_EQ(framesOf(24).size(), 1);
+    EXPECT_EQ(boardsim::holidayBytes(*board), holidayBytes({7, 4}, {}));
+    EXPECT_EQ(fileRecord(1), "7");
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    expectViewMode();
+}
+
+TEST_F(HolidayWindow, SendPressThatCannotStoreStaysInEditModeAndSendsNothing)
+{
+    open();
+    h.saveall()->click();
+    h.hsText(1)->setText("9");
+    board->clearLog();
+    Dialogs::clear();
+    setWriteFailureHook([](qint64) { return false; });
+    h.saveall()->click();
+    setWriteFailureHook(nullptr);
+    EXPECT_EQ(Dialogs::shownTexts().value(0), "Disk Full");
+    EXPECT_TRUE(framesOf(24).isEmpty());
+    EXPECT_TRUE(h.editflg);
+    EXPECT_EQ(h.saveall()->text(), "Send To Controller");
+    EXPECT_NE(h.saved(1), "9"); // a close still sees the change
 }
 
 TEST_F(HolidayWindow, OutOfRangeDateIsRefusedAtEitherPress)

@@ -1,0 +1,159 @@
+#include "setup/points/resetdata.h"
+
+#include "app/scaling.h"
+#include "common/format.h"
+#include "common/numtext.h"
+
+namespace tvx::resetdata {
+
+namespace {
+bool wide(double fw)
+{
+    return fw >= 18;
+}
+
+// Positions of the long layout that make an item of their own; every
+// other position makes one item with the position after it.
+bool single(int p)
+{
+    for (int s : {1, 6, 11, 16, 31, 36, 41, 46, 89, 90})
+        if (p == s)
+            return true;
+    return false;
+}
+
+int byteAt(const QStringList& dat, int k)
+{
+    return static_cast<int>(numval(dat.value(k))) & 255;
+}
+
+// " 00" for a value of at most two characters, else "00".
+QString narrow(const QString& text)
+{
+    const double v = numval(text);
+    return text.trimmed().size() <= 2 ? fmt(v, u" 00") : fmt(v, u"00");
+}
+} // namespace
+
+int count(double fw)
+{
+    return wide(fw) ? kElements : kItems;
+}
+
+int pos(int n, double fw)
+{
+    return wide(fw) ? 1 + 9 * (n - 1) : 1 + 5 * (n - 1);
+}
+
+int sensorPos(int n, double fw)
+{
+    return wide(fw) ? 73 + 2 * (n - 1) : 41 + (n - 1);
+}
+
+int delayPos(double fw)
+{
+    return wide(fw) ? 89 : 49;
+}
+
+QStringList pack(const QStringList& dat, double fw)
+{
+    QStringList items;
+    if (!wide(fw)) {
+        for (int k = 1; k <= kItems; ++k)
+            items.append(numstr(numval(dat.value(k))));
+        return items;
+    }
+    for (int p = 1; p <= kElements;) {
+        if (single(p)) {
+            items.append(numstr(numval(dat.value(p))));
+            ++p;
+        } else {
+            items.append(numstr(numval(dat.value(p)) + 256 * numval(dat.value(p + 1))));
+            p += 2;
+        }
+    }
+    return items;
+}
+
+void unpack(const QStringList& items, double fw, QStringList& dat)
+{
+    if (!wide(fw)) {
+        for (int k = 1; k <= kItems; ++k)
+            dat[k] = items.value(k - 1);
+        return;
+    }
+    int i = 0;
+    for (int p = 1; p <= kElements; ++i) {
+        const QString item = items.value(i);
+        if (single(p)) {
+            dat[p] = numstr(numval(item));
+            ++p;
+        } else {
+            const auto v = static_cast<long long>(numval(item));
+            dat[p] = QString::number(v & 255);
+            dat[p + 1] = QString::number(v / 256);
+            p += 2;
+        }
+    }
+}
+
+Screen show(const QStringList& dat, int n, double fw)
+{
+    Screen s;
+    const int p = pos(n, fw);
+    const int sp = sensorPos(n, fw);
+    const int d = delayPos(fw);
+    const int delay = byteAt(dat, d) * 256 + byteAt(dat, d + 1);
+    if (wide(fw)) {
+        s.mode = numstr(numval(dat.value(p)));
+        const int sensor = byteAt(dat, sp) + 256 * byteAt(dat, sp + 1);
+        s.sensor = QString::number(sensor);
+        for (int k = 0; k < 4; ++k) {
+            const int q = p + 1 + 2 * k;
+            s.range[k] = scaling().scale(sensor, fmt(join16Signed(byteAt(dat, q), byteAt(dat, q + 1)), u"00"));
+        }
+        s.delay = fmt(delay, u"0000");
+    } else {
+        s.mode = narrow(dat.value(p));
+        for (int k = 0; k < 4; ++k)
+            s.range[k] = narrow(dat.value(p + 1 + k));
+        s.sensor = numstr(numval(dat.value(sp)));
+        s.delay = fmt(delay, u" 00000");
+    }
+    return s;
+}
+
+bool store(const Screen& s, int n, double fw, QStringList& dat)
+{
+    const int p = pos(n, fw);
+    const int sp = sensorPos(n, fw);
+    const int d = delayPos(fw);
+    const double sensor = numval(s.sensor);
+    const double delay = roundEven(numval(s.delay));
+    if (sensor < 0 || roundEven(sensor) > 8 || delay < 0 || delay > 65535 || !toByte(numval(s.mode)))
+        return false;
+    double values[4];
+    for (int k = 0; k < 4; ++k) {
+        values[k] = wide(fw) ? roundEven(numval(scaling().unscale(static_cast<int>(sensor), s.range[k])))
+                             : numval(s.range[k]);
+        if (wide(fw) ? (values[k] < -32768 || values[k] > 65535) : !toByte(values[k]))
+            return false;
+    }
+    dat[p] = numstr(numval(s.mode));
+    for (int k = 0; k < 4; ++k) {
+        if (wide(fw)) {
+            const auto w = static_cast<long long>(values[k] < 0 ? values[k] + 65536 : values[k]);
+            dat[p + 1 + 2 * k] = QString::number(w & 255);
+            dat[p + 2 + 2 * k] = QString::number(w / 256);
+        } else {
+            dat[p + 1 + k] = numstr(values[k]);
+        }
+    }
+    dat[sp] = numstr(sensor);
+    const auto dl = static_cast<long long>(delay);
+    dat[d] = QString::number(dl / 256);
+    dat[d + 1] = QString::number(dl & 255);
+    return true;
+}
+
+} // namespace tvx::resetdata

@@ -1,0 +1,97 @@
+#pragma once
+// setpoint ("Setpoint Setup"): for each of the eight switched outputs of a
+// main board, how the board switches it on an analog input: control mode,
+// sensor input, occupied setpoint, two switching offsets and the unoccupied
+// setbacks. One output is on screen at a time (output buttons, Down and Up
+// keys; see app/stepthrough.h). Values that refer to an input pass through
+// the scaling service for the output's own sensor.
+//
+// Data set sodat: 80 bytes from firmware 18, 56 below (setpointdata.h);
+// command 26 sends it (86 or 62 data bytes, the last six zero), command 27
+// reads it (reply of 86 or 62 bytes); hidden list soList, records 449-504.
+//
+// Departures from the shared life cycle: the values on screen are taken in
+// (and checked) before every move, press and close; a send-all that failed
+// keeps the window in edit mode with "Data Transfer Failed Please Try
+// Again"; Next on output 8 stores the set in the record array and closes;
+// the close is never refused.
+
+#include "app/peroutputpattern.h"
+#include "setup/points/setpointdata.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace tvx {
+
+class Setpoint : public PerOutputPattern {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "setpoint";
+    static constexpr int kOutputs = 8;
+    Setpoint();
+    ~Setpoint() override;
+
+    // ---- public procedures ----
+    void soload() { sendDataSet(); }
+    void soreceive() { receiveDataSet(); }
+    void sodisplay() { display(); }
+    void ldsovar() { takeIn(); }
+    void sodbload() { dbload(); }
+    void sodbopen() { dbopen(); }
+    void soassignout() { assignout(); }
+    void sendDataSet() override;
+    void receiveDataSet() override;
+    void dbload() override;
+    void dbopen() override;
+
+    // The output buttons, Next (Down key) and Back (Up key).
+    void soOption_Click(int n) { outputClicked(n); }
+    void sodone_Click() { next(); }
+    void soprev_Click() { back(); }
+    int socounter() const { return steps().counter(); }
+
+    // The shown output's edit values.
+    const setpointdata::Screen& screen() const { return screen_; }
+
+    // ---- controls ----
+    QRadioButton* soOption(int n) { return outputButton(n); } // 1-8
+    QRadioButton* modeButton(const QString& name);
+    QLineEdit* box(const QString& name); // sotext2..4, coolsetback, heatsetback, soText1
+    QLabel* label(const QString& name);  // on1, onabove, ... offbelow
+
+protected:
+    QString caption() const override { return QStringLiteral("Setpoint Setup"); }
+    QString exitToolTip() const override { return QStringLiteral("Exit "); }
+    QString saveallCaption() const override { return QStringLiteral("&Save Data To File"); }
+    MsgIcon invalidIcon() const override { return MsgIcon::None; }
+    void buildValues(QWidget* form, QBoxLayout* area) override;
+    void showData() override;
+    void showTitles() override;
+    Range rangeOf(int k) const override;
+    bool storeScreen(QStringList& dat) override;
+    bool newJobWhenNoneOpen() const override { return true; }
+    QString stepFocus() const override { return QStringLiteral("sotext2"); }
+    std::vector<SendFrame> sendFrames() override;
+    std::vector<ReadFrame> readFrames() override;
+    void takeReply(int frameIndex, const TransferArray& rxd) override;
+    void secondEditPress() override;
+
+private:
+    double firmware() const;
+    void chooseMode(int code);
+    void showModeLabels(int code);
+
+    setpointdata::Screen screen_;
+};
+
+inline Setpoint& setpoint()
+{
+    return win<Setpoint>();
+}
+
+// Registers the setpoint window with the job store and its opener.
+void registerSetpoint();
+
+} // namespace tvx

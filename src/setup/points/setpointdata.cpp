@@ -1,0 +1,205 @@
+#include "setup/points/setpointdata.h"
+
+#include "app/scaling.h"
+#include "common/format.h"
+#include "common/numtext.h"
+
+#include <optional>
+#include <vector>
+
+namespace tvx::setpointdata {
+
+namespace {
+bool wide(double fw)
+{
+    return fw >= 18;
+}
+
+// A 16-bit count: -32768..65535, a negative one stored + 65536.
+std::optional<int> word(double v)
+{
+    const double r = roundEven(v);
+    if (r < -32768 || r > 65535)
+        return std::nullopt;
+    return static_cast<int>(r < 0 ? r + 65536 : r);
+}
+
+void putWord(QStringList& dat, int k, int w)
+{
+    dat[k] = QString::number(w & 255);
+    dat[k + 1] = QString::number(w / 256);
+}
+
+int wordAt(const QStringList& dat, int k)
+{
+    return join16(static_cast<int>(roundEven(numval(dat.value(k)))) & 255,
+                  static_cast<int>(numval(dat.value(k + 1))) & 255);
+}
+
+// Below 18 a value shows with two digits and a leading blank.
+QString narrow(double v)
+{
+    const QString s = fmt(v, u"00");
+    return s.size() <= 2 ? fmt(v, u" 00") : s;
+}
+
+QString scaled(int sensor, const QString& text)
+{
+    return scaling().scale(sensor, text);
+}
+
+double unscaled(int sensor, const QString& text)
+{
+    return numval(scaling().unscale(sensor, text));
+}
+
+// Item positions of output n: its five values, then its two setbacks.
+struct Items {
+    int first, cool;
+};
+Items itemsOf(int n)
+{
+    return {5 * (n - 1), 40 + 2 * (n - 1)};
+}
+} // namespace
+
+int pos(int n, double fw)
+{
+    return wide(fw) ? 1 + 6 * (n - 1) : 1 + 5 * (n - 1);
+}
+
+int sbpos(int n, double fw)
+{
+    return wide(fw) ? 49 + 4 * (n - 1) : 41 + 2 * (n - 1);
+}
+
+bool isSensorIndex(int k, double fw)
+{
+    for (int n = 1; n <= kOutputs; ++n)
+        if (k == pos(n, fw) + 1)
+            return true;
+    return false;
+}
+
+QStringList pack(const QStringList& dat, double fw)
+{
+    QStringList items(kItems);
+    if (!wide(fw)) {
+        for (int i = 1; i <= kItems; ++i)
+            items[i - 1] = numstr(numval(dat.value(i)));
+        return items;
+    }
+    auto byte = [&dat](int k) { return QString::number(static_cast<int>(roundEven(numval(dat.value(k)))) & 255); };
+    for (int n = 1; n <= kOutputs; ++n) {
+        const int p = pos(n, fw);
+        const int sb = sbpos(n, fw);
+        const Items it = itemsOf(n);
+        items[it.first] = byte(p);
+        items[it.first + 1] = byte(p + 1);
+        items[it.first + 2] = QString::number(wordAt(dat, p + 2));
+        items[it.first + 3] = byte(p + 4);
+        items[it.first + 4] = byte(p + 5);
+        items[it.cool] = QString::number(wordAt(dat, sb));
+        items[it.cool + 1] = QString::number(wordAt(dat, sb + 2));
+    }
+    return items;
+}
+
+void unpack(const QStringList& items, double fw, QStringList& dat)
+{
+    if (!wide(fw)) {
+        for (int i = 1; i <= kItems; ++i)
+            dat[i] = items.value(i - 1);
+        return;
+    }
+    auto num = [&items](int i) { return numstr(numval(items.value(i))); };
+    auto split = [&](int k, int i) {
+        const auto v = static_cast<long long>(numval(items.value(i)));
+        dat[k] = QString::number(v & 255);
+        dat[k + 1] = QString::number(v / 256);
+    };
+    for (int n = 1; n <= kOutputs; ++n) {
+        const int p = pos(n, fw);
+        const int sb = sbpos(n, fw);
+        const Items it = itemsOf(n);
+        dat[p] = num(it.first);
+        dat[p + 1] = num(it.first + 1);
+        split(p + 2, it.first + 2);
+        dat[p + 4] = num(it.first + 3);
+        dat[p + 5] = num(it.first + 4);
+        split(sb, it.cool);
+        split(sb + 2, it.cool + 1);
+    }
+}
+
+Screen show(const QStringList& dat, int n, double fw)
+{
+    const int p = pos(n, fw);
+    const int sb = sbpos(n, fw);
+    Screen s;
+    auto v = [&dat](int k) { return numval(dat.value(k)); };
+    const int sensor = static_cast<int>(v(p + 1));
+    if (wide(fw)) {
+        auto count = [&](int k) { return scaled(sensor, fmt(join16Signed(static_cast<int>(v(k)) & 255,
+                                                                          static_cast<int>(v(k + 1)) & 255),
+                                                             u"#00.0")); };
+        s.mode = fmt(v(p), u"00.0");
+        s.sensor = fmt(v(p + 1), u"00.0");
+        s.setpoint = count(p + 2);
+        s.offset1 = scaled(sensor, fmt(v(p + 4), u"00.0"));
+        s.offset2 = scaled(sensor, fmt(v(p + 5), u"00.0"));
+        s.cool = count(sb);
+        s.heat = count(sb + 2);
+    } else {
+        s.mode = narrow(v(p));
+        s.sensor = narrow(v(p + 1));
+        s.setpoint = scaled(sensor, narrow(v(p + 2)));
+        s.offset1 = narrow(v(p + 3));
+        s.offset2 = narrow(v(p + 4));
+        s.cool = narrow(v(sb));
+        s.heat = narrow(v(sb + 1));
+    }
+    return s;
+}
+
+bool store(const Screen& s, int n, double fw, QStringList& dat)
+{
+    const int p = pos(n, fw);
+    const int sb = sbpos(n, fw);
+    const double sensorValue = numval(s.sensor);
+    const int sensor = static_cast<int>(sensorValue);
+    if (sensorValue < 0 || roundEven(sensorValue) > 8)
+        return false;
+    const double mode = numval(s.mode);
+    if (!toByte(mode))
+        return false;
+    if (wide(fw)) {
+        const double off1 = unscaled(sensor, s.offset1);
+        const double off2 = unscaled(sensor, s.offset2);
+        const auto sp = word(unscaled(sensor, s.setpoint));
+        const auto cool = word(unscaled(sensor, s.cool));
+        const auto heat = word(unscaled(sensor, s.heat));
+        if (!toByte(off1) || !toByte(off2) || !sp || !cool || !heat)
+            return false;
+        dat[p] = numstr(mode);
+        dat[p + 1] = numstr(sensorValue);
+        putWord(dat, p + 2, *sp);
+        dat[p + 4] = numstr(off1);
+        dat[p + 5] = numstr(off2);
+        putWord(dat, sb, *cool);
+        putWord(dat, sb + 2, *heat);
+        return true;
+    }
+    const double values[] = {mode, sensorValue, unscaled(sensor, s.setpoint), numval(s.offset1),
+                             numval(s.offset2), numval(s.cool), numval(s.heat)};
+    for (double x : values)
+        if (!toByte(x))
+            return false;
+    for (int i = 0; i < 5; ++i)
+        dat[p + i] = numstr(values[i]);
+    dat[sb] = numstr(values[5]);
+    dat[sb + 1] = numstr(values[6]);
+    return true;
+}
+
+} // namespace tvx::setpointdata

@@ -1,0 +1,323 @@
+// The setpoint window against the simulated board: its frames by firmware,
+// values scaled for each output's sensor, the step-through over the eight
+// outputs, its checks and the Edit presses.
+
+#include "support/setupfixture.h"
+
+#include "app/scaling.h"
+#include "common/numtext.h"
+#include "boardsim/commands_setpoint.h"
+#include "setup/points/setpoint.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class SetpointWindow : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        boardsim::addSetpointCommands(*board);
+        // One decimal on every input.
+        for (int n = 1; n <= 8; ++n)
+            sensorSetup().decdat[n] = "0";
+        setFirmware(20);
+    }
+    void setFirmware(int fw)
+    {
+        board->setFirmware(fw);
+        form1().setVersion(QString::number(fw));
+    }
+    void open()
+    {
+        ASSERT_TRUE(form1().opensetpoint());
+        w.soassignout();
+        w.sodisplay();
+    }
+    QString text(const char* box) { return w.box(QString::fromLatin1(box))->text(); }
+    void type(const char* box, const QString& t) { w.box(QString::fromLatin1(box))->setText(t); }
+
+    Setpoint& w = setpoint();
+};
+
+TEST_F(SetpointWindow, SendFrameByFirmware)
+{
+    for (int fw : {20, 17}) {
+        SCOPED_TRACE(fw);
+        setFirmware(fw);
+        for (int r = 449; r <= 504; ++r)
+            rec(r) = QString::number(r - 448);
+        open();
+        board->clearLog();
+        w.errflg = 1;
+        w.soload();
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(w.errflg, 0);
+        const QList<QByteArray> frames = framesOf(26);
+        ASSERT_EQ(frames.size(), 1);
+        const int values = fw >= 18 ? 80 : 56;
+        ASSERT_EQ(frames[0].size(), values + 12);
+        EXPECT_EQ(static_cast<int>(frames[0][3]), values + 6);
+        EXPECT_EQ(frames[0].mid(4 + values, 6), QByteArray(6, '\0'));
+        EXPECT_EQ(boardsim::setpointBytes(*board), frames[0].mid(4, values));
+        // Output 2's setpoint item 8 goes out as one byte below 18, as a
+        // pair from 18.
+        if (fw >= 18)
+            EXPECT_EQ(frames[0].mid(4 + 8, 2), bytesOf({8, 0}));
+        else
+            EXPECT_EQ(static_cast<int>(frames[0][4 + 7]), 8);
+        w.unload();
+    }
+}
+
+TEST_F(SetpointWindow, ReadByFirmware)
+{
+    for (int fw : {20, 17}) {
+        SCOPED_TRACE(fw);
+        setFirmware(fw);
+        QByteArray mem(80, '\0');
+        mem[0] = 2;
+        mem[1] = 0; // "Zero": raw counts
+        mem[2] = char(213);
+        mem[3] = 2;
+        board->writeMemory(boardsim::kSetpointMemory, mem);
+        open();
+        board->clearLog();
+        w.soreceive();
+        EXPECT_FALSE(failed());
+        ASSERT_EQ(board->requests().size(), 2);
+        EXPECT_EQ(board->requests()[0], wire(1, 7, {}));
+        EXPECT_EQ(board->requests()[1], wire(1, 27, {}));
+        EXPECT_EQ(board->replies()[1].size(), fw >= 18 ? 86 : 62);
+        EXPECT_EQ(text("sotext2"), fw >= 18 ? "725.0" : "213");
+        EXPECT_TRUE(w.modeButton("soheat")->isChecked());
+        EXPECT_TRUE(w.label("onbelow")->isVisibleTo(w.form()));
+        EXPECT_FALSE(w.label("on1")->isVisibleTo(w.form()));
+        w.unload();
+    }
+    // A failed read changes nothing.
+    open();
+    const QStringList before = w.dataSet();
+    board->inject({boardsim::Fault::Nak});
+    board->inject({boardsim::Fault::Silence});
+    w.soreceive();
+    EXPECT_EQ(w.dataSet(), before);
+}
+
+TEST_F(SetpointWindow, ScaledSetpointsBecomeCountsAndItems)
+{
+    rec(450) = "1"; // output 1 on input 1
+    form1().online = 0;
+    open();
+    w.saveall()->click();
+    ASSERT_EQ(w.saveall()->text(), "Send To Controller");
+    type("sotext2", "72.5");
+    w.sodone_Click();
+    EXPECT_EQ(w.steps().shown(), 2);
+    EXPECT_EQ(w.dat(3), "213");
+    EXPECT_EQ(w.dat(4), "2");
+    w.soOption_Click(1);
+    EXPECT_EQ(text("sotext2"), "72.5");
+    type("sotext2", "-5.0");
+    type("heatsetback", "65.5");
+    w.saveall()->click();
+    EXPECT_EQ(w.saveall()->text(), "Edit");
+    EXPECT_EQ(w.dat(3), "206");
+    EXPECT_EQ(w.dat(4), "255");
+    EXPECT_EQ(fileRecord(451), "65486");
+    EXPECT_EQ(fileRecord(490), "655");
+    EXPECT_EQ(text("sotext2"), "-5.0");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+TEST_F(SetpointWindow, SteppingKeepsEveryTypedValueWhereItWasTyped)
+{
+    for (int n = 1; n <= 8; ++n)
+        rec(450 + 5 * (n - 1)) = "1"; // every output on input 1, one decimal
+    open();
+    // The first Down stores what was typed for output 1, too.
+    w.saveall()->click();
+    for (int n = 1; n <= 8; ++n) {
+        ASSERT_EQ(w.steps().shown(), n);
+        EXPECT_EQ(w.soOption(n)->isChecked(), true);
+        type("sotext2", QString::number(10 * n));
+        type("heatsetback", QString::number(n));
+        if (n < 8)
+            QTest::keyClick(w.form(), Qt::Key_Down);
+    }
+    for (int n = 8; n >= 1; --n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(w.steps().shown(), n);
+        EXPECT_EQ(numval(text("sotext2")), 10 * n);
+        EXPECT_EQ(numval(text("heatsetback")), n);
+        QTest::keyClick(w.form(), Qt::Key_Up);
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const int p = 1 + 6 * (n - 1);
+        EXPECT_EQ(w.dat(p + 2).toInt() + 256 * w.dat(p + 3).toInt(), 100 * n) << n;
+        EXPECT_EQ(w.dat(51 + 4 * (n - 1)).toInt(), 10 * n) << n;
+    }
+    // A click on an output button stores the shown one first.
+    w.soOption_Click(3);
+    type("sotext2", "33.3");
+    w.soOption_Click(2);
+    EXPECT_EQ(w.dat(15), "77"); // 333 = 77 + 256
+    EXPECT_EQ(text("sotext2"), "20.0");
+
+    // Down on output 8 stores it, copies the set into the records and closes;
+    // offline, the close asks about the changes.
+    form1().online = 0;
+    w.soOption_Click(3);
+    for (int i = 0; i < 5; ++i)
+        w.sodone_Click();
+    ASSERT_EQ(w.steps().shown(), 8);
+    type("sotext2", "88.8");
+    Dialogs::queueAnswer(Answer::No);
+    w.sodone_Click();
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(rec(449 + 35 + 2), "888");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Would You Like To Save Your Changes ?"});
+    EXPECT_EQ(fileRecord(486), ""); // the board file is not written
+}
+
+TEST_F(SetpointWindow, ValuesThatDoNotFitAreRefusedAndNeverRewritten)
+{
+    rec(450) = "1";
+    rec(460) = "9"; // output 3's sensor: no such input
+    open();
+    const QStringList before = w.dataSet();
+    // Stepping with a stored sensor past input 8: refused, nothing changed.
+    w.sodone_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_EQ(w.steps().shown(), 1);
+    EXPECT_EQ(w.dat(14), "9");
+    EXPECT_EQ(w.dataSet(), before);
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_EQ(w.saveall()->text(), "Edit");
+
+    // Values on screen that no byte or count holds.
+    rec(460) = "3";
+    w.unload();
+    open();
+    w.saveall()->click();
+    for (auto [box, value] : {std::pair{"sotext3", "-2.0"}, std::pair{"sotext2", "99999"},
+                              std::pair{"heatsetback", "-3276.9"}}) {
+        SCOPED_TRACE(box);
+        const QString was = text(box);
+        type(box, value);
+        Dialogs::clear();
+        w.sodone_Click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(w.steps().shown(), 1);
+        EXPECT_EQ(w.dataSet().mid(0, 6), before.mid(0, 6)); // output 1 untouched
+        Dialogs::clear();
+        w.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(fileRecord(451), "");
+        type(box, was);
+    }
+}
+
+TEST_F(SetpointWindow, SensorIsTheChosenListPositionAndModesSetTheLabels)
+{
+    form1().globals.alog[1] = "Space";
+    form1().globals.alog[4] = "Space";
+    open();
+    auto* list = w.control<QComboBox>("inputlist");
+    EXPECT_EQ(list->count(), 9);
+    EXPECT_EQ(list->itemText(8), "Zero");
+    w.saveall()->click();
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(text("soText1"), "2");
+    w.sodone_Click();
+    EXPECT_EQ(w.dat(2), "2"); // input 2, not input 5 of the same title
+    w.soprev_Click();
+    EXPECT_EQ(list->currentIndex(), 1);
+
+    struct Case {
+        const char* button;
+        std::vector<const char*> shown;
+    } cases[] = {{"sodisable", {}},
+                 {"socool", {"onabove", "offbelow"}},
+                 {"soheat", {"onbelow", "offabove"}},
+                 {"lighting", {"onbelow", "offabove"}},
+                 {"heatcool", {"onabove", "off1"}},
+                 {"soauto", {"on1", "off1"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        w.modeButton(c.button)->click();
+        for (const char* l : {"on1", "onabove", "onbelow", "off1", "offabove", "offbelow"})
+            EXPECT_EQ(w.label(l)->isVisibleTo(w.form()),
+                      std::find_if(c.shown.begin(), c.shown.end(), [l](const char* s) { return qstrcmp(s, l) == 0; }) !=
+                          c.shown.end())
+                << l;
+    }
+    EXPECT_EQ(w.label("off1")->text(), "Off");
+    w.modeButton("sodisable")->click();
+    EXPECT_EQ(text("sotext3"), "NA");
+    EXPECT_EQ(text("sotext4"), "NA");
+    w.sodone_Click();
+    EXPECT_EQ(w.dat(1), "0");
+    EXPECT_EQ(w.dat(5), "0");
+    EXPECT_EQ(w.dat(6), "0");
+}
+
+TEST_F(SetpointWindow, RefusedSendKeepsEditMode)
+{
+    open();
+    board->commands().remove(26);
+    w.saveall()->click();
+    type("sotext2", "70.0");
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().contains("Data Transfer Failed Please Try Again"));
+    EXPECT_EQ(w.saveall()->text(), "Send To Controller");
+    EXPECT_FALSE(form1().udstop);
+    EXPECT_EQ(fileRecord(451), "70"); // written all the same; no sensor: no scaling
+    boardsim::addSetpointCommands(*board);
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_EQ(w.saveall()->text(), "Edit");
+    EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
+}
+
+TEST_F(SetpointWindow, LayoutAndScreenshot)
+{
+    const char* names[] = {"Boiler", "Chiller", "Tower Fan", "Pump P-1", "Pump P-2", "AHU-1", "AHU-2", "Lights"};
+    for (int n = 0; n < 8; ++n)
+        form1().globals.digiout[n] = names[n];
+    rec(449) = "2";
+    rec(450) = "1";
+    rec(451) = "725";
+    rec(452) = "20";
+    rec(453) = "15";
+    rec(490) = "650";
+    open();
+    QWidget* f = w.form();
+    EXPECT_EQ(f->windowTitle(), "Setpoint Setup");
+    EXPECT_EQ(w.soOption(1)->text(), "Boiler");
+    EXPECT_EQ(w.box("sotext2")->toolTip(), "Enter Setpoint Here");
+    EXPECT_TRUE(w.control<QPushButton>("sodone")->isHidden());
+    EXPECT_TRUE(w.soOption(4)->isHidden());
+    f->show();
+    pumpEvents(50);
+    EXPECT_TRUE(f->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("setpoint-window.png")));
+}
+
+} // namespace

@@ -1,0 +1,420 @@
+// The firmware update's frame sequence against the simulated zone box,
+// through the link, frames byte for byte.
+
+#include "status/zones/flashupdate.h"
+#include "status/zones/linkchannel.h"
+#include "status/zones/zonefixture.h"
+
+#include <random>
+
+using namespace tvx;
+using namespace tvx::zones;
+using namespace tvx::test;
+
+namespace {
+
+constexpr int kBox = 5;
+
+int countOf(const std::vector<ShownDialog>& shown, const QString& text)
+{
+    int n = 0;
+    for (const ShownDialog& d : shown)
+        n += d.text == text ? 1 : 0;
+    return n;
+}
+
+class FlashTest : public ZoneBoxTest {
+protected:
+    void SetUp() override
+    {
+        ZoneBoxTest::SetUp();
+        board->setAddress(kBox);
+        timedate().address = kBox;
+    }
+
+    FlashSettings settings(const QString& path, int cpu, const QString& installed) const
+    {
+        FlashSettings s;
+        s.flashfile = path;
+        s.fileprefix = path.left(path.size() - 8);
+        s.cpunum = cpu;
+        (cpu == 1 ? s.cpu1ver : s.cpu2ver) = installed;
+        s.address = QString::number(kBox);
+        return s;
+    }
+    FlashOutcome run(const FlashSettings& s)
+    {
+        board->clearLog();
+        LinkChannel channel;
+        FlashUpdate u(channel, s);
+        const FlashOutcome o = u.run();
+        log = u.log();
+        blockcnt = u.blockcnt();
+        return o;
+    }
+    // Blocks of the 243 frames, in order.
+    QList<int> writtenBlocks() const
+    {
+        QList<int> out;
+        for (const QByteArray& f : framesOf(243))
+            out.append(static_cast<std::uint8_t>(f[4]));
+        return out;
+    }
+    // A frame to the box as it goes on the wire (the board's frame builder).
+    QByteArray wire(int cmd, const QByteArray& data) const
+    {
+        boardsim::Request r;
+        r.address = kBox;
+        r.cmd = cmd;
+        return board->replyFrame(r, data);
+    }
+
+    QString log;
+    QString blockcnt;
+};
+
+} // namespace
+
+TEST_F(FlashTest, FullUpdateSendsEveryBlockOfTheSendRange)
+{
+    // CPU 2 at 2106: blocks 0-175.
+    const QByteArray fw = firmwareBytes(176 * 64, 7);
+    const FlashOutcome o = run(settings(writeFirmware("2107", fw), 2, "2106"));
+    EXPECT_TRUE(o.succeeded()) << log.toStdString();
+
+    EXPECT_EQ(framesOf(131).size(), 0);
+    ASSERT_EQ(framesOf(240).size(), 1);
+    EXPECT_EQ(framesOf(240)[0], bytesOf({0x05, 0x05, 0xF0, 0x04, 0x02, 0x02, 0x02, 0x02, 0x09, 0x03}));
+    EXPECT_EQ(framesOf(241), QList<QByteArray>{wire(241, {})});
+    EXPECT_EQ(framesOf(242).size(), 176 * 32);
+    EXPECT_EQ(framesOf(243).size(), 176);
+    EXPECT_EQ(framesOf(244), QList<QByteArray>{wire(244, {})});
+    EXPECT_EQ(framesOf(245), QList<QByteArray>{wire(245, {})});
+    // Pair 31 of block 175: the block, the pair and the image's two bytes.
+    const int at = 175 * 64 + 62;
+    EXPECT_EQ(framesOf(242).last(),
+              wire(242, bytesOf({175, 31, std::uint8_t(fw[at]), std::uint8_t(fw[at + 1])})));
+    EXPECT_EQ(framesOf(243).last(), wire(243, bytesOf({175})));
+    // The order on the box: start, confirm, 32 pairs and a write a block, checksum, end.
+    const QList<QByteArray> all = board->requests();
+    ASSERT_EQ(all.size(), 4 + 176 * 33);
+    EXPECT_EQ(std::uint8_t(all[0][2]), 240);
+    EXPECT_EQ(std::uint8_t(all[1][2]), 241);
+    EXPECT_EQ(std::uint8_t(all[2 + 32][2]), 243);
+    EXPECT_EQ(std::uint8_t(all[all.size() - 2][2]), 244);
+    EXPECT_EQ(box->flash[2].left(176 * 64), fw);
+    EXPECT_EQ(box->completed, 1);
+
+    long long sum = 0;
+    for (char c : fw)
+        sum += std::uint8_t(c);
+    const QString fileSum = QStringLiteral("%1").arg(sum % 65536, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char* line :
+         {"File Name:  ", "Building File Image\r\n", "File Image1 Built\r\n\r\n",
+          "Sending File To CPU: 2  Board Address: 5\r\n", "Send VAV FLASH Start Command\r\n",
+          "VAV FLASH Start Command Successful\r\nSend VAV FLASH Confirm Command\r\nFirmware Revision:  "
+          "2.1.0.6\r\n"
+          "VAV FLASH Confirm Command Successful\r\n\r\nWriting Block: 175 To Flash Please Wait ! \r\n"
+          "Block: 175 of 175 Blocks Complete: \r\n\r\nALL BLOCKS HAVE BEEN SENT  File Checksum: ",
+          "Read VAV FLASH Checksum Command\r\nFirmware Checksum:  ",
+          "VAV FLASH Checksum Command Successful\r\n",
+          "Checksum Passed Value = 0000\r\nSend VAV FLASH End Command\r\nVAV FLASH End Command Successful\r\n"
+          "VAV FLASH DOWNLOAD 100% SUCCESSFUL\r\n\r\nFlash Update Complete !!! \r\n\r\n"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
+    EXPECT_TRUE(log.startsWith("Flash Update     "));
+    EXPECT_TRUE(log.contains("File Checksum: " + fileSum + "\r\n"));
+    // Only the latest block's progress stays.
+    EXPECT_FALSE(log.contains("Block: 174 of"));
+    EXPECT_EQ(countOf(Dialogs::shown(), "VAV FLASH DOWNLOAD 100% SUCCESSFUL"), 1);
+    EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Information);
+    EXPECT_EQ(o.flashFailed, FlashOutcome::FailedBox::ClearAndDisable);
+}
+
+struct OptimumCase {
+    int cpu;
+    const char* installed; // the box's version
+    int boxVersion;
+    int blocks;               // image size in blocks
+    std::vector<int> changed; // blocks that differ from the installed version
+    std::vector<int> written; // blocks sent
+    const char* count;        // "Sending: n Blocks of Data"
+};
+
+TEST_F(FlashTest, OptimumUpdateSendsTheChangedBlocksAndTheFixedOne)
+{
+    const OptimumCase cases[] = {
+        {2, "2106", 0x2106, 176, {3, 100}, {3, 100, 175}, "2"},
+        {1, "1302", 0x1302, 256, {60}, {60, 88}, "2"},
+        // 2300-2499 compares block 255 too and counts it, but never sends it.
+        {2, "2350", 0x2350, 256, {130, 255}, {128, 130}, "2"},
+        {1, "1205", 0x1205, 224, {}, {223}, ""},
+    };
+    for (const OptimumCase& c : cases) {
+        SCOPED_TRACE(c.installed);
+        const QByteArray old = firmwareBytes(c.blocks * 64, 2);
+        QByteArray fw = old;
+        for (int b : c.changed)
+            fw[b * 64 + 17] = char(fw[b * 64 + 17] ^ 0x5A);
+        const QString version = QString::fromLatin1(c.installed);
+        writeFirmware(version, old);
+        const QString path = writeFirmware(QString::number(version.toInt() + 1), fw);
+        box->version[c.cpu] = c.boxVersion;
+        box->flash[std::size_t(c.cpu)].replace(0, old.size(), old);
+        FlashSettings s = settings(path, c.cpu, {});
+        s.optimum = true;
+        const FlashOutcome o = run(s);
+        EXPECT_TRUE(o.succeeded()) << log.toStdString();
+        EXPECT_EQ(framesOf(131).size(), 1);
+        EXPECT_EQ(c.cpu == 1 ? o.cpu1ver : o.cpu2ver, version);
+        EXPECT_EQ(blockcnt, QString::fromLatin1(c.count));
+        EXPECT_TRUE(log.contains("Sending: " + blockcnt + " Blocks of Data\r\n\r\n"));
+        EXPECT_TRUE(log.contains("File Image 2:  " + fwFile(version + ".hex") + "\r\n"));
+        QList<int> expected(c.written.begin(), c.written.end());
+        EXPECT_EQ(writtenBlocks(), expected);
+        EXPECT_EQ(framesOf(242).size(), 32 * expected.size());
+        const BlockRange r = blockRange(c.cpu, version);
+        EXPECT_EQ(box->flash[std::size_t(c.cpu)].mid(r.sendFirst * 64, (r.sendLast - r.sendFirst + 1) * 64),
+                  fw.mid(r.sendFirst * 64, (r.sendLast - r.sendFirst + 1) * 64));
+        EXPECT_TRUE(log.contains("Checksum Passed Value = 0000"));
+    }
+}
+
+TEST_F(FlashTest, BoxThatNeverAcknowledgesTheStart)
+{
+    box->silence(240, 1000);
+    const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(64, 1)), 2, ""));
+    EXPECT_EQ(o.flasherr, 4);
+    const QByteArray start = bytesOf({0x05, 0x05, 0xF0, 0x04, 0x02, 0x02, 0x02, 0x02, 0x09, 0x03});
+    EXPECT_EQ(board->requests(), QList<QByteArray>(11, start));
+    EXPECT_TRUE(log.endsWith("Send VAV FLASH Start Command\r\nFlash Start Command Failed\r\n"));
+    ASSERT_FALSE(Dialogs::shown().empty());
+    EXPECT_EQ(Dialogs::shown().back().text, "VAV FLASH DOWNLOAD FAILED");
+    EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+    EXPECT_FALSE(form6().flashmode);
+}
+
+struct FailCase {
+    const char* what;
+    std::function<void(boardsim::ZoneFlash&)> fault;
+    int code;
+    int lastCmd; // the last command the box received
+};
+
+TEST_F(FlashTest, AFailedStepStopsTheSequence)
+{
+    // Installed version unknown: only block 0 is sent (and summed by the box).
+    // Many unanswered frames: a faster clock (nothing here counts frames).
+    setTimeScale(0.02);
+    box->version[2] = 0;
+    const FailCase cases[] = {
+        {"confirm never answered", [](boardsim::ZoneFlash& z) { z.silence(241, 21); }, 5, 241},
+        {"confirm answered only the 21st time", [](boardsim::ZoneFlash& z) { z.silence(241, 20); }, 5, 241},
+        {"pair answered only the 21st time", [](boardsim::ZoneFlash& z) { z.silence(242, 20); }, 7, 242},
+        {"write never answered", [](boardsim::ZoneFlash& z) { z.silence(243, 21); }, 8, 243},
+        {"checksum never answered", [](boardsim::ZoneFlash& z) { z.silence(244, 21); }, 9, 244},
+        {"end never answered", [](boardsim::ZoneFlash& z) { z.silence(245, 21); }, 10, 245},
+        {"a pair answered the second time", [](boardsim::ZoneFlash& z) { z.silence(242, 1); }, 0, 245},
+    };
+    const QString path = writeFirmware("2107", firmwareBytes(64, 1));
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs::clear();
+        c.fault(*box);
+        const FlashOutcome o = run(settings(path, 2, ""));
+        EXPECT_EQ(o.flasherr, c.code);
+        EXPECT_EQ(std::uint8_t(board->requests().last()[2]), c.lastCmd);
+        if (c.code != 0) {
+            EXPECT_TRUE(log.contains(flashErrorText(c.code) + "\r\n")) << log.toStdString();
+            EXPECT_EQ(Dialogs::shown().back().text, "VAV FLASH DOWNLOAD FAILED");
+        }
+    }
+}
+
+TEST_F(FlashTest, ConfirmWithAnotherCpuStopsBeforeAnyBlock)
+{
+    box->cpuMismatch = true;
+    const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(176 * 64, 1)), 2, "2106"));
+    EXPECT_EQ(o.flasherr, 6);
+    EXPECT_TRUE(log.endsWith("Send VAV FLASH Confirm Command\r\nFirmware Revision:  2.1.0.6\r\n"
+                             "Flash Confirm Command CPU MisMatch\r\n"));
+    EXPECT_TRUE(framesOf(242).isEmpty());
+}
+
+TEST_F(FlashTest, PairThatFailsInBlock60)
+{
+    // CPU 1 at 1205: blocks 0-223.
+    box->silence(242, 21, 60);
+    const FlashOutcome o = run(settings(writeFirmware("1206", firmwareBytes(224 * 64, 4)), 1, "1205"));
+    EXPECT_EQ(o.flasherr, 7);
+    EXPECT_EQ(writtenBlocks().size(), 60);
+    const QList<QByteArray> pairs = framesOf(242);
+    EXPECT_EQ(pairs.size(), 60 * 32 + 21);
+    EXPECT_EQ(std::uint8_t(pairs.last()[4]), 60);
+    EXPECT_EQ(std::uint8_t(pairs.last()[5]), 0);
+    EXPECT_TRUE(framesOf(244).isEmpty());
+    EXPECT_TRUE(framesOf(245).isEmpty());
+    // Once from the transfer, once from the driver after it.
+    EXPECT_EQ(log.count("Flash Load Block Command Failed\r\n"), 2);
+    EXPECT_TRUE(log.contains("Block: 59 of 223 Blocks Complete: "));
+}
+
+TEST_F(FlashTest, ChecksumMismatch)
+{
+    box->checksumSkew = 1;
+    box->version[2] = 0;
+    FlashSettings s = settings(writeFirmware("2107", firmwareBytes(64, 1)), 2, "");
+    s.optimum = true; // with no version to compare with, a full update
+    s.flashFailed = true;
+    const FlashOutcome o = run(s);
+    EXPECT_EQ(o.flasherr, 11);
+    EXPECT_TRUE(log.contains("Cpu 2 Version  Invalid Optimize disabled\r\n"));
+    EXPECT_TRUE(framesOf(131).isEmpty()); // "Flash Failed" ticked: the versions read before
+    EXPECT_TRUE(log.contains("VAV FLASH Checksum Command Successful\r\nChecksum Failed Value = 0001\r\n"));
+    EXPECT_TRUE(framesOf(245).isEmpty());
+    ASSERT_GE(Dialogs::shown().size(), 2u);
+    const auto& shown = Dialogs::shown();
+    EXPECT_EQ(shown[shown.size() - 2].text, "Checksum Failed Please Try Again");
+    EXPECT_EQ(shown[shown.size() - 2].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(shown.back().text, "VAV FLASH DOWNLOAD FAILED");
+    EXPECT_FALSE(o.optimum);
+    EXPECT_EQ(o.flashFailed, FlashOutcome::FailedBox::TickAndEnable);
+}
+
+struct FileCase {
+    const char* what;
+    QByteArray content; // empty: no file
+    int code;           // the format code, or 0 for a refusal
+    const char* message;
+};
+
+TEST_F(FlashTest, FilesAreCheckedBeforeAnyFrame)
+{
+    QByteArray badSum = hexText(firmwareBytes(176 * 64, 3));
+    badSum[badSum.indexOf("\r\n") - 1] = badSum[badSum.indexOf("\r\n") - 1] == '0' ? '1' : '0';
+    const FileCase cases[] = {
+        {"one bad record checksum", badSum, 0,
+         "Firmware file 2107.hex refused: record checksum wrong in line 1"},
+        {"unknown record type", hexRecord(0, 2, "\x10\x00") + "\r\n:00000001FF\r\n", 3,
+         "VAV FLASH DOWNLOAD FAILED"},
+        {"no record mark", "00000001FF\r\n", 1, "VAV FLASH DOWNLOAD FAILED"},
+        {"extended address", hexRecord(0, 4, "\x00\x00") + "\r\n", 2, "VAV FLASH DOWNLOAD FAILED"},
+        {"no end record", hexText(firmwareBytes(176 * 64, 3)).replace(":00000001FF\r\n", ""), 0,
+         "Firmware file 2107.hex refused: no end-of-file record"},
+        {"short of the send range", hexText(firmwareBytes(175 * 64, 3)), 0,
+         "Firmware file 2107.hex refused: its data end at byte 11200, blocks 0 to 175 need 11264"},
+        {"missing", {}, 0, " Error = 53    File not found"},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs::clear();
+        const QString path = fwFile("2107.hex");
+        QFile::remove(path);
+        if (!c.content.isEmpty())
+            ASSERT_TRUE(writeFile(path, c.content));
+        const FlashOutcome o = run(settings(path, 2, "2106"));
+        EXPECT_TRUE(board->requests().isEmpty());
+        EXPECT_FALSE(o.succeeded());
+        EXPECT_EQ(o.flasherr, c.code);
+        ASSERT_FALSE(Dialogs::shown().empty());
+        EXPECT_EQ(Dialogs::shown().back().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+        if (c.code != 0)
+            EXPECT_TRUE(log.endsWith("Building File Image\r\n" + flashErrorText(c.code) + "\r\n"));
+    }
+}
+
+TEST_F(FlashTest, NothingIsSentWithoutTheUsersYes)
+{
+    Dialogs::queueAnswer(Answer::No);
+    const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(176 * 64, 1)), 2, "2106"));
+    EXPECT_TRUE(o.stoppedEarly);
+    EXPECT_TRUE(board->requests().isEmpty());
+    ASSERT_EQ(Dialogs::shown().size(), 1u);
+    EXPECT_EQ(Dialogs::shown()[0].text, "Load 2107.hex into CPU 2 of the zone box at address 5?");
+    EXPECT_EQ(Dialogs::shown()[0].buttons, MsgButtons::YesNo);
+}
+
+TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
+{
+    const QString path = writeFirmware("2107", firmwareBytes(256 * 64, 1));
+    // CPU 2 reports 1234: no compare, a full update of block 0 only.
+    box->version[2] = 0x1234;
+    FlashSettings s = settings(path, 2, {});
+    s.optimum = true;
+    FlashOutcome o = run(s);
+    EXPECT_TRUE(o.succeeded());
+    EXPECT_FALSE(o.optimum);
+    EXPECT_TRUE(log.contains("Cpu 2 Version 1234 Invalid Optimize disabled\r\nBuilding File Image"));
+    EXPECT_EQ(writtenBlocks(), QList<int>{0});
+
+    // A valid version whose file is missing: the general error, nothing sent
+    // after the version read.
+    box->version[2] = 0x2106;
+    Dialogs::clear();
+    o = run(s);
+    EXPECT_TRUE(o.stoppedEarly);
+    EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
+    EXPECT_EQ(Dialogs::shown().back().text, " Error = 53    File not found");
+}
+
+TEST_F(FlashTest, TheLinkBelongsToTheUpdate)
+{
+    // A poll that tries its read every millisecond while the update runs.
+    ForeignPoll poll(1);
+    const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(176 * 64, 1)), 2, "2106"));
+    poll.stop();
+    EXPECT_TRUE(o.succeeded());
+    EXPECT_GT(poll.tries, 10);
+    EXPECT_EQ(poll.through, 0);
+    EXPECT_TRUE(framesOf(7).isEmpty());
+    // Afterwards the line is free again.
+    exchange(7, {}, 14);
+    EXPECT_FALSE(failed());
+}
+
+TEST_F(FlashTest, ResetCpuSendsOneFrame)
+{
+    LinkChannel channel;
+    resetCpu(channel);
+    EXPECT_EQ(board->requests(), QList<QByteArray>{wire(137, bytesOf({0}))});
+    EXPECT_EQ(box->resets, 1);
+}
+
+// A channel whose box answers at random.
+class RandomChannel : public FlashChannel {
+public:
+    explicit RandomChannel(unsigned seed) : rng_(seed) {}
+    Reply exchange(int, const std::vector<std::uint8_t>&, int replyLength) override
+    {
+        Reply r;
+        r.failed = rng_() % 4 == 0;
+        const int n = int(rng_() % (replyLength + 3));
+        for (int i = 0; i < n; ++i)
+            r.bytes.push_back(std::uint8_t(rng_()));
+        ++frames;
+        return r;
+    }
+    void setFlashMode(bool) override {}
+    void wait(double) override {}
+    int frames = 0;
+
+private:
+    std::mt19937 rng_;
+};
+
+TEST_F(FlashTest, DamagedRepliesEndWithACodeNeverACrash)
+{
+    const QString path = writeFirmware("2107", firmwareBytes(64, 1));
+    FlashSettings s = settings(path, 2, "");
+    s.optimum = true;
+    for (unsigned k = 0; k < 3000; ++k) {
+        Dialogs::clear();
+        RandomChannel ch(k);
+        FlashUpdate u(ch, s);
+        const FlashOutcome o = u.run();
+        ASSERT_GE(o.flasherr, 0);
+        ASSERT_LE(o.flasherr, 11);
+        ASSERT_LE(ch.frames, 1 + 21 + 11 + 21 + 33 * 21 + 21 + 21);
+        ASSERT_FALSE(Dialogs::shown().empty());
+    }
+}
