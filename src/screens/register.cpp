@@ -2,6 +2,7 @@
 
 #include "app/livedata.h"
 #include "app/openers.h"
+#include "app/refresh.h"
 #include "screens/blogic.h"
 #include "screens/graphic.h"
 
@@ -12,6 +13,7 @@ void registerWindows()
     // Modeless; the menu and hot key have checked the level already.
     openers::setOpener(QString::fromLatin1(Blogic::kName), [] { blogic().show(); });
     openers::setOpener(QString::fromLatin1(Graphic::kName), [] { graphic().show(); });
+    refresh::setSpecialStep(QString::fromLatin1(Graphic::kName), [] { graphic().refreshStep(); });
     livedata::GraphicHooks hooks;
     hooks.visible = [] { return graphic().isLoaded() && graphic().isVisible(); };
     hooks.loadf = [] { graphic().loadf(); };
