@@ -14,6 +14,7 @@
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_analogout.h"
+#include "boardsim/commands_daily.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_history.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     boardsim::addAlarmCommands(board);
     boardsim::addSetpointCommands(board);
     boardsim::addAnalogOutCommands(board);
+    boardsim::addDailyCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

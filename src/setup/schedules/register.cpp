@@ -1,5 +1,6 @@
 #include "setup/schedules/register.h"
 
+#include "setup/schedules/daily.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/litecontrol.h"
 
@@ -9,6 +10,7 @@ void registerWindows()
 {
     registerHoliday();
     registerLitecontrol();
+    registerDaily();
 }
 
 } // namespace tvx::schedules
