@@ -5,6 +5,7 @@
 #include "setup/points/iosetup.h"
 #include "setup/points/reset.h"
 #include "setup/points/setpoint.h"
+#include "setup/points/tolvanex.h"
 
 namespace tvx::points {
 
@@ -15,6 +16,7 @@ void registerWindows()
     registerSetpoint();
     registerAnalogout();
     registerReset();
+    registerTolvanex();
 }
 
 } // namespace tvx::points
