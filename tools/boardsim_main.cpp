@@ -15,6 +15,7 @@
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_analogout.h"
 #include "boardsim/commands_daily.h"
+#include "boardsim/commands_manual.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_history.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     boardsim::addSetpointCommands(board);
     boardsim::addAnalogOutCommands(board);
     boardsim::addDailyCommands(board);
+    boardsim::addManualCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

@@ -3,6 +3,7 @@
 #include "setup/points/analogout.h"
 #include "setup/points/assignpoint.h"
 #include "setup/points/iosetup.h"
+#include "setup/points/manual.h"
 #include "setup/points/reset.h"
 #include "setup/points/setpoint.h"
 #include "setup/points/tolvanex.h"
@@ -17,6 +18,7 @@ void registerWindows()
     registerAnalogout();
     registerReset();
     registerTolvanex();
+    registerManual();
 }
 
 } // namespace tvx::points
