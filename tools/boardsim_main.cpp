@@ -15,6 +15,7 @@
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_analogout.h"
 #include "boardsim/commands_daily.h"
+#include "boardsim/commands_locking.h"
 #include "boardsim/commands_manual.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     boardsim::addAnalogOutCommands(board);
     boardsim::addDailyCommands(board);
     boardsim::addManualCommands(board);
+    boardsim::addLockingCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

@@ -3,6 +3,7 @@
 #include "setup/points/analogout.h"
 #include "setup/points/assignpoint.h"
 #include "setup/points/iosetup.h"
+#include "setup/points/locking.h"
 #include "setup/points/manual.h"
 #include "setup/points/reset.h"
 #include "setup/points/setpoint.h"
@@ -19,6 +20,7 @@ void registerWindows()
     registerReset();
     registerTolvanex();
     registerManual();
+    registerLocking();
 }
 
 } // namespace tvx::points
