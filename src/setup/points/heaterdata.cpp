@@ -3,7 +3,6 @@
 #include "common/format.h"
 #include "common/numtext.h"
 
-
 namespace tvx::heater {
 
 namespace {

@@ -84,7 +84,8 @@ QRadioButton* Locking::option(const QString& name)
 
 void Locking::buildValues(QWidget* form, QBoxLayout* area)
 {
-    auto makeBox = [this](QWidget* parent, const QString& name, int chars, bool storesLock = false, int k = 0) {
+    auto makeBox = [this](QWidget* parent, const QString& name, int chars, bool storesLock = false,
+                          int k = 0) {
         auto* b = new QLineEdit(parent);
         b->setObjectName(name);
         b->setAlignment(Qt::AlignCenter);
@@ -119,7 +120,8 @@ void Locking::buildValues(QWidget* form, QBoxLayout* area)
     auto* oat = new QGroupBox(QStringLiteral("Outdoor Air Lockout "), form);
     oat->setObjectName(QStringLiteral("oatframe"));
     auto* og = new QGridLayout(oat);
-    for (const auto& [name, caption, value] : {std::tuple{"olenb", "Enable", 1}, std::tuple{"oldis", "Disable", 0}}) {
+    for (const auto& [name, caption, value] :
+         {std::tuple{"olenb", "Enable", 1}, std::tuple{"oldis", "Disable", 0}}) {
         auto* o = new QRadioButton(QString::fromLatin1(caption), oat);
         o->setObjectName(QString::fromLatin1(name));
         connect(o, &QRadioButton::toggled, this, [this, v = value](bool on) {
@@ -129,9 +131,10 @@ void Locking::buildValues(QWidget* form, QBoxLayout* area)
         og->addWidget(o, 0, value == 1 ? 0 : 1);
     }
     int row = 1;
-    for (const auto& [name, caption, chars] : {std::tuple{"ctgsetpoint", "Cooling Mode ON Above Offset", 4},
-                                               std::tuple{"olsetpoint", "Setpoint", 5},
-                                               std::tuple{"htgsetpoint", "Heating Mode ON Below Offset", 4}}) {
+    for (const auto& [name, caption, chars] :
+         {std::tuple{"ctgsetpoint", "Cooling Mode ON Above Offset", 4},
+          std::tuple{"olsetpoint", "Setpoint", 5},
+          std::tuple{"htgsetpoint", "Heating Mode ON Below Offset", 4}}) {
         og->addWidget(new QLabel(QString::fromLatin1(caption), oat), row, 0);
         og->addWidget(makeBox(oat, QString::fromLatin1(name), chars), row++, 1);
     }
@@ -142,9 +145,9 @@ void Locking::buildValues(QWidget* form, QBoxLayout* area)
     link->setObjectName(QStringLiteral("linkframe"));
     auto* kg = new QGridLayout(link);
     row = 0;
-    for (const auto& [name, caption] : {std::pair{"statlink", "Setpoint Number"},
-                                        std::pair{"coolsp", "1.Cooling Setpoint"},
-                                        std::pair{"heatsp", "2. Heating Setpoint"}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"statlink", "Setpoint Number"}, std::pair{"coolsp", "1.Cooling Setpoint"},
+          std::pair{"heatsp", "2. Heating Setpoint"}}) {
         kg->addWidget(new QLabel(QString::fromLatin1(caption), link), row, 0);
         kg->addWidget(makeBox(link, QString::fromLatin1(name), 5), row++, 1);
     }
@@ -212,12 +215,16 @@ void Locking::showData()
     errflg = 0;
     if (fw < 21)
         return;
-    box(QStringLiteral("coolsp"))->setText(fmt(scaled(static_cast<double>(signedPair(dat(link(2)), dat(link(3))))), u"#00.0"));
-    box(QStringLiteral("heatsp"))->setText(fmt(scaled(static_cast<double>(signedPair(dat(link(4)), dat(link(5))))), u"#00.0"));
+    box(QStringLiteral("coolsp"))
+        ->setText(fmt(scaled(static_cast<double>(signedPair(dat(link(2)), dat(link(3))))), u"#00.0"));
+    box(QStringLiteral("heatsp"))
+        ->setText(fmt(scaled(static_cast<double>(signedPair(dat(link(4)), dat(link(5))))), u"#00.0"));
     for (int n = 1; n <= 8; ++n) {
         const int j = 6 + 3 * (n - 1);
         box(mofName(2 * (n - 1)))->setText(fmt(numval(dat(link(j))), u"#00"));
-        box(mofName(2 * (n - 1) + 1))->setText(fmt(scaled(static_cast<double>(signedPair(dat(link(j + 1)), dat(link(j + 2))))), u"00.0"));
+        box(mofName(2 * (n - 1) + 1))
+            ->setText(
+                fmt(scaled(static_cast<double>(signedPair(dat(link(j + 1)), dat(link(j + 2))))), u"00.0"));
     }
     box(QStringLiteral("statlink"))->setText(fmt(numval(dat(link(31))), u"00"));
 }
@@ -255,7 +262,8 @@ void Locking::takeInFromControls()
         putPair(link(j + 1), unscaled(box(mofName(2 * (n - 1) + 1))->text()));
     }
     setDat(link(30), QStringLiteral("1"));
-    setDat(link(31), QString::number(lowByte(static_cast<long long>(roundEven(numval(box(QStringLiteral("statlink"))->text()))))));
+    setDat(link(31), QString::number(lowByte(static_cast<long long>(
+                         roundEven(numval(box(QStringLiteral("statlink"))->text()))))));
 }
 
 DataSetPattern::Range Locking::rangeOf(int k) const

@@ -57,7 +57,10 @@ public:
     QRadioButton* option(const QString& name);
 
 protected:
-    QString caption() const override { return QStringLiteral("Output Locking/OAT Changeover/Setpoint Linking"); }
+    QString caption() const override
+    {
+        return QStringLiteral("Output Locking/OAT Changeover/Setpoint Linking");
+    }
     QString readButtonName() const override { return QStringLiteral("olupdate"); }
     QString exitButtonName() const override { return QStringLiteral("oldone"); }
     QString saveallCaption() const override { return QStringLiteral("&Save Data To File"); }

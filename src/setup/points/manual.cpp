@@ -97,7 +97,8 @@ void Manual::buildValues(QWidget* form, QBoxLayout* area)
         cells.push_back(title);
         const QString word = QString::fromLatin1(kNumberWords[n]);
         for (const auto& [suffix, caption, state] :
-             {std::tuple{"on", "ON", kOn}, std::tuple{"off", "OFF", kOff}, std::tuple{"auto", "AUTO", kAuto}}) {
+             {std::tuple{"on", "ON", kOn}, std::tuple{"off", "OFF", kOff},
+              std::tuple{"auto", "AUTO", kAuto}}) {
             auto* b = new QPushButton(QString::fromLatin1(caption), frame);
             b->setObjectName(word + QString::fromLatin1(suffix));
             b->setAutoDefault(false);

@@ -14,10 +14,30 @@ bool outputOn(int status, int reverseMask, double firmware, int n)
 QString controlSource(int code)
 {
     static const char* const kTexts[] = {
-        "",            "Manual ",        "Pushbutton ",     "Time Override", "Alarm",       "Setback ",
-        "Loadsheding", "Holiday ",       "Setpoint ",       "Daily",         "DI Override", "OAT Locked",
-        "Output Lock", "Lead/Lag",       "Clockvane",       "Time Schedule", "Min-On-Off",  "Global Override",
-        "Fire Alarm",  "Duty Cycle",     "DI/DO Alarm",     "DO/AI Alarm",   "Computer",    "HOA Switch",
+        "",
+        "Manual ",
+        "Pushbutton ",
+        "Time Override",
+        "Alarm",
+        "Setback ",
+        "Loadsheding",
+        "Holiday ",
+        "Setpoint ",
+        "Daily",
+        "DI Override",
+        "OAT Locked",
+        "Output Lock",
+        "Lead/Lag",
+        "Clockvane",
+        "Time Schedule",
+        "Min-On-Off",
+        "Global Override",
+        "Fire Alarm",
+        "Duty Cycle",
+        "DI/DO Alarm",
+        "DO/AI Alarm",
+        "Computer",
+        "HOA Switch",
     };
     if (code < 1 || code > 23)
         return {};

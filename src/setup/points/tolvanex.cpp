@@ -38,10 +38,12 @@ Tolvanex::Tolvanex() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral
     addRoutine(QStringLiteral("tvxldvar"), [this] { tvxldvar(); });
     addRoutine(QStringLiteral("loadtvxraw"), [this] { loadtvxraw(); });
     // The edit mode is the refresh's stop flag.
-    addIntVariable(QStringLiteral("tolvanexstop"), [this] { return editflg ? 1 : 0; },
-                   [this](int v) { editflg = v != 0; });
-    addIntVariable(QStringLiteral("tvxsendflg"), [this] { return tvxsendflg ? 1 : 0; },
-                   [this](int v) { tvxsendflg = v != 0; });
+    addIntVariable(
+        QStringLiteral("tolvanexstop"), [this] { return editflg ? 1 : 0; },
+        [this](int v) { editflg = v != 0; });
+    addIntVariable(
+        QStringLiteral("tvxsendflg"), [this] { return tvxsendflg ? 1 : 0; },
+        [this](int v) { tvxsendflg = v != 0; });
 }
 
 Tolvanex::~Tolvanex() = default;
@@ -135,7 +137,8 @@ void Tolvanex::buildValues(QWidget* form, QBoxLayout* area)
         b->setReadOnly(true);
         line(i == 0 ? "AO 1 Status" : "AO 2  Status", b);
     }
-    for (const auto& [name, caption] : {std::pair{"ao1", "Analog Output 1"}, std::pair{"ao2", "Analog Output 2"}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"ao1", "Analog Output 1"}, std::pair{"ao2", "Analog Output 2"}}) {
         auto* l = new QLabel(status);
         l->setObjectName(QString::fromLatin1(name));
         line(caption, l);
@@ -143,8 +146,9 @@ void Tolvanex::buildValues(QWidget* form, QBoxLayout* area)
     auto* pst = new QLabel(status);
     pst->setObjectName(QStringLiteral("pst"));
     s->addWidget(pst, r++, 1);
-    for (const auto& [name, caption] : {std::pair{"di1", "Pressure Switch"}, std::pair{"di2", "Digital Input  2"},
-                                        std::pair{"oiText15", "Output 7"}, std::pair{"oiText16", "Output 8"}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"di1", "Pressure Switch"}, std::pair{"di2", "Digital Input  2"},
+          std::pair{"oiText15", "Output 7"}, std::pair{"oiText16", "Output 8"}}) {
         auto* b = new QLineEdit(status);
         b->setObjectName(QString::fromLatin1(name));
         line(caption, b);
@@ -190,7 +194,8 @@ void Tolvanex::showData()
     }
     for (const Field& f : fields())
         box(f.box)->setText(heater::shown(heater::decode(b[f.byte], b[f.byte + 1])));
-    label(QStringLiteral("pst"))->setText(numstr(heater::decode(b[heater::kPumpState], b[heater::kPumpState + 1])));
+    label(QStringLiteral("pst"))
+        ->setText(numstr(heater::decode(b[heater::kPumpState], b[heater::kPumpState + 1])));
     label(QStringLiteral("ao1"))->setText(heater::levelText(b[heater::kLevel]));
     label(QStringLiteral("ao2"))->setText(heater::levelText(b[heater::kLevel + heater::kPump2]));
 }
@@ -230,7 +235,8 @@ void Tolvanex::dbopen()
     // window shows the board file just opened.
     QListWidget* list = hiddenList(QStringLiteral("tvxList"));
     for (int k = 1; k <= heater::kBytes; ++k)
-        setDat(k, QString::number(std::clamp(static_cast<int>(roundEven(numval(listItem(list, k - 1)))), 0, 255)));
+        setDat(k, QString::number(
+                      std::clamp(static_cast<int>(roundEven(numval(listItem(list, k - 1)))), 0, 255)));
     savecopy();
     loadtvxraw();
 }

@@ -63,7 +63,7 @@ protected:
     void releaseControls() override;
 
 private:
-    std::vector<std::uint8_t> bytes() const;     // 1-22 (element 0 unused)
+    std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);
     // The six boxes, with the first byte of the field each one holds.
     struct Field {

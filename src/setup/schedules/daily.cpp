@@ -40,9 +40,12 @@ Daily::Daily() : PerOutputPattern(QString::fromLatin1(kName), QStringLiteral("ds
     setHiddenLists({{QStringLiteral("dsList"), kElements}});
     publishRoutines({QStringLiteral("dsassignout"), QStringLiteral("dsloadvar")});
     addRoutine(QStringLiteral("loadtempvar"), [this] { selectBlock(steps().shown()); });
-    addIntVariable(QStringLiteral("varcount"), [this] { return varcount; }, [this](int v) { varcount = v; });
-    addIntVariable(QStringLiteral("varcalc"), [this] { return varcalc; }, [this](int v) { varcalc = v; });
-    addIntVariable(kChannel, [this] { return dlcnt(); }, [this](int v) { setDlcnt(v); });
+    addIntVariable(
+        QStringLiteral("varcount"), [this] { return varcount; }, [this](int v) { varcount = v; });
+    addIntVariable(
+        QStringLiteral("varcalc"), [this] { return varcalc; }, [this](int v) { varcalc = v; });
+    addIntVariable(
+        kChannel, [this] { return dlcnt(); }, [this](int v) { setDlcnt(v); });
 }
 
 Daily::~Daily() = default;
@@ -126,8 +129,8 @@ void Daily::buildValues(QWidget* form, QBoxLayout* area)
 
     // Hidden as designed: the step buttons (the arrow keys press them), the
     // copy box and the hint.
-    for (const auto& [name, caption, tip] :
-         {std::tuple{"dsdone", "&Done", "Press to Enter data"}, std::tuple{"dsprev", "&Back", "Goto Previous Output"}}) {
+    for (const auto& [name, caption, tip] : {std::tuple{"dsdone", "&Done", "Press to Enter data"},
+                                             std::tuple{"dsprev", "&Back", "Goto Previous Output"}}) {
         auto* b = new QPushButton(QString::fromLatin1(caption), form);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromLatin1(tip));

@@ -89,8 +89,8 @@ public:
     int dlcnt() const;
     void setDlcnt(int n);
 
-    QLineEdit* dsText(int i);                                     // 2-29
-    QRadioButton* dsOption(int n) { return outputButton(n); }    // 1-8
+    QLineEdit* dsText(int i);                                 // 2-29
+    QRadioButton* dsOption(int n) { return outputButton(n); } // 1-8
     void dsOption_Click(int n) { outputClicked(n); }
 
 protected:

@@ -235,6 +235,6 @@ TEST_F(LockingWindow, Screenshot)
     open();
     w.form()->show();
     pumpEvents(50);
-    EXPECT_TRUE(
-        w.form()->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("locking-window.png")));
+    EXPECT_TRUE(w.form()->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("locking-window.png")));
 }

@@ -100,8 +100,8 @@ TEST_F(ManualWindow, OnlyAClickSendsTheWholeSet)
         board->clearLog();
         button("twoon")->click();
         EXPECT_EQ(board->requests(),
-                  QList<QByteArray>{bytesOf({0x05, 0x01, 0x2F, 0x09, 0x01, 0x03, 0x01, 0x03, 0x03, 0x03, 0x03, 0x03,
-                                             0x03, 0x58, 0x03})});
+                  QList<QByteArray>{bytesOf({0x05, 0x01, 0x2F, 0x09, 0x01, 0x03, 0x01, 0x03, 0x03, 0x03, 0x03,
+                                             0x03, 0x03, 0x58, 0x03})});
         // A board-file switch shows the set again and sends nothing.
         board->clearLog();
         form1().updateform();
@@ -140,8 +140,8 @@ TEST_F(ManualWindow, AFailedReadIsNotTakenAsTheSet)
         boardsim::addManualCommands(*board);
         board->clearLog();
         button("threeon")->click();
-        EXPECT_EQ(board->requests(), (QList<QByteArray>{wire(1, 48, {}),
-                                                       wire(1, 47, bytesOf({1, 3, 3, 1, 3, 3, 3, 3, 3}))}));
+        EXPECT_EQ(board->requests(),
+                  (QList<QByteArray>{wire(1, 48, {}), wire(1, 47, bytesOf({1, 3, 3, 1, 3, 3, 3, 3, 3}))}));
     });
 }
 
@@ -154,8 +154,8 @@ TEST_F(ManualWindow, ASwitchToAnotherBoardReadsItsSetBeforeSending)
         boardSet({1, 0, 0, 0, 3, 3, 3, 3, 0});
         board->clearLog();
         button("eighton")->click();
-        EXPECT_EQ(board->requests(), (QList<QByteArray>{wire(2, 48, {}),
-                                                       wire(2, 47, bytesOf({1, 0, 0, 0, 3, 3, 3, 3, 1}))}));
+        EXPECT_EQ(board->requests(),
+                  (QList<QByteArray>{wire(2, 48, {}), wire(2, 47, bytesOf({1, 0, 0, 0, 3, 3, 3, 3, 1}))}));
     });
 }
 
@@ -190,10 +190,12 @@ TEST_P(ManualStatus, RefreshShowsStatesAndSources)
         EXPECT_EQ(framesOf(87).size(), 1);
         int i = 0;
         for (const QByteArray& f : board->requests()) {
-            if (f[2] == 87)
+            if (f[2] == 87) {
                 EXPECT_EQ(board->replies()[i].size(), c.blockLength);
-            if (f[2] == 42)
+            }
+            if (f[2] == 42) {
                 EXPECT_EQ(board->replies()[i].size(), c.statusLength);
+            }
             ++i;
         }
         QString shown;
@@ -212,7 +214,8 @@ TEST_P(ManualStatus, RefreshShowsStatesAndSources)
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ManualStatus,
-                         ::testing::Values(StatusCase{17, 21, 63, "ON OFF ON"}, StatusCase{19, 21, 64, "OFF OFF ON"},
+                         ::testing::Values(StatusCase{17, 21, 63, "ON OFF ON"},
+                                           StatusCase{19, 21, 64, "OFF OFF ON"},
                                            StatusCase{20, 45, 64, "OFF OFF ON"}),
                          [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
 

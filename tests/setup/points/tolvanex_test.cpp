@@ -26,9 +26,9 @@ TEST(HeaterData, TenthsBothWays)
         int low, high;
         const char* shown;
     };
-    for (const Case& c : {Case{155, 255, "-10.0"}, Case{254, 255, "-0.1"}, Case{255, 255, "0.0"},
-                          Case{0, 0, "0.0"}, Case{0, 128, "-3276.7"}, Case{250, 0, "25.0"},
-                          Case{255, 127, "3276.7"}}) {
+    for (const Case& c :
+         {Case{155, 255, "-10.0"}, Case{254, 255, "-0.1"}, Case{255, 255, "0.0"}, Case{0, 0, "0.0"},
+          Case{0, 128, "-3276.7"}, Case{250, 0, "25.0"}, Case{255, 127, "3276.7"}}) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(heater::shown(heater::decode(c.low, c.high)), c.shown);
     }
@@ -56,7 +56,8 @@ protected:
     {
         // Pump 1: status on, external -10.0, internal 20.0, override 5.5,
         // level 128; pump 2 status off.
-        const int bytes[22] = {1, 155, 255, 200, 0, 55, 0, 254, 255, 9, 128, 0, 10, 0, 20, 0, 30, 0, 7, 0, 8, 255};
+        const int bytes[22] = {1, 155, 255, 200, 0, 55, 0, 254, 255, 9, 128,
+                               0, 10,  0,   20,  0, 30, 0, 7,   0,   8, 255};
         for (int k = 0; k < 22; ++k)
             records[1486 + k] = QString::number(bytes[k]);
     }

@@ -135,12 +135,13 @@ TEST_F(DailyWindow, SendAllSendsEightBlocksAndKeepsTheShownBlock)
     EXPECT_EQ(w.varcount, 29);
     EXPECT_EQ(w.varcalc, 56);
     EXPECT_EQ(w.dlcnt(), 0);
-    EXPECT_EQ(board->readMemory(boardsim::kDailyMemory, 224), expected[0].mid(4, 28) + [&] {
-        QByteArray rest;
-        for (int n = 2; n <= 8; ++n)
-            rest += expected[n - 1].mid(4, 28);
-        return rest;
-    }());
+    EXPECT_EQ(
+        board->readMemory(boardsim::kDailyMemory, 224), expected[0].mid(4, 28) + [&] {
+            QByteArray rest;
+            for (int n = 2; n <= 8; ++n)
+                rest += expected[n - 1].mid(4, 28);
+            return rest;
+        }());
 }
 
 TEST_F(DailyWindow, NoOutputChosenSendsNothingAndFails)
@@ -163,8 +164,8 @@ TEST_F(DailyWindow, InputCheckByPlace)
         bool passes;
     };
     const Case cases[] = {
-        {1, "23", true},  {1, "24", false}, // ON hour
-        {3, "24", true},  {3, "25", false}, // OFF hour
+        {1, "23", true},  {1, "24", false},                    // ON hour
+        {3, "24", true},  {3, "25", false},                    // OFF hour
         {2, "59", true},  {4, "60", false}, {26, "60", false}, // minutes
         {5, "-1", false}, {28, "ab", true}, {27, "23.5", true},
     };
@@ -230,5 +231,6 @@ TEST_F(DailyWindow, Screenshot)
     pumpEvents(50);
     for (int p = 2; p <= 29; ++p)
         EXPECT_TRUE(f->rect().contains(QRect(w.dsText(p)->mapTo(f, QPoint(0, 0)), w.dsText(p)->size()))) << p;
-    EXPECT_TRUE(f->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("daily-window.png")));
+    EXPECT_TRUE(
+        f->grab().toImage().save(QDir(QCoreApplication::applicationDirPath()).filePath("daily-window.png")));
 }
