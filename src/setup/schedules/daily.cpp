@@ -1,6 +1,7 @@
 #include "setup/schedules/daily.h"
 
 #include "app/form1.h"
+#include "app/stepkeys.h"
 #include "app/titles.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -124,6 +125,10 @@ void Daily::buildValues(QWidget* form, QBoxLayout* area)
     QWidget* outputs = makeOutputButtons(form, QStringLiteral("Frame2"), QStringLiteral("dsOption"),
                                          QStringLiteral("Output "), kOutputs);
     outputs->setToolTip(QStringLiteral("Click The Output You Want To Program"));
+    // The arrow keys step through the outputs: an output button must not
+    // also move the selection with them.
+    for (QRadioButton* b : outputs->findChildren<QRadioButton*>())
+        b->setFocusPolicy(Qt::NoFocus);
     top->addWidget(outputs, 1);
     area->addLayout(top);
 
@@ -135,7 +140,22 @@ void Daily::buildValues(QWidget* form, QBoxLayout* area)
         b->setObjectName(QString::fromLatin1(name));
         b->setToolTip(QString::fromLatin1(tip));
         b->hide();
+        const bool done = QByteArray(name) == "dsdone";
+        connect(b, &QPushButton::clicked, this, [this, done] { done ? next() : back(); });
     }
+    // The arrow keys step: Down presses Next/Done, Up presses Back.
+    // A key whose step closed the window may reach the old form once more
+    // on its way up: it must not load the window again.
+    installStepKeys(
+        form,
+        [this] {
+            if (isLoaded())
+                next();
+        },
+        [this] {
+            if (isLoaded())
+                back();
+        });
     auto* copy = new QCheckBox(QStringLiteral("Copy Enabled"), form);
     copy->setObjectName(QStringLiteral("copyenb"));
     copy->hide();

@@ -8,12 +8,14 @@
 #include "common/numtext.h"
 #include "setup/schedules/daily.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -42,6 +44,12 @@ protected:
         return b;
     }
     void type(int p, const QString& t) { w.dsText(p + 1)->setText(t); }
+    // An arrow key as the user presses it: at the widget with the focus.
+    void key(Qt::Key k)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == w.form() ? focus : w.form(), k);
+    }
 
     Daily& w = daily();
 };
@@ -216,6 +224,30 @@ TEST_F(DailyWindow, ClickStoresTheScreenIntoThePreviousOutput)
     EXPECT_EQ(w.dat(2), "30");
     EXPECT_EQ(w.dsText(3)->text(), "00");
     EXPECT_EQ(w.varcount, 113);
+}
+
+TEST_F(DailyWindow, ArrowKeysStepAndNextOnOutput8StoresAndCloses)
+{
+    form1().online = 0;
+    open();
+    w.form()->show();
+    pumpEvents(20);
+    w.saveall()->click();
+    type(1, "5");
+    key(Qt::Key_Down);
+    EXPECT_TRUE(w.dsOption(2)->isChecked());
+    EXPECT_EQ(w.dat(1), "5");
+    key(Qt::Key_Up);
+    EXPECT_TRUE(w.dsOption(1)->isChecked());
+    EXPECT_EQ(w.dsText(2)->text(), "05");
+    w.dsOption(8)->click();
+    type(28, "30");
+    Dialogs::queueAnswer(Answer::No);
+    key(Qt::Key_Down);
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(rec(39), "5");
+    EXPECT_EQ(rec(262), "30");
+    EXPECT_EQ(fileRecord(262), "");
 }
 
 TEST_F(DailyWindow, Screenshot)
