@@ -14,6 +14,9 @@
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_analogout.h"
+#include "boardsim/commands_daily.h"
+#include "boardsim/commands_locking.h"
+#include "boardsim/commands_manual.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_history.h"
@@ -76,6 +79,9 @@ int main(int argc, char** argv)
     boardsim::addAnalogOutCommands(board);
     boardsim::addOverrideCommands(board);
     boardsim::addTempAlarmCommands(board);
+    boardsim::addDailyCommands(board);
+    boardsim::addManualCommands(board);
+    boardsim::addLockingCommands(board);
     board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;

@@ -73,7 +73,7 @@ const Rule kRules[] = {
     {Way::KeyDebug, Gate::None, &kHotKey4, nullptr, false},
     {Way::KeyLogic, Gate::None, &kHotKey4, nullptr, false},
     {Way::KeyPushbutton, Gate::Job, &k34, nullptr, false},
-    {Way::KeyManual, Gate::Job, &k234, nullptr, false},
+    {Way::KeyManual, Gate::Job, &k34, nullptr, false},
     {Way::KeyTimedOverride, Gate::Job, &k234, nullptr, false},
     {Way::ToolOpenJob, Gate::None, &kOpenJob34, nullptr, false},
     {Way::ToolConnect, Gate::Job, &k1to5, nullptr, false},

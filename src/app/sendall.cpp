@@ -140,7 +140,11 @@ void Form1::savetoboard()
             QCoreApplication::processEvents();
             const int count = dsw->intVariable(QStringLiteral("varcount"));
             const int calc = dsw->intVariable(QStringLiteral("varcalc"));
-            auto* dwnload = dataSetWindow(QStringLiteral("dwnload"));
+            // The output channel: the bulk-transfer window's, or the daily
+            // window's own while that window is not loaded.
+            DataSetWindow* dwnload = dataSetWindow(QStringLiteral("dwnload"));
+            if (!dwnload || !dwnload->isLoaded())
+                dwnload = dsw->hasIntVariable(QStringLiteral("dlcnt")) ? dsw : nullptr;
             for (int page = 1; page <= 8; ++page) {
                 if (dwnload)
                     dwnload->setIntVariable(QStringLiteral("dlcnt"), page);

@@ -152,12 +152,13 @@ TEST_F(MenuTest, HotKeysFollowTheSameRules)
     EXPECT_EQ(opened, QStringList{"debugform"});
     EXPECT_FALSE(form1().udstop);
 
-    // The override and manual keys check the level of their menu items.
+    // The override and pushbutton keys check the level of their menu items;
+    // manual control asks the level of the other set-up windows.
     state(1, 1, 1, 1);
     QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
     QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
     QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);
-    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{kL234, kL234, kL34}));
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{kL34, kL234, kL34}));
     EXPECT_TRUE(opened.isEmpty());
 
     state(0, 1, 0, 0);

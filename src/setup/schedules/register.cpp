@@ -1,5 +1,6 @@
 #include "setup/schedules/register.h"
 
+#include "setup/schedules/daily.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/leadlag.h"
 #include "setup/schedules/litecontrol.h"
@@ -15,6 +16,7 @@ void registerWindows()
     registerLeadlag();
     registerTimeoverride();
     registerPboverride();
+    registerDaily();
 }
 
 } // namespace tvx::schedules

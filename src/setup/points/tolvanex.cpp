@@ -1,0 +1,285 @@
+#include "setup/points/tolvanex.h"
+
+#include "app/form1.h"
+#include "app/openers.h"
+#include "common/numtext.h"
+#include "link/form6.h"
+#include "setup/points/backcolour.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tvx {
+
+namespace {
+const bool kRegistered = [] {
+    registerDataSetWindow(QString::fromLatin1(Tolvanex::kName), [] { return &tolvanex(); });
+    return true;
+}();
+
+QString arrayName(const char* name, int i)
+{
+    return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
+}
+} // namespace
+
+Tolvanex::Tolvanex() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("tvx"))
+{
+    setElementCount(heater::kBytes);
+    setHiddenLists({{QStringLiteral("tvxList"), heater::kBytes}});
+    publishRoutines({});
+    addRoutine(QStringLiteral("tvxdisplay"), [this] { tvxdisplay(); });
+    addRoutine(QStringLiteral("tvxldvar"), [this] { tvxldvar(); });
+    addRoutine(QStringLiteral("loadtvxraw"), [this] { loadtvxraw(); });
+    // The edit mode is the refresh's stop flag.
+    addIntVariable(
+        QStringLiteral("tolvanexstop"), [this] { return editflg ? 1 : 0; },
+        [this](int v) { editflg = v != 0; });
+    addIntVariable(
+        QStringLiteral("tvxsendflg"), [this] { return tvxsendflg ? 1 : 0; },
+        [this](int v) { tvxsendflg = v != 0; });
+}
+
+Tolvanex::~Tolvanex() = default;
+
+std::vector<Tolvanex::Field> Tolvanex::fields()
+{
+    std::vector<Field> f;
+    for (int pump = 0; pump < 2; ++pump) {
+        const int at = pump * heater::kPump2;
+        f.push_back({arrayName("edt", pump), heater::kExternal + at});
+        f.push_back({arrayName("idt", pump), heater::kInternal + at});
+        f.push_back({arrayName("moverride", pump), heater::kOverride + at});
+    }
+    return f;
+}
+
+QLineEdit* Tolvanex::box(const QString& name)
+{
+    return control<QLineEdit>(name);
+}
+
+QLabel* Tolvanex::label(const QString& name)
+{
+    return control<QLabel>(name);
+}
+
+std::vector<std::uint8_t> Tolvanex::bytes() const
+{
+    std::vector<std::uint8_t> b(heater::kBytes + 1, 0);
+    for (int k = 1; k <= heater::kBytes; ++k)
+        b[k] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(roundEven(numval(dat(k)))), 0, 255));
+    return b;
+}
+
+void Tolvanex::setBytes(const std::vector<std::uint8_t>& b)
+{
+    for (int k = 1; k <= heater::kBytes; ++k)
+        setDat(k, QString::number(b[k]));
+}
+
+// ---------------------------------------------------------------------------
+// The form
+
+void Tolvanex::buildValues(QWidget* form, QBoxLayout* area)
+{
+    auto* cframe = new QGroupBox(form);
+    cframe->setObjectName(QStringLiteral("cframe"));
+    auto* outer = new QVBoxLayout(cframe);
+    auto* setup = new QGroupBox(QStringLiteral("Zentrova Setup"), cframe);
+    auto* g = new QGridLayout(setup);
+    const char* heads[] = {"External Design Temp.", "Internal Design Temp.", "Modulation Override"};
+    for (int c = 0; c < 3; ++c) {
+        auto* l = new QLabel(QString::fromLatin1(heads[c]), setup);
+        l->setAlignment(Qt::AlignCenter);
+        g->addWidget(l, 0, c + 1);
+    }
+    for (int pump = 0; pump < 2; ++pump) {
+        auto* row = new QLabel(QStringLiteral("Pump ") + QString::number(pump + 1), setup);
+        row->setObjectName(arrayName("setup", pump));
+        g->addWidget(row, pump + 1, 0);
+        int c = 1;
+        for (const char* name : {"edt", "idt", "moverride"}) {
+            auto* b = new QLineEdit(setup);
+            b->setObjectName(arrayName(name, pump));
+            b->setAlignment(Qt::AlignCenter);
+            b->setFixedWidth(80);
+            selectAllOnFocus(b);
+            connect(b, &QLineEdit::textChanged, b,
+                    [b](const QString& t) { b->setCursorPosition(static_cast<int>(t.size())); });
+            g->addWidget(b, pump + 1, c++);
+            b->setVisible(pump == 0);
+        }
+        row->setVisible(pump == 0);
+    }
+    outer->addWidget(setup);
+    area->addWidget(cframe);
+    addValueFrame(cframe);
+
+    // Hidden as designed: the pump status.
+    auto* status = new QGroupBox(QStringLiteral("Pump Status"), form);
+    status->setObjectName(QStringLiteral("pumpstatus"));
+    auto* s = new QGridLayout(status);
+    int r = 0;
+    auto line = [&](const char* caption, QWidget* w) {
+        s->addWidget(new QLabel(QString::fromLatin1(caption), status), r, 0);
+        s->addWidget(w, r++, 1);
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QLineEdit(status);
+        b->setObjectName(arrayName("aostat", i));
+        b->setReadOnly(true);
+        line(i == 0 ? "AO 1 Status" : "AO 2  Status", b);
+    }
+    for (const auto& [name, caption] :
+         {std::pair{"ao1", "Analog Output 1"}, std::pair{"ao2", "Analog Output 2"}}) {
+        auto* l = new QLabel(status);
+        l->setObjectName(QString::fromLatin1(name));
+        line(caption, l);
+    }
+    auto* pst = new QLabel(status);
+    pst->setObjectName(QStringLiteral("pst"));
+    s->addWidget(pst, r++, 1);
+    for (const auto& [name, caption] :
+         {std::pair{"di1", "Pressure Switch"}, std::pair{"di2", "Digital Input  2"},
+          std::pair{"oiText15", "Output 7"}, std::pair{"oiText16", "Output 8"}}) {
+        auto* b = new QLineEdit(status);
+        b->setObjectName(QString::fromLatin1(name));
+        line(caption, b);
+    }
+    status->hide();
+}
+
+void Tolvanex::releaseControls() {}
+
+void Tolvanex::Form_Load()
+{
+    DataSetPattern::Form_Load();
+    saveall()->setText(QStringLiteral("&Edit"));
+    editflg = false;
+    tvxsendflg = false;
+}
+
+// ---------------------------------------------------------------------------
+// Moving the data
+
+void Tolvanex::loadtvxraw()
+{
+    form6().tvxdatasend(bytes());
+}
+
+void Tolvanex::tvxdisplay()
+{
+    display();
+}
+
+void Tolvanex::showData()
+{
+    std::vector<std::uint8_t> b(heater::kBytes + 1, 0);
+    form6().tvxdataload(b);
+    setBytes(b);
+    for (int pump = 0; pump < 2; ++pump) {
+        const int v = b[heater::kStatus + pump * heater::kPump2];
+        QLineEdit* st = box(arrayName("aostat", pump));
+        if (v == 1)
+            backcolour::showStatus(st, QStringLiteral("ON"), backcolour::kGreen);
+        else if (v == 0)
+            backcolour::showStatus(st, QStringLiteral("OFF"), backcolour::kRed);
+    }
+    for (const Field& f : fields())
+        box(f.box)->setText(heater::shown(heater::decode(b[f.byte], b[f.byte + 1])));
+    label(QStringLiteral("pst"))
+        ->setText(numstr(heater::decode(b[heater::kPumpState], b[heater::kPumpState + 1])));
+    label(QStringLiteral("ao1"))->setText(heater::levelText(b[heater::kLevel]));
+    label(QStringLiteral("ao2"))->setText(heater::levelText(b[heater::kLevel + heater::kPump2]));
+}
+
+bool Tolvanex::idiotproof()
+{
+    errflg = 0;
+    if (isLoaded())
+        for (const Field& f : fields())
+            if (!heater::encode(numval(box(f.box)->text())))
+                errflg = 1;
+    if (errflg)
+        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, MsgIcon::None);
+    return errflg == 0;
+}
+
+bool Tolvanex::tvxldvar()
+{
+    load();
+    if (!idiotproof())
+        return false;
+    std::vector<std::uint8_t> b = bytes();
+    for (const Field& f : fields()) {
+        const auto pair = heater::encode(numval(box(f.box)->text()));
+        b[f.byte] = (*pair)[0];
+        b[f.byte + 1] = (*pair)[1];
+    }
+    setBytes(b);
+    form6().tvxdatasend(b);
+    return true;
+}
+
+void Tolvanex::dbopen()
+{
+    // Records hold the bytes as numbers; one that no byte can hold is kept
+    // within 0-255. The data set also goes into the heater buffer, so the
+    // window shows the board file just opened.
+    QListWidget* list = hiddenList(QStringLiteral("tvxList"));
+    for (int k = 1; k <= heater::kBytes; ++k)
+        setDat(k, QString::number(
+                      std::clamp(static_cast<int>(roundEven(numval(listItem(list, k - 1)))), 0, 255)));
+    savecopy();
+    loadtvxraw();
+}
+
+// ---------------------------------------------------------------------------
+// Edit cycle: the refresh does the sending.
+
+void Tolvanex::firstEditPress()
+{
+    saveall()->setText(QStringLiteral("Send To Controller"));
+    setValueFramesEnabled(true);
+    editflg = true; // the refresh reads no heater data meanwhile
+}
+
+void Tolvanex::secondEditPress()
+{
+    if (!tvxldvar())
+        return;
+    dbload();
+    display();
+    if (!storeInBoardFile())
+        return;
+    tvxsendflg = true;
+}
+
+// ---------------------------------------------------------------------------
+
+void registerTolvanex()
+{
+    (void)kRegistered;
+    openers::setOpener(QString::fromLatin1(Tolvanex::kName), [] {
+        Form1& f = form1();
+        if (f.online != 1) {
+            Dialogs::message(QStringLiteral("You must be Online before opening this Window"), MsgButtons::Ok,
+                             MsgIcon::None);
+            return;
+        }
+        Tolvanex& t = tolvanex();
+        f.opentolvanex();
+        t.loadtvxraw();
+        t.tvxdisplay();
+        t.show();
+    });
+}
+
+} // namespace tvx

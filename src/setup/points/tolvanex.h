@@ -1,0 +1,84 @@
+#pragma once
+// tolvanex ("Zentrova Setup"): the heater set-up of a board, two pumps with
+// an external and an internal design temperature and a modulation override
+// each (data in heaterdata.h). Only pump 1's three values are on screen;
+// pump 2 and the status values are carried all the same.
+//
+// The window never exchanges frames itself: the link keeps the 22 bytes in
+// its heater buffer, the main window's refresh reads the board into it
+// (command 107) and sends it (command 106) when the window asks through
+// tvxsendflg; tolvanexstop holds the refresh's reads off while editing.
+// Hidden list tvxList, records 1487-1508. The window is modeless.
+//
+// Departures from the shared life cycle: the first Edit press does not pause
+// the refresh; the second takes the boxes in (a value whose tenths a 16-bit
+// field cannot hold is refused), stores the board file and asks the refresh
+// to send; the close asks nothing. Opening a board file's data set also puts
+// it into the heater buffer, so that after a board-file switch the window
+// shows the new board file's values.
+
+#include "app/datasetpattern.h"
+#include "setup/points/heaterdata.h"
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+
+namespace tvx {
+
+class Tolvanex : public DataSetPattern {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "tolvanex";
+    Tolvanex();
+    ~Tolvanex() override;
+
+    void tvxdisplay();
+    // False (with "Invalid Input") when a box does not fit its field.
+    bool tvxldvar();
+    void tvxdbload() { dbload(); }
+    void tvxdbopen() { dbopen(); }
+    void loadtvxraw();
+
+    bool tolvanexstop = false;
+    bool tvxsendflg = false;
+
+    // Controls by their array names: edt(0), idt(1), aostat(0), ...
+    QLineEdit* box(const QString& name);
+    QLabel* label(const QString& name);
+
+    void dbopen() override;
+    bool idiotproof() override;
+
+protected:
+    QString caption() const override { return QStringLiteral("Zentrova Setup"); }
+    QString saveallCaption() const override { return QStringLiteral("&Edit"); }
+    void buildValues(QWidget* form, QBoxLayout* area) override;
+    void showData() override;
+    void firstEditPress() override;
+    void secondEditPress() override;
+    bool closeStep() override { return true; }
+    void Form_Load() override;
+    void releaseControls() override;
+
+private:
+    std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
+    void setBytes(const std::vector<std::uint8_t>& b);
+    // The six boxes, with the first byte of the field each one holds.
+    struct Field {
+        QString box;
+        int byte;
+    };
+    static std::vector<Field> fields();
+};
+
+inline Tolvanex& tolvanex()
+{
+    return win<Tolvanex>();
+}
+
+// Registers the heater window's opener.
+void registerTolvanex();
+
+} // namespace tvx
