@@ -3,6 +3,8 @@
 
 #include "screens/graphics/editing.h"
 
+#include "common/numtext.h"
+
 #include <gtest/gtest.h>
 
 using namespace tvx::screens;
@@ -142,6 +144,48 @@ TEST(Editing, SteppingStaysInsideTheRecords)
     }
     e[10] = QStringLiteral("2100");
     EXPECT_TRUE(prevElement(f, e, QStringLiteral("AIDATA"), 0).found);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Editing, DamagedRecordsNeverUpsetTheStepping)
+{
+    // Truncated, random and mutated records: the walks end, and a found
+    // element is always one of the wanted type and screen.
+    const QByteArray valid = "0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0";
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    GraphicsFile f;
+    for (int r = kFirstElementRecord; r <= 2000; ++r) {
+        QByteArray t = valid;
+        switch (rnd() % 3) {
+        case 0: t.truncate(static_cast<int>(rnd() % (valid.size() + 1))); break;
+        case 1:
+            t = QByteArray(static_cast<int>(rnd() % 128), '\0');
+            for (char& c : t)
+                c = static_cast<char>(rnd() % 256);
+            break;
+        default:
+            for (int k = 0; k < 4; ++k)
+                t[static_cast<int>(rnd() % t.size())] = static_cast<char>(rnd() % 256);
+        }
+        f.setRecord(r, QString::fromLatin1(t));
+    }
+    f.recordnum = 2001;
+    const QString ai = QStringLiteral("AIDATA");
+    Element e;
+    for (int i = 0; i < 200; ++i) {
+        e[10] = QString::number(static_cast<int>(rnd() % 2200) - 100);
+        for (const Step& s : {nextElement(f, e, ai, 0), prevElement(f, e, ai, 0)})
+            if (s.found) {
+                EXPECT_EQ(s.shown.tag(), ai);
+                EXPECT_EQ(tvx::numval(s.shown[1]), 0);
+            }
+    }
+    if (const auto first = firstElement(f, ai, 0))
+        EXPECT_EQ(first->tag(), ai);
 }
 
 } // namespace
