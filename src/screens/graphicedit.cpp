@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "common/dialogs.h"
+#include "common/entrybox.h"
 #include "common/numtext.h"
 #include "screens/graphic.h"
 #include "screens/placement.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tvx {
@@ -28,19 +28,6 @@ QString indexed(const char* name, int i)
 {
     return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
 }
-
-// Text boxes select their whole text when they get the focus.
-class EditBox : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void focusInEvent(QFocusEvent* e) override
-    {
-        QLineEdit::focusInEvent(e);
-        QTimer::singleShot(0, this, &QLineEdit::selectAll);
-    }
-};
 
 QPushButton* button(const QString& text, const char* name, QWidget* parent)
 {
@@ -90,9 +77,10 @@ QWidget* GraphicEdit::createForm()
         tabinfo_[static_cast<std::size_t>(i)] = f;
     }
     for (int i = 0; i < 10; ++i) {
-        auto* b = new EditBox(tabinfo_[(i == 1 || i == 2) ? 0 : 1]);
+        auto* b = new QLineEdit(tabinfo_[(i == 1 || i == 2) ? 0 : 1]);
         b->setObjectName(indexed("bdat", i));
         b->setEnabled(false);
+        selectAllOnFocus(b);
         connect(b, &QLineEdit::textChanged, this, [this, b, i] {
             b->setCursorPosition(static_cast<int>(b->text().size()));
             if (loading_)
@@ -108,12 +96,12 @@ QWidget* GraphicEdit::createForm()
         });
         bdat_[static_cast<std::size_t>(i)] = b;
     }
-    bdat_[1]->setMaxLength(15);
-    bdat_[3]->setMaxLength(3);
-    bdat_[4]->setMaxLength(6);
-    bdat_[9]->setMaxLength(1);
+    limitTyping(bdat_[1], 15);
+    limitTyping(bdat_[3], 3);
+    limitTyping(bdat_[4], 6);
+    limitTyping(bdat_[9], 1);
     for (int i = 5; i <= 8; ++i)
-        bdat_[static_cast<std::size_t>(i)]->setMaxLength(8);
+        limitTyping(bdat_[static_cast<std::size_t>(i)], 8);
 
     // The screen-button page.
     {
@@ -126,10 +114,12 @@ QWidget* GraphicEdit::createForm()
         browsebut_->setEnabled(false);
         g->addWidget(browsebut_, 1, 2);
         g->addWidget(new QLabel(QStringLiteral("Box Adjustments"), tabinfo_[0]), 2, 0);
-        xadj_ = new EditBox(tabinfo_[0]);
+        xadj_ = new QLineEdit(tabinfo_[0]);
         xadj_->setObjectName(QStringLiteral("xadj"));
-        yadj_ = new EditBox(tabinfo_[0]);
+        yadj_ = new QLineEdit(tabinfo_[0]);
         yadj_->setObjectName(QStringLiteral("yadj"));
+        selectAllOnFocus(xadj_);
+        selectAllOnFocus(yadj_);
         g->addWidget(xadj_, 2, 1);
         g->addWidget(yadj_, 2, 2);
     }
