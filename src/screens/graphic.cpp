@@ -620,6 +620,16 @@ void Graphic::endSend()
 // ---------------------------------------------------------------------------
 // The status window's refresh tick
 
+void Graphic::refreshStep()
+{
+    if (!isLoaded())
+        return;
+    if (isVisible())
+        live().setTimerEnabled(!gflg);
+    else if (!live().isVisible())
+        unload(UnloadMode::Code);
+}
+
 void Graphic::graphicenb()
 {
     live().setVariable(QStringLiteral("cmdenb"), QString::number(session_.graphicenb(form1().addressbox())));

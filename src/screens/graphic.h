@@ -75,6 +75,10 @@ public:
     // Element names are unique among the element records; sets dupflg.
     bool dupchk(const QString& name);
 
+    // The main window's periodic refresh: while shown, the status window's
+    // timer follows gflg; hidden together with the status window, unloads.
+    void refreshStep();
+
     // ---- the status window's refresh tick ----
     void graphicenb();
     void loadf();

@@ -2,6 +2,7 @@
 
 #include "app/livedata.h"
 #include "app/openers.h"
+#include "app/refresh.h"
 #include "screens/blogic.h"
 #include "screens/graphic.h"
 #include "screens/graphicedit.h"
@@ -19,6 +20,7 @@ void registerWindows()
     // goes, and the placement by mouse follows each new load of it.
     QObject::connect(&graphic(), &Window::windowLoaded, &placement(), [] { placement().attach(); });
     QObject::connect(&graphic(), &Window::windowUnloaded, &graphicedit(), [] { graphicedit().unload(UnloadMode::Code); });
+    refresh::setSpecialStep(QString::fromLatin1(Graphic::kName), [] { graphic().refreshStep(); });
     livedata::GraphicHooks hooks;
     hooks.visible = [] { return graphic().isLoaded() && graphic().isVisible(); };
     hooks.loadf = [] { graphic().loadf(); };

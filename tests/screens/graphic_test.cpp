@@ -14,6 +14,8 @@
 #include "support/linkfixture.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -203,6 +205,34 @@ TEST_F(GraphicTest, EditThenSendToController)
     EXPECT_EQ(written, QStringLiteral("802=15"));
 }
 
+TEST_F(GraphicTest, MainWindowRefreshFollowsTheMode)
+{
+    writeFile(kScreens);
+    graphic().show();
+    Form1& f = form1();
+    f.online = 1;
+    f.udstop = true;
+    edit()->setEnabled(true);
+    edit()->click(); // sending: the refresh keeps the poll timer off
+    live.timer = true;
+    f.autoupdate();
+    EXPECT_FALSE(live.timer);
+    action("mnustatmode")->trigger();
+    live.timer = false;
+    f.autoupdate();
+    EXPECT_TRUE(live.timer);
+
+    // Hidden with the status window hidden too: the window is unloaded.
+    graphic().control<QPushButton>(QStringLiteral("gpdone"))->click();
+    EXPECT_TRUE(graphic().isLoaded());
+    live.visible = true;
+    f.autoupdate();
+    EXPECT_TRUE(graphic().isLoaded());
+    live.visible = false;
+    f.autoupdate();
+    EXPECT_FALSE(graphic().isLoaded());
+}
+
 TEST_F(GraphicTest, PicturesElementsAndScreenshot)
 {
     QImage img(64, 48, QImage::Format_RGB32);
@@ -252,6 +282,44 @@ TEST_F(GraphicTest, PicturesElementsAndScreenshot)
     EXPECT_EQ(named("Main_kW__A__METERDATA"), nullptr);
     ASSERT_TRUE(onDisk.open(GraphicsFile::pathFor(home()), nullptr));
     EXPECT_EQ(onDisk.record(102), QStringLiteral("0,Deleted,*,*,*,*,*,*,*,102,0,0000"));
+}
+
+// Damaged picture files: each is refused with a message or shown, never a crash.
+TEST_F(GraphicTest, DamagedPicturesAreRefusedClearly)
+{
+    QImage img(32, 24, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    QByteArray png;
+    {
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+    }
+    const QByteArray path = homeFile(QStringLiteral("pic.png")).toLatin1();
+    writeFile({{33, ""}, {34, path.constData()}});
+    graphic().show();
+    Graphic& g = graphic();
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray b = png;
+        if (round % 3 == 0)
+            b.truncate(rng.bounded(png.size()));
+        else if (round % 3 == 1)
+            for (int k = 0; k < 8; ++k)
+                b[rng.bounded(b.size())] = char(rng.bounded(256));
+        else
+            for (char& c : b)
+                c = char(rng.bounded(256));
+        QFile f(QString::fromLatin1(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+        f.close();
+        Dialogs::clear();
+        g.selector(1)->click();
+        const QStringList shown = Dialogs::shownTexts();
+        EXPECT_TRUE(shown.isEmpty() || shown == QStringList{"File Error  481  Invalid picture"}) << round;
+        g.selector(0)->click();
+    }
 }
 
 } // namespace

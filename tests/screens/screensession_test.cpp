@@ -93,8 +93,13 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     EXPECT_TRUE(session.aosetpointboards[3]);
     EXPECT_FALSE(session.setpointboards[4]);
 
-    // A failed read leaves its kind alone; a timed-out exchange still marks setpoints.
+    // Choosing a screen clears the marks of every board address.
+    session.aosetpointboards[200] = true;
     session.choose(0);
+    EXPECT_FALSE(session.setpointboards[3]);
+    EXPECT_FALSE(session.aosetpointboards[200]);
+
+    // A failed read leaves its kind alone; a timed-out exchange still marks setpoints.
     live.vars["aicommflg"] = QStringLiteral("False");
     live.fields["aitb2"].text = QStringLiteral("99.9");
     live.vars["setpoint1"] = QStringLiteral("12");

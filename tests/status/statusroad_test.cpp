@@ -15,7 +15,7 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "status/dostat.h"
-#include "support/setupfixture.h"
+#include "support/liveroadfixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,63 +31,23 @@ using namespace tvx::test;
 
 namespace {
 
-class StatusRoad : public WindowTest {
+class StatusRoad : public LiveRoad {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        setTimeScale(0.02);
-        board = std::make_unique<boardsim::Board>(1, 20);
-        boardsim::addBlockCommands(*board);
-        boardsim::addIosetupCommands(*board);
-        boardsim::addStatusCommands(*board);
-        server = std::make_unique<boardsim::TcpServer>(*board);
-        ASSERT_TRUE(server->listen());
-        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-        QStringList records(1695);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+        LiveRoad::SetUp();
         QFile pw(homeFile("Kestrix.dll"));
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
         pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
     }
-    void TearDown() override
-    {
-        form1().Timer1()->stop();
-        form6().tcpClient().close();
-        WindowTest::TearDown();
-        server.reset();
-        board.reset();
-    }
-
-    std::unique_ptr<boardsim::Board> board;
-    std::unique_ptr<boardsim::TcpServer> server;
 };
 
 TEST_F(StatusRoad, BoardStatusFromTheMenuPollsTheBoardOverTcp)
 {
-    // The main window with its menus (start-up's own windows are not needed).
+    // The main window with its menus (start-up's own windows are not needed),
+    // connected over TCP with the job's board file open.
+    connectAndOpenJob("board1.KVL");
     Form1& f = form1();
-    f.load();
-
-    // Connect over TCP and open the job's board file.
-    Form6& f6 = form6();
-    f6.comm.internetflg = true;
-    f6.tcpClient().setRemoteHost("127.0.0.1");
-    f6.tcpClient().setRemotePort(server->port());
-    f6.tcpClient().connectToRemote();
-    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-    timedate().address = 1;
-    f.version_chk();
-    ASSERT_FALSE(f6.failed());
-    f.online = 1;
-    f.udstop = true;
-    openjob().jobpath = homeFile("Plaza");
-    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
-    ASSERT_TRUE(f.dbopen());
-    f.jobstat = 1;
-    f.sysmode = 1;
-    Dialogs::clear();
 
     board->writeMemory(boardsim::kControlSourceMemory, bytesOf({0, 0, 14}));
     boardsim::setOutputBits(*board, 0x04);

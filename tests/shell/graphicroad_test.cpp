@@ -1,0 +1,133 @@
+// End to end: the program connected to the simulated board over a loopback
+// TCP port, a job open, "Graphic View" from the menu, the status window's
+// timer filling a logic-variable box from the board, and an edited value
+// sent back with "Send To Controller".
+
+#include "app/form1.h"
+#include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_status.h"
+#include "common/recordfile.h"
+#include "link/form6.h"
+#include "screens/graphic.h"
+#include "screens/graphics/graphicsfile.h"
+#include "status/dostat.h"
+#include "support/liveroadfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class GraphicRoad : public LiveRoad {
+protected:
+    void SetUp() override
+    {
+        LiveRoad::SetUp();
+        QStringList graphics(2001);
+        graphics[0] = "Plant";
+        graphics[100] = "102";
+        graphics[101] = "0,LOGICVAR,Level,1,24,2000,2000,855,285,101,0,000.0";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    }
+    // The job's board of address 1, as the screens' board stepping finds it.
+    void connectAndOpenJob()
+    {
+        LiveRoad::connectAndOpenJob("Plaza_001.KVL");
+        form1().setAddressbox("1");
+    }
+};
+
+TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
+{
+    connectAndOpenJob();
+    Form1& f = form1();
+    board->writeMemory(24, bytesOf({0xE8, 0x03})); // 1000: shown as 100.0
+    board->clearLog();
+    QAction* item = f.mainWindow()->findChild<QAction*>("mnugraphic");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Graphic& g = graphic();
+    ASSERT_TRUE(g.isVisible());
+    EXPECT_EQ(g.selector(0)->text(), "Plant");
+    Dostat& d = dostat();
+    EXPECT_TRUE(d.isLoaded());
+    EXPECT_FALSE(d.isVisible());
+
+    // The status window's timer reads the variable for the screen.
+    ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() == "100.0"; }));
+    EXPECT_EQ(framesWithCommand(*board, 57).value(0), bytesOf({0x05, 0x01, 0x39, 0x03, 0x00, 0x18, 0x04, 0x61, 0x03}));
+
+    QPushButton* edit = g.control<QPushButton>("edit");
+    ASSERT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+    edit->click();
+    EXPECT_EQ(edit->text(), "Send To Controller");
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+    g.box(101)->setText("72.5");
+    board->clearLog();
+    edit->click();
+    EXPECT_EQ(edit->text(), "&Edit");
+    EXPECT_EQ(framesWithCommand(*board, 60),
+              QList<QByteArray>{bytesOf({0x05, 0x01, 0x3C, 0x05, 0x05, 0x00, 0x18, 0xD5, 0x02, 0x3E, 0x03})});
+    EXPECT_EQ(board->readMemory(24, 2), bytesOf({0xD5, 0x02}));
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    // Closing the graphic window unloads the hidden status window too.
+    g.selector(33)->click();
+    EXPECT_FALSE(g.isLoaded());
+    EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
+// A setpoint entry goes back with the board's own setpoint set, read just
+// before the write, in the length its firmware takes.
+TEST_F(GraphicRoad, SetpointEntryIsWrittenAfterReadingTheBoardsOwnSet)
+{
+    QStringList graphics(2001);
+    graphics[100] = "102";
+    graphics[101] = "0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    connectAndOpenJob();
+    const struct {
+        int firmware;
+        int set; // setpoint bytes in the read reply and the write
+    } cases[] = {{20, 80}, {17, 56}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        board->setFirmware(c.firmware);
+        form1().version_chk();
+        const QByteArray memory(80, '\0');
+        board->writeMemory(boardsim::kSetpointMemory, memory);
+        graphic().show();
+        Graphic& g = graphic();
+        Dostat& d = dostat();
+        ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() != "NA"; }));
+        QPushButton* edit = g.control<QPushButton>("edit");
+        edit->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        const QString before = g.box(101)->text();
+        g.box(101)->setText(QString::number(before.toDouble() + 5));
+        board->clearLog();
+        edit->click();
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        // The read first, then the write of the whole set to board 1.
+        ASSERT_GE(board->requests().size(), 2);
+        EXPECT_EQ(board->requests().value(0), bytesOf({0x05, 0x01, 0x1B, 0x00, 0x24, 0x03}));
+        const QList<QByteArray> writes = framesWithCommand(*board, 26);
+        ASSERT_EQ(writes.size(), 1);
+        EXPECT_EQ(writes[0].size(), 4 + c.set + 6 + 2);
+        EXPECT_EQ(static_cast<unsigned char>(writes[0][3]), c.set + 6);
+        const QByteArray after = board->readMemory(boardsim::kSetpointMemory, c.set);
+        EXPECT_EQ(after, writes[0].mid(4, c.set));
+        EXPECT_NE(after, memory.left(c.set));
+        g.selector(33)->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+    }
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// A main board that answers the status window, on a loopback TCP port, and
+// a job "Plaza" in the test's program folder: the program's main window
+// (without start-up) connects over TCP and opens one board file.
+
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "boardsim/boardsim.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
+#include "boardsim/transports.h"
+#include "common/recordfile.h"
+#include "common/wait.h"
+#include "connection/timedate.h"
+#include "link/form6.h"
+#include "link/tcpclient.h"
+#include "support/setupfixture.h"
+
+#include <QDir>
+#include <QTimer>
+#include <memory>
+
+namespace tvx::test {
+
+class LiveRoad : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setTimeScale(0.02);
+        board = std::make_unique<boardsim::Board>(1, 20);
+        boardsim::addBlockCommands(*board);
+        boardsim::addIosetupCommands(*board);
+        boardsim::addStatusCommands(*board);
+        server = std::make_unique<boardsim::TcpServer>(*board);
+        ASSERT_TRUE(server->listen());
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+    }
+    void TearDown() override
+    {
+        form1().Timer1()->stop();
+        form6().tcpClient().close();
+        WindowTest::TearDown();
+        server.reset();
+        board.reset();
+    }
+
+    // Loads the main window, connects over TCP and opens Plaza/<boardFile>
+    // (made empty, Fahrenheit); the refresh stays paused.
+    void connectAndOpenJob(const QString& boardFile)
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/" + boardFile), 128, records, nullptr));
+        Form1& f = form1();
+        f.load();
+        Form6& f6 = form6();
+        f6.comm.internetflg = true;
+        f6.tcpClient().setRemoteHost("127.0.0.1");
+        f6.tcpClient().setRemotePort(server->port());
+        f6.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        timedate().address = 1;
+        f.version_chk();
+        ASSERT_FALSE(f6.failed());
+        f.online = 1;
+        f.udstop = true;
+        openjob().jobpath = homeFile("Plaza");
+        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/" + boardFile)));
+        ASSERT_TRUE(f.dbopen());
+        f.jobstat = 1;
+        f.sysmode = 1;
+        Dialogs::clear();
+    }
+
+    std::unique_ptr<boardsim::Board> board;
+    std::unique_ptr<boardsim::TcpServer> server;
+};
+
+} // namespace tvx::test
