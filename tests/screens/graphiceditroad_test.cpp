@@ -1,15 +1,14 @@
-// End to end: the program starts and connects to the simulated board over a
+// End to end: the program connects to the simulated board over a
 // loopback TCP port; "Graphic View" from the menu, Programming Mode, "Edit
 // Graphics"; a new element is created, dragged into place with the mouse and
 // saved into the job's graphics file.
 
 #include "app/openjob.h"
 #include "common/dialogs.h"
-#include "common/recordfile.h"
 #include "screens/graphic.h"
 #include "screens/graphicedit.h"
 #include "screens/graphics/graphicsfile.h"
-#include "support/roadfixture.h"
+#include "support/liveroadfixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,20 +21,27 @@
 using namespace tvx;
 using namespace tvx::test;
 
-using GraphicEditRoad = RoadTest;
+namespace {
+
+class GraphicEditRoad : public LiveRoad {
+protected:
+    // Types into a box as a user does: a click into it, then the keys.
+    static void type(QLineEdit* box, const QString& text)
+    {
+        QTest::mouseClick(box, Qt::LeftButton);
+        pumpEvents(5);
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
+
+} // namespace
 
 TEST_F(GraphicEditRoad, NewElementFromTheMenuIntoTheGraphicsFile)
 {
-    // A job with one board file.
-    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-    QStringList records(1695);
-    records[0] = records[1] = records[30] = records[1601] = "1";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
-    start();
-    connect();
+    connectAndOpenJob("Plaza_001.KVL");
     Form1& f = form1();
-    openJob();
-    ASSERT_TRUE(f.boardFileOpen()) << Dialogs::shownTexts().join('|').toStdString();
+    f.setAddressbox("1");
 
     QAction* view = f.mainWindow()->findChild<QAction*>("mnugraphic");
     ASSERT_NE(view, nullptr);
@@ -43,6 +49,8 @@ TEST_F(GraphicEditRoad, NewElementFromTheMenuIntoTheGraphicsFile)
     Graphic& g = graphic();
     ASSERT_TRUE(g.isVisible());
     g.form()->findChild<QAction*>("mnuprogmode")->trigger();
+    pumpEvents(20);
+    board->clearLog();
     g.form()->findChild<QAction*>("mnubuttons")->trigger();
     GraphicEdit& e = graphicedit();
     ASSERT_TRUE(e.isVisible());
@@ -76,6 +84,9 @@ TEST_F(GraphicEditRoad, NewElementFromTheMenuIntoTheGraphicsFile)
     EXPECT_EQ(file.record(100), QStringLiteral("102"));
     EXPECT_EQ(file.record(101), QStringLiteral("0,AIDATA,Boiler 1,1,3,5672.5,4372.5,655,255,101,0,000.0"));
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+
+    // Editing is the graphics file's alone: the poll is off, nothing goes to the board.
+    EXPECT_TRUE(board->requests().isEmpty());
 
     e.control<QPushButton>("Close")->click();
     g.form()->findChild<QAction*>("mnuexit")->trigger();
