@@ -242,6 +242,12 @@ void GraphicEdit::Form_Load()
         form()->setWindowIcon(QIcon(form1().iconpath));
     graphic().ldbuttontxt();
     fillButtonList();
+    // The boxes start empty: no element is loaded.
+    shown_ = Element();
+    loaded_ = 0;
+    // Every save writes the adjustment factors: they start as the file has them.
+    xadj_->setText(graphic().file().record(kXAdjustRecord));
+    yadj_->setText(graphic().file().record(kYAdjustRecord));
     tabinfo_[0]->show();
     tabinfo_[1]->hide();
     // loadtypes

@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(g.open(GraphicsFile::pathFor(home()), nullptr));
         const std::pair<int, const char*> recs[] = {
             {0, "Boiler Room"},
+            {66, "1.5"},
             {33, ""},
             {101, "0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0"},
             {102, "0,SETPOINTDATA,Heat SP,3,1,2000,3600,655,255,102,0,000.0"},
@@ -335,6 +336,15 @@ TEST_F(GraphicEditTest, SteppingAndDelete)
     e.bdat(4)->setText(QStringLiteral("5"));
     e.digit()->setEditText(QStringLiteral("ON-OFF"));
     button("saveall")->click();
+    EXPECT_EQ(onDisk(104), QStringLiteral("0,AIDATA,Outside Air,3,5,4000,3000,855,255,104,0,ON-OFF"));
+    // A save keeps the adjustment factors, also when screen 0 was never chosen.
+    button("Close")->click();
+    graphicAction("mnubuttons")->trigger();
+    EXPECT_EQ(e.loadedRecord(), 0);
+    e.buttondat_Click(2);
+    button("saveall")->click();
+    EXPECT_EQ(onDisk(66), QStringLiteral("1.5"));
+    EXPECT_EQ(onDisk(67), QStringLiteral("0"));
     EXPECT_EQ(onDisk(104), QStringLiteral("0,AIDATA,Outside Air,3,5,4000,3000,855,255,104,0,ON-OFF"));
     EXPECT_EQ(onDisk(100), QStringLiteral("105"));
 }
