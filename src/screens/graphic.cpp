@@ -468,7 +468,7 @@ bool Graphic::dupchk(const QString& name)
 {
     dupflg = false;
     file_.forEachElement([&](int, const Element& e) {
-        if (e.tag() != u"Deleted" && e[3] == name)
+        if (e[3] == name)
             dupflg = true;
     });
     return dupflg;

@@ -5,6 +5,8 @@
 #include "app/refresh.h"
 #include "screens/blogic.h"
 #include "screens/graphic.h"
+#include "screens/graphicedit.h"
+#include "screens/placement.h"
 
 namespace tvx::screens {
 
@@ -13,6 +15,11 @@ void registerWindows()
     // Modeless; the menu and hot key have checked the level already.
     openers::setOpener(QString::fromLatin1(Blogic::kName), [] { blogic().show(); });
     openers::setOpener(QString::fromLatin1(Graphic::kName), [] { graphic().show(); });
+    openers::setOpener(QString::fromLatin1(GraphicEdit::kName), [] { graphicedit().show(); });
+    // The editor belongs to the graphic window: it goes when that window
+    // goes, and the placement by mouse follows each new load of it.
+    QObject::connect(&graphic(), &Window::windowLoaded, &placement(), [] { placement().attach(); });
+    QObject::connect(&graphic(), &Window::windowUnloaded, &graphicedit(), [] { graphicedit().unload(UnloadMode::Code); });
     refresh::setSpecialStep(QString::fromLatin1(Graphic::kName), [] { graphic().refreshStep(); });
     livedata::GraphicHooks hooks;
     hooks.visible = [] { return graphic().isLoaded() && graphic().isVisible(); };
