@@ -1,0 +1,40 @@
+#include "status/pagewidgets.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QVariant>
+#include <QWidget>
+
+namespace tvx::status {
+
+// Set through the palette: a style sheet would make every repaint of the
+// page costly.
+void setBackColour(QWidget* w, std::optional<int> c)
+{
+    const QVariant want = c ? QVariant(*c) : QVariant();
+    if (w->property("backColour") == want)
+        return;
+    w->setProperty("backColour", want);
+    const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
+    QPalette p = w->palette();
+    if (c) {
+        p.setColor(role, QColor(*c & 0xFF, (*c >> 8) & 0xFF, (*c >> 16) & 0xFF));
+        w->setAutoFillBackground(true);
+    } else {
+        p.setColor(role, QApplication::palette(w).color(role));
+    }
+    w->setPalette(p);
+}
+
+bool DoubleClick::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        fn_();
+        return true;
+    }
+    return QObject::eventFilter(o, e);
+}
+
+} // namespace tvx::status

@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers the status window's pages share.
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tvx::status {
+
+// A back colour as the board's windows give it (red in the low byte), or
+// the system colour.
+void setBackColour(QWidget* w, std::optional<int> c);
+
+// Double-clicks on a control (a frame) run fn.
+class DoubleClick : public QObject {
+public:
+    DoubleClick(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::function<void()> fn_;
+};
+
+} // namespace tvx::status
