@@ -38,6 +38,9 @@ namespace tvx {
 
 using namespace jobstore;
 using status::DoubleClick;
+using status::label;
+using status::n;
+using status::named;
 using status::setBackColour;
 
 namespace {
@@ -47,23 +50,6 @@ const bool kRegistered = [] {
     return true;
 }();
 
-QString n(const char* name, int i)
-{
-    return QString::fromLatin1(name) + QString::number(i);
-}
-
-template <class T> T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QLabel* label(const QString& name, const QString& text = {})
-{
-    auto* l = named(new QLabel(text), name);
-    l->setMinimumWidth(40);
-    return l;
-}
 
 QLineEdit* box(const QString& name, bool readOnly = true)
 {

@@ -2,12 +2,25 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
 
 namespace tvx::status {
+
+QString n(const char* name, int i)
+{
+    return QString::fromLatin1(name) + QString::number(i);
+}
+
+QLabel* label(const QString& name, const QString& text)
+{
+    auto* l = named(new QLabel(text), name);
+    l->setMinimumWidth(40);
+    return l;
+}
 
 // Set through the palette: a style sheet would make every repaint of the
 // page costly.

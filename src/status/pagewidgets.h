@@ -2,12 +2,26 @@
 // Small helpers the status window's pages share.
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 namespace tvx::status {
+
+// A control-array member's name: n("vavaistat", 3) is "vavaistat3".
+QString n(const char* name, int i);
+
+template <class T> T* named(T* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+// A status label.
+QLabel* label(const QString& name, const QString& text = {});
 
 // A back colour as the board's windows give it (red in the low byte), or
 // the system colour.

@@ -16,22 +16,11 @@
 
 namespace tvx::zones {
 
+using status::label;
+using status::n;
+using status::named;
+
 namespace {
-
-QString n(const char* name, int i) { return QString::fromLatin1(name) + QString::number(i); }
-
-template <class T> T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QLabel* label(const QString& name, const QString& text = {})
-{
-    auto* l = named(new QLabel(text), name);
-    l->setMinimumWidth(40);
-    return l;
-}
 
 QLineEdit* field(const QString& name)
 {
