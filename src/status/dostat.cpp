@@ -360,24 +360,7 @@ void Dostat::render()
     if (!isLoaded())
         return;
     QWidget* w = form();
-    for (const auto& [name, s] : live_.shown) {
-        QWidget* c = w->findChild<QWidget*>(name);
-        if (!c)
-            continue;
-        if (auto* l = qobject_cast<QLabel*>(c)) {
-            if (l->text() != s.text)
-                l->setText(s.text);
-        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
-            if (e->text() != s.text)
-                e->setText(s.text);
-        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
-            g->setTitle(s.text);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
-            if (b->text() != s.text)
-                b->setText(s.text);
-        }
-        setBackColour(c, s.colour);
-    }
+    status::showAll(w, live_.shown);
     for (const auto& [name, on] : live_.checked) {
         auto* b = w->findChild<QRadioButton*>(name);
         if (!b || b->isChecked() == on)

@@ -1,7 +1,9 @@
 #include "status/pagewidgets.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -39,6 +41,28 @@ void setBackColour(QWidget* w, std::optional<int> c)
         p.setColor(role, QApplication::palette(w).color(role));
     }
     w->setPalette(p);
+}
+
+void showAll(QWidget* root, const std::map<QString, Shown>& shown)
+{
+    for (const auto& [name, s] : shown) {
+        QWidget* c = root->findChild<QWidget*>(name);
+        if (!c)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(c)) {
+            if (l->text() != s.text)
+                l->setText(s.text);
+        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
+            if (e->text() != s.text)
+                e->setText(s.text);
+        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
+            g->setTitle(s.text);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
+            if (b->text() != s.text)
+                b->setText(s.text);
+        }
+        setBackColour(c, s.colour);
+    }
 }
 
 bool DoubleClick::eventFilter(QObject* o, QEvent* e)

@@ -2,7 +2,10 @@
 // Small helpers the status window's pages share.
 
 #include <QObject>
+#include "status/livestatus.h"
+
 #include <QString>
+#include <map>
 #include <functional>
 #include <optional>
 
@@ -26,6 +29,10 @@ QLabel* label(const QString& name, const QString& text = {});
 // A back colour as the board's windows give it (red in the low byte), or
 // the system colour.
 void setBackColour(QWidget* w, std::optional<int> c);
+
+// Shows each field in the control of its name under root: a label's,
+// box's or button's text, a frame's title, and the back colour.
+void showAll(QWidget* root, const std::map<QString, Shown>& shown);
 
 // Double-clicks on a control (a frame) run fn.
 class DoubleClick : public QObject {

@@ -249,12 +249,13 @@ void ZoneBox::decode(int cmd)
         put(QStringLiteral("vavdi2"), (d2 & 2) ? QStringLiteral("OFF") : QStringLiteral("ON"), (d2 & 2) ? kRed : kGreen);
         const bool unocc = d2 & 4;
         put(QStringLiteral("bmode0"), unocc ? QStringLiteral("Mode = UnOccupied") : QStringLiteral("Mode = Occupied"));
-        shown[QStringLiteral("occupiedchkbox0")].colour = unocc ? kRed : kGreen;
-        shown[QStringLiteral("occupiedchkbox1")].colour = unocc ? kGreen : kRed;
+        put(QStringLiteral("occupiedchkbox0"), QStringLiteral("Occupied"), unocc ? kRed : kGreen);
+        put(QStringLiteral("occupiedchkbox1"), QStringLiteral("Unoccupied"), unocc ? kGreen : kRed);
         put(QStringLiteral("bmode1"), (d2 & 8) ? QStringLiteral("Control = Heating") : QStringLiteral("Control = Cooling"));
         const auto damper = [this](int on, const char* caption) {
+            static const char* const drives[] = {"Automatic", "Close Damper", "Open Damper"};
             for (int i = 0; i < 3; ++i)
-                shown[QStringLiteral("motordrive%1").arg(i)].colour = i == on ? kGreen : kRed;
+                put(QStringLiteral("motordrive%1").arg(i), QString::fromLatin1(drives[i]), i == on ? kGreen : kRed);
             put(QStringLiteral("bmode2"), QString::fromLatin1(caption));
         };
         if (d3 == 0)

@@ -280,22 +280,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
 
 void renderZonePages(QWidget* root, const ZoneBox& zb)
 {
-    for (const auto& [name, s] : zb.shown) {
-        QWidget* c = root->findChild<QWidget*>(name);
-        if (!c)
-            continue;
-        if (auto* l = qobject_cast<QLabel*>(c)) {
-            if (l->text() != s.text)
-                l->setText(s.text);
-        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
-            if (e->text() != s.text)
-                e->setText(s.text);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
-            if (!s.text.isEmpty() && b->text() != s.text)
-                b->setText(s.text);
-        }
-        status::setBackColour(c, s.colour);
-    }
+    status::showAll(root, zb.shown);
     for (int i = 0; i <= 25; ++i)
         if (auto* e = root->findChild<QLineEdit*>(n("setupdat", i)); e && e->text() != zb.setupdat[i])
             e->setText(zb.setupdat[i]);
