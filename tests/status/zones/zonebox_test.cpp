@@ -245,6 +245,15 @@ TEST_F(ZoneBoxPages, SendAllFramesAndFirmwareGates)
         EXPECT_EQ(framesOf(139).size(), g.gain ? 1 : 0) << g.v;
         EXPECT_EQ(framesOf(138).size(), g.options ? 1 : 0) << g.v;
     }
+
+    // Over the HTTP gateway the tables in main-board memory are left alone.
+    form6().comm.supervisorflg = true;
+    board->clearLog();
+    zb.sendall();
+    form6().comm.supervisorflg = false;
+    EXPECT_TRUE(framesOf(60).isEmpty());
+    EXPECT_EQ(framesOf(109).size(), 1);
+    EXPECT_EQ(zb.text("sendstat"), "Data Tranfer Complete! ");
 }
 
 TEST_F(ZoneBoxPages, EditSendReportsFailuresAndRangeErrors)
