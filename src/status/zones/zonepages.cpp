@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace tvx::zones {
 
 using status::label;
@@ -75,8 +77,8 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
     auto* heating = named(new QGroupBox(QStringLiteral("Heating Control Status")), QStringLiteral("Frame9"));
     auto* hg = new QGridLayout(heating);
     row = 0;
-    for (auto [i, l] : {std::pair{9, "Label52"}, {11, "Label51"}}) {
-        hg->addWidget(label(QString::fromLatin1(l)), row, 0);
+    for (auto [i, l, c] : {std::tuple{9, "Label52", "Current Heating Setpoint"}, {11, "Label51", "Heating Control Setpoint"}}) {
+        hg->addWidget(label(QString::fromLatin1(l), QString::fromLatin1(c)), row, 0);
         hg->addWidget(label(n("vavaistat", i)), row++, 1);
     }
     const std::pair<const char*, const char*> outs[] = {
