@@ -123,4 +123,36 @@ TEST_F(ZonePages, EditSendsAndSavesTheSetup)
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-programming.png")));
 }
 
+TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(3);
+    auto* frame = d.form()->findChild<QWidget*>("Frame12");
+    auto* send = d.form()->findChild<QPushButton*>("sendcalibrate");
+    EXPECT_FALSE(send->isEnabled());
+    QTest::mouseDClick(frame, Qt::LeftButton);
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_TRUE(d.zoneBox().vaveditflg);
+    for (auto [i, t] : {std::pair{12, "1.5"}, {13, "0.25"}, {14, "2"}}) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    board->clearLog();
+    send->click();
+    EXPECT_EQ(framesWithCommand(*board, 127).value(0).mid(4, 4), QByteArray::fromHex("05DC00FA"));
+    EXPECT_EQ(framesWithCommand(*board, 129).value(0).mid(4, 4), QByteArray::fromHex("07D00000"));
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(d.zoneBox().vaveditflg);
+    EXPECT_EQ(text("setupdat14"), "2.000");
+    EXPECT_EQ(rec(1615), "1.500");
+    EXPECT_EQ(rec(1617), "2.000");
+    d.show();
+    pumpEvents(30);
+    EXPECT_TRUE(d.form()->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-calibration.png")));
+}
+
 } // namespace
