@@ -12,6 +12,8 @@
 #include "link/form6.h"
 #include "link/frameheader.h"
 #include "status/decoders.h"
+#include "status/pagewidgets.h"
+#include "status/zones/zonepages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +37,11 @@
 namespace tvx {
 
 using namespace jobstore;
+using status::DoubleClick;
+using status::label;
+using status::n;
+using status::named;
+using status::setBackColour;
 
 namespace {
 
@@ -42,23 +50,6 @@ const bool kRegistered = [] {
     return true;
 }();
 
-QString n(const char* name, int i)
-{
-    return QString::fromLatin1(name) + QString::number(i);
-}
-
-template <class T> T* named(T* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QLabel* label(const QString& name, const QString& text = {})
-{
-    auto* l = named(new QLabel(text), name);
-    l->setMinimumWidth(40);
-    return l;
-}
 
 QLineEdit* box(const QString& name, bool readOnly = true)
 {
@@ -67,26 +58,6 @@ QLineEdit* box(const QString& name, bool readOnly = true)
     e->setAlignment(Qt::AlignHCenter);
     e->setMaximumWidth(90);
     return e;
-}
-
-// A back colour as the board's windows give it (red in the low byte), or
-// the system colour. Set through the palette: a style sheet would make every
-// repaint of the page costly.
-void setBackColour(QWidget* w, std::optional<int> c)
-{
-    const QVariant want = c ? QVariant(*c) : QVariant();
-    if (w->property("backColour") == want)
-        return;
-    w->setProperty("backColour", want);
-    const QPalette::ColorRole role = qobject_cast<QLineEdit*>(w) ? QPalette::Base : QPalette::Window;
-    QPalette p = w->palette();
-    if (c) {
-        p.setColor(role, QColor(*c & 0xFF, (*c >> 8) & 0xFF, (*c >> 16) & 0xFF));
-        w->setAutoFillBackground(true);
-    } else {
-        p.setColor(role, QApplication::palette(w).color(role));
-    }
-    w->setPalette(p);
 }
 
 // The sensor set-up window shows the open board file's set-up, then goes.
@@ -99,22 +70,6 @@ void showSensorSetup()
     }
 }
 
-// Double-clicks on a frame.
-class DoubleClick : public QObject {
-public:
-    DoubleClick(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonDblClick) {
-            fn_();
-            return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    std::function<void()> fn_;
-};
 
 } // namespace
 
@@ -147,6 +102,25 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
         intervalMs_ = ms;
         ditimer_->setInterval(realMs(ms));
     };
+
+    // The zone-box half.
+    zones_.address = [] { return int(frameHeader().address); };
+    zones_.firmware = [] { return form1().versionValue(); };
+    zones_.btype = [] { return int(form1().btype); };
+    zones_.readcpuversion = [this] { live_.readcpuversion(); };
+    zones_.savevav = [] {
+        form1().savevav();
+        form1().dbsave();
+    };
+    zones_.changed = live_.changed;
+    zones_.cycleEnd = [this] { live_.autocnt = 4; };
+    live_.zones.vavpoll = [this] { zones_.vavpoll(); };
+    live_.zones.qorpoll = [this] {
+        zones_.lvaddress = frameHeader().address;
+        zones_.qorpoll();
+    };
+    live_.zones.vavdata = [this] { zones_.vavdata(); };
+    live_.zones.vavmodes = [this] { zones_.vavmodes(); };
 
     status::LiveStatus& l = live_;
     const std::pair<const char*, std::function<void()>> routines[] = {
@@ -181,6 +155,9 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
         {"logicvarreceive", [&l] { l.logicvarreceive(); }},
         {"vavdbload", [this] { vavdbload(); }},
         {"vavdbopen", [this] { vavdbopen(); }},
+        {"qorlogicvarreceive", [this] { qorlogicvarreceive(); }},
+        {"qorlogicloadvar", [this] { qorlogicloadvar(); }},
+        {"sendall", [this] { zones_.sendall(); }},
     };
     for (const auto& [name, fn] : routines)
         addRoutine(QString::fromLatin1(name), fn);
@@ -214,6 +191,19 @@ QWidget* Dostat::createForm()
     tabs->addTab(main, QStringLiteral("Zentrova Status"));
     auto* zone = named(new QWidget, QStringLiteral("zonepage"));
     tabs->addTab(zone, QStringLiteral("Zone Box Status"));
+    zones::ZonePageActions actions;
+    actions.changed = [this] { render(); };
+    actions.sending = [this](bool on) {
+        if (iodone_)
+            iodone_->setEnabled(!on);
+        if (auto* t = form()->findChild<QTabWidget*>(QStringLiteral("SSTab2")))
+            t->setEnabled(!on);
+        if (auto* b = form()->findChild<QPushButton*>(QStringLiteral("saveall")))
+            b->setEnabled(!on);
+        QCoreApplication::processEvents();
+    };
+    actions.openFlash = [] { openers::open(QStringLiteral("loadf")); };
+    zones::buildZonePages(zone, zones_, actions);
     auto* grid = new QGridLayout(main);
 
     // Analog inputs.
@@ -370,24 +360,7 @@ void Dostat::render()
     if (!isLoaded())
         return;
     QWidget* w = form();
-    for (const auto& [name, s] : live_.shown) {
-        QWidget* c = w->findChild<QWidget*>(name);
-        if (!c)
-            continue;
-        if (auto* l = qobject_cast<QLabel*>(c)) {
-            if (l->text() != s.text)
-                l->setText(s.text);
-        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
-            if (e->text() != s.text)
-                e->setText(s.text);
-        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
-            g->setTitle(s.text);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
-            if (b->text() != s.text)
-                b->setText(s.text);
-        }
-        setBackColour(c, s.colour);
-    }
+    status::showAll(w, live_.shown);
     for (const auto& [name, on] : live_.checked) {
         auto* b = w->findChild<QRadioButton*>(name);
         if (!b || b->isChecked() == on)
@@ -404,6 +377,11 @@ void Dostat::render()
     for (const auto& [name, on] : live_.visible)
         if (auto* c = w->findChild<QWidget*>(name); c && c->isHidden() == on)
             c->setVisible(on);
+    zones::renderZonePages(w->findChild<QWidget*>(QStringLiteral("zonepage")), zones_);
+    if (auto* t2 = w->findChild<QTabWidget*>(QStringLiteral("SSTab2")))
+        for (int i = 0; i < 4; ++i)
+            if (auto it = live_.shown.find(n("SSTab2_", i)); it != live_.shown.end())
+                t2->setTabText(i, it->second.text);
     auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     if (live_.tab)
         tabs->setCurrentIndex(*live_.tab);
@@ -419,8 +397,8 @@ void Dostat::render()
 void Dostat::Form_Load()
 {
     Form1& f = form1();
-    vavretry_ = 3;
-    vaveditflg_ = false;
+    zones_.vavretry = 3;
+    zones_.vaveditflg = false;
     live_.listcnt = f.filecnt;
     live_.ctrlviewflg = false;
     setjoblist();
@@ -635,12 +613,46 @@ void Dostat::filechange()
 }
 
 // ---------------------------------------------------------------------------
-// The zone-box set-up list: kept as the board file holds it until the
-// zone-box pages show it.
+// The zone-box set-up list: set-up boxes 0-20 as the board file holds them.
 
-void Dostat::vavdbopen() {}
+void Dostat::vavdbopen()
+{
+    QStringList items;
+    if (auto* list = form()->findChild<QListWidget*>(QStringLiteral("vavlist")))
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+    zones_.vavdbopen(items);
+    render();
+}
 
-void Dostat::vavdbload() {}
+void Dostat::vavdbload()
+{
+    if (auto* list = form()->findChild<QListWidget*>(QStringLiteral("vavlist"))) {
+        list->clear();
+        list->addItems(zones_.vavdbload());
+    }
+}
+
+// The heat-pump logic variables share lvpos, logicvardata and lvcommflg
+// with the main board's and the graphic screens.
+bool Dostat::qorlogicvarreceive()
+{
+    zones_.lvpos = live_.lvpos;
+    zones_.logicvardata = live_.logicvardata;
+    zones_.lvaddress = live_.graphic.lvaddress ? live_.graphic.lvaddress() : frameHeader().address;
+    zones_.qorlogicvarreceive();
+    live_.logicvardata = zones_.logicvardata;
+    live_.lvcommflg = zones_.lvcommflg;
+    return live_.lvcommflg;
+}
+
+void Dostat::qorlogicloadvar()
+{
+    zones_.lvpos = live_.lvpos;
+    zones_.logicvardata = live_.logicvardata;
+    zones_.lvaddress = live_.graphic.lvaddress ? live_.graphic.lvaddress() : frameHeader().address;
+    zones_.qorlogicloadvar();
+}
 
 void registerDostat()
 {

@@ -11,6 +11,7 @@
 
 #include "app/datasetwindow.h"
 #include "status/livestatus.h"
+#include "status/zones/zonebox.h"
 
 #include <QString>
 #include <memory>
@@ -31,6 +32,11 @@ public:
     ~Dostat() override;
 
     status::LiveStatus& live() { return live_; }
+    zones::ZoneBox& zoneBox() { return zones_; }
+
+    // ---- heat-pump logic variables (lvpos, logicvardata, lvcommflg of live()) ----
+    bool qorlogicvarreceive();
+    void qorlogicloadvar();
 
     // ---- the timer and its tick ----
     void ditimer_Timer();
@@ -73,8 +79,8 @@ private:
     std::unique_ptr<QTimer> ditimer_;
     int intervalMs_ = 1000;
     int exitcnt_ = 0;
-    std::uint8_t vavretry_ = 3;
-    bool vaveditflg_ = false;
+    zones::FormZoneLink zoneLink_;
+    zones::ZoneBox zones_{zoneLink_};
     bool closeAfterTick_ = false;
     bool renderPending_ = false;
 

@@ -32,7 +32,12 @@ public:
     livedata::Field field(const QString& control) override
     {
         const auto it = live().shown.find(control);
-        return it == live().shown.end() ? livedata::Field{} : livedata::Field{it->second.text, it->second.colour};
+        if (it != live().shown.end())
+            return livedata::Field{it->second.text, it->second.colour};
+        // The zone-box pages' fields.
+        const auto& zone = dostat().zoneBox().shown;
+        const auto z = zone.find(control);
+        return z == zone.end() ? livedata::Field{} : livedata::Field{z->second.text, z->second.colour};
     }
     bool run(const QString& p) override
     {
@@ -47,6 +52,8 @@ public:
         if (p == u"logicloadvar") return l.logicloadvar();
         if (p == u"displayclr") return l.displayclr(), true;
         if (p == u"autonext") return dostat().autonext(), true;
+        if (p == u"qorlogicvarreceive") return dostat().qorlogicvarreceive();
+        if (p == u"qorlogicloadvar") return dostat().qorlogicloadvar(), true;
         return false;
     }
     void getschedule(QStringList& t, QStringList& p) override { live().getschedule(t, p); }

@@ -67,6 +67,54 @@ ZoneFlash& addZoneFlashCommands(Board& board)
             return std::nullopt;
         return b.replyFrame(r, bytes({z->version[1] >> 8, z->version[1], z->version[2] >> 8, z->version[2]}));
     });
+    for (int cmd : {108, 110, 112, 118, 119, 120, 121, 122, 123, 124, 128, 130, 135, 140}) {
+        t.add(cmd, [z, bytes, cmd](Board& b, const Request& r) -> R {
+            if (!r.data.isEmpty())
+                return Board::nak();
+            const std::array<int, 4> d = z->reads[cmd];
+            return b.replyFrame(r, bytes({d[0], d[1], d[2], d[3]}));
+        });
+    }
+    static const std::map<int, int> writeCounts{{109, 4}, {111, 4}, {113, 4}, {114, 4}, {115, 4},
+                                                {116, 4}, {117, 1}, {125, 1}, {127, 4}, {129, 4},
+                                                {136, 1}, {138, 2}, {139, 1}, {145, 1}};
+    for (const auto& [cmd, count] : writeCounts) {
+        t.add(cmd, [z, cmd, count](Board&, const Request& r) -> R {
+            if (r.data.size() != count)
+                return Board::nak();
+            z->writes[cmd].append(r.data);
+            const auto copy = [&](int read, int to, int from, int n) {
+                for (int i = 0; i < n; ++i)
+                    z->reads[read][static_cast<std::size_t>(to + i)] = at(r.data, from + i);
+            };
+            static const std::map<int, int> echoes{{113, 119}, {114, 120}, {115, 121}, {116, 122}, {127, 128}};
+            if (const auto e = echoes.find(cmd); e != echoes.end())
+                copy(e->second, 0, 0, 4);
+            if (cmd == 111) {
+                copy(118, 0, 2, 2);
+                copy(118, 2, 0, 2);
+            }
+            if (cmd == 129)
+                copy(130, 0, 0, 2);
+            if (cmd == 109) {
+                copy(112, 2, 0, 2);
+                copy(123, 0, 2, 2);
+            }
+            return Board::ack();
+        });
+    }
+    t.add(141, [z, bytes](Board& b, const Request& r) -> R {
+        if (r.data.size() != 1)
+            return Board::nak();
+        const int n = at(r.data, 0);
+        return b.replyFrame(r, bytes({n, z->vars[static_cast<std::size_t>(n)]}));
+    });
+    t.add(142, [z](Board&, const Request& r) -> R {
+        if (r.data.size() != 2)
+            return Board::nak();
+        z->vars[static_cast<std::size_t>(at(r.data, 0))] = static_cast<std::uint8_t>(at(r.data, 1));
+        return Board::ack();
+    });
     t.add(240, [z](Board&, const Request& r) -> R {
         if (z->silenced(240, r.data))
             return std::nullopt;

@@ -15,6 +15,18 @@
 //   245  end: no data; ack
 //   137  CPU reset: [0]; no reply
 //
+// The box's own values (set-up and status):
+//   108 110 112 118 119 120 121 122 123 124 128 130 135 140  reads: no data;
+//        reply of 10 bytes, four data bytes from `reads`
+//   109 111 113 114 115 116 117 125 127 129 136 138 139 145  writes: their
+//        data bytes kept in `writes`; ack. A write of values that a read
+//        gives back (111 -> 118 with the two values swapped, 113 -> 119,
+//        114 -> 120, 115 -> 121, 116 -> 122, 127 -> 128, 129 -> 130 bytes
+//        1-2, 109 -> 112 bytes 3-4 and 123 bytes 1-2) changes that read.
+//   141  heat-pump logic variable read: [n]; reply of 8 bytes (n, value)
+//   142  heat-pump logic variable write: [n, value]; ack
+// A frame with the wrong number of data bytes is refused.
+//
 // 241-245 are refused (0x15) unless 240 came first; 240 with anything but
 // four equal CPU numbers 1 or 2 is refused. The program blocks of a CPU
 // (summed by 244) follow its installed version, as the box's memory map
@@ -26,6 +38,7 @@
 #include <QList>
 #include <QObject>
 #include <array>
+#include <map>
 
 namespace boardsim {
 
@@ -52,6 +65,12 @@ public:
     // The program blocks of a CPU at its installed version.
     std::pair<int, int> programBlocks(int cpu) const;
     int checksum(int cpu) const; // what 244 reports
+
+    // The four data bytes of each read, the data of each write received
+    // (latest last) and the heat-pump logic variables.
+    std::map<int, std::array<int, 4>> reads;
+    std::map<int, QList<QByteArray>> writes;
+    std::array<std::uint8_t, 256> vars{};
 
     // Used by the handlers.
     bool silenced(int cmd, const QByteArray& data);

@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers the status window's pages share.
+
+#include <QObject>
+#include "status/livestatus.h"
+
+#include <QString>
+#include <map>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace tvx::status {
+
+// A control-array member's name: n("vavaistat", 3) is "vavaistat3".
+QString n(const char* name, int i);
+
+template <class T> T* named(T* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+// A status label.
+QLabel* label(const QString& name, const QString& text = {});
+
+// A back colour as the board's windows give it (red in the low byte), or
+// the system colour.
+void setBackColour(QWidget* w, std::optional<int> c);
+
+// Shows each field in the control of its name under root: a label's,
+// box's or button's text, a frame's title, and the back colour.
+void showAll(QWidget* root, const std::map<QString, Shown>& shown);
+
+// Double-clicks on a control (a frame) run fn.
+class DoubleClick : public QObject {
+public:
+    DoubleClick(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::function<void()> fn_;
+};
+
+} // namespace tvx::status

@@ -1,0 +1,1099 @@
+#include "status/zones/zonebox.h"
+
+#include "common/dialogs.h"
+#include "common/format.h"
+#include "common/numtext.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/frameheader.h"
+
+#include <cmath>
+
+namespace tvx::zones {
+
+using status::kGreen;
+using status::kRed;
+
+// ---------------------------------------------------------------------------
+// The program's link
+
+ZoneLink::Reply FormZoneLink::exchange(int address, int cmd, const std::vector<int>& data, int replyLength)
+{
+    TransferArray txd = makeTransfer(101);
+    TransferArray rxd = makeTransfer(111);
+    frameHeader().header(txd, cmd, static_cast<int>(data.size()), replyLength);
+    txd[2] = static_cast<std::int16_t>(address);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        txd[5 + i] = static_cast<std::int16_t>(data[i] & 0xFF);
+    Form6& f6 = form6();
+    f6.sendit(txd);
+    f6.receive(rxd);
+    Reply r;
+    r.refused = rxd[1] == 21;
+    r.failed = f6.failed() || r.refused;
+    for (int n = 1; n <= replyLength && n < static_cast<int>(rxd.size()); ++n)
+        r.bytes.push_back(rxd[static_cast<std::size_t>(n)] & 0xFF);
+    return r;
+}
+
+void FormZoneLink::wait(double seconds) { tvx::Wait(seconds); }
+bool FormZoneLink::flushed() const { return form6().flush == 1; }
+void FormZoneLink::clearFlush() { form6().flush = 0; }
+bool FormZoneLink::supervisor() const { return form6().comm.supervisorflg; }
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+std::array<int, 2> encodeScaled(const QString& text, double scale)
+{
+    const auto w = toWord(numval(text) * scale);
+    if (!w)
+        throw RangeError{};
+    return {*w >> 8, *w & 0xFF};
+}
+
+int encodeByte(const QString& text)
+{
+    const auto b = toByte(numval(text));
+    if (!b)
+        throw RangeError{};
+    return *b;
+}
+
+int u16(int hi, int lo) { return (hi & 0xFF) * 256 + (lo & 0xFF); }
+int s16(int hi, int lo)
+{
+    const int v = u16(hi, lo);
+    return v > 32767 ? v - 65536 : v;
+}
+
+QString setupFormatted(int box, const QString& text)
+{
+    switch (box) {
+    case 0: case 3: case 6: case 7: case 8: case 9: case 10: case 11: case 17: case 18: case 19:
+        return fmt(numval(text), u"#00.0");
+    case 1:
+        return fmt(numval(text), u"0");
+    case 2:
+        return fmt(numval(text), u"#0");
+    case 4: case 5: case 12: case 13: case 14:
+        return fmt(numval(text), u"#0.000");
+    case 15: case 16: {
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        return ok ? fmt(d, u"00") : text;
+    }
+    default:
+        return text;
+    }
+}
+
+double tolerance(const QString& pcent)
+{
+    for (int i = 1; i <= 10; ++i)
+        if (pcent == QString::number(i) + QLatin1Char('%'))
+            return i / 100.0;
+    return 0.01;
+}
+
+int setbackAddress(int box) { return 0x1F51 + 8 * box; }
+int setbackScheduleAddress(int box) { return kSetbackEnable + box; }
+int timeScheduleAddress(int box) { return kTimeScheduleEnable + box; }
+
+namespace {
+bool isPairBase(int n) { return n == 75 || n == 80 || n == 85 || n == 90 || n == 95; }
+} // namespace
+
+bool qorReadsPair(int n) { return isPairBase(n) || (n >= 99 && n <= 114); }
+bool qorWritesPair(int n) { return isPairBase(n) || n == 99; }
+bool qorWriteSkipped(int n) { return n >= 101 && n <= 122; }
+
+// ---------------------------------------------------------------------------
+// The pages
+
+ZoneBox::ZoneBox(ZoneLink& link) : link_(link)
+{
+    enabled[QStringLiteral("readcalibrate")] = false;
+    enabled[QStringLiteral("sendcalibrate")] = false;
+    enabled[QStringLiteral("vavsetup")] = false;
+}
+
+QString ZoneBox::text(const QString& name) const
+{
+    const auto it = shown.find(name);
+    return it == shown.end() ? QString() : it->second.text;
+}
+
+void ZoneBox::put(const QString& name, const QString& text, std::optional<int> colour)
+{
+    shown[name] = {text, colour};
+}
+
+void ZoneBox::onOff(const QString& name, bool on)
+{
+    put(name, on ? QStringLiteral("ON") : QStringLiteral("OFF"), on ? kGreen : kRed);
+}
+
+ZoneLink::Reply ZoneBox::exchange(int address, int cmd, const std::vector<int>& data, int replyLength)
+{
+    ZoneLink::Reply r = link_.exchange(address, cmd, data, replyLength);
+    lastFailed_ = r.failed;
+    return r;
+}
+
+// ---- reads ----
+
+namespace {
+struct ReadLimit {
+    int bound;
+    bool retryLimited; // also stops when the tries pass vavretry
+};
+std::optional<ReadLimit> readLimit(int cmd)
+{
+    switch (cmd) {
+    case 108: case 110: return ReadLimit{1, false};
+    case 135: return ReadLimit{2, true};
+    case 121: return ReadLimit{2, false};
+    case 119: return ReadLimit{10, true};
+    case 112: case 118: case 120: case 122: case 123: case 124: case 128: case 130: case 140:
+        return ReadLimit{10, false};
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
+
+bool ZoneBox::read(int cmd)
+{
+    const auto limit = readLimit(cmd);
+    if (!limit)
+        return false;
+    int t = 0;
+    ZoneLink::Reply r;
+    for (;;) {
+        r = exchange(boxAddress(), cmd, {}, 10);
+        if (!r.failed || t >= limit->bound)
+            break;
+        if (r.refused)
+            link_.wait(1);
+        ++t;
+        if (limit->retryLimited && t > vavretry)
+            return false;
+    }
+    if (r.failed)
+        return false;
+    form6().gfail = false;
+    for (int i = 1; i <= 4; ++i)
+        vavdat[static_cast<std::size_t>(i)] = r.byte(i + 4);
+    decode(cmd);
+    if (changed)
+        changed();
+    return true;
+}
+
+void ZoneBox::decode(int cmd)
+{
+    const int d1 = vavdat[1], d2 = vavdat[2], d3 = vavdat[3], d4 = vavdat[4];
+    const auto tenths = [](int v) { return fmt(v * 0.1, u"#0.0"); };
+    const auto thousandths = [](int v) { return fmt(v * 0.001, u"#0.#000"); };
+    auto& box = setupdat;
+    switch (cmd) {
+    case 108:
+        put(QStringLiteral("vavaistat0"), tenths(s16(d1, d2)));
+        put(QStringLiteral("vavaistat1"), tenths(s16(d3, d4)));
+        break;
+    case 110:
+        put(QStringLiteral("vavaistat2"),
+            checked[QStringLiteral("damperenb")] ? fmt(s16(d1, d2), u"0") : QStringLiteral("NA"));
+        put(QStringLiteral("vavaistat3"), fmt(u16(d3, d4), u"0"));
+        put(QStringLiteral("vavaistat12"), text(QStringLiteral("vavaistat3")));
+        box[22] = fmt(QStringView(box[22]), u"0");
+        break;
+    case 112:
+        put(QStringLiteral("vavaistat5"), fmt(u16(d1, d2), u"0"));
+        put(QStringLiteral("vavaistat4"), tenths(s16(d3, d4)));
+        box[0] = text(QStringLiteral("vavaistat4"));
+        break;
+    case 118:
+        box[2] = fmt(u16(d1, d2), u"0");
+        box[1] = fmt(s16(d3, d4), u"0");
+        break;
+    case 119:
+        box[3] = tenths(s16(d1, d2));
+        box[11] = tenths(s16(d3, d4));
+        break;
+    case 120:
+        box[7] = tenths(s16(d1, d2));
+        box[8] = tenths(s16(d3, d4));
+        break;
+    case 121:
+        box[9] = tenths(s16(d1, d2));
+        box[10] = tenths(s16(d3, d4));
+        break;
+    case 122:
+        box[4] = thousandths(u16(d1, d2));
+        box[5] = thousandths(u16(d3, d4));
+        break;
+    case 123:
+        put(QStringLiteral("vavaistat9"), tenths(s16(d1, d2)));
+        if (!checked[QStringLiteral("setbackenb")])
+            box[6] = text(QStringLiteral("vavaistat9"));
+        for (int i = 0; i < 4; ++i)
+            onOff(QStringLiteral("vavout%1").arg(i + 1), (d3 >> i) & 1);
+        onOff(QStringLiteral("damperclose"), d4 == 1);
+        onOff(QStringLiteral("damperopen"), d4 == 2);
+        break;
+    case 124: {
+        put(QStringLiteral("vavao1"), fmt(d1, u"0"));
+        put(QStringLiteral("vavdi1"), (d2 & 1) ? QStringLiteral("OFF") : QStringLiteral("ON"), (d2 & 1) ? kRed : kGreen);
+        put(QStringLiteral("vavdi2"), (d2 & 2) ? QStringLiteral("OFF") : QStringLiteral("ON"), (d2 & 2) ? kRed : kGreen);
+        const bool unocc = d2 & 4;
+        put(QStringLiteral("bmode0"), unocc ? QStringLiteral("Mode = UnOccupied") : QStringLiteral("Mode = Occupied"));
+        put(QStringLiteral("occupiedchkbox0"), QStringLiteral("Occupied"), unocc ? kRed : kGreen);
+        put(QStringLiteral("occupiedchkbox1"), QStringLiteral("Unoccupied"), unocc ? kGreen : kRed);
+        put(QStringLiteral("bmode1"), (d2 & 8) ? QStringLiteral("Control = Heating") : QStringLiteral("Control = Cooling"));
+        const auto damper = [this](int on, const char* caption) {
+            static const char* const drives[] = {"Automatic", "Close Damper", "Open Damper"};
+            for (int i = 0; i < 3; ++i)
+                put(QStringLiteral("motordrive%1").arg(i), QString::fromLatin1(drives[i]), i == on ? kGreen : kRed);
+            put(QStringLiteral("bmode2"), QString::fromLatin1(caption));
+        };
+        if (d3 == 0)
+            damper(0, "Control = Automatic");
+        if (d3 & 1)
+            damper(1, "Control = Manual Close");
+        if (d3 & 2)
+            damper(2, "Control = Manual Open");
+        break;
+    }
+    case 128:
+        box[12] = thousandths(u16(d1, d2));
+        box[13] = thousandths(u16(d3, d4));
+        break;
+    case 130:
+        box[14] = thousandths(u16(d1, d2));
+        if (v() >= 2107) {
+            put(QStringLiteral("vavaistat7"), numstr(d3));
+            box[16] = fmt(d4, u"0");
+        } else {
+            put(QStringLiteral("vavaistat7"), QStringLiteral("N/A"));
+            box[16] = QStringLiteral("N/A");
+        }
+        break;
+    case 135: {
+        const double offset = s16(d1, d2) * 0.1;
+        put(QStringLiteral("vavaistat6"), fmt(numval(text(QStringLiteral("vavaistat4"))) + offset, u"#0.0"));
+        put(QStringLiteral("vavaistat11"), fmt(numval(text(QStringLiteral("vavaistat9"))) + offset, u"#0.0"));
+        box[15] = fmt(d4, u"00");
+        break;
+    }
+    case 140:
+        if (d1 == 0 || d1 == 1)
+            checked[QStringLiteral("constantvol")] = d1 == 1;
+        if (d2 == 0 || d2 == 1) {
+            checked[QStringLiteral("aomode0")] = d2 == 0;
+            checked[QStringLiteral("aomode1")] = d2 == 1;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- writes ----
+
+namespace {
+struct WriteSpec {
+    int count;
+    int sends;
+};
+std::optional<WriteSpec> writeSpec(int cmd)
+{
+    switch (cmd) {
+    case 109: case 117: return WriteSpec{cmd == 109 ? 4 : 1, 11};
+    case 111: case 113: case 114: case 115: case 116: case 127: case 129: return WriteSpec{4, 3};
+    case 136: case 139: case 125: case 145: return WriteSpec{1, 3};
+    case 138: return WriteSpec{2, 3};
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
+bool ZoneBox::write(int cmd)
+{
+    const auto spec = writeSpec(cmd);
+    if (!spec)
+        return false;
+    if (cmd == 125) {
+        int drive = 0;
+        for (int i = 1; i <= 2; ++i)
+            if (checked[QStringLiteral("motordrive%1").arg(i)])
+                drive = i;
+        pairdat[1] = drive;
+    }
+    std::vector<int> data;
+    for (int i = 1; i <= spec->count; ++i)
+        data.push_back(pairdat[static_cast<std::size_t>(i)]);
+    if (cmd == 117)
+        data = {checked[QStringLiteral("occupiedchkbox0")] ? 0 : 1};
+    if (cmd == 129) {
+        // The box takes the AD1 setting in the first two bytes; the other
+        // two carry nothing.
+        data[2] = 0;
+        data[3] = 0;
+    }
+    ZoneLink::Reply r;
+    for (int t = 0;; ++t) {
+        r = exchange(boxAddress(), cmd, data, 1);
+        if (!r.failed || t >= spec->sends - 1)
+            break;
+        if (r.refused)
+            link_.wait(1);
+    }
+    if (r.failed)
+        return false;
+    if (cmd == 117) {
+        occupiedflg = false;
+        checked[QStringLiteral("occupiedchkbox0")] = false;
+        checked[QStringLiteral("occupiedchkbox1")] = false;
+    } else if (cmd == 125) {
+        motordriveflg = false;
+        for (int i = 0; i < 3; ++i)
+            checked[QStringLiteral("motordrive%1").arg(i)] = false;
+    }
+    return true;
+}
+
+// ---- preps ----
+
+void ZoneBox::encodePair(int first, int box1, int box2, double scale)
+{
+    const auto a = encodeScaled(setupdat[box1], scale);
+    const auto b = encodeScaled(setupdat[box2], scale);
+    pairdat[static_cast<std::size_t>(first)] = a[0];
+    pairdat[static_cast<std::size_t>(first + 1)] = a[1];
+    pairdat[static_cast<std::size_t>(first + 2)] = b[0];
+    pairdat[static_cast<std::size_t>(first + 3)] = b[1];
+}
+
+void ZoneBox::setpointprep()
+{
+    encodePair(1, 0, 6, 10);
+    setupformat();
+}
+
+void ZoneBox::setbackprep()
+{
+    setpointprep();
+    encodePair(5, 18, 19, 10);
+    setupformat();
+}
+
+void ZoneBox::airflowprep()
+{
+    const double low = numval(setupdat[1]);
+    if (low + 50 > numval(setupdat[2]))
+        setupdat[2] = numstr(low + 50);
+    encodePair(1, 1, 2, 1);
+    setupformat();
+}
+
+void ZoneBox::reversespprep()
+{
+    encodePair(1, 3, 11, 10);
+    setupformat();
+}
+
+void ZoneBox::stage12prep()
+{
+    encodePair(1, 7, 8, 10);
+    setupformat();
+}
+
+void ZoneBox::stage34prep()
+{
+    encodePair(1, 9, 10, 10);
+    setupformat();
+}
+
+void ZoneBox::ductprep()
+{
+    encodePair(1, 4, 5, 1000);
+    setupformat();
+}
+
+void ZoneBox::gainprep()
+{
+    pairdat[1] = encodeByte(setupdat[15]);
+    setupformat();
+}
+
+void ZoneBox::overrideprep()
+{
+    pairdat[1] = encodeByte(setupdat[16]);
+    setupformat();
+}
+
+void ZoneBox::optionsprep()
+{
+    pairdat[1] = checked[QStringLiteral("constantvol")] ? 1 : 0;
+    pairdat[2] = checked[QStringLiteral("aomode0")] ? 0 : 1;
+    setupformat();
+}
+
+void ZoneBox::airflowcalprep()
+{
+    encodePair(1, 12, 13, 1000);
+    setupformat();
+}
+
+void ZoneBox::ad1prep()
+{
+    const auto a = encodeScaled(setupdat[14], 1000);
+    pairdat[1] = a[0];
+    pairdat[2] = a[1];
+    setupformat();
+}
+
+void ZoneBox::setupformat()
+{
+    for (int i = 0; i <= 19; ++i)
+        setupdat[i] = setupFormatted(i, setupdat[i]);
+}
+
+QStringList ZoneBox::vavdbload() const
+{
+    return setupdat.mid(0, 21);
+}
+
+void ZoneBox::vavdbopen(const QStringList& list)
+{
+    for (int i = 0; i <= 20; ++i)
+        setupdat[i] = i < list.size() ? list[i] : QString();
+    setupformat();
+}
+
+// ---- heat-pump logic variables ----
+
+void ZoneBox::qorlogicvarreceive()
+{
+    lvcommflg = false;
+    const int n = static_cast<int>(roundEven(lvpos));
+    int t = 0;
+    const auto tryRead = [&](int var) {
+        ZoneLink::Reply r = exchange(lvaddress, 141, {var & 0xFF}, 8);
+        while (r.failed && t < 10) {
+            if (r.refused)
+                link_.wait(1);
+            ++t;
+            r = exchange(lvaddress, 141, {var & 0xFF}, 8);
+        }
+        return r;
+    };
+    ZoneLink::Reply r = tryRead(n);
+    if (r.failed)
+        return;
+    lvcommflg = true;
+    vavdat[1] = r.byte(5);
+    vavdat[2] = r.byte(6);
+    if (!qorReadsPair(n)) {
+        logicvardata = QString::number(vavdat[2]);
+        return;
+    }
+    r = tryRead(n + 1);
+    if (r.failed)
+        return;
+    vavdat[3] = r.byte(5);
+    vavdat[4] = r.byte(6);
+    if (n == 111 || n == 113)
+        logicvardata = QString::number(u16(vavdat[2], vavdat[4]));
+    else
+        logicvardata = fmt(s16(vavdat[2], vavdat[4]) * 0.1, u"#0.0");
+}
+
+namespace {
+// The frames of one heat-pump variable write; RangeError when the value
+// cannot go.
+std::vector<std::array<int, 2>> qorFrames(int n, const QString& value)
+{
+    if (qorWriteSkipped(n))
+        return {};
+    n &= 0xFF;
+    if (qorWritesPair(n)) {
+        const auto w = toWord(numval(value) * 10);
+        if (!w)
+            throw RangeError{};
+        return {{n, *w >> 8}, {(n + 1) & 0xFF, *w & 0xFF}};
+    }
+    const double x = roundEven(numval(value));
+    if (x < -128 || x > 255)
+        throw RangeError{};
+    return {{n, lowByte(static_cast<long long>(x))}};
+}
+} // namespace
+
+void ZoneBox::qorlogicloadvar()
+{
+    const int n = static_cast<int>(roundEven(lvpos));
+    std::vector<std::array<int, 2>> frames;
+    try {
+        frames = qorFrames(n, logicvardata);
+    } catch (const RangeError&) {
+        return; // a value the variable cannot hold is not sent
+    }
+    for (const auto& f : frames) {
+        ZoneLink::Reply r;
+        for (int i = 0; i < 5; ++i) {
+            r = exchange(lvaddress, 142, {f[0], f[1]}, 1);
+            if (!r.failed)
+                break;
+        }
+        if (r.failed)
+            return;
+    }
+}
+
+void ZoneBox::qorsendall()
+{
+    static const int rows[][2] = {{72, 0}, {80, 1}, {85, 2}, {95, 16}, {90, 4}, {98, 5}, {99, 3}, {73, 11}, {74, 20}};
+    // Every value is checked before the first frame goes.
+    for (const auto& row : rows)
+        qorFrames(row[0], numstr(numval(setupdat[row[1]])));
+    bool first = true;
+    for (const auto& row : rows) {
+        lvpos = row[0];
+        logicvardata = numstr(numval(setupdat[row[1]]));
+        qorlogicloadvar();
+        link_.wait(0.5);
+        if (first)
+            link_.wait(0.5);
+        first = false;
+    }
+}
+
+// ---- setbacks and schedules in main board 1 ----
+
+bool ZoneBox::memRead(int addr, int count, ZoneLink::Reply& r)
+{
+    for (int i = 0; i < 3; ++i) {
+        r = exchange(1, 57, {addr >> 8, addr & 0xFF, count}, count + 6);
+        if (link_.flushed())
+            return false;
+        if (!r.failed)
+            return true;
+    }
+    return false;
+}
+
+bool ZoneBox::memWrite(int addr, const std::vector<int>& bytes)
+{
+    std::vector<int> data{static_cast<int>(bytes.size()) + 3, addr >> 8, addr & 0xFF};
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    for (int i = 0; i < 3; ++i) {
+        const ZoneLink::Reply r = exchange(1, 60, data, 1);
+        if (link_.flushed())
+            return false;
+        if (!r.failed)
+            return true;
+    }
+    return false;
+}
+
+bool ZoneBox::vavsetbackreceive()
+{
+    ZoneLink::Reply r;
+    if (!memRead(setbackAddress(boxAddress()), 8, r))
+        return false; // what the boxes show stays
+    setbackdisplay(r);
+    return true;
+}
+
+void ZoneBox::setbackdisplay(const ZoneLink::Reply& r)
+{
+    const auto value = [&r](int byte) { return fmt(s16(r.byte(byte + 4), r.byte(byte + 5)) * 0.1, u"#0.0"); };
+    setupdat[18] = value(5);
+    put(QStringLiteral("vavaistat8"), setupdat[18]);
+    setupdat[19] = value(7);
+    put(QStringLiteral("vavaistat10"), setupdat[19]);
+    const bool on = numval(setupdat[18]) != 0 || numval(setupdat[19]) != 0;
+    checked[QStringLiteral("setbackenb")] = on;
+    if (on)
+        setupdat[6] = value(3);
+    if (changed)
+        changed();
+}
+
+bool ZoneBox::vavsetbackenable()
+{
+    ZoneLink::Reply r;
+    return memRead(kSetbackEnable, 1, r);
+}
+
+bool ZoneBox::vavschedulereceive()
+{
+    ZoneLink::Reply r;
+    if (!memRead(setbackScheduleAddress(boxAddress()), 1, r))
+        return false;
+    setupdat[20] = QString::number(r.byte(5));
+    return true;
+}
+
+bool ZoneBox::vavtimeschedulereceive()
+{
+    ZoneLink::Reply r;
+    if (!memRead(timeScheduleAddress(boxAddress()), 1, r))
+        return false;
+    setupdat[20] = QString::number(r.byte(5));
+    return true;
+}
+
+void ZoneBox::vavsetbackload()
+{
+    std::vector<int> record(pairdat.begin() + 1, pairdat.begin() + 9);
+    memWrite(setbackAddress(boxAddress()), record);
+    if (!link_.flushed())
+        memWrite(kSetbackEnable, {1});
+}
+
+void ZoneBox::vavscheduleget()
+{
+    pairdat[1] = encodeByte(setupdat[20]);
+}
+
+void ZoneBox::vavscheduleload()
+{
+    const bool setbacks = numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0;
+    checked[QStringLiteral("setbackenb")] = setbacks;
+    memWrite(setbackScheduleAddress(boxAddress()), {setbacks ? pairdat[1] : 0});
+}
+
+void ZoneBox::vavtimescheduleload()
+{
+    const bool setbacks = numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0;
+    memWrite(timeScheduleAddress(boxAddress()), {setbacks ? 0 : pairdat[1]});
+    if (!link_.flushed())
+        memWrite(kTimeScheduleEnable, {1});
+}
+
+// ---- send-all ----
+
+void ZoneBox::check()
+{
+    if (lastFailed_)
+        sendfailflg = true;
+}
+
+void ZoneBox::validateSendAll()
+{
+    // Every value is checked before the first frame goes, so a value out of
+    // range never leaves the box half set.
+    for (int b : {0, 6, 3, 11, 7, 8, 9, 10})
+        encodeScaled(setupdat[b], 10);
+    const double low = numval(setupdat[1]);
+    encodeScaled(setupdat[1], 1);
+    encodeScaled(numstr(std::max(numval(setupdat[2]), low + 50)), 1);
+    encodeScaled(setupdat[4], 1000);
+    encodeScaled(setupdat[5], 1000);
+    const double version = v();
+    if (version > 2106 && version <= 2499) {
+        encodeByte(setupdat[15]);
+        encodeByte(setupdat[16]);
+    }
+    if (!link_.supervisor()) {
+        encodeScaled(setupdat[18], 10);
+        encodeScaled(setupdat[19], 10);
+        encodeByte(setupdat[20]);
+    }
+}
+
+void ZoneBox::sendall()
+{
+    sendfailflg = false;
+    if (readcpuversion)
+        readcpuversion();
+    validateSendAll();
+    const double version = v();
+    const bool gated = version > 2106 && version <= 2499;
+    const auto caption = [this](const char* t) {
+        put(QStringLiteral("sendstat"), QString::fromLatin1(t));
+        if (changed)
+            changed();
+    };
+    struct Step {
+        const char* caption;
+        void (ZoneBox::*prep)();
+        int cmd;
+        bool runs;
+    };
+    const Step steps[] = {
+        {"Sending Temperature Setpoint", &ZoneBox::setpointprep, 109, true},
+        {"Sending Min and Max Airflow", &ZoneBox::airflowprep, 111, true},
+        {"Sending Reverse Cooling and Heating Setpoint", &ZoneBox::reversespprep, 113, true},
+        {"Sending Stage 1 and Stage 2 Offset Data", &ZoneBox::stage12prep, 114, true},
+        {"Sending Stage 3 and Stage 4 Offset Data", &ZoneBox::stage34prep, 115, true},
+        {"Sending Duct Setup Data", &ZoneBox::ductprep, 116, true},
+        {"Sending Analog Multiplier Data", &ZoneBox::gainprep, 136, gated},
+        {"Sending Time Override", &ZoneBox::overrideprep, 139, gated},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        caption(s.caption);
+        (this->*s.prep)();
+        if (s.runs)
+            write(s.cmd);
+        check();
+        if (i < 7)
+            link_.wait(0.5);
+    }
+    if (!link_.supervisor()) {
+        caption("Sending Setback Setpoints");
+        setbackprep();
+        vavsetbackload();
+        check();
+        caption("Sending Vav Schedule Data");
+        vavscheduleget();
+        vavscheduleload();
+        check();
+        vavtimescheduleload();
+        check();
+    }
+    if (!link_.flushed() && version > 2301) {
+        optionsprep();
+        write(138);
+        check();
+    }
+    if (sendfailflg)
+        Dialogs::message(QStringLiteral("Data Transfer Failed !!!!"), MsgButtons::Ok, MsgIcon::Critical);
+    else
+        caption("Data Tranfer Complete! ");
+}
+
+void ZoneBox::saveall_Click()
+{
+    if (!vaveditflg) {
+        checked[QStringLiteral("autoupdate")] = false;
+        saveallCaption = QStringLiteral("Send To Controller");
+        enabled[QStringLiteral("vavsetup")] = true;
+        vaveditflg = true;
+        return;
+    }
+    enabled[QStringLiteral("saveall")] = false;
+    saveallCaption = QStringLiteral("Please Wait");
+    try {
+        const int type = btype ? btype() : 0;
+        if (type == 2)
+            sendall();
+        else if (type == 3)
+            qorsendall();
+    } catch (const RangeError& e) {
+        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2").arg(e.number).arg(e.description),
+                         MsgButtons::Ok, MsgIcon::Critical);
+    }
+    enabled[QStringLiteral("saveall")] = true;
+    if (savevav)
+        savevav();
+    saveallCaption = QStringLiteral("Edit");
+    enabled[QStringLiteral("vavsetup")] = false;
+    if (sendfailflg)
+        saveallCaption = QStringLiteral("Send To Controller");
+    else
+        vaveditflg = false;
+}
+
+void ZoneBox::SSTab2_Click(int newTab)
+{
+    tab = newTab;
+    if (newTab == 2)
+        form6().flush = 1;
+    else
+        form6().flashmode = false;
+    vaveditflg = false;
+    saveallCaption = QStringLiteral("Edit");
+}
+
+void ZoneBox::Frame12_DblClick()
+{
+    const bool unlock = !enabled[QStringLiteral("readcalibrate")];
+    enabled[QStringLiteral("readcalibrate")] = unlock;
+    enabled[QStringLiteral("sendcalibrate")] = unlock;
+    vaveditflg = unlock;
+}
+
+void ZoneBox::occupiedchkbox_Click(int index)
+{
+    checked[QStringLiteral("occupiedchkbox0")] = index == 0;
+    checked[QStringLiteral("occupiedchkbox1")] = index == 1;
+    occupiedflg = true;
+    if (index == 0)
+        for (int i = 0; i < 3; ++i)
+            enabled[QStringLiteral("motordrive%1").arg(i)] = true;
+}
+
+void ZoneBox::motordrive_Click(int index)
+{
+    for (int i = 0; i < 3; ++i)
+        checked[QStringLiteral("motordrive%1").arg(i)] = i == index;
+    motordriveflg = true;
+}
+
+// ---- calibration ----
+
+void ZoneBox::readcalibrate_Click()
+{
+    read(128);
+    link_.wait(2);
+    read(130);
+}
+
+void ZoneBox::sendcalibrate_Click()
+{
+    try {
+        encodeScaled(setupdat[12], 1000);
+        encodeScaled(setupdat[13], 1000);
+        encodeScaled(setupdat[14], 1000);
+    } catch (const RangeError& e) {
+        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2").arg(e.number).arg(e.description),
+                         MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    airflowcalprep();
+    write(127);
+    link_.wait(0.5);
+    ad1prep();
+    write(129);
+    if (savevav)
+        savevav();
+    enabled[QStringLiteral("readcalibrate")] = false;
+    enabled[QStringLiteral("sendcalibrate")] = false;
+    vaveditflg = false;
+}
+
+void ZoneBox::fieldcalibrate()
+{
+    put(QStringLiteral("fcalibrate"), QStringLiteral("Calibrating"), 0xFFFF);
+    const double p = tolerance(pcent);
+    const double a = numval(setupdat[22]);
+    const double t = roundEven(a * p);
+    const double c = numval(text(QStringLiteral("vavaistat12")));
+    const bool low = a - t > c;
+    const bool high = a + t < c;
+    if (low || high) {
+        if (calcnt >= 10) {
+            calcnt = 0;
+            const double ad1 = numval(setupdat[14]) + (low ? 0.01 : -0.01);
+            setupdat[14] = numstr(std::round(ad1 * 1000) / 1000);
+            ad1prep();
+            write(129);
+        }
+        ++calcnt;
+        return;
+    }
+    checked[QStringLiteral("fcalibrate")] = false;
+    shown[QStringLiteral("fcalibrate")] = {QStringLiteral("Field Calibrate"), std::nullopt};
+    Dialogs::message(QStringLiteral("Calibration Complete!"), MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+// ---- poll cycles ----
+
+void ZoneBox::vavpoll()
+{
+    const auto go = [this] { return !link_.flushed(); };
+    const auto rd = [&](int cmd) {
+        if (go())
+            read(cmd);
+    };
+    const auto cpu = [&] {
+        if (go() && readcpuversion)
+            readcpuversion();
+    };
+    if (!vaveditflg) {
+        if (tab == 0) {
+            for (int cmd : {108, 110, 112, 123, 124})
+                rd(cmd);
+            cpu();
+            rd(135);
+            rd(130);
+            if (!link_.supervisor() && go()) {
+                link_.wait(0.1);
+                if (go())
+                    vavsetbackreceive();
+            }
+        } else if (tab == 1) {
+            cpu();
+            for (int cmd : {112, 122, 118, 120, 121, 119, 130, 123})
+                rd(cmd);
+            if (!link_.supervisor()) {
+                if (go()) {
+                    link_.wait(0.1);
+                    if (go())
+                        vavsetbackenable();
+                }
+                if (go()) {
+                    link_.wait(0.1);
+                    rd(135);
+                }
+                if (go()) {
+                    link_.wait(0.1);
+                    if (go())
+                        vavsetbackreceive();
+                }
+                if (go()) {
+                    if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
+                        vavschedulereceive();
+                    else
+                        vavtimeschedulereceive();
+                }
+            }
+            if (v() > 2106)
+                rd(140);
+        } else if (tab == 3) {
+            cpu();
+            rd(130);
+            rd(128);
+            if (v() > 2301)
+                rd(140);
+            rd(110);
+            if (numval(setupdat[22]) > 0 && checked[QStringLiteral("fcalibrate")]) {
+                if (!lastFailed_)
+                    fieldcalibrate();
+            } else {
+                shown[QStringLiteral("fcalibrate")] = {QStringLiteral("Field Calibrate"), std::nullopt};
+            }
+        }
+        if (occupiedflg && go())
+            write(117);
+        if (motordriveflg && go())
+            write(125);
+    }
+    link_.clearFlush();
+    if (cycleEnd)
+        cycleEnd();
+    if (changed)
+        changed();
+}
+
+void ZoneBox::logicRead(int n)
+{
+    lvpos = n;
+    qorlogicvarreceive();
+}
+
+void ZoneBox::qorpoll()
+{
+    if (!vaveditflg) {
+        lvaddress = boxAddress();
+        const auto answered = [this] { return lvcommflg; };
+        const auto numericIs = [this](int v) {
+            bool ok = false;
+            const double d = logicvardata.trimmed().toDouble(&ok);
+            return ok && d == v;
+        };
+        if (tab == 1 && !link_.flushed()) {
+            const auto into = [&](int n, int box, double scale, bool asText) {
+                logicRead(n);
+                if (answered())
+                    setupdat[box] = asText ? logicvardata : numstr(numval(logicvardata) * scale);
+            };
+            into(72, 0, 1, true);
+            into(75, 18, 10, false);
+            into(80, 1, 1, true);
+            into(85, 2, 1, true);
+            into(95, 16, 1, true);
+            link_.wait(0.5);
+            into(90, 4, 1, true);
+            into(98, 5, 1, true);
+            into(99, 3, 1, true);
+            link_.wait(0.5);
+            into(73, 11, 1, false);
+            into(74, 20, 1, false);
+        } else if (tab == 0) {
+            if (!link_.flushed() && readcpuversion)
+                readcpuversion();
+            for (int i = 0; i < 2; ++i) {
+                const QString name = QStringLiteral("occupiedchkbox%1").arg(i);
+                if (checked[name]) {
+                    pairdat[1] = i + 1;
+                    write(145);
+                    checked[name] = false;
+                }
+            }
+            if (!link_.flushed()) {
+                const auto asText = [&](int n, const char* box, double scale = 0) {
+                    logicRead(n);
+                    if (answered())
+                        put(QString::fromLatin1(box), scale ? numstr(numval(logicvardata) * scale) : logicvardata);
+                };
+                const auto plusOffset = [&](int n, const char* box) {
+                    logicRead(n);
+                    if (answered())
+                        put(QString::fromLatin1(box), numstr(numval(logicvardata) + numval(qoroffset)));
+                };
+                const auto outIs = [&](int n, const char* box, int on) {
+                    logicRead(n);
+                    onOff(QString::fromLatin1(box), answered() && numericIs(on));
+                };
+                const auto bitIs = [&](int n, const char* box, int mask, const char* yes, const char* no) {
+                    logicRead(n);
+                    const bool set = answered() && (static_cast<int>(numval(logicvardata)) & mask);
+                    put(QString::fromLatin1(box), QString::fromLatin1(set ? yes : no));
+                };
+                switch (qorcnt) {
+                case 0:
+                    asText(103, "vavaistat0");
+                    asText(105, "vavaistat1");
+                    asText(107, "vavaistat4", 10);
+                    asText(109, "vavaistat6");
+                    break;
+                case 1:
+                    asText(111, "vavdi1", 1);
+                    asText(113, "vavdi2", 1);
+                    outIs(115, "damperclose", 254);
+                    outIs(116, "damperopen", 254);
+                    break;
+                case 2:
+                    outIs(117, "vavout1", 1);
+                    outIs(118, "vavout2", 1);
+                    outIs(119, "vavout3", 1);
+                    outIs(120, "vavout4", 1);
+                    break;
+                case 3:
+                    bitIs(121, "bmode0", 1, "Mode = Occupied", "Mode = UnOccupied");
+                    bitIs(72, "bmode1", 1, "Control = Cooling", "Control = Heating");
+                    bitIs(121, "bmode2", 4, "De-Ice Enable", "De-Ice Disable");
+                    logicRead(75);
+                    if (answered()) {
+                        put(QStringLiteral("vavaistat2"), logicvardata);
+                        qoroffset = logicvardata;
+                    }
+                    break;
+                default:
+                    plusOffset(80, "vavaistat3");
+                    plusOffset(95, "vavaistat5");
+                    plusOffset(90, "vavaistat7");
+                    plusOffset(85, "vavao1");
+                    break;
+                }
+            }
+        }
+        link_.clearFlush();
+        if (cycleEnd)
+            cycleEnd();
+    }
+    qorcnt = static_cast<std::uint8_t>((qorcnt + 1) % 5);
+    if (changed)
+        changed();
+}
+
+void ZoneBox::vavdata()
+{
+    for (int cmd : {108, 110, 112, 135})
+        read(cmd);
+}
+
+void ZoneBox::vavmodes()
+{
+    read(124);
+    read(123);
+}
+
+} // namespace tvx::zones

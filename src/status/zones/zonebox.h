@@ -1,0 +1,207 @@
+#pragma once
+// The zone-box half of the status window, in plain code: the fourteen
+// reads, the writes and their preps, the set-up boxes, the heat-pump logic
+// variables, the setbacks and schedules kept in main board 1's memory, the
+// send-all, the calibration and the two poll cycles. The pages copy the
+// page state (texts, colours, ticks) into their controls; nothing here
+// touches a widget.
+//
+// Values travel high byte first; a scaled value is the box's number times 1,
+// 10 or 1000, rounded (halves to even), as 16-bit two's complement, so a
+// negative value goes out the way the reads take it back (-0.1 x 10 is
+// FF FF). A value that does not fit 16 bits (or a byte, where one byte
+// goes) raises RangeError before anything is sent.
+
+#include "status/livestatus.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tvx::zones {
+
+// A value the box cannot take: the run-time overflow error.
+struct RangeError {
+    int number = 6;
+    QString description = QStringLiteral("Overflow");
+};
+
+// The way to the boards.
+class ZoneLink {
+public:
+    struct Reply {
+        bool failed = true;   // no reply in time, or refused
+        bool refused = false; // first reply byte 21
+        std::vector<int> bytes; // reply byte n at index n - 1
+        int byte(int n) const
+        {
+            return n >= 1 && n <= static_cast<int>(bytes.size()) ? bytes[static_cast<std::size_t>(n - 1)] : 0;
+        }
+    };
+    virtual ~ZoneLink() = default;
+    virtual Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength) = 0;
+    virtual void wait(double seconds) = 0;
+    virtual bool flushed() const = 0; // the abort flag is set
+    virtual void clearFlush() = 0;
+    virtual bool supervisor() const = 0; // the link goes through the HTTP gateway
+};
+
+// The link of the program (Form6, the frame header, the shared wait).
+class FormZoneLink : public ZoneLink {
+public:
+    Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength) override;
+    void wait(double seconds) override;
+    bool flushed() const override;
+    void clearFlush() override;
+    bool supervisor() const override;
+};
+
+// ---------------- plain conversions ----------------
+
+// The scaled value of a box's text as its two bytes (high, low).
+std::array<int, 2> encodeScaled(const QString& text, double scale);
+// A box's text rounded to one byte (0-255).
+int encodeByte(const QString& text);
+// Two bytes (high first) as signed / unsigned 16-bit values.
+int s16(int hi, int lo);
+int u16(int hi, int lo);
+// Set-up box i (0-19) rewritten in its display format; others unchanged.
+QString setupFormatted(int box, const QString& text);
+// The field calibration's tolerance fraction from the accuracy text.
+double tolerance(const QString& pcent);
+// Where the memory of main board 1 keeps zone box b's entries.
+int setbackAddress(int box);
+int setbackScheduleAddress(int box);
+int timeScheduleAddress(int box);
+constexpr int kSetbackEnable = 0xFB98;
+constexpr int kTimeScheduleEnable = 0xFA78;
+
+// The heat-pump logic variables: pairs read and written.
+bool qorReadsPair(int n);
+bool qorWritesPair(int n);
+bool qorWriteSkipped(int n);
+
+// ---------------- the zone-box pages ----------------
+
+class ZoneBox {
+public:
+    // What the window lends.
+    std::function<int()> address;          // the current board
+    std::function<double()> firmware;      // the firmware caption's value
+    std::function<int()> btype;            // the board type
+    std::function<void()> readcpuversion;  // the CPU-version read
+    std::function<void()> savevav;         // boxes 0-20 into the board file
+    std::function<void()> changed;         // the page changed
+    std::function<void()> cycleEnd;        // a cycle ended (the tick counter goes to 4)
+
+    explicit ZoneBox(ZoneLink& link);
+
+    // ---- state ----
+    QStringList setupdat = QStringList(26);
+    std::array<int, 25> pairdat{};
+    std::array<int, 25> vavdat{};
+    std::map<QString, status::Shown> shown; // "vavaistat3", "vavout1", "bmode0", "sendstat", ...
+    std::map<QString, bool> checked;        // "damperenb", "setbackenb", "constantvol", "aomode0",
+                                            // "occupiedchkbox0", "motordrive1", "fcalibrate", ...
+    std::map<QString, bool> enabled;        // "readcalibrate", "sendcalibrate", "vavsetup"
+    QString saveallCaption = QStringLiteral("Edit");
+    QString pcent = QStringLiteral("1%");
+    int tab = 0; // SSTab2
+    bool vaveditflg = false;
+    bool occupiedflg = false;
+    bool motordriveflg = false;
+    bool sendfailflg = false;
+    std::uint8_t vavretry = 3;
+    std::uint8_t calcnt = 0;
+    std::uint8_t qorcnt = 0;
+    QString qoroffset;
+    // Shared with the main-board logic variables and the graphic screens.
+    double lvpos = 0;
+    QString logicvardata;
+    bool lvcommflg = false;
+    int lvaddress = 0;
+
+    QString text(const QString& name) const;
+
+    // ---- reads (command 108 ... 140); true when the box answered ----
+    bool read(int cmd);
+    // ---- writes: pairdat 1.. into the frame; true when acknowledged ----
+    bool write(int cmd);
+    // ---- preps (RangeError when a value cannot go) ----
+    void setpointprep();
+    void setbackprep();
+    void airflowprep();
+    void reversespprep();
+    void stage12prep();
+    void stage34prep();
+    void ductprep();
+    void gainprep();
+    void overrideprep();
+    void optionsprep();
+    void airflowcalprep();
+    void ad1prep();
+    void setupformat();
+
+    // ---- board file ----
+    QStringList vavdbload() const;          // boxes 0-20
+    void vavdbopen(const QStringList& list); // boxes 0-20, then formatted
+
+    // ---- heat-pump logic variables ----
+    void qorlogicvarreceive();
+    void qorlogicloadvar();
+    void qorsendall();
+
+    // ---- setbacks and schedules in main board 1 ----
+    bool vavsetbackreceive();
+    bool vavsetbackenable();
+    bool vavschedulereceive();
+    bool vavtimeschedulereceive();
+    void vavsetbackload();
+    void vavscheduleget();
+    void vavscheduleload();
+    void vavtimescheduleload();
+
+    // ---- operations ----
+    void sendall();
+    void saveall_Click();
+    void SSTab2_Click(int newTab);
+    void Frame12_DblClick();
+    void occupiedchkbox_Click(int index);
+    void motordrive_Click(int index);
+    void readcalibrate_Click();
+    void sendcalibrate_Click();
+    void fieldcalibrate();
+    void vavpoll();
+    void qorpoll();
+    // The graphic cycle's zone-box reads (poll-mask bits 32 and 64).
+    void vavdata();
+    void vavmodes();
+
+    bool lastFailed() const { return lastFailed_; }
+
+private:
+    ZoneLink::Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength);
+    bool memRead(int addr, int count, ZoneLink::Reply& r);
+    bool memWrite(int addr, const std::vector<int>& bytes);
+    void put(const QString& name, const QString& text, std::optional<int> colour = std::nullopt);
+    void onOff(const QString& name, bool on);
+    void encodePair(int first, int box1, int box2, double scale);
+    void validateSendAll();
+    void decode(int cmd);
+    void setbackdisplay(const ZoneLink::Reply& r);
+    double v() const { return firmware ? firmware() : 0; }
+    int boxAddress() const { return address ? address() : 0; }
+    void logicRead(int n);
+    void check();
+
+    ZoneLink& link_;
+    bool lastFailed_ = false;
+    std::vector<int> lastReply_;
+};
+
+} // namespace tvx::zones

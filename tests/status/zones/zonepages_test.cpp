@@ -1,0 +1,158 @@
+// The zone-box pages of the "System Status" window against a simulated zone
+// box through the link: detection, the status page, Edit / Send and the
+// board file, frames byte for byte.
+
+#include "app/openers.h"
+#include "app/openjob.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
+#include "status/dostat.h"
+#include "status/register.h"
+#include "support/setupfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class ZonePages : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        boardsim::addIosetupCommands(*board);
+        boardsim::addStatusCommands(*board);
+        box = &boardsim::addZoneFlashCommands(*board);
+        box->version[1] = 0x1205;
+        box->version[2] = 0x2302;
+        board->commands().remove(7); // not a main board
+        status::registerWindows();
+        openjob().jobpath = homeFile("Site");
+        form1().btype = 0;
+    }
+    void TearDown() override
+    {
+        if (d.isLoaded())
+            d.discardControls();
+        SetupTest::TearDown();
+    }
+    std::vector<int> commands() const
+    {
+        std::vector<int> out;
+        for (const QByteArray& f : board->requests())
+            out.push_back(static_cast<std::uint8_t>(f[2]));
+        return out;
+    }
+    QString text(const QString& name) { return d.form()->findChild<QLineEdit*>(name)->text(); }
+    QString caption(const QString& name) { return d.form()->findChild<QLabel*>(name)->text(); }
+
+    boardsim::ZoneFlash* box = nullptr;
+    Dostat& d = dostat();
+};
+
+TEST_F(ZonePages, DetectsTheBoxAndShowsItsStatus)
+{
+    box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
+    ASSERT_TRUE(openers::open("dostat"));
+    // The opening tick: no main board answers, the zone box does.
+    EXPECT_EQ(commands(), (std::vector<int>{7, 7, 131, 108, 110, 112, 123, 124, 131, 135, 130, 57}));
+    EXPECT_EQ(form1().btype, 2);
+    board->clearLog();
+    d.ditimer_Timer();
+    EXPECT_EQ(d.form()->findChild<QTabWidget*>("SSTab2")->tabText(0), "NDX100 Status");
+    EXPECT_EQ(caption("Label12"), "Space Temperature");
+    EXPECT_EQ(caption("cpuversion0"), "CPU 1 Version: 1205");
+    // The status page's reads and the setbacks in board 1.
+    EXPECT_EQ(commands(), (std::vector<int>{108, 110, 112, 123, 124, 131, 135, 130, 57}));
+    EXPECT_EQ(framesWithCommand(*board, 123).value(0), QByteArray::fromHex("05017B008403"));
+    EXPECT_EQ(caption("vavaistat0"), "72.5");
+    EXPECT_EQ(caption("vavaistat1"), "65.0");
+    EXPECT_EQ(text("vavout1"), "ON");
+    EXPECT_EQ(text("vavout2"), "OFF");
+    d.show();
+    pumpEvents(30);
+    EXPECT_TRUE(d.form()->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox.png")));
+}
+
+TEST_F(ZonePages, EditSendsAndSavesTheSetup)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    auto* tabs = d.form()->findChild<QTabWidget*>("SSTab2");
+    tabs->setCurrentIndex(1);
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    EXPECT_EQ(saveall->text(), "Send To Controller");
+    EXPECT_TRUE(d.form()->findChild<QWidget*>("Frame10")->isEnabled());
+    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}, {20, "7"}};
+    for (auto [i, t] : typed) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    board->clearLog();
+    d.ditimer_Timer(); // editing: the box is not polled
+    EXPECT_TRUE(board->requests().isEmpty());
+    saveall->click();
+    EXPECT_EQ(framesWithCommand(*board, 109).value(0), QByteArray::fromHex("05016D0402D502A8FB03"));
+    EXPECT_EQ(framesWithCommand(*board, 111).value(0), QByteArray::fromHex("05016F04019001C2D003"));
+    EXPECT_EQ(text("setupdat2"), "450");
+    EXPECT_EQ(text("setupdat0"), "72.5");
+    EXPECT_EQ(caption("sendstat"), "Data Tranfer Complete! ");
+    EXPECT_EQ(saveall->text(), "&Edit");
+    EXPECT_FALSE(d.form()->findChild<QWidget*>("Frame10")->isEnabled());
+    EXPECT_EQ(rec(1603), "72.5");
+    EXPECT_EQ(rec(1605), "450");
+    EXPECT_EQ(rec(1623), "7");
+    EXPECT_EQ(board->peek(0xFA79), 7);
+    d.show();
+    pumpEvents(30);
+    EXPECT_TRUE(d.form()->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-programming.png")));
+}
+
+TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(3);
+    auto* frame = d.form()->findChild<QWidget*>("Frame12");
+    auto* send = d.form()->findChild<QPushButton*>("sendcalibrate");
+    EXPECT_FALSE(send->isEnabled());
+    QTest::mouseDClick(frame, Qt::LeftButton);
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_TRUE(d.zoneBox().vaveditflg);
+    for (auto [i, t] : {std::pair{12, "1.5"}, {13, "0.25"}, {14, "2"}}) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    board->clearLog();
+    send->click();
+    EXPECT_EQ(framesWithCommand(*board, 127).value(0).mid(4, 4), QByteArray::fromHex("05DC00FA"));
+    EXPECT_EQ(framesWithCommand(*board, 129).value(0).mid(4, 4), QByteArray::fromHex("07D00000"));
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(d.zoneBox().vaveditflg);
+    EXPECT_EQ(text("setupdat14"), "2.000");
+    EXPECT_EQ(rec(1615), "1.500");
+    EXPECT_EQ(rec(1617), "2.000");
+    d.show();
+    pumpEvents(30);
+    EXPECT_TRUE(d.form()->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-calibration.png")));
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// End to end: the program started as a user starts it, connected to a
+// simulated zone box over a loopback TCP port, a job opened with the
+// toolbar, "&Board Status" from the menu, the window's own timer detecting
+// the zone box and polling its status page, and the window closed again.
+
+#include "app/form1.h"
+#include "boardsim/commands_zoneflash.h"
+#include "common/recordfile.h"
+#include "status/dostat.h"
+#include "support/roadfixture.h"
+#include "support/setupfixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class ZoneRoad : public RoadTest {};
+
+TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2302;
+    box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+    QStringList records(1695);
+    records[1601] = "0";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+
+    start();
+    connect();
+    openJob();
+    // From here on the board answers as a zone box: no clock-and-version reply.
+    board->commands().remove(7);
+    Form1& f = form1();
+    f.btype = 0;
+    board->clearLog();
+
+    QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+    ASSERT_TRUE(waitFor(20, [&d] {
+        return d.isLoaded() && d.form()->findChild<QLabel*>("vavaistat0")->text() == "72.5" && !d.live().ticking();
+    }));
+    EXPECT_EQ(f.btype, 2);
+    EXPECT_EQ(d.control<QLabel>("boardtype")->text(), "NDX-100");
+    EXPECT_EQ(d.form()->findChild<QLabel*>("vavaistat1")->text(), "65.0");
+    EXPECT_EQ(framesWithCommand(*board, 108).first(), bytesOf({0x05, 0x01, 0x6C, 0x00, 0x75, 0x03}));
+    EXPECT_EQ(board->replies().at(board->requests().indexOf(framesWithCommand(*board, 131).first())).size(), 10);
+
+    QPushButton* exit = d.control<QPushButton>("iodone");
+    exit->click();
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+    if (d.isLoaded())
+        d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+} // namespace
