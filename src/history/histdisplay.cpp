@@ -416,7 +416,8 @@ void Histdisplay::gethistory_Click()
         return;
     hdchart();
     QCoreApplication::processEvents();
-    ui_->gethistory->setEnabled(true);
+    if (ui_) // the events may have closed the window
+        ui_->gethistory->setEnabled(true);
 }
 
 bool Histdisplay::item(int cmd, int p, const QString& status, int meter)

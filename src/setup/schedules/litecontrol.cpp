@@ -376,6 +376,9 @@ void Litecontrol::Form_Load()
     lsdone_->setText(QStringLiteral("&Next"));
     lsassignout();
     QCoreApplication::processEvents();
+    // The events may have closed the window (an Exit pressed meanwhile).
+    if (!isLoaded() || !option_[1])
+        return;
     option_[1]->setChecked(true);
 }
 
