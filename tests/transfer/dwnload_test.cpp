@@ -353,3 +353,62 @@ TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
     EXPECT_EQ(fileRecord(3).toInt(), 3);
     EXPECT_EQ(fileRecord(1640), "42");
 }
+
+TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
+{
+    struct Case {
+        int firmware;
+        bool lighting, sensor, global, titles, analogOut;
+    };
+    const Case cases[] = {
+        {24, true, true, true, true, true},
+        {17, true, true, true, true, true},
+        {8, false, false, false, false, true},
+        {5, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        board->setFirmware(c.firmware);
+        form1().setVersion(QString::number(c.firmware));
+        board->clearLog();
+        d.load();
+        d.dlapply_Click();
+        const std::string at = "firmware " + std::to_string(c.firmware);
+        EXPECT_EQ(count("Send Data Time Schedule ..."), c.lighting ? 1 : 0) << at;
+        EXPECT_EQ(count("Send Data Sensor Setup ..."), c.sensor ? 1 : 0) << at;
+        EXPECT_EQ(count("Send Data Global Communication ..."), c.global ? 1 : 0) << at;
+        EXPECT_EQ(count("Sending Point Assignment Data ..."), c.titles ? 1 : 0) << at;
+        EXPECT_EQ(count("board1.KVL Complete"), 1) << at;
+        // The analog outputs (command 66) are sent from firmware 6 on; below
+        // it the step sends nothing and is not counted.
+        EXPECT_EQ(framesOf(66).size(), c.analogOut ? 1 : 0) << at;
+        EXPECT_FALSE(d.tally().marked(5)) << at;
+        ASSERT_TRUE(d.unload());
+    }
+}
+
+TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
+{
+    StandIn* daily = standIns.value("daily");
+    ASSERT_NE(daily, nullptr);
+    std::vector<int> asked;
+    boardsim::Board* b = board.get();
+    daily->setRoutine("dsreceive", [&asked, b, daily] {
+        const int output = dwnload().dlcnt;
+        asked.push_back(output);
+        EXPECT_EQ(daily->varcount, 28 * (output - 1) + 1);
+        dwnload().dlcnt = 0; // the read's own clearing must not change the output tried
+        if (output == 3)
+            b->inject({boardsim::Fault::Silence, -1, 0, 1});
+        form1().version_chk();
+    });
+    d.dlmode = true;
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Daily)->setChecked(true);
+    d.dlapply_Click();
+    d.dlmode = false;
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 3, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(count("Receive Daily Schedule ..."), 1);
+    EXPECT_EQ(count("board1.KVL  Daily Schedules Output 3  Failed "), 1);
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+}
