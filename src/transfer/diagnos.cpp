@@ -1,5 +1,7 @@
 #include "transfer/diagnos.h"
 
+#include "transfer/routines.h"
+
 #include "app/datasetwindow.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
@@ -261,9 +263,7 @@ void Diagnos::sdstart_Click()
     sdexit()->setEnabled(true);
     sdprint()->setEnabled(true);
     running_ = false;
-    for (const char* name : {"dostat", "kwstat"})
-        if (Window* w = WindowRegistry::instance().find(QString::fromLatin1(name)))
-            w->unload(UnloadMode::Code);
+    transfer::unloadStatusWindows();
 }
 
 bool Diagnos::filechange()
@@ -287,15 +287,11 @@ bool Diagnos::tryRead(const char* window, const char* routine)
             return false;
         events();
         DataSetWindow* w = dataSetWindow(QString::fromLatin1(window));
-        if (!w || !w->hasRoutine(QString::fromLatin1(routine)))
+        if (!w)
             return false;
         form6().gfail = false;
-        try {
-            w->run(QString::fromLatin1(routine));
-        } catch (const RunFailure&) {
-            form6().gfail = true;
-        }
-        if (!form6().failed() && !form6().gfail)
+        const bool ran = transfer::runRoutine(w, QString::fromLatin1(routine));
+        if (ran && !form6().failed() && !form6().gfail)
             return true;
         if (retrycnt >= 2)
             return false;

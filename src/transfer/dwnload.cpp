@@ -1,6 +1,7 @@
 #include "transfer/dwnload.h"
 
-#include "app/datasetpattern.h"
+#include "transfer/routines.h"
+
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
@@ -67,29 +68,6 @@ constexpr std::array<Box, 14> kSelBoxes = {Box::Titles, Box::Daily,      Box::Ho
                                            Box::History, Box::Lock,      Box::Lite,    Box::Titles, Box::Sensor};
 
 void events() { QCoreApplication::processEvents(); }
-
-// A try whose routine is missing or stopped at a run-time error reads as
-// failed, as a refused exchange does.
-void markTryFailed()
-{
-    DataSetPattern::markFailed();
-    form6().gfail = true;
-}
-
-bool runRoutine(DataSetWindow* w, const QString& routine)
-{
-    if (!w->hasRoutine(routine)) {
-        markTryFailed();
-        return false;
-    }
-    try {
-        w->run(routine);
-    } catch (const RunFailure&) {
-        markTryFailed();
-        return false;
-    }
-    return true;
-}
 
 bool runFormProc(const char* proc)
 {
@@ -416,9 +394,7 @@ void Dwnload::dlapply_Click()
     running_ = false;
     if (ui_)
         ui_->dlexit->setEnabled(true);
-    for (const char* name : {"dostat", "kwstat"})
-        if (Window* w = WindowRegistry::instance().find(QString::fromLatin1(name)))
-            w->unload(UnloadMode::Code);
+    transfer::unloadStatusWindows();
 }
 
 bool Dwnload::filechange()
@@ -559,7 +535,7 @@ Dwnload::Outcome Dwnload::runStep(const PassStep& s, bool retrieve, const QStrin
         if (!s.fillOnce)
             runFormProc(s.openProc);
         for (const char* r : s.routines)
-            if (!runRoutine(w, QString::fromLatin1(r)))
+            if (!transfer::runRoutine(w, QString::fromLatin1(r)))
                 return;
     }, &stopped);
     if (stopped)
@@ -611,7 +587,7 @@ Dwnload::Outcome Dwnload::runDaily(const PassStep& s, bool retrieve, const QStri
             setBlock();
             if (retrieve)
                 runFormProc(s.openProc);
-            runRoutine(w, routine);
+            transfer::runRoutine(w, routine);
         }, &stopped);
         if (retrieve) {
             setBlock();
