@@ -327,7 +327,7 @@ void Dwnload::logWrite(const QString& text)
 
 void Dwnload::errorstatus()
 {
-    logWrite(tally_.summary(brddl()->isChecked(), passFileName()));
+    logWrite(tally_.summary(brddl()->isChecked(), passFile_.isEmpty() ? passFileName() : passFile_));
     if (dlstop == 2)
         dlstat()->setPlainText(transfer::kCanceledText);
     dlstop = 0;
@@ -443,8 +443,12 @@ bool Dwnload::prologue(const QString& fileName)
 void Dwnload::pass(bool retrieve)
 {
     Form1& f = form1();
+    // The name is taken once: a Cancel moves brdindex to the last entry, and
+    // the summary still names the board this pass served.
     const QString fileName = passFileName();
+    passFile_ = fileName;
     if (!prologue(fileName)) {
+        passFile_.clear();
         f.udstop = true;
         return;
     }
@@ -479,6 +483,7 @@ void Dwnload::pass(bool retrieve)
         f.dbsave();
     }
     errorstatus();
+    passFile_.clear();
     f.udstop = true;
 }
 

@@ -98,6 +98,7 @@ private:
     std::int16_t brdindex = 0;
     std::uint8_t retrycnt = 0;
     QString logtext_;
+    QString passFile_; // the board file of the running pass
     transfer::Tally tally_;
     QStringList dlsel = QStringList(14);
     bool running_ = false;

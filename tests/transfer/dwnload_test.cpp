@@ -412,3 +412,31 @@ TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
     EXPECT_EQ(count("board1.KVL  Daily Schedules Output 3  Failed "), 1);
     EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
 }
+
+TEST_F(DwnloadTest, CancelInAnAllBoardsRunEndsAfterThisBoardAndNamesIt)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, QStringList(1695), nullptr));
+    board->addAddress(2);
+    board->commands().add(24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
+    StandIn* leadlag = standIns.value("leadlag");
+    ASSERT_NE(leadlag, nullptr);
+    leadlag->setRoutine("llload", [this] {
+        d.dlcancel_Click();
+        form1().version_chk();
+    });
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Unoccupied)->setChecked(true);
+    d.sysdl()->setChecked(true);
+    d.dlapply_Click();
+    // The summary names the board the pass served, not the entry the
+    // Cancel moved to.
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 1);
+    EXPECT_EQ(count("board2.KVL  Holiday Schedules  Failed "), 0);
+    EXPECT_EQ(count("board2.KVL"), 0);
+    EXPECT_EQ(count("board1.KVL Complete"), 0);
+    EXPECT_EQ(framesOf(24).size(), 3);
+    EXPECT_EQ(d.dlstat()->toPlainText(), "Send Data Canceled");
+}
