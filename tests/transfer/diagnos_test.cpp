@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -151,4 +152,33 @@ TEST_F(DiagnosTest, WaitNeedsNoWindow)
     Diagnos::Wait(0.1);
     EXPECT_GE(programSeconds() - t0, 0.1);
     EXPECT_FALSE(d.isLoaded());
+}
+
+TEST_F(DiagnosTest, CommTestPassesAtTheThirdTryAndCancelStillAppendsTheBlock)
+{
+    // The first two version checks of board 1 go unanswered.
+    board->inject({boardsim::Fault::Silence, -1, 0, 2});
+    bool cancelled = false;
+    const boardsim::Handler* found = board->commands().find(7);
+    ASSERT_NE(found, nullptr);
+    boardsim::Handler version = *found;
+    d.load();
+    d.sdstart_Click();
+    EXPECT_EQ(d.commtest(1), "Pass");
+    EXPECT_EQ(rowsWith("Comm Test--->Pass"), 3);
+
+    // Cancel during board 1's comm test: its block is appended, no other
+    // board is visited.
+    board->commands().add(7, [&, version](boardsim::Board& b, const boardsim::Request& r) {
+        if (!cancelled && !d.sdexit()->isEnabled()) { // inside the board's test
+            cancelled = true;
+            d.sdcancel_Click();
+        }
+        return version(b, r);
+    });
+    d.sdstart_Click();
+    EXPECT_EQ(d.rows().size(), 3u + 44u);
+    EXPECT_EQ(d.rows()[4][1], "Comm Test--->Pass");
+    EXPECT_EQ(d.sdmessage()->text(), "Download Complete");
+    EXPECT_FALSE(d.Frame1()->isVisible());
 }
