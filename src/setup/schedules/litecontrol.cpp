@@ -376,6 +376,9 @@ void Litecontrol::Form_Load()
     lsdone_->setText(QStringLiteral("&Next"));
     lsassignout();
     QCoreApplication::processEvents();
+    // An event handled just now may have closed the window again.
+    if (!isLoaded())
+        return;
     option_[1]->setChecked(true);
 }
 
