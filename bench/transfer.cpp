@@ -1,0 +1,90 @@
+// Bulk-transfer benchmark against the simulated board (not a test): a full
+// send and a full retrieve of every data set of one main board at firmware
+// 24 on an emulated 9600-baud line (pseudo-terminal). Prints the time of
+// each divided by the pure wire time of its bytes (aim: at most 1.10 beyond
+// the pauses the passes make on purpose, which are printed apart).
+
+#include "../tools/boardsim/commands_alarms.h"
+#include "../tools/boardsim/commands_analogout.h"
+#include "../tools/boardsim/commands_comm.h"
+#include "../tools/boardsim/commands_history.h"
+#include "../tools/boardsim/commands_iosetup.h"
+#include "../tools/boardsim/commands_lighting.h"
+#include "../tools/boardsim/commands_metering.h"
+#include "../tools/boardsim/commands_setpoint.h"
+#include "../tools/boardsim/commands_setup.h"
+#include "app/openjob.h"
+#include "benchsupport.h"
+#include "common/recordfile.h"
+#include "shell/startup.h"
+#include "transfer/dwnload.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace tvx;
+
+int main(int argc, char** argv)
+{
+    bench::offscreenByDefault();
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    startup::install();
+    bench::setUpProgram(home.path());
+    Form1& f = form1();
+    f.online = 1;
+
+    const QString dir = QDir(home.path()).filePath(QStringLiteral("Site"));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("board1.KVL"));
+    record::writeTextFile(path, 128, QStringList(1695), nullptr);
+    f.openBoardFile(path);
+    f.dbopen();
+    openjob().jobpath = dir;
+    f.setVersion(QStringLiteral("24"));
+
+    boardsim::Board board(1, 24);
+    boardsim::addHolidayCommands(board);
+    boardsim::addBlockCommands(board);
+    boardsim::addAlarmCommands(board);
+    boardsim::addAnalogOutCommands(board);
+    boardsim::addCommCommands(board);
+    boardsim::addHistoryCommands(board);
+    boardsim::addIosetupCommands(board);
+    boardsim::addLightingCommands(board);
+    boardsim::addMeteringCommands(board);
+    boardsim::addSetpointCommands(board);
+    boardsim::PtyPort pty(board);
+    if (!bench::openEmulatedLine(pty, board, 9600)) {
+        std::printf("bulk transfer: no pseudo-terminal\n");
+        return 0;
+    }
+
+    Dwnload& d = dwnload();
+    d.load();
+    for (bool retrieve : {false, true}) {
+        d.dlmode = retrieve;
+        board.clearLog();
+        QElapsedTimer t;
+        t.start();
+        d.dlapply_Click();
+        const double took = t.nsecsElapsed() / 1e9;
+        double wire = 0;
+        for (const boardsim::LogEntry& e : board.log())
+            wire += board.wireTime(static_cast<int>(e.bytes.size()));
+        // The meter set-up read pauses 1 s between its two reads.
+        const double pauses = retrieve ? 1.0 : 0.0;
+        std::printf("bulk %s at firmware 24, 9600 baud: %d frames, %.3f s, wire time %.3f s, pauses %.3f s, "
+                    "ratio beyond the pauses %.3f, %s failed data sets\n",
+                    retrieve ? "retrieve" : "send", static_cast<int>(board.requests().size()), took, wire, pauses,
+                    wire > 0 ? (took - pauses) / wire : 0.0, qPrintable(d.tally().failcount()));
+    }
+    d.discardControls();
+    form6().MSComm1().setPortOpen(false);
+    WindowRegistry::instance().reset();
+    return 0;
+}

@@ -1,0 +1,612 @@
+#include "transfer/dwnload.h"
+
+#include "transfer/routines.h"
+
+#include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/openers.h"
+#include "app/openjob.h"
+#include "app/qa.h"
+#include "common/dialogs.h"
+#include "common/filelistbox.h"
+#include "common/numtext.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/frameheader.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <array>
+
+namespace tvx {
+
+using transfer::Box;
+using transfer::PassStep;
+using transfer::StepKind;
+
+namespace {
+
+constexpr int kBoxCount = 13;
+constexpr std::array<Box, kBoxCount> kAllBoxes = {Box::Holiday, Box::Occupied, Box::Unoccupied, Box::Daily,
+                                                  Box::Lite,    Box::Alarm,    Box::Kwh,        Box::Pushbutton,
+                                                  Box::Keypad,  Box::Lock,     Box::Sensor,     Box::History,
+                                                  Box::Titles};
+
+struct BoxCaption {
+    Box box;
+    const char* caption;
+};
+constexpr BoxCaption kCaptions[] = {
+    {Box::Holiday, "Holiday Schedules"},
+    {Box::Occupied, "Setpoint Setup"},
+    {Box::Unoccupied, "Reset Control"},
+    {Box::Daily, "Daily Schedules"},
+    {Box::Lite, "Time Schedules"},
+    {Box::Alarm, "Temperature Alarms"},
+    {Box::Kwh, "Kwh / Loadshedding"},
+    {Box::Pushbutton, "Pushbutton Overrides"},
+    {Box::Keypad, "Keypad idCodes"},
+    {Box::Lock, "Output Lock,Setpoint Link"},
+    {Box::Sensor, "Sensor Setup"},
+    {Box::History, "History and Global IO"},
+    {Box::Titles, "Input Output Titles"},
+};
+
+// The stored selection: entry n (1-13) and its box; entry 12 is the scope.
+constexpr std::array<Box, 14> kSelBoxes = {Box::Titles, Box::Daily,      Box::Holiday, Box::Keypad, Box::Occupied,
+                                           Box::Unoccupied, Box::Alarm,  Box::Kwh,     Box::Pushbutton,
+                                           Box::History, Box::Lock,      Box::Lite,    Box::Titles, Box::Sensor};
+
+void events() { QCoreApplication::processEvents(); }
+
+bool runFormProc(const char* proc)
+{
+    if (!*proc)
+        return true;
+    const jobstore::Member* m = jobstore::memberForProcedure(QString::fromLatin1(proc));
+    if (!m)
+        return false;
+    FileError err;
+    const bool save = QLatin1String(proc).startsWith(QLatin1String("save"));
+    return save ? jobstore::saveDataSet(*m, &err) : jobstore::openDataSet(*m, &err);
+}
+
+} // namespace
+
+struct Dwnload::Ui {
+    std::array<QCheckBox*, kBoxCount> boxes{};
+    QCheckBox* dlall = nullptr;
+    QRadioButton* brddl = nullptr;
+    QRadioButton* sysdl = nullptr;
+    QLabel* brdcnt = nullptr;
+    FileListBox* jobfile = nullptr;
+    QPlainTextEdit* dlstat = nullptr;
+    QPushButton* dlapply = nullptr;
+    QPushButton* dlcancel = nullptr;
+    QPushButton* dlexit = nullptr;
+};
+
+Dwnload& dwnload() { return win<Dwnload>(); }
+
+Dwnload::Dwnload() : DataSetWindow(QString::fromLatin1(kName))
+{
+    addIntVariable(QStringLiteral("dlcnt"), [this] { return int(dlcnt); },
+                   [this](int v) { dlcnt = static_cast<std::uint8_t>(v); });
+    addIntVariable(QStringLiteral("delay"), [this] { return int(delay); },
+                   [this](int v) { delay = static_cast<std::int16_t>(v); });
+    addIntVariable(QStringLiteral("dlmode"), [this] { return dlmode ? 1 : 0; }, [this](int v) { dlmode = v != 0; });
+    addRoutine(QStringLiteral("dlload"), [this] { dlload(); });
+    addRoutine(QStringLiteral("dlreceive"), [this] { dlreceive(); });
+    addRoutine(QStringLiteral("secdelay"), [this] { secdelay(); });
+    addRoutine(QStringLiteral("chekall"), [this] { chekall(); });
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+QWidget* Dwnload::createForm()
+{
+    ui_ = new Ui;
+    auto* form = new QWidget;
+    form->setWindowTitle(QStringLiteral("Restore System Data"));
+    auto* top = new QVBoxLayout(form);
+
+    auto* sel = new QGroupBox(QStringLiteral("Selections"), form);
+    sel->setObjectName(QStringLiteral("Frame1"));
+    auto* grid = new QGridLayout(sel);
+    for (int i = 0; i < kBoxCount; ++i) {
+        const BoxCaption& c = kCaptions[i];
+        auto* cb = new QCheckBox(QString::fromLatin1(c.caption), sel);
+        cb->setObjectName(transfer::boxName(c.box));
+        ui_->boxes[static_cast<std::size_t>(c.box)] = cb;
+        grid->addWidget(cb, i / 2, i % 2);
+    }
+    ui_->dlall = new QCheckBox(QStringLiteral("Clear All"), sel);
+    ui_->dlall->setObjectName(QStringLiteral("dlall"));
+    grid->addWidget(ui_->dlall, 7, 0);
+    top->addWidget(sel);
+
+    auto* scope = new QHBoxLayout;
+    ui_->brddl = new QRadioButton(QStringLiteral("Current Board File"), form);
+    ui_->brddl->setObjectName(QStringLiteral("brddl"));
+    ui_->brddl->setToolTip(QStringLiteral("Send Data To Current Kvl 100"));
+    ui_->sysdl = new QRadioButton(QStringLiteral("All Board Files"), form);
+    ui_->sysdl->setObjectName(QStringLiteral("sysdl"));
+    ui_->sysdl->setToolTip(QStringLiteral("Send Data to All Kvl 100 Boards"));
+    scope->addWidget(ui_->brddl);
+    scope->addWidget(ui_->sysdl);
+    scope->addWidget(new QLabel(QStringLiteral("System Board Count:"), form));
+    ui_->brdcnt = new QLabel(form);
+    ui_->brdcnt->setObjectName(QStringLiteral("brdcnt"));
+    scope->addWidget(ui_->brdcnt);
+    top->addLayout(scope);
+
+    ui_->jobfile = new FileListBox(form);
+    ui_->jobfile->setObjectName(QStringLiteral("jobfile"));
+    ui_->jobfile->setMaximumHeight(60);
+    top->addWidget(ui_->jobfile);
+
+    ui_->dlstat = new QPlainTextEdit(form);
+    ui_->dlstat->setObjectName(QStringLiteral("dlstat"));
+    ui_->dlstat->setReadOnly(true);
+    top->addWidget(ui_->dlstat);
+
+    auto* buttons = new QHBoxLayout;
+    ui_->dlapply = new QPushButton(QStringLiteral("&Restore System Data"), form);
+    ui_->dlapply->setObjectName(QStringLiteral("dlapply"));
+    ui_->dlapply->setToolTip(QStringLiteral("Send File Data To Kvl100 Board"));
+    ui_->dlcancel = new QPushButton(QStringLiteral("&Cancel"), form);
+    ui_->dlcancel->setObjectName(QStringLiteral("dlcancel"));
+    ui_->dlcancel->setToolTip(QStringLiteral("Stop Sending Data To Kvl100 Board"));
+    ui_->dlexit = new QPushButton(QStringLiteral("Exit"), form);
+    ui_->dlexit->setObjectName(QStringLiteral("dlexit"));
+    ui_->dlexit->setToolTip(QStringLiteral("Exit "));
+    buttons->addWidget(ui_->dlapply);
+    buttons->addWidget(ui_->dlcancel);
+    buttons->addWidget(ui_->dlexit);
+    top->addLayout(buttons);
+
+    // "Reset Control" and "Keypad idCodes" exclude each other, also when
+    // the program sets one of them.
+    QCheckBox* reset = ui_->boxes[static_cast<std::size_t>(Box::Unoccupied)];
+    QCheckBox* keypad = ui_->boxes[static_cast<std::size_t>(Box::Keypad)];
+    QObject::connect(reset, &QCheckBox::toggled, form, [keypad](bool on) {
+        if (on)
+            keypad->setChecked(false);
+    });
+    QObject::connect(keypad, &QCheckBox::toggled, form, [reset](bool on) {
+        if (on)
+            reset->setChecked(false);
+    });
+    QObject::connect(ui_->dlall, &QCheckBox::clicked, form, [this] { chekall(); });
+    QObject::connect(ui_->dlapply, &QPushButton::clicked, form, [this] { dlapply_Click(); });
+    QObject::connect(ui_->dlcancel, &QPushButton::clicked, form, [this] { dlcancel_Click(); });
+    QObject::connect(ui_->dlexit, &QPushButton::clicked, form, [this] { dlexit_Click(); });
+    return form;
+}
+
+void Dwnload::controlsReleased()
+{
+    delete ui_;
+    ui_ = nullptr;
+}
+
+QCheckBox* Dwnload::box(Box b)
+{
+    load();
+    return ui_->boxes[static_cast<std::size_t>(b)];
+}
+QCheckBox* Dwnload::dlall() { load(); return ui_->dlall; }
+QRadioButton* Dwnload::brddl() { load(); return ui_->brddl; }
+QRadioButton* Dwnload::sysdl() { load(); return ui_->sysdl; }
+QLabel* Dwnload::brdcnt() { load(); return ui_->brdcnt; }
+FileListBox* Dwnload::jobfile() { load(); return ui_->jobfile; }
+QPlainTextEdit* Dwnload::dlstat() { load(); return ui_->dlstat; }
+QPushButton* Dwnload::dlapply() { load(); return ui_->dlapply; }
+QPushButton* Dwnload::dlcancel() { load(); return ui_->dlcancel; }
+QAbstractButton* Dwnload::exitButton() { load(); return ui_->dlexit; }
+
+bool Dwnload::boxTicked(Box b) { return box(b)->isChecked(); }
+
+// ---------------------------------------------------------------------------
+// Opening, selection, closing
+
+void Dwnload::Form_Load()
+{
+    form6().flush = 0;
+    if (dlmode)
+        ui_->dlapply->setText(QStringLiteral("Retrieve Data"));
+    dldisplay();
+    form1().udstop = false;
+    jobstore::showBoardFiles(ui_->jobfile, openjob().jobpath);
+    // Every opening starts from the current board file and every box ticked.
+    ui_->brddl->setChecked(true);
+    chekall();
+}
+
+void Dwnload::openAs(bool retrieve)
+{
+    load();
+    dlmode = retrieve;
+    ui_->dlapply->setText(retrieve ? QStringLiteral("Retrieve Data") : QStringLiteral("Restore System Data"));
+    form()->setWindowTitle(retrieve ? QStringLiteral("Retrieve Controller Data To File")
+                                    : QStringLiteral("Send File Data To Controller"));
+    showModal(&form1());
+}
+
+void Dwnload::chekall()
+{
+    const bool on = !dlall()->isChecked();
+    for (Box b : {Box::Daily, Box::Holiday, Box::Keypad, Box::Occupied, Box::Unoccupied, Box::Alarm, Box::Kwh,
+                  Box::Pushbutton, Box::History, Box::Lock, Box::Lite, Box::Sensor, Box::Titles})
+        box(b)->setChecked(on);
+    if (box(Box::Unoccupied)->isChecked())
+        box(Box::Keypad)->setChecked(false);
+}
+
+void Dwnload::dldisplay()
+{
+    for (int n = 1; n <= 13; ++n) {
+        if (n == 12) {
+            (dlsel[12] == u"True" ? brddl() : sysdl())->setChecked(true);
+            continue;
+        }
+        box(kSelBoxes[static_cast<std::size_t>(n)])->setChecked(numval(dlsel[n]) != 0);
+    }
+}
+
+void Dwnload::dlldvar()
+{
+    for (int n = 1; n <= 13; ++n) {
+        if (n == 12)
+            dlsel[12] = brddl()->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+        else
+            dlsel[n] = box(kSelBoxes[static_cast<std::size_t>(n)])->isChecked() ? QStringLiteral("1")
+                                                                              : QStringLiteral("0");
+    }
+}
+
+bool Dwnload::Form_QueryUnload(UnloadMode)
+{
+    dlldvar();
+    if (!ui_->dlexit->isEnabled() || running_) {
+        Dialogs::beep();
+        return false;
+    }
+    form1().udstop = true;
+    return true;
+}
+
+void Dwnload::dlexit_Click()
+{
+    dlstop = 2;
+    unload(UnloadMode::Code);
+}
+
+void Dwnload::dlcancel_Click()
+{
+    dlstop = 2;
+    brdindex = static_cast<std::int16_t>(jobfile()->listCount() - 1);
+}
+
+void Dwnload::secdelay()
+{
+    events();
+    // A pause of no length ends at once instead of waiting for a tick that
+    // never comes.
+    if (delay <= 0)
+        return;
+    Wait(delay / 1000.0);
+}
+
+// ---------------------------------------------------------------------------
+// The log
+
+void Dwnload::logWrite(const QString& text)
+{
+    QPlainTextEdit* box = dlstat();
+    logtext_ += text;
+    box->setPlainText(logtext_);
+    box->setFocus();
+    QTextCursor c = box->textCursor();
+    c.movePosition(QTextCursor::End);
+    box->setTextCursor(c);
+    box->ensureCursorVisible();
+    events();
+}
+
+void Dwnload::errorstatus()
+{
+    logWrite(tally_.summary(brddl()->isChecked(), passFile_.isEmpty() ? passFileName() : passFile_));
+    if (dlstop == 2)
+        dlstat()->setPlainText(transfer::kCanceledText);
+    dlstop = 0;
+}
+
+QString Dwnload::passFileName() const
+{
+    if (ui_ && ui_->sysdl->isChecked())
+        return ui_->jobfile->fileName(brdindex);
+    return QFileInfo(form1().boardFilePath()).fileName();
+}
+
+int Dwnload::retryCount() const
+{
+    const int n = form1().globals.tryagain;
+    return n == 0 ? 2 : n;
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+void Dwnload::dlapply_Click()
+{
+    // One run at a time over the one link.
+    if (running_) {
+        Dialogs::beep();
+        return;
+    }
+    dlstop = 0;
+    logtext_.clear();
+    dlstat()->clear();
+    tally_.startRun();
+    if (form1().online == 0) {
+        dlstat()->setPlainText(transfer::kOfflineText);
+        return;
+    }
+    running_ = true;
+    FileListBox* list = jobfile();
+    list->refresh();
+    const int entries = list->listCount();
+    brdcnt()->setText(QString::number(entries));
+    if (brddl()->isChecked()) {
+        pass(dlmode);
+    } else {
+        for (brdindex = 0; brdindex <= entries - 1; ++brdindex) {
+            logWrite(list->fileName(brdindex) + transfer::kLineEnd);
+            events();
+            if (dlstop == 2)
+                break;
+            const bool opened = filechange();
+            if (dlstop == 2)
+                break;
+            if (!opened) {
+                // The previous board file is still open: its data must not
+                // be sent or stored under this file's name.
+                logWrite(list->fileName(brdindex) + QStringLiteral(" Not Opened, Skipped") + transfer::kLineEnd);
+                continue;
+            }
+            pass(dlmode);
+            if (dlstop == 2)
+                break;
+        }
+    }
+    running_ = false;
+    if (ui_)
+        ui_->dlexit->setEnabled(true);
+    transfer::unloadStatusWindows();
+}
+
+bool Dwnload::filechange()
+{
+    jobstore::SwitchOptions o;
+    o.captionLead = QStringLiteral("   ");
+    o.refreshWindows = false;
+    const QString entry = jobfile()->fileName(brdindex);
+    return jobstore::switchBoardFile(jobstore::joinPath(openjob().jobpath, entry), entry, o);
+}
+
+void Dwnload::dlload() { pass(false); }
+void Dwnload::dlreceive() { pass(true); }
+
+bool Dwnload::prologue(const QString& fileName)
+{
+    Form1& f = form1();
+    f.udstop = false;
+    exitButton()->setEnabled(false);
+    clrerror();
+    form6().comm.autorxd = 0;
+    f.setUpdatestat(QStringLiteral("OFF"));
+    events();
+    // A board file whose name carries no board address has no board of its
+    // own: nothing of it may go to whatever board was addressed before.
+    const std::optional<int> address = jobstore::boardAddressFromName(fileName);
+    if (!address) {
+        logWrite(fileName + QStringLiteral(" No Board Address In File Name, Skipped") + transfer::kLineEnd);
+        return false;
+    }
+    FrameHeader& h = frameHeader();
+    h.adrs = QString::number(*address);
+    h.address = static_cast<std::uint8_t>(*address);
+    qa().boardnum = h.adrs;
+    if (f.versionValue() < 10)
+        Wait(1.5);
+    f.version_chk();
+    if (form6().failed())
+        f.version_chk();
+    events();
+    retrycnt = 0;
+    dlstop = 0;
+    return true;
+}
+
+void Dwnload::pass(bool retrieve)
+{
+    Form1& f = form1();
+    // The name is taken once: a Cancel moves brdindex to the last entry, and
+    // the summary still names the board this pass served.
+    const QString fileName = passFileName();
+    passFile_ = fileName;
+    if (!prologue(fileName)) {
+        passFile_.clear();
+        f.udstop = true;
+        return;
+    }
+    // The zone address is the board file's own: a retrieve never replaces
+    // it (the link and the global-communication read change the copy the
+    // board file is written from).
+    const auto zoneAddress = static_cast<std::uint8_t>(static_cast<long long>(numval(f.dbdata.value(1640 - 1))) & 0xFF);
+    auto keepZoneAddress = [&] {
+        if (retrieve)
+            form6().zonedata = zoneAddress;
+    };
+    bool stopped = false;
+    for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {
+        retrycnt = 0;
+        if (dlstop == 2) {
+            stopped = true;
+            break;
+        }
+        if (!boxTicked(s.box) || f.versionValue() < s.minVersion)
+            continue;
+        const Outcome o = s.kind == StepKind::Daily ? runDaily(s, retrieve, fileName) : runStep(s, retrieve, fileName);
+        keepZoneAddress();
+        if (o == Outcome::Stopped) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped)
+        logWrite(fileName + QStringLiteral(" Complete") + transfer::kLineEnd);
+    if (retrieve) {
+        keepZoneAddress();
+        f.dbsave();
+    }
+    errorstatus();
+    passFile_.clear();
+    f.udstop = true;
+}
+
+bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped)
+{
+    Form1& f = form1();
+    Form6& link = form6();
+    const int limit = retryCount();
+    for (;;) {
+        if (logEachTry) {
+            if (*s.logLine)
+                logWrite(QString::fromLatin1(s.logLine) + transfer::kLineEnd);
+            if (dlstop == 2) {
+                *stopped = true;
+                return false;
+            }
+            events();
+        }
+        // Every failed reply of the try sets gfail, so a try fails when any
+        // of its exchanges failed, not only its last one.
+        link.gfail = false;
+        attempt();
+        bool failed = link.failed() || link.gfail;
+        if (s.rule == transfer::Rule::LinkOrRefusal) {
+            failed = failed || f.commfailflg;
+            if (failed)
+                f.commfailflg = false;
+        }
+        if (!failed)
+            return false;
+        if (retrycnt >= limit)
+            return true;
+        ++retrycnt;
+    }
+}
+
+Dwnload::Outcome Dwnload::runStep(const PassStep& s, bool retrieve, const QString& fileName)
+{
+    Form1& f = form1();
+    const QString name = QString::fromLatin1(s.window);
+    DataSetWindow* w = dataSetWindow(name);
+    if (!w) {
+        if (*s.logLine)
+            logWrite(QString::fromLatin1(s.logLine) + transfer::kLineEnd);
+        logWrite(fileName + QStringLiteral("  ") + transfer::failureText(s.entry) +
+                 QStringLiteral("  Not Available In This Program") + transfer::kLineEnd);
+        tally_.mark(s.entry);
+        return Outcome::Done;
+    }
+    if (s.fillOnce)
+        runFormProc(s.openProc);
+    bool stopped = false;
+    const bool failed = tries(s, true, [&] {
+        if (!s.fillOnce)
+            runFormProc(s.openProc);
+        for (const char* r : s.routines)
+            if (!transfer::runRoutine(w, QString::fromLatin1(r)))
+                return;
+    }, &stopped);
+    if (stopped)
+        return Outcome::Stopped;
+    if (s.kind == StepKind::Titles && retrieve) {
+        if (w->hasRoutine(QStringLiteral("padisplay")))
+            w->run(QStringLiteral("padisplay"));
+        f.dbsave();
+    }
+    if (retrieve)
+        runFormProc(s.saveProc);
+    w->unload(UnloadMode::Code);
+    f.udstop = false;
+    if (failed)
+        tally_.mark(s.entry);
+    return Outcome::Done;
+}
+
+Dwnload::Outcome Dwnload::runDaily(const PassStep& s, bool retrieve, const QString& fileName)
+{
+    Form1& f = form1();
+    logWrite(QString::fromLatin1(s.logLine) + transfer::kLineEnd);
+    DataSetWindow* w = dataSetWindow(QString::fromLatin1(s.window));
+    if (!w) {
+        logWrite(fileName + QStringLiteral("  Daily Schedules  Not Available In This Program") + transfer::kLineEnd);
+        for (int n = 0; n < 8; ++n)
+            tally_.mark(s.entry + n);
+        return Outcome::Done;
+    }
+    w->load();
+    if (dlstop == 2)
+        return Outcome::Stopped;
+    const QString routine = QString::fromLatin1(s.routines.front());
+    for (int n = 1; n <= 8; ++n) {
+        auto setBlock = [&] {
+            dlcnt = static_cast<std::uint8_t>(n);
+            if (w->hasIntVariable(QStringLiteral("varcount"))) {
+                w->setIntVariable(QStringLiteral("varcount"), 28 * (n - 1) + 1);
+                w->setIntVariable(QStringLiteral("varcalc"), 28 * (n - 1) + 28);
+            }
+        };
+        setBlock();
+        if (!retrieve)
+            runFormProc(s.openProc);
+        retrycnt = 0;
+        bool stopped = false;
+        const bool failed = tries(s, false, [&] {
+            // Every try is for output n, whatever the read did to dlcnt.
+            setBlock();
+            if (retrieve)
+                runFormProc(s.openProc);
+            transfer::runRoutine(w, routine);
+        }, &stopped);
+        if (retrieve) {
+            setBlock();
+            if (!failed && w->hasRoutine(QStringLiteral("dsloadvar")))
+                w->run(QStringLiteral("dsloadvar"));
+            runFormProc(s.saveProc);
+        }
+        if (failed)
+            tally_.mark(s.entry + n - 1);
+    }
+    dlcnt = 9;
+    w->unload(UnloadMode::Code);
+    f.udstop = false;
+    return Outcome::Done;
+}
+
+} // namespace tvx

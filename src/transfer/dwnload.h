@@ -1,0 +1,109 @@
+#pragma once
+// The bulk transfer window: sends the ticked data sets of the open board
+// file, or of every board file of the job, to the boards, or retrieves them
+// from the boards into the board files, in one run.
+//
+// Each data set travels through its own window, reached by name: the main
+// window fills it from the record array, the window sends or reads it, and
+// on a retrieve the main window stores it back. A data set whose window is
+// not in the program is logged and counted as failed.
+
+#include "app/datasetwindow.h"
+#include "transfer/passsteps.h"
+#include "transfer/tally.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tvx {
+
+class FileListBox;
+
+class Dwnload : public DataSetWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "dwnload";
+    Dwnload();
+
+    // ---- public variables ----
+    std::uint8_t dlcnt = 0;  // output 1-8 of the daily schedule being sent or read
+    std::int16_t delay = 0;  // milliseconds waited by secdelay
+    bool dlmode = false;     // false send, true retrieve
+
+    // ---- public procedures ----
+    void dlload();    // send pass over the current board file
+    void dlreceive(); // retrieve pass over the current board file
+    void chekall();   // "Clear All" applied to the boxes
+    void clrerror() { tally_.clear(); }
+    void errorstatus();
+    bool filechange(); // entry brdindex of the job-file list; true when it opened
+    void dldisplay();
+    void dlldvar();
+    void secdelay();
+
+    // ---- buttons ----
+    void dlapply_Click();
+    void dlcancel_Click();
+    void dlexit_Click();
+
+    // Opens the window modal as the main window's menu does.
+    void openAs(bool retrieve);
+
+    // ---- state ----
+    const QString& logtext() const { return logtext_; }
+    const transfer::Tally& tally() const { return tally_; }
+    bool running() const { return running_; }
+    int retryCount() const;
+
+    // ---- controls ----
+    QCheckBox* box(transfer::Box b);
+    QCheckBox* dlall();
+    QRadioButton* brddl();
+    QRadioButton* sysdl();
+    QLabel* brdcnt();
+    FileListBox* jobfile();
+    QPlainTextEdit* dlstat();
+    QPushButton* dlapply();
+    QPushButton* dlcancel();
+    QAbstractButton* exitButton() override;
+
+protected:
+    QWidget* createForm() override;
+    void Form_Load() override;
+    bool Form_QueryUnload(UnloadMode mode) override;
+    void controlsReleased() override;
+
+private:
+    enum class Outcome { Done, Stopped };
+    void pass(bool retrieve);
+    bool prologue(const QString& fileName);
+    Outcome runStep(const transfer::PassStep& s, bool retrieve, const QString& fileName);
+    Outcome runDaily(const transfer::PassStep& s, bool retrieve, const QString& fileName);
+    // One data set's tries; true when its last try failed.
+    bool tries(const transfer::PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped);
+    void logWrite(const QString& text);
+    QString passFileName() const;
+    bool boxTicked(transfer::Box b);
+
+    struct Ui;
+    Ui* ui_ = nullptr;
+    std::uint8_t dlstop = 0;
+    std::int16_t brdindex = 0;
+    std::uint8_t retrycnt = 0;
+    QString logtext_;
+    QString passFile_; // the board file of the running pass
+    transfer::Tally tally_;
+    QStringList dlsel = QStringList(14);
+    bool running_ = false;
+};
+
+Dwnload& dwnload();
+
+} // namespace tvx

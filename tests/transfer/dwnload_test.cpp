@@ -1,0 +1,442 @@
+// The bulk transfer window against the simulated board: the send and
+// retrieve passes over one board file or every board file of the job, the
+// retries and failure tally, a missing data-set window, the stop and the
+// guards around a run.
+
+#include "support/setupfixture.h"
+
+#include "app/datasetwindow.h"
+#include "app/jobstore.h"
+#include "app/openjob.h"
+#include "boardsim/commands_alarms.h"
+#include "boardsim/commands_analogout.h"
+#include "boardsim/commands_comm.h"
+#include "boardsim/commands_history.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_lighting.h"
+#include "boardsim/commands_metering.h"
+#include "boardsim/commands_setpoint.h"
+#include "common/filelistbox.h"
+#include "transfer/dwnload.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace tvx;
+using namespace tvx::test;
+using transfer::Box;
+
+namespace {
+
+// A stand-in for a data-set window another developer is still building: it
+// has the hidden lists of its records, its pack and unpack routines, and
+// send and read routines that each make one exchange (a version check).
+class StandIn : public DataSetWindow {
+public:
+    StandIn(const QString& name, QStringList routines) : DataSetWindow(name)
+    {
+        if (const jobstore::Member* m = jobstore::memberForWindow(name)) {
+            member = m;
+            addRoutine(QString::fromLatin1(m->pack), [] {});
+            for (const char* u : m->unpack)
+                addRoutine(QString::fromLatin1(u), [] {});
+        }
+        for (const QString& r : routines)
+            addRoutine(r, [this, r] {
+                calls << r;
+                form1().version_chk();
+            });
+        addIntVariable("varcount", [this] { return varcount; }, [this](int v) { varcount = v; });
+        addIntVariable("varcalc", [this] { return varcalc; }, [this](int v) { varcalc = v; });
+    }
+    QAbstractButton* exitButton() override { return exit_; }
+    void setRoutine(const QString& r, std::function<void()> f) { addRoutine(r, std::move(f)); }
+    QStringList calls;
+    int varcount = 0, varcalc = 0;
+
+protected:
+    QWidget* createForm() override
+    {
+        auto* w = new QWidget;
+        exit_ = new QPushButton("Exit", w);
+        if (member)
+            for (const auto& l : member->lists)
+                makeHiddenList(w, QString::fromLatin1(l.list));
+        return w;
+    }
+    void controlsReleased() override { exit_ = nullptr; }
+
+private:
+    const jobstore::Member* member = nullptr;
+    QPushButton* exit_ = nullptr;
+};
+
+struct StandInSpec {
+    const char* name;
+    QStringList routines;
+};
+const std::vector<StandInSpec> kStandIns = {
+    {"leadlag", {"llload", "llreceive"}},
+    {"daily", {"dsload", "dsreceive"}},
+    {"alarm", {"alload", "alreceive"}},
+    {"pboverride", {"pbload", "pbreceive"}},
+    {"locking", {"olload", "olreceive"}},
+};
+
+class DwnloadTest : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        board->setFirmware(24);
+        boardsim::addAlarmCommands(*board);
+        boardsim::addAnalogOutCommands(*board);
+        boardsim::addCommCommands(*board);
+        boardsim::addHistoryCommands(*board);
+        boardsim::addIosetupCommands(*board);
+        boardsim::addLightingCommands(*board);
+        boardsim::addMeteringCommands(*board);
+        boardsim::addSetpointCommands(*board);
+        for (const StandInSpec& s : kStandIns)
+            useStandIn(s.name, s.routines);
+        openjob().jobpath = QFileInfo(boardPath).absolutePath();
+        form1().setVersion("24");
+        form1().globals.tryagain = 2;
+    }
+    void TearDown() override
+    {
+        for (const QString& n : standIns.keys())
+            unregisterDataSetWindow(n);
+        standIns.clear();
+        owned.clear();
+        SetupTest::TearDown();
+    }
+    void useStandIn(const QString& name, const QStringList& routines)
+    {
+        if (dataSetWindow(name))
+            return; // the real window exists now
+        owned.push_back(std::make_unique<StandIn>(name, routines));
+        StandIn* w = owned.back().get();
+        standIns.insert(name, w);
+        registerDataSetWindow(name, [w] { return w; });
+    }
+    QStringList logLines() const { return d.logtext().split("\r\n"); }
+    int count(const QString& line) const { return int(logLines().count(line)); }
+
+    Dwnload& d = dwnload();
+    std::vector<std::unique_ptr<StandIn>> owned;
+    QMap<QString, StandIn*> standIns;
+};
+
+} // namespace
+
+TEST_F(DwnloadTest, OpeningTicksEveryBoxButKeypadAndTheBoxesExcludeEachOther)
+{
+    d.load();
+    EXPECT_EQ(d.form()->windowTitle(), "Restore System Data");
+    EXPECT_TRUE(d.brddl()->isChecked());
+    for (Box b : {Box::Holiday, Box::Occupied, Box::Unoccupied, Box::Daily, Box::Lite, Box::Alarm, Box::Kwh,
+                  Box::Pushbutton, Box::Lock, Box::Sensor, Box::History, Box::Titles})
+        EXPECT_TRUE(d.box(b)->isChecked()) << transfer::boxName(b).toStdString();
+    EXPECT_FALSE(d.box(Box::Keypad)->isChecked());
+    d.box(Box::Keypad)->setChecked(true);
+    EXPECT_FALSE(d.box(Box::Unoccupied)->isChecked());
+    d.box(Box::Unoccupied)->setChecked(true);
+    EXPECT_FALSE(d.box(Box::Keypad)->isChecked());
+    d.dlall()->click();
+    EXPECT_FALSE(d.box(Box::Holiday)->isChecked());
+    EXPECT_FALSE(d.box(Box::Titles)->isChecked());
+    // A second opening starts over whatever was chosen.
+    d.sysdl()->setChecked(true);
+    ASSERT_TRUE(d.unload());
+    d.load();
+    EXPECT_TRUE(d.brddl()->isChecked());
+    EXPECT_TRUE(d.box(Box::Holiday)->isChecked());
+    EXPECT_TRUE(d.dlall()->isChecked() == false);
+    d.form()->resize(520, 560);
+    EXPECT_TRUE(d.form()->grab().toImage().save(
+        QDir(QCoreApplication::applicationDirPath()).filePath("dwnload-window.png")));
+}
+
+TEST_F(DwnloadTest, SendOfEveryDataSetAtFirmware24)
+{
+    d.load();
+    d.dlapply_Click();
+    const QStringList expected = {
+        "Send Data Holiday Schedules ...",
+        "Send Data Setpoint Occupied Schedules ...",
+        "Send Data Reset Control Schedules ...",
+        "Send Data Daily Schedule ...",
+        "Send Data Time Schedule ...",
+        "Send Data Alarm Schedules ...",
+        "Send Data kwh/kw load shedding Schedules ...",
+        "Send Data Pushbutton Overrides Schedules ...",
+        "Send Data Locking Schedule ...",
+        "Send Data Sensor Setup ...",
+        "Send Data History Mode ...",
+        "Send Data Global Communication ...",
+        "Sending Point Assignment Data ...",
+        "board1.KVL Complete",
+        "Data Sent 100% Successful !",
+        "",
+        "",
+    };
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(framesOf(24).size(), 1); // the holidays went once
+    EXPECT_EQ(standIns["daily"]->calls.size(), 8);
+    EXPECT_EQ(d.dlcnt, 9);
+    EXPECT_TRUE(d.exitButton()->isEnabled());
+    EXPECT_TRUE(form1().udstop);
+    EXPECT_FALSE(d.running());
+}
+
+TEST_F(DwnloadTest, SilentHolidayIsTriedRetryCountPlusOneTimesAndCounted)
+{
+    board->commands().add(24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
+    d.load();
+    d.dlall()->click(); // every box clear
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_EQ(count("Send Data Holiday Schedules ..."), 3);
+    EXPECT_EQ(count("Send Data Setpoint Occupied Schedules ..."), 1);
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 1);
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+    EXPECT_TRUE(d.tally().marked(1));
+}
+
+TEST_F(DwnloadTest, AFailureOfAnEarlierExchangeOfTheLastTryCounts)
+{
+    // Every try of the alarm send makes two exchanges: the first goes
+    // unanswered, the second is answered.
+    StandIn* alarm = standIns.value("alarm");
+    ASSERT_NE(alarm, nullptr);
+    boardsim::Board* b = board.get();
+    alarm->setRoutine("alload", [b] {
+        b->inject({boardsim::Fault::Silence, -1, 0, 1});
+        form1().version_chk();
+        form1().version_chk();
+    });
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Alarm)->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_EQ(count("Send Data Alarm Schedules ..."), 3);
+    EXPECT_EQ(count("board1.KVL  Alarm Schedules  Failed "), 1);
+}
+
+TEST_F(DwnloadTest, MissingWindowIsAFailureOfItsDataSetWithALogLine)
+{
+    unregisterDataSetWindow("pboverride");
+    standIns.remove("pboverride");
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Pushbutton)->setChecked(true);
+    d.box(Box::Holiday)->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_EQ(count("board1.KVL  Pushbutton Override Schedules  Not Available In This Program"), 1);
+    EXPECT_EQ(count("board1.KVL  Pushbutton Override Schedules  Failed "), 1);
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+    EXPECT_EQ(count("board1.KVL Complete"), 1);
+}
+
+TEST_F(DwnloadTest, OfflineStartOnlyShowsTheMessage)
+{
+    form1().online = 0;
+    d.load();
+    d.dlapply_Click();
+    EXPECT_EQ(d.dlstat()->toPlainText(), "System Must Be Online To Send Data");
+    EXPECT_TRUE(board->requests().isEmpty());
+}
+
+TEST_F(DwnloadTest, CancelDuringHolidayEndsThePassWithTheCancelText)
+{
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    board->commands().add(24, [this](boardsim::Board& b, const boardsim::Request&) {
+        d.dlcancel_Click();
+        return std::optional<QByteArray>(boardsim::Board::ack());
+        Q_UNUSED(b);
+    });
+    d.dlapply_Click();
+    EXPECT_EQ(d.dlstat()->toPlainText(), "Send Data Canceled");
+    EXPECT_EQ(count("Send Data Setpoint Occupied Schedules ..."), 0);
+    EXPECT_EQ(count("board1.KVL Complete"), 0);
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+}
+
+TEST_F(DwnloadTest, SecondStartDuringARunIsRefusedAndCloseBeeps)
+{
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    int inner = 0;
+    board->commands().add(24, [&](boardsim::Board&, const boardsim::Request&) {
+        ++inner;
+        d.dlapply_Click();                // refused
+        EXPECT_FALSE(d.unload());         // refused with a beep
+        return std::optional<QByteArray>(boardsim::Board::ack());
+    });
+    Dialogs::clear();
+    d.dlapply_Click();
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(Dialogs::beeps(), 2);
+    EXPECT_EQ(count("board1.KVL Complete"), 1);
+}
+
+TEST_F(DwnloadTest, SecdelayOfZeroReturns)
+{
+    d.delay = 0;
+    d.secdelay();
+    d.delay = -5;
+    d.secdelay();
+    d.delay = 1500;
+    const double t0 = programSeconds();
+    d.secdelay();
+    EXPECT_GE(programSeconds() - t0, 1.5);
+}
+
+TEST_F(DwnloadTest, AllBoardsSkipsAFileWithoutAddressAndKeepsEachBoardsData)
+{
+    // Three board files; "plant.KVL" names no board.
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    QStringList records(1695);
+    records[0] = "7";
+    ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, records, nullptr));
+    ASSERT_TRUE(record::writeTextFile(dir + "/plant.KVL", 128, records, nullptr));
+    board->addAddress(2);
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.sysdl()->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_EQ(d.brdcnt()->text(), "3");
+    EXPECT_EQ(count("plant.KVL No Board Address In File Name, Skipped"), 1);
+    EXPECT_EQ(count("board1.KVL Complete"), 1);
+    EXPECT_EQ(count("board2.KVL Complete"), 1);
+    // One holiday frame a board, each to its own address.
+    const auto frames = framesOf(24);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(int(frames[0][1]), 1);
+    EXPECT_EQ(int(frames[1][1]), 2);
+    EXPECT_EQ(int(frames[1][4]), 7); // board 2's own holidays
+}
+
+TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
+{
+    const QByteArray hol = holidayBytes({1, 2, 3}, {1});
+    board->commands().add(25, [hol](boardsim::Board& b, const boardsim::Request& r) {
+        return std::optional<QByteArray>(b.replyFrame(r, hol));
+    });
+    rec(1640) = "42";
+    form6().zonedata = 42;
+    ASSERT_TRUE(form1().dbsave());
+    d.dlmode = true;
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Titles)->setChecked(true);
+    d.box(Box::History)->setChecked(true);
+    d.dlapply_Click();
+    d.dlmode = false;
+    EXPECT_EQ(count("Receive Data Global Communication ..."), 1);
+    EXPECT_EQ(count("Receive Holiday Schedules ..."), 1);
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+    EXPECT_EQ(fileRecord(1).toInt(), 1);
+    EXPECT_EQ(fileRecord(3).toInt(), 3);
+    EXPECT_EQ(fileRecord(1640), "42");
+}
+
+TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
+{
+    struct Case {
+        int firmware;
+        bool lighting, sensor, global, titles, analogOut;
+    };
+    const Case cases[] = {
+        {24, true, true, true, true, true},
+        {17, true, true, true, true, true},
+        {8, false, false, false, false, true},
+        {5, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        board->setFirmware(c.firmware);
+        form1().setVersion(QString::number(c.firmware));
+        board->clearLog();
+        d.load();
+        d.dlapply_Click();
+        const std::string at = "firmware " + std::to_string(c.firmware);
+        EXPECT_EQ(count("Send Data Time Schedule ..."), c.lighting ? 1 : 0) << at;
+        EXPECT_EQ(count("Send Data Sensor Setup ..."), c.sensor ? 1 : 0) << at;
+        EXPECT_EQ(count("Send Data Global Communication ..."), c.global ? 1 : 0) << at;
+        EXPECT_EQ(count("Sending Point Assignment Data ..."), c.titles ? 1 : 0) << at;
+        EXPECT_EQ(count("board1.KVL Complete"), 1) << at;
+        // The analog outputs (command 66) are sent from firmware 6 on; below
+        // it the step sends nothing and is not counted.
+        EXPECT_EQ(framesOf(66).size(), c.analogOut ? 1 : 0) << at;
+        EXPECT_FALSE(d.tally().marked(5)) << at;
+        ASSERT_TRUE(d.unload());
+    }
+}
+
+TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
+{
+    StandIn* daily = standIns.value("daily");
+    ASSERT_NE(daily, nullptr);
+    std::vector<int> asked;
+    boardsim::Board* b = board.get();
+    daily->setRoutine("dsreceive", [&asked, b, daily] {
+        const int output = dwnload().dlcnt;
+        asked.push_back(output);
+        EXPECT_EQ(daily->varcount, 28 * (output - 1) + 1);
+        dwnload().dlcnt = 0; // the read's own clearing must not change the output tried
+        if (output == 3)
+            b->inject({boardsim::Fault::Silence, -1, 0, 1});
+        form1().version_chk();
+    });
+    d.dlmode = true;
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Daily)->setChecked(true);
+    d.dlapply_Click();
+    d.dlmode = false;
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 3, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(count("Receive Daily Schedule ..."), 1);
+    EXPECT_EQ(count("board1.KVL  Daily Schedules Output 3  Failed "), 1);
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+}
+
+TEST_F(DwnloadTest, CancelInAnAllBoardsRunEndsAfterThisBoardAndNamesIt)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, QStringList(1695), nullptr));
+    board->addAddress(2);
+    board->commands().add(24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
+    StandIn* leadlag = standIns.value("leadlag");
+    ASSERT_NE(leadlag, nullptr);
+    leadlag->setRoutine("llload", [this] {
+        d.dlcancel_Click();
+        form1().version_chk();
+    });
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Unoccupied)->setChecked(true);
+    d.sysdl()->setChecked(true);
+    d.dlapply_Click();
+    // The summary names the board the pass served, not the entry the
+    // Cancel moved to.
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 1);
+    EXPECT_EQ(count("board2.KVL  Holiday Schedules  Failed "), 0);
+    EXPECT_EQ(count("board2.KVL"), 0);
+    EXPECT_EQ(count("board1.KVL Complete"), 0);
+    EXPECT_EQ(framesOf(24).size(), 3);
+    EXPECT_EQ(d.dlstat()->toPlainText(), "Send Data Canceled");
+}
