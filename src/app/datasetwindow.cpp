@@ -153,6 +153,11 @@ void unregisterDataSetWindow(const QString& name)
     makers().remove(name);
 }
 
+DataSetWindowMaker dataSetWindowMaker(const QString& name)
+{
+    return makers().value(name);
+}
+
 DataSetWindow* dataSetWindow(const QString& name)
 {
     if (Window* w = WindowRegistry::instance().find(name))

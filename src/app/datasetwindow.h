@@ -109,6 +109,9 @@ void fillList(QListWidget* list, const QStringList& texts);
 using DataSetWindowMaker = std::function<DataSetWindow*()>;
 void registerDataSetWindow(const QString& name, DataSetWindowMaker maker);
 void unregisterDataSetWindow(const QString& name);
+// The maker registered under that name (empty when none): lets a caller put
+// a registration back after replacing it.
+DataSetWindowMaker dataSetWindowMaker(const QString& name);
 // The window of that name (made on first use), or nullptr when the program
 // has no data-set window of that name.
 DataSetWindow* dataSetWindow(const QString& name);

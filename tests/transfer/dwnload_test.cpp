@@ -11,11 +11,15 @@
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_analogout.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_daily.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
+#include "boardsim/commands_locking.h"
 #include "boardsim/commands_metering.h"
+#include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_tempalarm.h"
 #include "common/filelistbox.h"
 #include "transfer/dwnload.h"
 
@@ -33,9 +37,9 @@ using transfer::Box;
 
 namespace {
 
-// A stand-in for a data-set window another developer is still building: it
-// has the hidden lists of its records, its pack and unpack routines, and
-// send and read routines that each make one exchange (a version check).
+// A stand-in for a data-set window whose routines a test scripts: it has the
+// hidden lists of its records, its pack and unpack routines, and send and
+// read routines that each make one exchange (a version check).
 class StandIn : public DataSetWindow {
 public:
     StandIn(const QString& name, QStringList routines) : DataSetWindow(name)
@@ -51,8 +55,10 @@ public:
                 calls << r;
                 form1().version_chk();
             });
-        addIntVariable("varcount", [this] { return varcount; }, [this](int v) { varcount = v; });
-        addIntVariable("varcalc", [this] { return varcalc; }, [this](int v) { varcalc = v; });
+        addIntVariable(
+            "varcount", [this] { return varcount; }, [this](int v) { varcount = v; });
+        addIntVariable(
+            "varcalc", [this] { return varcalc; }, [this](int v) { varcalc = v; });
     }
     QAbstractButton* exitButton() override { return exit_; }
     void setRoutine(const QString& r, std::function<void()> f) { addRoutine(r, std::move(f)); }
@@ -76,18 +82,6 @@ private:
     QPushButton* exit_ = nullptr;
 };
 
-struct StandInSpec {
-    const char* name;
-    QStringList routines;
-};
-const std::vector<StandInSpec> kStandIns = {
-    {"leadlag", {"llload", "llreceive"}},
-    {"daily", {"dsload", "dsreceive"}},
-    {"alarm", {"alload", "alreceive"}},
-    {"pboverride", {"pbload", "pbreceive"}},
-    {"locking", {"olload", "olreceive"}},
-};
-
 class DwnloadTest : public SetupTest {
 protected:
     void SetUp() override
@@ -102,28 +96,43 @@ protected:
         boardsim::addLightingCommands(*board);
         boardsim::addMeteringCommands(*board);
         boardsim::addSetpointCommands(*board);
-        for (const StandInSpec& s : kStandIns)
-            useStandIn(s.name, s.routines);
+        boardsim::addDailyCommands(*board);
+        boardsim::addLockingCommands(*board);
+        boardsim::addOverrideCommands(*board);
+        boardsim::addTempAlarmCommands(*board);
         openjob().jobpath = QFileInfo(boardPath).absolutePath();
         form1().setVersion("24");
         form1().globals.tryagain = 2;
     }
     void TearDown() override
     {
-        for (const QString& n : standIns.keys())
-            unregisterDataSetWindow(n);
+        // The program's own windows go back in place of the stand-ins.
+        for (auto it = replaced.begin(); it != replaced.end(); ++it) {
+            if (it.value())
+                registerDataSetWindow(it.key(), it.value());
+            else
+                unregisterDataSetWindow(it.key());
+        }
+        replaced.clear();
         standIns.clear();
         owned.clear();
         SetupTest::TearDown();
     }
-    void useStandIn(const QString& name, const QStringList& routines)
+    // Takes the program's window of that name out (until the test ends).
+    void removeWindow(const QString& name)
     {
-        if (dataSetWindow(name))
-            return; // the real window exists now
+        if (!replaced.contains(name))
+            replaced.insert(name, dataSetWindowMaker(name));
+        unregisterDataSetWindow(name);
+    }
+    StandIn* useStandIn(const QString& name, const QStringList& routines)
+    {
+        removeWindow(name);
         owned.push_back(std::make_unique<StandIn>(name, routines));
         StandIn* w = owned.back().get();
         standIns.insert(name, w);
         registerDataSetWindow(name, [w] { return w; });
+        return w;
     }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
@@ -131,6 +140,7 @@ protected:
     Dwnload& d = dwnload();
     std::vector<std::unique_ptr<StandIn>> owned;
     QMap<QString, StandIn*> standIns;
+    QMap<QString, DataSetWindowMaker> replaced;
 };
 
 } // namespace
@@ -187,8 +197,9 @@ TEST_F(DwnloadTest, SendOfEveryDataSetAtFirmware24)
         "",
     };
     EXPECT_EQ(logLines(), expected);
-    EXPECT_EQ(framesOf(24).size(), 1); // the holidays went once
-    EXPECT_EQ(standIns["daily"]->calls.size(), 8);
+    EXPECT_EQ(framesOf(24).size(), 1);          // the holidays went once
+    for (int output = 1; output <= 8; ++output) // one daily frame an output
+        EXPECT_EQ(framesOf(8 + 2 * (output - 1)).size(), 1) << output;
     EXPECT_EQ(d.dlcnt, 9);
     EXPECT_TRUE(d.exitButton()->isEnabled());
     EXPECT_TRUE(form1().udstop);
@@ -197,7 +208,8 @@ TEST_F(DwnloadTest, SendOfEveryDataSetAtFirmware24)
 
 TEST_F(DwnloadTest, SilentHolidayIsTriedRetryCountPlusOneTimesAndCounted)
 {
-    board->commands().add(24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
+    board->commands().add(
+        24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
     d.load();
     d.dlall()->click(); // every box clear
     d.box(Box::Holiday)->setChecked(true);
@@ -214,8 +226,7 @@ TEST_F(DwnloadTest, AFailureOfAnEarlierExchangeOfTheLastTryCounts)
 {
     // Every try of the alarm send makes two exchanges: the first goes
     // unanswered, the second is answered.
-    StandIn* alarm = standIns.value("alarm");
-    ASSERT_NE(alarm, nullptr);
+    StandIn* alarm = useStandIn("alarm", {"alload", "alreceive"});
     boardsim::Board* b = board.get();
     alarm->setRoutine("alload", [b] {
         b->inject({boardsim::Fault::Silence, -1, 0, 1});
@@ -232,8 +243,7 @@ TEST_F(DwnloadTest, AFailureOfAnEarlierExchangeOfTheLastTryCounts)
 
 TEST_F(DwnloadTest, MissingWindowIsAFailureOfItsDataSetWithALogLine)
 {
-    unregisterDataSetWindow("pboverride");
-    standIns.remove("pboverride");
+    removeWindow("pboverride");
     d.load();
     d.dlall()->click();
     d.box(Box::Pushbutton)->setChecked(true);
@@ -280,8 +290,8 @@ TEST_F(DwnloadTest, SecondStartDuringARunIsRefusedAndCloseBeeps)
     int inner = 0;
     board->commands().add(24, [&](boardsim::Board&, const boardsim::Request&) {
         ++inner;
-        d.dlapply_Click();                // refused
-        EXPECT_FALSE(d.unload());         // refused with a beep
+        d.dlapply_Click();        // refused
+        EXPECT_FALSE(d.unload()); // refused with a beep
         return std::optional<QByteArray>(boardsim::Board::ack());
     });
     Dialogs::clear();
@@ -388,8 +398,7 @@ TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
 
 TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
 {
-    StandIn* daily = standIns.value("daily");
-    ASSERT_NE(daily, nullptr);
+    StandIn* daily = useStandIn("daily", {"dsload", "dsreceive"});
     std::vector<int> asked;
     boardsim::Board* b = board.get();
     daily->setRoutine("dsreceive", [&asked, b, daily] {
@@ -418,9 +427,9 @@ TEST_F(DwnloadTest, CancelInAnAllBoardsRunEndsAfterThisBoardAndNamesIt)
     const QString dir = QFileInfo(boardPath).absolutePath();
     ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, QStringList(1695), nullptr));
     board->addAddress(2);
-    board->commands().add(24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
-    StandIn* leadlag = standIns.value("leadlag");
-    ASSERT_NE(leadlag, nullptr);
+    board->commands().add(
+        24, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
+    StandIn* leadlag = useStandIn("leadlag", {"llload", "llreceive"});
     leadlag->setRoutine("llload", [this] {
         d.dlcancel_Click();
         form1().version_chk();
