@@ -12,7 +12,9 @@
 #include "link/form6.h"
 #include "link/serialport.h"
 
+#include <QApplication>
 #include <QString>
+#include <QTemporaryDir>
 #include <ctime>
 
 namespace tvx::bench {
@@ -43,6 +45,29 @@ inline void setUpProgram(const QString& folder)
     timedate().address = 1;
 }
 
+// A benchmark program's frame: the application (off screen by default) and
+// the main window set up in a temporary program folder; the windows are
+// released before the application ends.
+class Program {
+public:
+    Program(int& argc, char** argv) : app_(offscreen(argc), argv) { setUpProgram(home_.path()); }
+    ~Program() { WindowRegistry::instance().reset(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The program folder.
+    const QTemporaryDir& home() const { return home_; }
+
+private:
+    static int& offscreen(int& argc)
+    {
+        offscreenByDefault();
+        return argc;
+    }
+    QApplication app_;
+    QTemporaryDir home_;
+};
+
 // Opens the link's serial port on the pseudo-terminal of the board at the
 // baud rate, which the board then emulates. False when there is no
 // pseudo-terminal.
@@ -57,6 +82,13 @@ inline bool openEmulatedLine(boardsim::PtyPort& pty, boardsim::Board& board, int
     port.setPortOpen(true);
     board.setBaud(baud);
     return true;
+}
+
+// Closes the emulated line again: the link's port, then the board's baud.
+inline void closeEmulatedLine(boardsim::Board& board)
+{
+    form6().MSComm1().setPortOpen(false);
+    board.setBaud(0);
 }
 
 } // namespace tvx::bench

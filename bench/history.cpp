@@ -5,23 +5,14 @@
 //  2. the time to decode that memory into the history file (the same run
 //     with the board answering in-process, no line at all).
 
-#include "../tools/boardsim/boardsim.h"
 #include "../tools/boardsim/commands_history.h"
 #include "../tools/boardsim/historylink.h"
-#include "../tools/boardsim/transports.h"
-#include "app/form1.h"
-#include "common/dialogs.h"
-#include "common/programfolder.h"
+#include "benchsupport.h"
 #include "common/wait.h"
-#include "connection/timedate.h"
 #include "history/formlink.h"
 #include "history/retrieval.h"
-#include "link/form6.h"
-#include "link/serialport.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace tvx;
@@ -59,16 +50,10 @@ struct Quiet : RetrievalView {};
 void retrievalOnTheLine(boardsim::Board& board)
 {
     boardsim::PtyPort pty(board);
-    if (!pty.open()) {
+    if (!bench::openEmulatedLine(pty, board, 9600)) {
         std::printf("emulated line: no pseudo-terminal\n");
         return;
     }
-    qputenv("TOLVANEX_PORT9", pty.devicePath().toLocal8Bit());
-    SerialPort& port = form6().MSComm1();
-    port.setCommPort(9);
-    port.setSettings(QStringLiteral("9600,N,8,1"));
-    port.setPortOpen(true);
-    board.setBaud(9600);
     board.clearLog();
     FormLink link;
     Quiet view;
@@ -84,8 +69,7 @@ void retrievalOnTheLine(boardsim::Board& board)
     const double wire = board.wireTime(bytes);
     std::printf("9600-baud line: %d record lines, %d bytes on the wire, %.2f s, wire time %.2f s, ratio %.3f%s\n",
                 r.lines, bytes, took, wire, took / wire, r.ok() ? "" : " (FAILED)");
-    port.setPortOpen(false);
-    board.setBaud(0);
+    bench::closeEmulatedLine(board);
 }
 
 void decoding(boardsim::Board& board)
@@ -113,15 +97,7 @@ void decoding(boardsim::Board& board)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    setProgramFolder(home.path());
-    Dialogs::setScripted(true);
-    Form1::setStartupOnLoad(false);
-    form1().load();
-    timedate().address = 1;
+    const bench::Program program(argc, argv);
 
     boardsim::Board board(1, 21);
     board.clock().year = 24;
@@ -129,6 +105,5 @@ int main(int argc, char** argv)
     logMemory(board);
     decoding(board);
     retrievalOnTheLine(board);
-    WindowRegistry::instance().reset();
     return 0;
 }

@@ -9,11 +9,9 @@
 #include "common/wait.h"
 #include "link/tcpclient.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace tvx;
@@ -146,15 +144,11 @@ void emulatedLine(boardsim::Board& board)
 
 int main(int argc, char** argv)
 {
-    bench::offscreenByDefault();
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    bench::setUpProgram(home.path());
+    const bench::Program program(argc, argv);
 
     boardsim::Board board(1, 18);
     cpuWhileWaiting(board);
     tcpAgainstEcho(board);
     emulatedLine(board);
-    WindowRegistry::instance().reset();
     return 0;
 }

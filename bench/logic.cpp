@@ -17,12 +17,10 @@
 #include "screens/blogic.h"
 #include "screens/logic/logicprogram.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace tvx;
@@ -92,30 +90,24 @@ void download(boardsim::Board& board, const QString& path)
     std::printf("9600-baud line: %lld frames in %.3f s, wire time %.3f s, ratio %.3f (%s)\n",
                 static_cast<long long>(board.requests().size()), took, wire, took / wire,
                 qPrintable(Dialogs::shownTexts().join(QStringLiteral(" / "))));
-    form6().MSComm1().setPortOpen(false);
-    board.setBaud(0);
+    bench::closeEmulatedLine(board);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    bench::setUpProgram(home.path());
+    const bench::Program program(argc, argv);
 
     const QStringList lines = programLines();
     compileTime(lines);
 
-    const QString path = home.filePath(QStringLiteral("program.txt"));
+    const QString path = program.home().filePath(QStringLiteral("program.txt"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(lines.join(QStringLiteral("\r\n")).toLatin1());
     f.close();
     boardsim::Board board(1, 18);
     download(board, path);
-    WindowRegistry::instance().reset();
     return 0;
 }

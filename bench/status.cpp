@@ -13,10 +13,8 @@
 #include "common/wait.h"
 #include "status/dostat.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -25,10 +23,7 @@ using bench::cpuSeconds;
 
 int main(int argc, char** argv)
 {
-    bench::offscreenByDefault();
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    bench::setUpProgram(home.path());
+    const bench::Program program(argc, argv);
     Form1& f = form1();
     f.online = 1;
     f.btype = 1;
@@ -80,6 +75,5 @@ int main(int argc, char** argv)
                 100.0 * idleCpu / idleWall);
     d.discardControls();
     form6().MSComm1().setPortOpen(false);
-    WindowRegistry::instance().reset();
     return 0;
 }

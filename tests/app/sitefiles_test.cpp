@@ -16,12 +16,8 @@ namespace {
 using test::jet4::Table;
 using test::jet4::Type;
 using test::jet4::Value;
-
-Value v(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-const Value null{};
+using test::jet4::null;
+using test::jet4::v;
 
 QByteArray pad(const QByteArray& text, int width)
 {

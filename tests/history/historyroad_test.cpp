@@ -4,15 +4,12 @@
 #include "app/form1.h"
 #include "app/openjob.h"
 #include "boardsim/commands_history.h"
-#include "boardsim/transports.h"
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "common/wait.h"
-#include "connection/timedate.h"
 #include "history/histupload.h"
 #include "link/form6.h"
-#include "link/tcpclient.h"
-#include "support/testsupport.h"
+#include "support/roadfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,36 +49,19 @@ void onModal(std::function<void(Window&)> fn)
 
 } // namespace
 
-class HistoryRoad : public WindowTest {
+class HistoryRoad : public RoadTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        setTimeScale(0.02);
-        board = std::make_unique<boardsim::Board>(1, 21);
+        RoadTest::SetUp();
+        board->setFirmware(21);
         board->clock().year = 24;
         boardsim::addHistoryCommands(*board);
-        server = std::make_unique<boardsim::TcpServer>(*board);
-        ASSERT_TRUE(server->listen());
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
         QStringList records(1695);
         records[1601] = "1";
         ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
-        QFile pw(homeFile("Kestrix.dll"));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
     }
-    void TearDown() override
-    {
-        form1().Timer1()->stop();
-        form6().tcpClient().close();
-        Form1::setWorkAreaTwips(0, 0);
-        WindowTest::TearDown();
-        server.reset();
-        board.reset();
-    }
-    std::unique_ptr<boardsim::Board> board;
-    std::unique_ptr<boardsim::TcpServer> server;
 };
 
 TEST_F(HistoryRoad, InputsFromTheMenuOverTcpIntoAFile)
@@ -99,20 +79,9 @@ TEST_F(HistoryRoad, InputsFromTheMenuOverTcpIntoAFile)
             recs += boardsim::historyStamp(m, d, hour * 4) + QByteArray("\xD2\x02\xF6\xFF", 4);
     boardsim::logRecords(*board, 56, 0, 6, recs);
 
-    Form1::setWorkAreaTwips(15360, 11520);
+    start();
+    connect();
     Form1& f = form1();
-    onModal([](Window&) {}); // the connection window start-up ends with
-    f.load();
-    f.startup();
-    Form6& l = form6();
-    l.comm.internetflg = true;
-    l.comm.spvipaddress = "127.0.0.1";
-    l.comm.spvport = server->port();
-    l.tcpClient().setRemoteHost("127.0.0.1");
-    l.tcpClient().setRemotePort(server->port());
-    l.tcpClient().connectToRemote();
-    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-    timedate().address = 1;
     openjob().jobpath = homeFile("Plaza");
     openjob().systemname = "Plaza";
     ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));

@@ -49,6 +49,13 @@ struct Column {
 // One value: a text, the decimal text of a number, or NULL (no value).
 using Value = std::optional<QString>;
 
+// A text value written as a literal, and the NULL value, for table rows.
+inline Value v(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+inline const Value null{};
+
 struct Table {
     QString name;
     QList<Column> columns;

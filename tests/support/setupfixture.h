@@ -70,6 +70,13 @@ protected:
         Dialogs::clear();
     }
 
+    // The board's firmware and the version the main window read from it.
+    void setFirmware(int fw)
+    {
+        board->setFirmware(fw);
+        form1().setVersion(QString::number(fw));
+    }
+
     // The board file's records before it is opened (empty by default).
     virtual void prepareRecords(QStringList&) {}
 

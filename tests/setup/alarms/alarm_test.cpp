@@ -45,11 +45,6 @@ protected:
         sensorSetup().decdat[2] = "4"; // input 2: whole numbers
         setFirmware(18);
     }
-    void setFirmware(int fw)
-    {
-        board->setFirmware(fw);
-        form1().setVersion(QString::number(fw));
-    }
     void open()
     {
         ASSERT_TRUE(form1().openalarm());

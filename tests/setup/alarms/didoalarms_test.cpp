@@ -30,11 +30,6 @@ protected:
         boardsim::addAlarmCommands(*board);
         setFirmware(33);
     }
-    void setFirmware(int v)
-    {
-        board->setFirmware(v);
-        form1().setVersion(QString::number(v));
-    }
     void choose(int alarm)
     {
         d.almnumber()->setCurrentIndex(alarm - 1);

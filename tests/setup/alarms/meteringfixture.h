@@ -20,12 +20,6 @@ protected:
         boardsim::addMeteringCommands(*board);
         setFirmware(18);
     }
-    // The board's firmware and the version the main window last read.
-    void setFirmware(int v)
-    {
-        board->setFirmware(v);
-        form1().setVersion(QString::number(v));
-    }
     // Shows the window and saves its picture beside the test program.
     static void screenshot(QWidget* w, const QString& file)
     {

@@ -36,12 +36,6 @@ protected:
         boardsim::addIosetupCommands(*board);
     }
 
-    // The board and the version caption at firmware fw.
-    void setFirmware(int fw)
-    {
-        board->setFirmware(fw);
-        form1().setVersion(QString::number(fw));
-    }
     // Opens the window as the menu does, without showing it.
     void open()
     {

@@ -32,11 +32,6 @@ protected:
             sensorSetup().decdat[n] = "0";
         setFirmware(20);
     }
-    void setFirmware(int fw)
-    {
-        board->setFirmware(fw);
-        form1().setVersion(QString::number(fw));
-    }
     void open()
     {
         ASSERT_TRUE(form1().openreset());

@@ -1,7 +1,7 @@
 // The setpoint-range data set without its window: the pair walk of the
 // board-file items, and one output's values by layout.
 
-#include "app/scaling.h"
+#include "scaledfixture.h"
 #include "setup/points/resetdata.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,7 @@ using namespace tvx::resetdata;
 
 namespace {
 
-class ResetData : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        sensorSetup() = SensorSetup{};
-        for (int n = 1; n <= 8; ++n)
-            sensorSetup().decdat[n] = "0";
-        Scaling::setFirmwareSource([] { return 20.0; });
-    }
-    void TearDown() override { Scaling::setFirmwareSource({}); }
-};
+class ResetData : public test::ScaledDataTest {};
 
 TEST_F(ResetData, ItemsWalkThePairsOfTheLongLayout)
 {

@@ -1,7 +1,7 @@
 // The setpoint data set without its window: layouts, board-file items and
 // one output's values through the scaling service.
 
-#include "app/scaling.h"
+#include "scaledfixture.h"
 #include "setup/points/setpointdata.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,8 @@ using namespace tvx::setpointdata;
 
 namespace {
 
-class SetpointData : public ::testing::Test {
+class SetpointData : public test::ScaledDataTest {
 protected:
-    void SetUp() override
-    {
-        sensorSetup() = SensorSetup{};
-        for (int n = 1; n <= 8; ++n)
-            sensorSetup().decdat[n] = "0"; // one decimal on every input
-        Scaling::setFirmwareSource([this] { return fw; });
-    }
-    void TearDown() override { Scaling::setFirmwareSource({}); }
-    double fw = 20;
     QStringList dat = QStringList(81, QStringLiteral("0"));
 };
 
