@@ -375,7 +375,8 @@ void Litecontrol::Form_Load()
     lscnt = 1;
     lsdone_->setText(QStringLiteral("&Next"));
     lsassignout();
-    QCoreApplication::processEvents();
+    // No events run here: a refresh tick would find the window loaded but
+    // not yet shown, read it and unload it under its own load.
     option_[1]->setChecked(true);
 }
 
