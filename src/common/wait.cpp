@@ -96,8 +96,13 @@ bool waitFor(double seconds, const std::function<bool()>& done)
         if (done())
             return true;
         const double now = programSeconds();
-        if (now >= end)
-            return false;
+        if (now >= end) {
+            // A thread held up past the deadline (a busy machine) may have
+            // bytes or events waiting that came in time: one last look.
+            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return done();
+        }
         const int ms = static_cast<int>(std::ceil((end - now) * cs().scale * 1000.0));
         pumpOnce(std::min(ms, kMaxSleepMs));
     }

@@ -29,7 +29,8 @@ double timeScale();
 void Wait(double seconds);
 
 // Waits until done() is true or the seconds have passed, processing events;
-// true when done() became true. done() is checked before the first pass.
+// true when done() became true. done() is checked before the first pass, and
+// once more after a last pass over the events pending when the time is up.
 bool waitFor(double seconds, const std::function<bool()>& done);
 
 } // namespace tvx

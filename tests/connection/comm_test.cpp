@@ -249,6 +249,7 @@ TEST_F(InternetConnect, PortOutsideTheSixteenBitRangeIsRefused)
 
 TEST_F(InternetConnect, GatewayPassThroughThenHandshakeToBoardTwo)
 {
+    setTimeScale(0.1); // the gateway's 1 s to answer the pass-through is 100 ms
     boardsim::GatewayServer gw(*board);
     ASSERT_TRUE(gw.listen());
     gw.setRequirePass(true);
@@ -279,6 +280,7 @@ TEST_F(InternetConnect, GatewayPassThroughThenHandshakeToBoardTwo)
 
 TEST_F(InternetConnect, GatewayThatRefusesThePassThroughGetsNoHandshake)
 {
+    setTimeScale(0.1); // the gateway's 1 s to answer the pass-through is 100 ms
     // A gateway that answers every request with "FAIL".
     QTcpServer refusing;
     ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost));

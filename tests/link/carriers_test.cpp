@@ -17,8 +17,9 @@ using namespace tvx::test;
 
 namespace {
 
-// Real sockets need real time to move bytes: a 4 s reply wait lasts 80 ms.
-constexpr double kSocketClock = 0.02;
+// Real sockets need real time to move bytes, also on a busy machine: a 4 s
+// reply wait lasts 200 ms, the gateway's 1 s pass-through answer 50 ms.
+constexpr double kSocketClock = 0.05;
 
 class Carriers : public LinkTest {
 protected:

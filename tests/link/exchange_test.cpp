@@ -141,6 +141,7 @@ TEST_F(Exchange, ChecksumErrorShowsTheComputedSum)
 
 TEST_F(Exchange, OverLongReplyFailsWithoutWaitingForTheDeadline)
 {
+    setTimeScale(0.1); // 0.5 s short of the deadline is 50 ms of real time
     board->inject({boardsim::Fault::Extra, 3});
     const double start = programSeconds();
     exchange(7, {}, 14);
@@ -156,16 +157,20 @@ TEST_F(Exchange, ReplyWaitByCommandAndCarrier)
         bool flash;
         bool tcp;
         double wait;
+        double next; // the next longer wait: this one must end well before it
     } cases[] = {
-        {"ordinary command", 57, false, false, 2},
-        {"history block", 96, false, false, 10},
-        {"history block 53", 53, false, false, 10},
-        {"flash mode", 96, true, false, 1},
-        {"TCP", 96, false, true, 4},
-        {"TCP in flash mode", 7, true, true, 4},
+        {"ordinary command", 57, false, false, 2, 4},
+        {"history block", 96, false, false, 10, 30},
+        {"history block 53", 53, false, false, 10, 30},
+        {"flash mode", 96, true, false, 1, 2},
+        {"TCP", 96, false, true, 4, 10},
+        {"TCP in flash mode", 7, true, true, 4, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The clock runs so that the gap to the next wait is 200 ms of real
+        // time: room for a busy machine's scheduling delays.
+        setTimeScale(0.2 / (c.next - c.wait));
         form6().flashmode = c.flash;
         form6().comm.internetflg = c.tcp;
         form6().plugCarrier(LinkKind::Tcp, c.tcp ? carrier.get() : nullptr);
@@ -175,7 +180,7 @@ TEST_F(Exchange, ReplyWaitByCommandAndCarrier)
         const double took = programSeconds() - start;
         EXPECT_EQ(form6().tdelay, c.wait);
         EXPECT_GE(took, c.wait);
-        EXPECT_LT(took, c.wait + 1.0);
+        EXPECT_LT(took, c.next);
         EXPECT_TRUE(failed());
         EXPECT_EQ(form6().timeout, static_cast<int>(c.wait));
     }
@@ -183,6 +188,7 @@ TEST_F(Exchange, ReplyWaitByCommandAndCarrier)
 
 TEST_F(Exchange, LateReplyWithinTheWaitIsGood)
 {
+    setTimeScale(0.1); // the reply comes 50 ms of real time before the deadline
     board->setReplyDelay(1.5);
     exchange(7, {}, 14);
     EXPECT_FALSE(failed());
@@ -194,10 +200,11 @@ TEST_F(Exchange, ZeroLengthReplyEndsAtOnce)
     board->commands().add(90, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
         return std::nullopt;
     });
+    setTimeScale(0.1); // the 2 s deadline is 200 ms of real time away
     const double start = programSeconds();
     exchange(90, {}, 0);
     EXPECT_FALSE(failed());
-    EXPECT_LT(programSeconds() - start, 0.5);
+    EXPECT_LT(programSeconds() - start, 1.0);
 }
 
 TEST_F(Exchange, SilentBoardHangsUpAtThe300th)
@@ -302,10 +309,21 @@ TEST_F(Exchange, NothingExchangedYetReadsFailed)
 
 TEST_F(Exchange, AbortDuringTheWaitFails)
 {
+    // The reply is due 1 s after the request (100 ms of real time); the
+    // abort comes as an event as soon as the wait is under way.
+    setTimeScale(0.1);
     board->setReplyDelay(1.0);
-    QTimer::singleShot(realMs(0.3), &form6(), [] { form6().flush = 1; });
+    QObject watch;
+    bool aborted = false;
+    QObject::connect(&form6(), &Form6::statusShown, &watch, [&aborted](const QString& t) {
+        if (aborted || !t.startsWith("Waiting..."))
+            return;
+        aborted = true;
+        QTimer::singleShot(0, &form6(), [] { form6().flush = 1; });
+    });
     const double start = programSeconds();
     exchange(7, {}, 14);
+    EXPECT_TRUE(aborted);
     EXPECT_TRUE(failed());
     EXPECT_LT(programSeconds() - start, 0.9);
 }

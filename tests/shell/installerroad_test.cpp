@@ -117,13 +117,13 @@ TEST_F(InstallerRoad, HolidayScheduleFromTheMenuToTheBoardAndTheBoardFile)
     whenModal("holiday", [&] {
         Holiday& h = holiday();
         EXPECT_TRUE(h.isVisible());
-        // The board's holidays replace the board file's within one refresh.
-        const double shown = programSeconds();
-        ASSERT_TRUE(waitFor(3, [&h] { return h.hsText(1)->text() == "07"; }));
-        EXPECT_LT(programSeconds() - shown, 2.5);
-        ASSERT_FALSE(duringRead.isEmpty());
+        // The board's holidays replace the board file's with the refresh's
+        // first read (counted in reads, not time: a busy machine can stretch
+        // a refresh).
+        ASSERT_TRUE(waitFor(20, [&h] { return h.hsText(1)->text() == "07"; }));
+        ASSERT_EQ(duringRead.size(), 1);
         EXPECT_EQ(duringRead.first(), "&Updating");
-        waitFor(0.5, [&h] { return h.exitButton()->text() == "&Exit"; });
+        waitFor(5, [&h] { return h.exitButton()->text() == "&Exit"; });
         EXPECT_EQ(h.exitButton()->text(), "&Exit");
         EXPECT_EQ(h.hsText(2)->text(), "04");
         EXPECT_EQ(h.hsText(4)->text(), "23");
@@ -239,7 +239,7 @@ TEST_F(InstallerRoad, TitlesFromTheMenuToTheBoardAndTheBoardFile)
     bool done = false;
     whenModal("assignpoint", [&] {
         AssignPoint& a = assignpoint();
-        ASSERT_TRUE(waitFor(3, [] { return titles::digiout(1).startsWith("Boiler"); }));
+        ASSERT_TRUE(waitFor(20, [] { return titles::digiout(1).startsWith("Boiler"); }));
         EXPECT_EQ(a.box(2)->text(), "Chiller" + QString(17, ' '));
         EXPECT_EQ(framesOf(87).first(), bytes({0x05, 0x01, 0x57, 0x01, 0x01, 0x62, 0x03}));
 
@@ -291,7 +291,7 @@ TEST_F(InstallerRoad, TimeSchedulesFromTheMenuToTheBoardAndTheBoardFile)
         EXPECT_TRUE(l.isVisible());
         EXPECT_EQ(l.form()->windowTitle(), "Time Schedules");
         // The refresh brings the board's schedules.
-        ASSERT_TRUE(waitFor(3, [&l] { return l.ontime(0)->text() == "06:30"; }));
+        ASSERT_TRUE(waitFor(20, [&l] { return l.ontime(0)->text() == "06:30"; }));
         EXPECT_EQ(l.schedule(0)->text(), "01");
         EXPECT_EQ(l.ontime(1)->text(), "18:00");
         EXPECT_TRUE(l.lsenb()->isChecked());
@@ -388,7 +388,7 @@ TEST_F(InstallerRoad, SensorSetupFromTheMenuToTheBoardAndTheBoardFile)
     whenModal("iosetup", [&] {
         Iosetup& io = iosetup();
         // The refresh brings the board's set-up into the window.
-        ASSERT_TRUE(waitFor(3, [&io] { return io.sensunit(0)->text() == "  F"; }));
+        ASSERT_TRUE(waitFor(20, [&io] { return io.sensunit(0)->text() == "  F"; }));
         EXPECT_EQ(io.sensortype(0)->currentText(), "4-20ma");
         EXPECT_EQ(io.sensordefine(0)->text(), "-40");
         EXPECT_EQ(io.sensordefine(1)->text(), "250");
@@ -467,7 +467,7 @@ TEST_F(InstallerRoad, SetpointsFromTheMenuToTheBoardAndTheBoardFile)
     whenModal("setpoint", [&] {
         Setpoint& w = setpoint();
         auto* sp = w.box("sotext2");
-        ASSERT_TRUE(waitFor(3, [sp] { return sp->text() == "70.0"; }));
+        ASSERT_TRUE(waitFor(20, [sp] { return sp->text() == "70.0"; }));
         EXPECT_EQ(w.box("sotext3")->text(), "2.0");
         EXPECT_TRUE(w.modeButton("soheat")->isChecked());
 

@@ -375,10 +375,8 @@ void Litecontrol::Form_Load()
     lscnt = 1;
     lsdone_->setText(QStringLiteral("&Next"));
     lsassignout();
-    QCoreApplication::processEvents();
-    // The events may have closed the window (an Exit pressed meanwhile).
-    if (!isLoaded() || !option_[1])
-        return;
+    // No events run here: a refresh tick would find the window loaded but
+    // not yet shown, read it and unload it under its own load.
     option_[1]->setChecked(true);
 }
 

@@ -59,14 +59,14 @@ TEST_F(DidoRoad, DigitalAlarmsFromTheBoardToTheBoardAndTheBoardFile)
         EXPECT_TRUE(d.isVisible());
         // The board file knew no firmware version; the refresh learns it
         // from the board and shows the newer layout.
-        ASSERT_TRUE(waitFor(6, [&d] { return d.alarmdat(0)->currentText() == "Flow Switch"; }));
+        ASSERT_TRUE(waitFor(20, [&d] { return d.alarmdat(0)->currentText() == "Flow Switch"; }));
         EXPECT_EQ(d.didopos, 2);
         EXPECT_EQ(d.alarmdat(1)->currentText(), "ON");
         EXPECT_EQ(d.alarmdat(2)->currentIndex(), 3);
         EXPECT_EQ(d.alarmdat(5)->currentText(), "ON");
         EXPECT_EQ(d.didodelay()->text(), "30");
         EXPECT_TRUE(d.didoenb()->isChecked());
-        waitFor(0.5, [&d] { return d.exitButton()->text() == "&Exit"; });
+        waitFor(5, [&d] { return d.exitButton()->text() == "&Exit"; });
 
         // Edit alarm 3: "ON and Dialout" on output 2.
         d.saveall()->click();

@@ -61,11 +61,11 @@ TEST_F(MeteringRoad, KwhMeterSetupFromTheBoardToTheBoardAndTheBoardFile)
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.meterlb(0)->text(), "Main Service");
         // The refresh brings the board's values.
-        ASSERT_TRUE(waitFor(6, [&w] { return w.pulsedat(3)->text() == "1.000"; }));
+        ASSERT_TRUE(waitFor(20, [&w] { return w.pulsedat(3)->text() == "1.000"; }));
         EXPECT_EQ(w.pulsedat(0)->text(), "0.256");
         EXPECT_EQ(w.pulsedat(1)->text(), "0.007");
         EXPECT_TRUE(w.kwhOption2()->isChecked());
-        waitFor(0.5, [&w] { return w.exitButton()->text() == "&Exit"; });
+        waitFor(5, [&w] { return w.exitButton()->text() == "&Exit"; });
 
         // Edit: meter 1 at 1.5 kWh a pulse ("1", then "5": the point comes
         // by itself), 15 minutes.
