@@ -7,12 +7,16 @@
 #include "../tools/boardsim/commands_alarms.h"
 #include "../tools/boardsim/commands_analogout.h"
 #include "../tools/boardsim/commands_comm.h"
+#include "../tools/boardsim/commands_daily.h"
 #include "../tools/boardsim/commands_history.h"
 #include "../tools/boardsim/commands_iosetup.h"
 #include "../tools/boardsim/commands_lighting.h"
+#include "../tools/boardsim/commands_locking.h"
 #include "../tools/boardsim/commands_metering.h"
+#include "../tools/boardsim/commands_overrides.h"
 #include "../tools/boardsim/commands_setpoint.h"
 #include "../tools/boardsim/commands_setup.h"
+#include "../tools/boardsim/commands_tempalarm.h"
 #include "app/openjob.h"
 #include "benchsupport.h"
 #include "common/recordfile.h"
@@ -58,6 +62,10 @@ int main(int argc, char** argv)
     boardsim::addLightingCommands(board);
     boardsim::addMeteringCommands(board);
     boardsim::addSetpointCommands(board);
+    boardsim::addDailyCommands(board);
+    boardsim::addLockingCommands(board);
+    boardsim::addOverrideCommands(board);
+    boardsim::addTempAlarmCommands(board);
     boardsim::PtyPort pty(board);
     if (!bench::openEmulatedLine(pty, board, 9600)) {
         std::printf("bulk transfer: no pseudo-terminal\n");
