@@ -11,17 +11,17 @@ namespace {
 enum class Kind { Meter, Peak, Inputs, Runtimes };
 
 // How one request's records are laid out and searched.
-struct Spec {
+struct RecordLayout {
     Kind kind = Kind::Meter;
-    bool fresh = true;          // new layout
-    int width = 0;              // bytes a channel
-    std::vector<int> channels;  // meters 1-4, inputs 1-8, or points 0-11
+    bool fresh = true;         // new layout
+    int width = 0;             // bytes a channel
+    std::vector<int> channels; // meters 1-4, inputs 1-8, or points 0-11
     int recordBytes = 0;
     int perBlock = 0;
-    bool daily = true;          // one target a day, else one a step
-    double step = 0;            // hours between targets
-    long limit = 0;             // most targets
-    bool twoByteInputs = true;  // old inputs: 18/19 two bytes, below 18 one byte
+    bool daily = true;         // one target a day, else one a step
+    double step = 0;           // hours between targets
+    long limit = 0;            // most targets
+    bool twoByteInputs = true; // old inputs: 18/19 two bytes, below 18 one byte
 };
 
 std::vector<int> bitsOf(int bits, int count, int first = 1)
@@ -36,10 +36,14 @@ std::vector<int> bitsOf(int bits, int count, int first = 1)
 double stepOf(int interval)
 {
     switch (interval) {
-    case 15: return 0.25;
-    case 30: return 0.5;
-    case 60: return 1.0;
-    default: return 0;
+    case 15:
+        return 0.25;
+    case 30:
+        return 0.5;
+    case 60:
+        return 1.0;
+    default:
+        return 0;
     }
 }
 
@@ -51,7 +55,7 @@ long daysTargets(const DecodeInput& in, double step)
     return static_cast<long>(days * 24 / step);
 }
 
-bool makeSpec(const BlockStore& store, const DecodeInput& in, Spec& s)
+bool makeLayout(const BlockStore& store, const DecodeInput& in, RecordLayout& s)
 {
     s.fresh = newLayout(in.firmware);
     const HistSetup& h = in.setup;
@@ -138,8 +142,7 @@ bool makeSpec(const BlockStore& store, const DecodeInput& in, Spec& s)
 // found in one pass in storage order.
 class Index {
 public:
-    Index(const BlockStore& store, const Spec& s)
-        : byDay_(16 * 32, -1), byTime_(16 * 32 * 128, -1)
+    Index(const BlockStore& store, const RecordLayout& s) : byDay_(16 * 32, -1), byTime_(16 * 32 * 128, -1)
     {
         const long wanted = static_cast<long>(store.blockstat()) * s.perBlock;
         const long fit = s.recordBytes > 0 ? store.size() / s.recordBytes : 0;
@@ -157,10 +160,7 @@ public:
                 byTime_[t] = pos;
         }
     }
-    int day(int month, int day) const
-    {
-        return valid(month, day) ? byDay_[month * 32 + day] : -1;
-    }
+    int day(int month, int day) const { return valid(month, day) ? byDay_[month * 32 + day] : -1; }
     int time(int month, int day, double hours) const
     {
         const double q = hours * 4;
@@ -177,8 +177,9 @@ private:
 
 std::uint32_t longAt(const BlockStore& st, int pos)
 {
-    return static_cast<std::uint32_t>(st.at(pos)) | static_cast<std::uint32_t>(st.at(pos + 1)) << 8
-           | static_cast<std::uint32_t>(st.at(pos + 2)) << 16 | static_cast<std::uint32_t>(st.at(pos + 3)) << 24;
+    return static_cast<std::uint32_t>(st.at(pos)) | static_cast<std::uint32_t>(st.at(pos + 1)) << 8 |
+           static_cast<std::uint32_t>(st.at(pos + 2)) << 16 |
+           static_cast<std::uint32_t>(st.at(pos + 3)) << 24;
 }
 
 double inputAt(const BlockStore& st, int pos)
@@ -190,7 +191,7 @@ double inputAt(const BlockStore& st, int pos)
 }
 
 // The line's head: S,F[,N],M/d/Y as each layout writes it.
-void head(LineWriter& w, const DecodeInput& in, const Spec& s, const Stamp& st)
+void head(LineWriter& w, const DecodeInput& in, const RecordLayout& s, const Stamp& st)
 {
     w.text(in.system).text(u",").text(in.boardFile);
     const QString m = QString::number(st.month);
@@ -211,8 +212,8 @@ void head(LineWriter& w, const DecodeInput& in, const Spec& s, const Stamp& st)
 DecodeResult decode(const BlockStore& store, const DecodeInput& in, const DecodeHooks& hooks)
 {
     DecodeResult r;
-    Spec s;
-    if (!makeSpec(store, in, s))
+    RecordLayout s;
+    if (!makeLayout(store, in, s))
         return r;
     const Index index(store, s);
     const bool kwh = in.cmd == kCmdKwh;
@@ -262,10 +263,12 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
             // A meter value of 99999 or more marks a record that was never
             // filled: it is left out. The test is on meter 1, or on the
             // first meter carried when meter 1 is not logged.
-            const double test = s.channels.empty() ? 0 : (carried[0] ? value[0] : value[s.channels.front() - 1]);
+            const double test =
+                s.channels.empty() ? 0 : (carried[0] ? value[0] : value[s.channels.front() - 1]);
             if (hooks.status)
-                hooks.status((s.daily ? QStringLiteral("Saving To File....Month ") : QStringLiteral("Saving To File....Month  ")) + m
-                             + QStringLiteral(" Day  ") + day);
+                hooks.status((s.daily ? QStringLiteral("Saving To File....Month ")
+                                      : QStringLiteral("Saving To File....Month  ")) +
+                             m + QStringLiteral(" Day  ") + day);
             if (test >= 99999)
                 continue;
             if (s.kind == Kind::Peak) {
@@ -304,7 +307,8 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
         }
         case Kind::Inputs: {
             if (hooks.status)
-                hooks.status(QStringLiteral("Saving To File Please Wait...Month ") + m + QStringLiteral(" Day  ") + day);
+                hooks.status(QStringLiteral("Saving To File Please Wait...Month ") + m +
+                             QStringLiteral(" Day  ") + day);
             w.text(timeText(st.hour(), st.minute())).text(u",").zone();
             const int count = static_cast<int>(s.channels.size());
             for (int i = 0; i < count; ++i) {
@@ -325,7 +329,8 @@ DecodeResult decode(const BlockStore& store, const DecodeInput& in, const Decode
         }
         case Kind::Runtimes: {
             if (hooks.status)
-                hooks.status(QStringLiteral("Saving To File Please Wait...Month ") + m + QStringLiteral(" Day  ") + day);
+                hooks.status(QStringLiteral("Saving To File Please Wait...Month ") + m +
+                             QStringLiteral(" Day  ") + day);
             w.text(timeText(st.hour(), st.minute())).text(u",");
             for (size_t i = 0; i < s.channels.size(); ++i) {
                 const int sec = store.at(p);

@@ -12,7 +12,7 @@ namespace {
 // line fault, not history.
 constexpr int kMaxRequestBytes = 1 << 20;
 
-struct ItemSpec {
+struct ItemPlan {
     int cmd;
     bool wholeRange;
     int oldP;
@@ -23,9 +23,9 @@ struct ItemSpec {
     bool newLayout; // runs on new-layout boards
 };
 
-const ItemSpec* itemSpec(int item)
+const ItemPlan* itemPlan(int item)
 {
-    static const ItemSpec k[12] = {
+    static const ItemPlan k[12] = {
         {kCmdKwh, true, 1, Group::Kwh, "Retrieving KwH Meter One..", false, true, true},
         {kCmdKwh, true, 2, Group::Kwh, "Retrieving KwH Meter Two...", false, true, false},
         {kCmdKwh, true, 3, Group::Kwh, "Retrieving KwH Meter Three..", false, true, false},
@@ -64,9 +64,10 @@ QString datesText(const Request& q)
 
 QString itemCaption(int item)
 {
-    static const char* const k[12] = {"Kwh Meter 1",     "Kwh Meter 2",     "Kwh Meter 3",     "Kwh Meter 4",
-                                      "KW Meter 1 ",     "Kw Peak Meter 1", "Kw Peak Meter 2", "Kw Peak Meter 3",
-                                      "Kw Peak Meter 4", "Analog Inputs (1-8)", "Select All",  "I/O Runtimes"};
+    static const char* const k[12] = {"Kwh Meter 1",         "Kwh Meter 2",     "Kwh Meter 3",
+                                      "Kwh Meter 4",         "KW Meter 1 ",     "Kw Peak Meter 1",
+                                      "Kw Peak Meter 2",     "Kw Peak Meter 3", "Kw Peak Meter 4",
+                                      "Analog Inputs (1-8)", "Select All",      "I/O Runtimes"};
     return item >= 0 && item < 12 ? QString::fromLatin1(k[item]) : QString();
 }
 
@@ -127,15 +128,17 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
     const BlockShape shape = blockShape(fresh, cmd, q.p);
     if (shape.dataBytes < 0 || shape.replyLength > 110)
         return false;
-    auto reply = link_.exchange(cmd, {q.p, q.startMonth, q.startDay, q.endMonth, q.endDay}, shape.replyLength);
+    auto reply =
+        link_.exchange(cmd, {q.p, q.startMonth, q.startDay, q.endMonth, q.endDay}, shape.replyLength);
     if (!reply)
         return false;
     store_.clear();
     for (;;) {
-        if (reply->size() < shape.replyLength || !store_.add(*reply, shape.dataBytes)
-            || store_.size() > kMaxRequestBytes) {
-            view_.status(store_.blockstat() > 0 ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
-                                                : QStringLiteral("Data History Failure Try Again."));
+        if (reply->size() < shape.replyLength || !store_.add(*reply, shape.dataBytes) ||
+            store_.size() > kMaxRequestBytes) {
+            view_.status(store_.blockstat() > 0
+                             ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
+                             : QStringLiteral("Data History Failure Try Again."));
             return false;
         }
         view_.blocks(store_.blockstat(), store_.lastNumber());
@@ -146,8 +149,9 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
             return false;
         reply = link_.nextBlock(shape.replyLength);
         if (!reply) {
-            view_.status(store_.blockstat() > 0 ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
-                                                : QStringLiteral("Data History Failure Try Again."));
+            view_.status(store_.blockstat() > 0
+                             ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
+                             : QStringLiteral("Data History Failure Try Again."));
             return false;
         }
     }
@@ -244,8 +248,8 @@ RetrievalResult Retrieval::run(QByteArray& csv)
         s_.tryagain = 20;
     const bool fresh = newLayout(board_.firmware);
     for (int item = 0; item < 12; ++item) {
-        const ItemSpec* spec = itemSpec(item);
-        if (!spec)
+        const ItemPlan* plan = itemPlan(item);
+        if (!plan)
             continue;
         if (cancelled()) {
             result_.cancelled = true;
@@ -253,7 +257,7 @@ RetrievalResult Retrieval::run(QByteArray& csv)
         }
         if (!s_.selected[static_cast<size_t>(item)])
             continue;
-        if (!(fresh ? spec->newLayout : spec->oldLayout))
+        if (!(fresh ? plan->newLayout : plan->oldLayout))
             continue;
         const bool kwhItem = item <= KwhMeter4;
         if (kwhItem && !fresh)
@@ -261,9 +265,9 @@ RetrievalResult Retrieval::run(QByteArray& csv)
         if (!fresh && item >= KwhMeter2 && item <= KwhMeter4 && s_.submeter && s_.billing)
             write(csv, billingBlock(s_.billing(item + 1)));
         write(csv, headLine(item, fresh, board_.record, s_.titles));
-        int p = spec->oldP;
+        int p = plan->oldP;
         if (fresh) {
-            p = requestParameter(board_.record.recordSize(spec->group));
+            p = requestParameter(board_.record.recordSize(plan->group));
             if (p == 0) {
                 if (item == KwhMeter1) {
                     view_.status(QStringLiteral("Kwh Not Enabled In History Mode"));
@@ -280,12 +284,13 @@ RetrievalResult Retrieval::run(QByteArray& csv)
         pointName_ = pointName(item, s_.titles);
         bool lastOk = true;
         retries = 0;
-        for (const Request& q0 : requestsFor(spec->wholeRange, p, s_.range)) {
+        for (const Request& q0 : requestsFor(plan->wholeRange, p, s_.range)) {
             view_.itemState(item, ItemState::Running);
-            view_.status(QString::fromLatin1(spec->status) + (spec->datesInStatus ? datesText(q0) : QString()));
-            if (!spec->wholeRange)
+            view_.status(QString::fromLatin1(plan->status) +
+                         (plan->datesInStatus ? datesText(q0) : QString()));
+            if (!plan->wholeRange)
                 retries = 0;
-            lastOk = attempt(spec->cmd, q0, csv, retries);
+            lastOk = attempt(plan->cmd, q0, csv, retries);
             if (view_.cancelled())
                 break;
         }
@@ -328,7 +333,8 @@ QString finalStatus(const std::vector<std::pair<QString, RetrievalResult>>& boar
     }
     if (cancelled)
         return problems.isEmpty() ? QStringLiteral("History Upload Cancelled")
-                                  : QStringLiteral("History Upload Cancelled; failed: ") + problems.join(QStringLiteral(", "));
+                                  : QStringLiteral("History Upload Cancelled; failed: ") +
+                                        problems.join(QStringLiteral(", "));
     if (!problems.isEmpty())
         return QStringLiteral("History Upload Incomplete; failed: ") + problems.join(QStringLiteral(", "));
     return QStringLiteral("History Upload Complete !!!!");

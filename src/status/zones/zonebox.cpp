@@ -36,10 +36,22 @@ ZoneLink::Reply FormZoneLink::exchange(int address, int cmd, const std::vector<i
     return r;
 }
 
-void FormZoneLink::wait(double seconds) { tvx::Wait(seconds); }
-bool FormZoneLink::flushed() const { return form6().flush == 1; }
-void FormZoneLink::clearFlush() { form6().flush = 0; }
-bool FormZoneLink::supervisor() const { return form6().comm.supervisorflg; }
+void FormZoneLink::wait(double seconds)
+{
+    tvx::Wait(seconds);
+}
+bool FormZoneLink::flushed() const
+{
+    return form6().flush == 1;
+}
+void FormZoneLink::clearFlush()
+{
+    form6().flush = 0;
+}
+bool FormZoneLink::supervisor() const
+{
+    return form6().comm.supervisorflg;
+}
 
 // ---------------------------------------------------------------------------
 // Conversions
@@ -60,7 +72,10 @@ int encodeByte(const QString& text)
     return *b;
 }
 
-int u16(int hi, int lo) { return (hi & 0xFF) * 256 + (lo & 0xFF); }
+int u16(int hi, int lo)
+{
+    return (hi & 0xFF) * 256 + (lo & 0xFF);
+}
 int s16(int hi, int lo)
 {
     const int v = u16(hi, lo);
@@ -70,15 +85,30 @@ int s16(int hi, int lo)
 QString setupFormatted(int box, const QString& text)
 {
     switch (box) {
-    case 0: case 3: case 6: case 7: case 8: case 9: case 10: case 11: case 17: case 18: case 19:
+    case 0:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 17:
+    case 18:
+    case 19:
         return fmt(numval(text), u"#00.0");
     case 1:
         return fmt(numval(text), u"0");
     case 2:
         return fmt(numval(text), u"#0");
-    case 4: case 5: case 12: case 13: case 14:
+    case 4:
+    case 5:
+    case 12:
+    case 13:
+    case 14:
         return fmt(numval(text), u"#0.000");
-    case 15: case 16: {
+    case 15:
+    case 16: {
         bool ok = false;
         const double d = text.trimmed().toDouble(&ok);
         return ok ? fmt(d, u"00") : text;
@@ -96,17 +126,38 @@ double tolerance(const QString& pcent)
     return 0.01;
 }
 
-int setbackAddress(int box) { return 0x1F51 + 8 * box; }
-int setbackScheduleAddress(int box) { return kSetbackEnable + box; }
-int timeScheduleAddress(int box) { return kTimeScheduleEnable + box; }
+int setbackAddress(int box)
+{
+    return 0x1F51 + 8 * box;
+}
+int setbackScheduleAddress(int box)
+{
+    return kSetbackEnable + box;
+}
+int timeScheduleAddress(int box)
+{
+    return kTimeScheduleEnable + box;
+}
 
 namespace {
-bool isPairBase(int n) { return n == 75 || n == 80 || n == 85 || n == 90 || n == 95; }
+bool isPairBase(int n)
+{
+    return n == 75 || n == 80 || n == 85 || n == 90 || n == 95;
+}
 } // namespace
 
-bool qorReadsPair(int n) { return isPairBase(n) || (n >= 99 && n <= 114); }
-bool qorWritesPair(int n) { return isPairBase(n) || n == 99; }
-bool qorWriteSkipped(int n) { return n >= 101 && n <= 122; }
+bool qorReadsPair(int n)
+{
+    return isPairBase(n) || (n >= 99 && n <= 114);
+}
+bool qorWritesPair(int n)
+{
+    return isPairBase(n) || n == 99;
+}
+bool qorWriteSkipped(int n)
+{
+    return n >= 101 && n <= 122;
+}
 
 // ---------------------------------------------------------------------------
 // The pages
@@ -151,11 +202,24 @@ struct ReadLimit {
 std::optional<ReadLimit> readLimit(int cmd)
 {
     switch (cmd) {
-    case 108: case 110: return ReadLimit{1, false};
-    case 135: return ReadLimit{2, true};
-    case 121: return ReadLimit{2, false};
-    case 119: return ReadLimit{10, true};
-    case 112: case 118: case 120: case 122: case 123: case 124: case 128: case 130: case 140:
+    case 108:
+    case 110:
+        return ReadLimit{1, false};
+    case 135:
+        return ReadLimit{2, true};
+    case 121:
+        return ReadLimit{2, false};
+    case 119:
+        return ReadLimit{10, true};
+    case 112:
+    case 118:
+    case 120:
+    case 122:
+    case 123:
+    case 124:
+    case 128:
+    case 130:
+    case 140:
         return ReadLimit{10, false};
     default:
         return std::nullopt;
@@ -245,17 +309,22 @@ void ZoneBox::decode(int cmd)
         break;
     case 124: {
         put(QStringLiteral("vavao1"), fmt(d1, u"0"));
-        put(QStringLiteral("vavdi1"), (d2 & 1) ? QStringLiteral("OFF") : QStringLiteral("ON"), (d2 & 1) ? kRed : kGreen);
-        put(QStringLiteral("vavdi2"), (d2 & 2) ? QStringLiteral("OFF") : QStringLiteral("ON"), (d2 & 2) ? kRed : kGreen);
+        put(QStringLiteral("vavdi1"), (d2 & 1) ? QStringLiteral("OFF") : QStringLiteral("ON"),
+            (d2 & 1) ? kRed : kGreen);
+        put(QStringLiteral("vavdi2"), (d2 & 2) ? QStringLiteral("OFF") : QStringLiteral("ON"),
+            (d2 & 2) ? kRed : kGreen);
         const bool unocc = d2 & 4;
-        put(QStringLiteral("bmode0"), unocc ? QStringLiteral("Mode = UnOccupied") : QStringLiteral("Mode = Occupied"));
+        put(QStringLiteral("bmode0"),
+            unocc ? QStringLiteral("Mode = UnOccupied") : QStringLiteral("Mode = Occupied"));
         put(QStringLiteral("occupiedchkbox0"), QStringLiteral("Occupied"), unocc ? kRed : kGreen);
         put(QStringLiteral("occupiedchkbox1"), QStringLiteral("Unoccupied"), unocc ? kGreen : kRed);
-        put(QStringLiteral("bmode1"), (d2 & 8) ? QStringLiteral("Control = Heating") : QStringLiteral("Control = Cooling"));
+        put(QStringLiteral("bmode1"),
+            (d2 & 8) ? QStringLiteral("Control = Heating") : QStringLiteral("Control = Cooling"));
         const auto damper = [this](int on, const char* caption) {
             static const char* const drives[] = {"Automatic", "Close Damper", "Open Damper"};
             for (int i = 0; i < 3; ++i)
-                put(QStringLiteral("motordrive%1").arg(i), QString::fromLatin1(drives[i]), i == on ? kGreen : kRed);
+                put(QStringLiteral("motordrive%1").arg(i), QString::fromLatin1(drives[i]),
+                    i == on ? kGreen : kRed);
             put(QStringLiteral("bmode2"), QString::fromLatin1(caption));
         };
         if (d3 == 0)
@@ -303,26 +372,41 @@ void ZoneBox::decode(int cmd)
 // ---- writes ----
 
 namespace {
-struct WriteSpec {
+struct WriteRule {
     int count;
     int sends;
 };
-std::optional<WriteSpec> writeSpec(int cmd)
+std::optional<WriteRule> writeRule(int cmd)
 {
     switch (cmd) {
-    case 109: case 117: return WriteSpec{cmd == 109 ? 4 : 1, 11};
-    case 111: case 113: case 114: case 115: case 116: case 127: case 129: return WriteSpec{4, 3};
-    case 136: case 139: case 125: case 145: return WriteSpec{1, 3};
-    case 138: return WriteSpec{2, 3};
-    default: return std::nullopt;
+    case 109:
+    case 117:
+        return WriteRule{cmd == 109 ? 4 : 1, 11};
+    case 111:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 127:
+    case 129:
+        return WriteRule{4, 3};
+    case 136:
+    case 139:
+    case 125:
+    case 145:
+        return WriteRule{1, 3};
+    case 138:
+        return WriteRule{2, 3};
+    default:
+        return std::nullopt;
     }
 }
 } // namespace
 
 bool ZoneBox::write(int cmd)
 {
-    const auto spec = writeSpec(cmd);
-    if (!spec)
+    const auto rule = writeRule(cmd);
+    if (!rule)
         return false;
     if (cmd == 125) {
         int drive = 0;
@@ -332,7 +416,7 @@ bool ZoneBox::write(int cmd)
         pairdat[1] = drive;
     }
     std::vector<int> data;
-    for (int i = 1; i <= spec->count; ++i)
+    for (int i = 1; i <= rule->count; ++i)
         data.push_back(pairdat[static_cast<std::size_t>(i)]);
     if (cmd == 117)
         data = {checked[QStringLiteral("occupiedchkbox0")] ? 0 : 1};
@@ -345,7 +429,7 @@ bool ZoneBox::write(int cmd)
     ZoneLink::Reply r;
     for (int t = 0;; ++t) {
         r = exchange(boxAddress(), cmd, data, 1);
-        if (!r.failed || t >= spec->sends - 1)
+        if (!r.failed || t >= rule->sends - 1)
             break;
         if (r.refused)
             link_.wait(1);
@@ -555,7 +639,8 @@ void ZoneBox::qorlogicloadvar()
 
 void ZoneBox::qorsendall()
 {
-    static const int rows[][2] = {{72, 0}, {80, 1}, {85, 2}, {95, 16}, {90, 4}, {98, 5}, {99, 3}, {73, 11}, {74, 20}};
+    static const int rows[][2] = {{72, 0}, {80, 1}, {85, 2},  {95, 16}, {90, 4},
+                                  {98, 5}, {99, 3}, {73, 11}, {74, 20}};
     // Every value is checked before the first frame goes.
     for (const auto& row : rows)
         qorFrames(row[0], numstr(numval(setupdat[row[1]])));
@@ -786,7 +871,9 @@ void ZoneBox::saveall_Click()
         else if (type == 3)
             qorsendall();
     } catch (const RangeError& e) {
-        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2").arg(e.number).arg(e.description),
+        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2")
+                             .arg(e.number)
+                             .arg(e.description),
                          MsgButtons::Ok, MsgIcon::Critical);
     }
     enabled[QStringLiteral("saveall")] = true;
@@ -852,7 +939,9 @@ void ZoneBox::sendcalibrate_Click()
         encodeScaled(setupdat[13], 1000);
         encodeScaled(setupdat[14], 1000);
     } catch (const RangeError& e) {
-        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2").arg(e.number).arg(e.description),
+        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2")
+                             .arg(e.number)
+                             .arg(e.description),
                          MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
@@ -1021,7 +1110,8 @@ void ZoneBox::qorpoll()
                 const auto asText = [&](int n, const char* box, double scale = 0) {
                     logicRead(n);
                     if (answered())
-                        put(QString::fromLatin1(box), scale ? numstr(numval(logicvardata) * scale) : logicvardata);
+                        put(QString::fromLatin1(box),
+                            scale ? numstr(numval(logicvardata) * scale) : logicvardata);
                 };
                 const auto plusOffset = [&](int n, const char* box) {
                     logicRead(n);
