@@ -11,6 +11,7 @@
 // Every exchange goes through the one link, one at a time: a tick is skipped
 // when it would start inside another tick or while another exchange waits.
 
+#include "app/livedata.h"
 #include "link/frame.h"
 
 #include <QString>
@@ -37,18 +38,7 @@ struct Shown {
 
 // What the graphic screens lend the status window while they show a screen.
 // Unset members stand for "no graphic window".
-struct GraphicHooks {
-    std::function<bool()> visible;
-    std::function<void()> loadf;
-    std::function<void()> graphicenb;
-    std::function<void()> rxdlogicdata;
-    std::function<void()> qorrxdlogicdata;
-    std::function<void()> loadvalue;
-    std::function<int()> addresspos;
-    std::function<bool()> saveflg;
-    std::function<int()> lvaddress;
-    std::function<void(QStringList&, QStringList&)> gschedule;
-};
+using GraphicHooks = livedata::GraphicHooks;
 
 // The zone-box half of the window, lent by the zone-box pages. Unset: the
 // board type's cycle does nothing.
@@ -69,13 +59,13 @@ public:
     std::int32_t autocnt = 0;
     std::int16_t listcnt = 0;
     bool inpflg = false;
-    std::array<QString, 9> setpoint;     // 1..8
-    std::array<QString, 9> setbackcool;  // 1..8
-    std::array<QString, 9> setbackheat;  // 1..8
+    std::array<QString, 9> setpoint;    // 1..8
+    std::array<QString, 9> setbackcool; // 1..8
+    std::array<QString, 9> setbackheat; // 1..8
     std::uint8_t socnt = 0;
     std::int16_t cmdenb = 0;
     bool chktype = false;
-    std::array<QString, 5> aosetpoint;   // 1..4
+    std::array<QString, 5> aosetpoint;                                // 1..4
     std::array<QString, 5> kwhmeter, kwmeter, kwpmeter, kwptimemeter; // 1..4
     double lvpos = 0;
     QString logicvardata;
@@ -117,12 +107,12 @@ public:
     TransferArray rxd = makeTransfer(111);
 
     // ---------------- page state ----------------
-    std::map<QString, Shown> shown;      // by control name
-    std::map<QString, bool> checked;     // option buttons
-    std::map<QString, bool> visible;     // controls the board type shows or hides
-    std::map<QString, int> bars;         // aometer0..3
-    std::optional<int> tab;              // SSTab1's current tab
-    QString tabCaption;                  // caption of tab 0
+    std::map<QString, Shown> shown;  // by control name
+    std::map<QString, bool> checked; // option buttons
+    std::map<QString, bool> visible; // controls the board type shows or hides
+    std::map<QString, int> bars;     // aometer0..3
+    std::optional<int> tab;          // SSTab1's current tab
+    QString tabCaption;              // caption of tab 0
     QString windowCaption;
     // Called when a display step changed the page (the window repaints).
     std::function<void()> changed;
@@ -132,9 +122,9 @@ public:
     // ---------------- what the window lends ----------------
     GraphicHooks graphic;
     ZoneBoxHooks zones;
-    std::function<bool()> slowMode;          // "Slow Mode" ticked
-    std::function<int()> globalEnable;       // value of "Global Enable"
-    std::function<void(int)> setInterval;    // the timer's interval, ms
+    std::function<bool()> slowMode;       // "Slow Mode" ticked
+    std::function<int()> globalEnable;    // value of "Global Enable"
+    std::function<void(int)> setInterval; // the timer's interval, ms
     bool graphicVisible() const { return graphic.visible && graphic.visible(); }
 
     // ---------------- the refresh tick ----------------

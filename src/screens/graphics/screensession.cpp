@@ -1,5 +1,7 @@
 #include "screens/graphics/screensession.h"
 
+#include <functional>
+
 #include "common/numtext.h"
 
 #include <cmath>
@@ -79,7 +81,8 @@ void ScreenSession::loadf(LiveData& live)
     }
 }
 
-void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& addressbox, bool lastExchangeFailed)
+void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& addressbox,
+                              bool lastExchangeFailed)
 {
     live.getschedule(schtimes, schpositions);
     if (numval(live.variable(QStringLiteral("autocnt")).value_or(QString())) != 0)
@@ -115,7 +118,7 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
                 boxes.show(box, fieldShown(live, n("di", p), true));
         } else if (tag == u"VAVAODODIDATA") {
             if ((p = pointIn(e, 1, 9)) > 0) {
-                static const char* kZone[] = {"vavdi1", "vavdi2", "vavout1", "vavout2", "vavout3",
+                static const char* kZone[] = {"vavdi1",  "vavdi2",     "vavout1",     "vavout2", "vavout3",
                                               "vavout4", "damperopen", "damperclose", "vavao1"};
                 boxes.show(box, fieldShown(live, QString::fromLatin1(kZone[p - 1]), p != 9));
             }
@@ -129,13 +132,15 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
             if (flag(live, "aocommflg")) {
                 mark(aosetpointboards);
                 if ((p = pointIn(e, 1, 4)) > 0)
-                    boxes.show(box, formatValue(live.variable(n("aosetpoint", p)).value_or(QString()), e.format()));
+                    boxes.show(
+                        box, formatValue(live.variable(n("aosetpoint", p)).value_or(QString()), e.format()));
             }
         } else if (tag == u"SETPOINTDATA") {
             if (flag(live, "setpcommflg")) {
                 mark(setpointboards);
                 if (!lastExchangeFailed && (p = pointIn(e, 1, 8)) > 0)
-                    boxes.show(box, formatValue(live.variable(n("setpoint", p)).value_or(QString()), e.format()));
+                    boxes.show(box,
+                               formatValue(live.variable(n("setpoint", p)).value_or(QString()), e.format()));
             }
         } else if (tag == u"SCHEDULEDATA") {
             if (flag(live, "tschcommflg2")) {
@@ -227,36 +232,39 @@ void ScreenSession::gschedule(QStringList& times, QStringList& positions) const
         positions[i] = schpositions.value(i);
 }
 
-void ScreenSession::rxdlogicdata(LiveData& live, BoxAccess& boxes)
+void ScreenSession::readLogicBoxes(LiveData& live, BoxAccess& boxes, QStringView tag,
+                                   const QString& procedure,
+                                   const std::function<Shown(const QString&, const Element&)>& shown)
 {
     file_.forEachElement([&](int r, const Element& e) {
         const int box = r - kFirstElementRecord;
-        if (e.tag() != u"LOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
+        if (e.tag() != tag || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
             return;
         live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
         lvaddress = e.address();
-        live.run(QStringLiteral("logicvarreceive"));
+        live.run(procedure);
         if (!flag(live, "lvcommflg"))
             return;
-        const QString s = live.variable(QStringLiteral("logicvardata")).value_or(QString());
-        const Shown v = formatLogicValue(s, e.format());
-        live.setVariable(QStringLiteral("logicvardata"), v.text);
-        boxes.show(box, v);
+        boxes.show(box, shown(live.variable(QStringLiteral("logicvardata")).value_or(QString()), e));
     });
+}
+
+void ScreenSession::rxdlogicdata(LiveData& live, BoxAccess& boxes)
+{
+    readLogicBoxes(live, boxes, u"LOGICVAR", QStringLiteral("logicvarreceive"),
+                   [&live](const QString& s, const Element& e) {
+                       const Shown v = formatLogicValue(s, e.format());
+                       live.setVariable(QStringLiteral("logicvardata"), v.text);
+                       return v;
+                   });
 }
 
 void ScreenSession::qorrxdlogicdata(LiveData& live, BoxAccess& boxes)
 {
-    file_.forEachElement([&](int r, const Element& e) {
-        const int box = r - kFirstElementRecord;
-        if (e.tag() != u"QORLOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
-            return;
-        live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
-        lvaddress = e.address();
-        live.run(QStringLiteral("qorlogicvarreceive"));
-        if (flag(live, "lvcommflg"))
-            boxes.show(box, {live.variable(QStringLiteral("logicvardata")).value_or(QString()), std::nullopt});
-    });
+    readLogicBoxes(live, boxes, u"QORLOGICVAR", QStringLiteral("qorlogicvarreceive"),
+                   [](const QString& s, const Element&) {
+                       return Shown{s, std::nullopt};
+                   });
 }
 
 bool ScreenSession::txdlogicdata(LiveData& live, BoxAccess& boxes)

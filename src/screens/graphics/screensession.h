@@ -55,7 +55,8 @@ public:
     void loadf(livedata::LiveData& live);
     // Copies the status window's values of the current board into the boxes.
     // lastExchangeFailed: the link's last exchange timed out.
-    void loadvalue(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox, bool lastExchangeFailed);
+    void loadvalue(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox,
+                   bool lastExchangeFailed);
     // Writes the edited entries of every marked board, each after reading
     // that board's own data set. stop() is asked between boards. True only
     // when every write succeeded.
@@ -70,6 +71,10 @@ public:
     bool qortxdlogicdata(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox);
 
 private:
+    // Reads the logic variable of every box of that tag on the shown screen
+    // with the status window's procedure, and shows what shown() makes of it.
+    void readLogicBoxes(livedata::LiveData& live, BoxAccess& boxes, QStringView tag, const QString& procedure,
+                        const std::function<Shown(const QString&, const Element&)>& shown);
     const GraphicsFile& file_;
 };
 
