@@ -134,6 +134,16 @@ protected:
         registerDataSetWindow(name, [w] { return w; });
         return w;
     }
+    // One run over the current board file with only "Daily Schedules" ticked.
+    void runDailyOnly(bool retrieve)
+    {
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Daily)->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+    }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -410,12 +420,7 @@ TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
             b->inject({boardsim::Fault::Silence, -1, 0, 1});
         form1().version_chk();
     });
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Daily)->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    runDailyOnly(true);
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 3, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(count("Receive Daily Schedule ..."), 1);
     EXPECT_EQ(count("board1.KVL  Daily Schedules Output 3  Failed "), 1);
@@ -438,12 +443,7 @@ TEST_F(DwnloadTest, UnansweredDailyReadKeepsTheBoardFilesScheduleForTheNextSend)
     board->writeMemory(boardsim::kDailyMemory + 28, board2);
     boardsim::neverAnswerDailyRead(*board, 1);
 
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Daily)->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    runDailyOnly(true);
     EXPECT_EQ(framesOf(9).size(), 3); // retry count 2
     EXPECT_EQ(count("board1.KVL  Daily Schedules Output 1  Failed "), 1);
     EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
@@ -455,10 +455,7 @@ TEST_F(DwnloadTest, UnansweredDailyReadKeepsTheBoardFilesScheduleForTheNextSend)
     // The next send gives the board output 1's schedule from the file.
     ASSERT_TRUE(d.unload());
     board->clearLog();
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Daily)->setChecked(true);
-    d.dlapply_Click();
+    runDailyOnly(false);
     EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
     const QByteArray onBoard = board->readMemory(boardsim::kDailyMemory, 28);
     for (int p = 0; p < 28; ++p)
