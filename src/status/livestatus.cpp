@@ -1025,6 +1025,8 @@ void LiveStatus::readcpuversion()
     const QString cpu1 = cpuVersionText(rxd[5] & 0xFF, rxd[6] & 0xFF);
     const QString cpu2 = cpuVersionText(rxd[7] & 0xFF, rxd[8] & 0xFF);
     showText(QStringLiteral("cpuversion0"), QStringLiteral("CPU 1 Version: ") + cpu1);
+    cpu1ver = cpu1;
+    cpu2ver = cpu2;
     Form1& f = form1();
     f.setVersion(cpu2);
     showText(QStringLiteral("cpuversion1"), QStringLiteral("CPU 2 Version: ") + cpu2);

@@ -78,6 +78,9 @@ public:
     bool metercommflg = false;
     bool lvcommflg = false;
     std::uint8_t lvdatacnt = 0;
+    // The zone box's CPU versions as the last answered CPU-version read left
+    // them (empty until one is answered); the firmware loader starts from them.
+    QString cpu1ver, cpu2ver;
 
     // The public variables by name ("setpoint3", "kwhmeter1", "lvpos",
     // "aocommflg", ...), as text; false for a name there is none of.

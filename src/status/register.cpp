@@ -104,6 +104,10 @@ void registerWindows()
 {
     registerDostat();
     registerFlashWindow();
+    flashWindow().statusVersions = [](QString& cpu1, QString& cpu2) {
+        cpu1 = dostat().live().cpu1ver;
+        cpu2 = dostat().live().cpu2ver;
+    };
     livedata::setLiveData([] {
         static GraphicLiveData data;
         return &data;

@@ -594,10 +594,11 @@ Dwnload::Outcome Dwnload::runDaily(const PassStep& s, bool retrieve, const QStri
                 runFormProc(s.openProc);
             transfer::runRoutine(w, routine);
         }, &stopped);
+        // The read itself put the values read into the output's block; a
+        // failed read left the block as the board file held it. Nothing of
+        // the hidden window's boxes goes into the store.
         if (retrieve) {
             setBlock();
-            if (!failed && w->hasRoutine(QStringLiteral("dsloadvar")))
-                w->run(QStringLiteral("dsloadvar"));
             runFormProc(s.saveProc);
         }
         if (failed)

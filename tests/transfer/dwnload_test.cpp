@@ -134,6 +134,16 @@ protected:
         registerDataSetWindow(name, [w] { return w; });
         return w;
     }
+    // One run over the current board file with only "Daily Schedules" ticked.
+    void runDailyOnly(bool retrieve)
+    {
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Daily)->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+    }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -410,16 +420,46 @@ TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
             b->inject({boardsim::Fault::Silence, -1, 0, 1});
         form1().version_chk();
     });
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Daily)->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    runDailyOnly(true);
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 3, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(count("Receive Daily Schedule ..."), 1);
     EXPECT_EQ(count("board1.KVL  Daily Schedules Output 3  Failed "), 1);
     EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+}
+
+TEST_F(DwnloadTest, UnansweredDailyReadKeepsTheBoardFilesScheduleForTheNextSend)
+{
+    // The board file holds output 1's schedule, 07:30-17:45 every day; the
+    // board never answers the read of output 1 and holds output 2's as
+    // 06:00-18:15.
+    const int output1[4] = {7, 30, 17, 45};
+    for (int p = 0; p < 28; ++p)
+        rec(39 + p) = QString::number(output1[p % 4]);
+    ASSERT_TRUE(form1().dbsave());
+    const char output2[4] = {6, 0, 18, 15};
+    QByteArray board2;
+    for (int p = 0; p < 28; ++p)
+        board2.append(output2[p % 4]);
+    board->writeMemory(boardsim::kDailyMemory + 28, board2);
+    boardsim::neverAnswerDailyRead(*board, 1);
+
+    runDailyOnly(true);
+    EXPECT_EQ(framesOf(9).size(), 3); // retry count 2
+    EXPECT_EQ(count("board1.KVL  Daily Schedules Output 1  Failed "), 1);
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+    for (int p = 0; p < 28; ++p) {
+        EXPECT_EQ(fileRecord(39 + p), QString::number(output1[p % 4])) << "record " << 39 + p;
+        EXPECT_EQ(fileRecord(67 + p), QString::number(output2[p % 4])) << "record " << 67 + p;
+    }
+
+    // The next send gives the board output 1's schedule from the file.
+    ASSERT_TRUE(d.unload());
+    board->clearLog();
+    runDailyOnly(false);
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+    const QByteArray onBoard = board->readMemory(boardsim::kDailyMemory, 28);
+    for (int p = 0; p < 28; ++p)
+        EXPECT_EQ(int(onBoard[p]), output1[p % 4]) << "value " << p + 1;
 }
 
 TEST_F(DwnloadTest, CancelInAnAllBoardsRunEndsAfterThisBoardAndNamesIt)

@@ -18,4 +18,9 @@ void addDailyCommands(Board& board)
     }
 }
 
+void neverAnswerDailyRead(Board& board, int n)
+{
+    board.commands().add(9 + 2 * (n - 1), [](Board&, const Request&) { return std::optional<QByteArray>(); });
+}
+
 } // namespace boardsim

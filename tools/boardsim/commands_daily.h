@@ -14,4 +14,7 @@ constexpr int kDailyMemory = 0x0A00; // 8 blocks of 28 bytes, output 1 first
 
 void addDailyCommands(Board& board);
 
+// From now on the read of output n (1-8) is never answered.
+void neverAnswerDailyRead(Board& board, int n);
+
 } // namespace boardsim

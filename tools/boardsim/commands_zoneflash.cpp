@@ -63,7 +63,7 @@ ZoneFlash& addZoneFlashCommands(Board& board)
         return b;
     };
     t.add(131, [z, bytes](Board& b, const Request& r) -> R {
-        if (z->silenced(131, r.data))
+        if (!z->versionAnswered || z->silenced(131, r.data))
             return std::nullopt;
         return b.replyFrame(r, bytes({z->version[1] >> 8, z->version[1], z->version[2] >> 8, z->version[2]}));
     });

@@ -52,7 +52,8 @@ public:
     // The flash of CPU 1 and CPU 2 (index 1, 2), erased (255) at first.
     std::array<QByteArray, 3> flash{QByteArray(), QByteArray(kFlashBytes, char(0xFF)),
                                     QByteArray(kFlashBytes, char(0xFF))};
-    bool cpuMismatch = false; // 241 answers two different CPU numbers
+    bool versionAnswered = true; // false: 131 gets no reply at all
+    bool cpuMismatch = false;    // 241 answers two different CPU numbers
     int checksumSkew = 0;     // added to what 244 reports
     // Blocks written by 243, in order; resets seen.
     QList<int> written;

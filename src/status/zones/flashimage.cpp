@@ -77,7 +77,6 @@ HexResult readHex(const QByteArray& text, FlashImage& image)
             return r;
         }
         const int count = rec[0];
-        const int address = rec[1] * 256 + rec[2];
         const int type = rec[3];
         if (type == 1)
             return {HexFault::None, lineNo, r.bytes};
@@ -89,10 +88,8 @@ HexResult readHex(const QByteArray& text, FlashImage& image)
             r.fault = HexFault::UnknownFormat;
             return r;
         }
-        if (address != (index & 0xFFFF)) {
-            r.fault = HexFault::AddressGap;
-            return r;
-        }
+        // The record's address is not used: the data follow on from the
+        // record before, in file order.
         if (index + count > kImageSize) {
             r.fault = HexFault::TooLong;
             return r;
@@ -126,9 +123,6 @@ QString refusalText(const QString& fileName, const HexResult& r)
         break;
     case HexFault::BadChecksum:
         what = QStringLiteral("record checksum wrong");
-        break;
-    case HexFault::AddressGap:
-        what = QStringLiteral("record address out of sequence");
         break;
     case HexFault::TooLong:
         what = QStringLiteral("data beyond the end of the flash image");

@@ -1,16 +1,18 @@
 #pragma once
 // Zone-box firmware images.
 //
-// A firmware file is Intel HEX text; its data records, in file order, fill a
-// 64001-byte image (indices 0-64000) that starts as all 255 (erased flash).
-// The image is sent in blocks of 64 bytes: block b is image bytes 64 b to
-// 64 b + 63, sent as 32 pairs of two bytes.
+// A firmware file is Intel HEX text; its data records fill a 64001-byte
+// image (indices 0-64000) that starts as all 255 (erased flash). The data
+// are packed in file order from image byte 0: the records' addresses are not
+// used, so a gap between two records closes up, and every byte beyond the
+// file's data stays 255. The image is sent in blocks of 64 bytes: block b is
+// image bytes 64 b to 64 b + 63, sent as 32 pairs of two bytes.
 //
-// Firmware is code that goes into the equipment, so the reader takes nothing
-// on trust: every record must be well formed and carry a right checksum,
-// the data records must follow one another from address 0 without a gap,
-// the file must end with an end-of-file record and its data must fit the
-// image. A file that fails any of these is refused before a frame is sent.
+// Every record must be well formed (hexadecimal digits, a length that
+// agrees with its byte count) and carry a right checksum, its type must be
+// data or end of file, the file must end with an end-of-file record and its
+// data must fit the image. A file that fails any of these is refused before
+// a frame is sent.
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +38,6 @@ enum class HexFault {
     UnknownFormat,  // any record type but data (00) and end of file (01)
     BadRecord,      // not hexadecimal, or its length disagrees with its byte count
     BadChecksum,    // the record's checksum byte does not make its sum 0
-    AddressGap,     // a data record that does not follow on from the one before
     TooLong,        // data beyond the last image byte
     NoEndRecord,    // the file ends without an end-of-file record
 };

@@ -241,6 +241,34 @@ void FlashUpdate::refuse(const QString& text)
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 
+const QString& FlashUpdate::installedVersion() const
+{
+    return s_.cpunum == 1 ? s_.cpu1ver : s_.cpu2ver;
+}
+
+bool FlashUpdate::takeInstalledVersion()
+{
+    // The installed version decides which blocks are sent. It is read from
+    // the box, unless "Flash Failed" says to keep the versions read before
+    // the failed update. While it is unknown nothing goes to the box.
+    QString why;
+    if (!s_.flashFailed) {
+        if (const auto v = readCpuVersions(channel_)) {
+            s_.cpu1ver = v->cpu1;
+            s_.cpu2ver = v->cpu2;
+            return true;
+        }
+        why = QStringLiteral("the zone box did not answer the version read");
+    } else if (installedVersion().isEmpty()) {
+        why = QStringLiteral("no version has been read from the zone box");
+    } else {
+        return true;
+    }
+    refuse(QStringLiteral("Cpu %1 Version Unknown: ").arg(s_.cpunum) + why +
+           QStringLiteral(". Flash Update Not Started"));
+    return false;
+}
+
 bool FlashUpdate::readImage(const QString& path, const QByteArray* content, FlashImage& image,
                             HexResult& result)
 {
@@ -309,16 +337,17 @@ FlashOutcome FlashUpdate::run()
     image2_ = blankImage();
     blockcnt_.clear();
 
+    // The installed version is read before the first frame of the update:
+    // for an Optimum update before its compare file is chosen, else once the
+    // new file has been read without fault.
+    bool versionTaken = false;
     HexResult r2;
     if (out.optimum) {
-        if (!s_.flashFailed) {
-            if (const auto v = readCpuVersions(channel_)) {
-                s_.cpu1ver = v->cpu1;
-                s_.cpu2ver = v->cpu2;
-            }
-        }
+        if (!takeInstalledVersion())
+            return stopEarly();
+        versionTaken = true;
         channel_.wait(0.5);
-        const QString version = s_.cpunum == 1 ? s_.cpu1ver : s_.cpu2ver;
+        const QString& version = installedVersion();
         const int lowest = s_.cpunum == 1 ? 1000 : 2000;
         const int highest = s_.cpunum == 1 ? 2000 : 2999;
         // Only four digits may name the installed version's file.
@@ -349,17 +378,10 @@ FlashOutcome FlashUpdate::run()
         return finish();
     logLine(QStringLiteral("File Image1 Built"));
     logEmpty();
-
-    range_ = blockRange(s_.cpunum, s_.cpunum == 1 ? s_.cpu1ver : s_.cpu2ver);
-    // The file must bring every byte that is sent and summed.
-    if (r1.bytes < range_.bytesNeeded()) {
-        refuse(QStringLiteral("Firmware file ") + QFileInfo(s_.flashfile).fileName() +
-               QStringLiteral(" refused: its data end at byte ") + QString::number(r1.bytes) +
-               QStringLiteral(", blocks ") + QString::number(range_.sendFirst) + QStringLiteral(" to ") +
-               QString::number(range_.sendLast) + QStringLiteral(" need ") +
-               QString::number(range_.bytesNeeded()));
+    if (!versionTaken && !takeInstalledVersion())
         return stopEarly();
-    }
+
+    range_ = blockRange(s_.cpunum, installedVersion());
 
     if (out.optimum) {
         logLine(QStringLiteral("Compare Image1 To Image2"));

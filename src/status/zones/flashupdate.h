@@ -18,8 +18,11 @@
 //   5 "Flash Confirm Command Failed"        11 "Flash Checksum Failed"
 //   6 "Flash Confirm Command CPU MisMatch"
 //
-// Nothing reaches the box before both images are read without fault, the
-// file covers the whole send range and the user has said yes to the update.
+// The versions installed on the box are read afresh before the update's
+// first frame (with "Flash Failed" ticked, those read before the failed
+// update are kept). Nothing of the update reaches the box while the installed version
+// is unknown, before both images are read without fault, or before the user
+// has said yes to the update.
 
 #include "status/zones/blocktable.h"
 #include "status/zones/flashimage.h"
@@ -95,7 +98,7 @@ struct FlashSettings {
     int cpunum = 1;
     bool optimum = false;     // "Optimum Flash Update"
     bool flashFailed = false; // "Flash Failed": use the versions read before
-    QString cpu1ver, cpu2ver; // the versions read before
+    QString cpu1ver, cpu2ver; // the versions read before (empty: none read)
     QString address;          // the box's address as text
 };
 
@@ -147,6 +150,11 @@ private:
     // (after the message box) when it cannot be read or is refused. A format
     // code lands in flasherr_.
     bool readImage(const QString& path, const QByteArray* content, FlashImage& image, HexResult& result);
+    // The installed version of the target CPU: read from the box, or the
+    // one read before when "Flash Failed" is ticked. False (after the
+    // message box) while it is unknown.
+    bool takeInstalledVersion();
+    const QString& installedVersion() const;
     void runtimeError(int number, const QString& description);
     void refuse(const QString& text);
 

@@ -230,6 +230,19 @@ void FlashWindow::readcpuversion()
     }
 }
 
+void FlashWindow::takeStatusVersions()
+{
+    if (!statusVersions)
+        return;
+    QString cpu1, cpu2;
+    statusVersions(cpu1, cpu2);
+    if (!cpu1.isEmpty())
+        cpu1ver = cpu1;
+    if (!cpu2.isEmpty())
+        cpu2ver = cpu2;
+    showVersions();
+}
+
 void FlashWindow::loadf_Click()
 {
     load();
@@ -361,8 +374,10 @@ void registerFlashWindow()
 {
     openers::setOpener(QStringLiteral("loadf"), [] {
         FlashWindow& w = flashWindow();
+        w.takeStatusVersions();
         w.show();
-        // The versions decide the blocks sent: read them as the page opens.
+        // The page shows the box's versions; the update reads them again
+        // before its first frame.
         if (form1().online == 1)
             w.readcpuversion();
     });

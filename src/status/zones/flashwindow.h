@@ -9,6 +9,7 @@
 #include "common/window.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -46,6 +47,10 @@ public:
     void Frame11_DblClick();
     // The CPU-version read (command 131): versions and their labels.
     void readcpuversion();
+    // The versions the status window's own reads keep, taken as the page
+    // opens (a version the status window has not read stays as it is).
+    std::function<void(QString& cpu1, QString& cpu2)> statusVersions;
+    void takeStatusVersions();
 
     // ---------------- controls ----------------
     QPushButton* loadf();

@@ -44,8 +44,8 @@ TEST(HexReader, ChecksEveryRecord)
         {"odd length", d1 + "\n" + d2 + "0\n" + eof, HexFault::BadRecord, 2, 0},
         {"count longer than the record", ":05000000010203F5\n" + eof, HexFault::BadRecord, 1, 0},
         {"too short to be a record", ":0000\n" + eof, HexFault::BadRecord, 1, 0},
-        {"address gap", d1 + "\n" + hexRecord(8, 0, "\xAA\xBB") + "\n" + eof, HexFault::AddressGap, 2, 0},
-        {"not from address 0", hexRecord(0x10, 0, "\x01") + "\n" + eof, HexFault::AddressGap, 1, 0},
+        {"address gap", d1 + "\n" + hexRecord(8, 0, "\xAA\xBB") + "\n" + eof, HexFault::None, 3, 0},
+        {"not from address 0", hexRecord(0x10, 0, "\x01") + "\n" + eof, HexFault::None, 2, 0},
         {"no end record", d1 + "\n" + d2 + "\n", HexFault::NoEndRecord, 0, 0},
         {"empty file", "", HexFault::NoEndRecord, 0, 0},
     };
@@ -72,6 +72,15 @@ TEST(HexReader, FillsTheImageInFileOrder)
         ASSERT_EQ(image[std::size_t(i)], std::uint8_t(fw[i])) << i;
     EXPECT_EQ(image[1000], 0xFF);
     EXPECT_EQ(image[kImageSize - 1], 0xFF);
+    // The records' addresses are not used: gaps close up, any order packs
+    // as the file has it.
+    const QByteArray scattered = hexRecord(0x4000, 0, "\x01\x02") + "\n" + hexRecord(0x0010, 0, "\x03") + "\n" +
+                                 hexRecord(0x9000, 0, "\x04\x05") + "\n:00000001FF\n";
+    image = blankImage();
+    const HexResult packed = readHex(scattered, image);
+    ASSERT_TRUE(packed.ok());
+    EXPECT_EQ(packed.bytes, 5);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.data()), 6), QByteArray("\x01\x02\x03\x04\x05\xFF"));
     EXPECT_EQ(refusalText("/fw/2106.hex", {HexFault::BadChecksum, 12, 0}),
               "Firmware file 2106.hex refused: record checksum wrong in line 12");
 }

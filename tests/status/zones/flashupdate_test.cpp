@@ -82,7 +82,8 @@ TEST_F(FlashTest, FullUpdateSendsEveryBlockOfTheSendRange)
     const FlashOutcome o = run(settings(writeFirmware("2107", fw), 2, "2106"));
     EXPECT_TRUE(o.succeeded()) << log.toStdString();
 
-    EXPECT_EQ(framesOf(131).size(), 0);
+    // The installed version is read again before the first frame.
+    EXPECT_EQ(framesOf(131), QList<QByteArray>{wire(131, {})});
     ASSERT_EQ(framesOf(240).size(), 1);
     EXPECT_EQ(framesOf(240)[0], bytesOf({0x05, 0x05, 0xF0, 0x04, 0x02, 0x02, 0x02, 0x02, 0x09, 0x03}));
     EXPECT_EQ(framesOf(241), QList<QByteArray>{wire(241, {})});
@@ -95,12 +96,14 @@ TEST_F(FlashTest, FullUpdateSendsEveryBlockOfTheSendRange)
     EXPECT_EQ(framesOf(242).last(),
               wire(242, bytesOf({175, 31, std::uint8_t(fw[at]), std::uint8_t(fw[at + 1])})));
     EXPECT_EQ(framesOf(243).last(), wire(243, bytesOf({175})));
-    // The order on the box: start, confirm, 32 pairs and a write a block, checksum, end.
+    // The order on the box: version read, start, confirm, 32 pairs and a
+    // write a block, checksum, end.
     const QList<QByteArray> all = board->requests();
-    ASSERT_EQ(all.size(), 4 + 176 * 33);
-    EXPECT_EQ(std::uint8_t(all[0][2]), 240);
-    EXPECT_EQ(std::uint8_t(all[1][2]), 241);
-    EXPECT_EQ(std::uint8_t(all[2 + 32][2]), 243);
+    ASSERT_EQ(all.size(), 5 + 176 * 33);
+    EXPECT_EQ(std::uint8_t(all[0][2]), 131);
+    EXPECT_EQ(std::uint8_t(all[1][2]), 240);
+    EXPECT_EQ(std::uint8_t(all[2][2]), 241);
+    EXPECT_EQ(std::uint8_t(all[3 + 32][2]), 243);
     EXPECT_EQ(std::uint8_t(all[all.size() - 2][2]), 244);
     EXPECT_EQ(box->flash[2].left(176 * 64), fw);
     EXPECT_EQ(box->completed, 1);
@@ -185,7 +188,7 @@ TEST_F(FlashTest, BoxThatNeverAcknowledgesTheStart)
     const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(64, 1)), 2, ""));
     EXPECT_EQ(o.flasherr, 4);
     const QByteArray start = bytesOf({0x05, 0x05, 0xF0, 0x04, 0x02, 0x02, 0x02, 0x02, 0x09, 0x03});
-    EXPECT_EQ(board->requests(), QList<QByteArray>(11, start));
+    EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})} + QList<QByteArray>(11, start));
     EXPECT_TRUE(log.endsWith("Send VAV FLASH Start Command\r\nFlash Start Command Failed\r\n"));
     ASSERT_FALSE(Dialogs::shown().empty());
     EXPECT_EQ(Dialogs::shown().back().text, "VAV FLASH DOWNLOAD FAILED");
@@ -262,12 +265,12 @@ TEST_F(FlashTest, ChecksumMismatch)
 {
     box->checksumSkew = 1;
     box->version[2] = 0;
-    FlashSettings s = settings(writeFirmware("2107", firmwareBytes(64, 1)), 2, "");
+    FlashSettings s = settings(writeFirmware("2107", firmwareBytes(64, 1)), 2, "0000");
     s.optimum = true; // with no version to compare with, a full update
     s.flashFailed = true;
     const FlashOutcome o = run(s);
     EXPECT_EQ(o.flasherr, 11);
-    EXPECT_TRUE(log.contains("Cpu 2 Version  Invalid Optimize disabled\r\n"));
+    EXPECT_TRUE(log.contains("Cpu 2 Version 0000 Invalid Optimize disabled\r\n"));
     EXPECT_TRUE(framesOf(131).isEmpty()); // "Flash Failed" ticked: the versions read before
     EXPECT_TRUE(log.contains("VAV FLASH Checksum Command Successful\r\nChecksum Failed Value = 0001\r\n"));
     EXPECT_TRUE(framesOf(245).isEmpty());
@@ -300,8 +303,6 @@ TEST_F(FlashTest, FilesAreCheckedBeforeAnyFrame)
         {"extended address", hexRecord(0, 4, "\x00\x00") + "\r\n", 2, "VAV FLASH DOWNLOAD FAILED"},
         {"no end record", hexText(firmwareBytes(176 * 64, 3)).replace(":00000001FF\r\n", ""), 0,
          "Firmware file 2107.hex refused: no end-of-file record"},
-        {"short of the send range", hexText(firmwareBytes(175 * 64, 3)), 0,
-         "Firmware file 2107.hex refused: its data end at byte 11200, blocks 0 to 175 need 11264"},
         {"missing", {}, 0, " Error = 53    File not found"},
     };
     for (const FileCase& c : cases) {
@@ -328,7 +329,8 @@ TEST_F(FlashTest, NothingIsSentWithoutTheUsersYes)
     Dialogs::queueAnswer(Answer::No);
     const FlashOutcome o = run(settings(writeFirmware("2107", firmwareBytes(176 * 64, 1)), 2, "2106"));
     EXPECT_TRUE(o.stoppedEarly);
-    EXPECT_TRUE(board->requests().isEmpty());
+    // Only the version read, which the question names the blocks by.
+    EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
     ASSERT_EQ(Dialogs::shown().size(), 1u);
     EXPECT_EQ(Dialogs::shown()[0].text, "Load 2107.hex into CPU 2 of the zone box at address 5?");
     EXPECT_EQ(Dialogs::shown()[0].buttons, MsgButtons::YesNo);
@@ -355,6 +357,84 @@ TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
     EXPECT_TRUE(o.stoppedEarly);
     EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
     EXPECT_EQ(Dialogs::shown().back().text, " Error = 53    File not found");
+}
+
+struct UnknownCase {
+    const char* what;
+    const char* kept; // the version read before
+    bool optimum, flashFailed;
+    int versionReads;
+    const char* message;
+};
+
+TEST_F(FlashTest, NoFlashFrameWhileTheInstalledVersionIsUnknown)
+{
+    // 21 unanswered version reads: a faster clock.
+    setTimeScale(0.02);
+    const QString path = writeFirmware("2107", firmwareBytes(176 * 64, 1));
+    writeFirmware("2106", firmwareBytes(176 * 64, 2));
+    const char* unanswered = "Cpu 2 Version Unknown: the zone box did not answer the version read. "
+                             "Flash Update Not Started";
+    const UnknownCase cases[] = {
+        {"a detected box that does not answer the version read", "2106", false, false, 21, unanswered},
+        {"the same, Optimum", "2106", true, false, 21, unanswered},
+        {"Flash Failed ticked, no version ever read", "", false, true, 0,
+         "Cpu 2 Version Unknown: no version has been read from the zone box. Flash Update Not Started"},
+    };
+    box->versionAnswered = false;
+    for (const UnknownCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs::clear();
+        FlashSettings s = settings(path, 2, QString::fromLatin1(c.kept));
+        s.optimum = c.optimum;
+        s.flashFailed = c.flashFailed;
+        const FlashOutcome o = run(s);
+        EXPECT_TRUE(o.stoppedEarly);
+        EXPECT_EQ(board->requests(), QList<QByteArray>(c.versionReads, wire(131, {})));
+        ASSERT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+        EXPECT_TRUE(log.endsWith(QString::fromLatin1(c.message) + "\r\n"));
+    }
+}
+
+struct PackCase {
+    const char* what;
+    QByteArray file;
+    QByteArray image; // the bytes that start the image; 255 after them
+};
+
+TEST_F(FlashTest, RecordsArePackedInFileOrderAndTheRestIsFilledWith255)
+{
+    // CPU 2 at 2106: blocks 0-175 go out.
+    const QByteArray fw = firmwareBytes(176 * 64, 5);
+    QByteArray gapped; // 16-byte records; a gap of 32 after the second, and the first not at 0
+    for (int i = 0; i < fw.size(); i += 16)
+        gapped += hexRecord(0x100 + i + (i >= 32 ? 32 : 0), 0, fw.mid(i, 16)) + "\r\n";
+    gapped += ":00000001FF\r\n";
+    const QByteArray shortFw = firmwareBytes(100, 6);
+    const PackCase cases[] = {
+        {"a gap between two data records", gapped, fw},
+        {"data that end before the send range", hexText(shortFw), shortFw},
+    };
+    for (const PackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs::clear();
+        box->flash[2].fill(char(0));
+        ASSERT_TRUE(writeFile(fwFile("2107.hex"), c.file));
+        const FlashOutcome o = run(settings(fwFile("2107.hex"), 2, "2106"));
+        EXPECT_TRUE(o.succeeded()) << log.toStdString();
+        QByteArray image = c.image;
+        image.append(QByteArray(176 * 64 - image.size(), char(0xFF)));
+        // The first block, pair by pair.
+        const QList<QByteArray> pairs = framesOf(242);
+        ASSERT_EQ(pairs.size(), 176 * 32);
+        for (int p = 0; p < 32; ++p)
+            EXPECT_EQ(pairs[p], wire(242, bytesOf({0, std::uint8_t(p), std::uint8_t(image[2 * p]),
+                                                     std::uint8_t(image[2 * p + 1])})))
+                << "pair " << p;
+        EXPECT_EQ(box->flash[2].left(176 * 64), image);
+        EXPECT_TRUE(log.contains("Checksum Passed Value = 0000"));
+    }
 }
 
 TEST_F(FlashTest, TheLinkBelongsToTheUpdate)

@@ -9,13 +9,17 @@
 #include "boardsim/commands_zoneflash.h"
 #include "status/dostat.h"
 #include "status/register.h"
+#include "status/zones/flashwindow.h"
+#include "status/zones/hexfiles.h"
 #include "support/setupfixture.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -153,6 +157,62 @@ TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
     pumpEvents(30);
     EXPECT_TRUE(d.form()->grab().toImage().save(
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-calibration.png")));
+}
+
+TEST_F(ZonePages, FlashUpdateOpenedAsTheTabShowsTakesTheBoxsVersions)
+{
+    // CPU 2 runs 2302: blocks 119-254 go out, and block 128 is the fixed one.
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    // Bringing the flash tab on top sets the abort flag, which the next
+    // tick's cycle clears; the loader opened before that tick reads nothing
+    // itself.
+    auto* autorec = d.control<QCheckBox>("autorec");
+    autorec->setChecked(false);
+    d.autorec_Click();
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(2);
+    ASSERT_EQ(form6().flush, 1);
+    board->clearLog();
+    d.form()->findChild<QPushButton*>("loadf")->click();
+    FlashWindow& w = flashWindow();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_EQ(w.cpuversion(1)->text(), "CPU 2 Version: 2302");
+
+    ASSERT_TRUE(QDir(home()).mkpath("fw"));
+    const QByteArray fw = firmwareBytes(255 * 64, 8);
+    ASSERT_TRUE(writeFile(homeFile("fw/2303.hex"), hexText(fw)));
+    const auto update = [&] {
+        w.cputoggle(1)->setChecked(true);
+        Dialogs::queueFile(homeFile("fw/2303.hex"));
+        w.loadf()->click();
+        board->clearLog();
+        Dialogs::clear();
+        w.fupdate()->click();
+    };
+    update();
+    EXPECT_EQ(w.flasherr, 0) << w.log().toStdString();
+    ASSERT_FALSE(commands().empty());
+    EXPECT_EQ(commands()[0], 131);
+    EXPECT_EQ(commands()[1], 240);
+    QList<int> every;
+    for (int b = 119; b <= 254; ++b)
+        every.append(b);
+    EXPECT_EQ(box->written, every);
+    EXPECT_EQ(box->flash[2].mid(119 * 64, 136 * 64), fw.mid(119 * 64, 136 * 64));
+    EXPECT_TRUE(w.log().contains("Checksum Passed Value = 0000\r\n"));
+    EXPECT_EQ(Dialogs::shownTexts().last(), "VAV FLASH DOWNLOAD 100% SUCCESSFUL");
+
+    // The box stops answering its version read: no start, no block.
+    box->versionAnswered = false;
+    update();
+    EXPECT_EQ(commands(), std::vector<int>(21, 131));
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Cpu 2 Version Unknown: the zone box did not answer the version read. "
+                          "Flash Update Not Started"});
+    EXPECT_TRUE(w.loadf()->isEnabled());
+    w.unload();
 }
 
 } // namespace
