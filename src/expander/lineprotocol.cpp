@@ -1,5 +1,10 @@
 #include "expander/lineprotocol.h"
 
+#include "common/cp1252.h"
+
+#include <iterator>
+#include <utility>
+
 namespace tvx::expander {
 
 Variant variantOf(bool qtvOnly, bool qtvWithMac)
@@ -26,36 +31,20 @@ bool allDigits(QStringView t, qsizetype maxLen)
     return true;
 }
 
+// A carriage return, line feed or any other control character.
+bool holdsControl(QStringView text)
+{
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool isWholeNumber(QStringView text)
 {
     return allDigits(text, 9);
-}
-
-bool isDottedQuad(QStringView text)
-{
-    int parts = 0;
-    qsizetype start = 0;
-    while (true) {
-        qsizetype dot = text.indexOf(u'.', start);
-        const QStringView part = text.mid(start, dot < 0 ? text.size() - start : dot - start);
-        if (!allDigits(part, 3) || part.toInt() > 255)
-            return false;
-        ++parts;
-        if (dot < 0)
-            break;
-        start = dot + 1;
-    }
-    return parts == 4;
-}
-
-bool isPortNumber(QStringView text)
-{
-    if (!allDigits(text, 5))
-        return false;
-    const int n = text.toInt();
-    return n >= 1 && n <= 65535;
 }
 
 std::optional<QString> serialSettings(QStringView baud)
@@ -67,43 +56,23 @@ std::optional<QString> serialSettings(QStringView baud)
 
 std::optional<QByteArray> encodeLine(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 1);
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return std::nullopt;
-        out.append(char(c.unicode()));
-    }
-    out.append('\r');
-    return out;
+    if (holdsControl(text))
+        return std::nullopt;
+    return toCp1252(text) + '\r';
 }
 
 std::optional<SettingError> checkSettings(const Settings& s, Variant v)
 {
-    struct Check {
-        const QString& text;
-        bool (*ok)(QStringView);
-        const char* caption;
-        const char* reason;
+    const std::pair<const QString&, const char*> sent[] = {
+        {s.ipAddress, "IP Address"}, {s.netMask, "Network Mask"}, {s.gateway, "Gateway"},
+        {s.port, "Port"},            {s.zone, "Zone"},            {s.portBaud, "Port Baud"},
     };
-    static const char* const quad = "four numbers 0-255 separated by dots";
-    const Check quadChecks[] = {
-        {s.ipAddress, isDottedQuad, "IP Address", quad},
-        {s.netMask, isDottedQuad, "Network Mask", quad},
-        {s.gateway, isDottedQuad, "Gateway", quad},
-        {s.port, isPortNumber, "Port", "a number from 1 to 65535"},
-    };
-    const Check fullChecks[] = {
-        {s.zone, isWholeNumber, "Zone", "a whole number"},
-        {s.portBaud, isWholeNumber, "Port Baud", "a whole number"},
-    };
-    for (const Check& c : quadChecks)
-        if (!c.ok(c.text))
-            return SettingError{QString::fromLatin1(c.caption), QString::fromLatin1(c.reason)};
-    if (v == Variant::Full)
-        for (const Check& c : fullChecks)
-            if (!c.ok(c.text))
-                return SettingError{QString::fromLatin1(c.caption), QString::fromLatin1(c.reason)};
+    // The zone and the port baud go only to the full module.
+    const std::size_t count = v == Variant::Full ? std::size(sent) : 4;
+    for (std::size_t i = 0; i < count; ++i)
+        if (holdsControl(sent[i].first))
+            return SettingError{QString::fromLatin1(sent[i].second),
+                                QStringLiteral("a line break or other control character cannot be sent")};
     return std::nullopt;
 }
 

@@ -48,25 +48,25 @@ struct SettingError {
     QString message() const; // the text shown to the user
 };
 
-// Checks what a send of this variant would put on the wire: address, mask
-// and gateway dotted-quad IPv4, the port 1-65535, zone and port baud whole
-// numbers (the last two only for the full module). The first fault found,
-// in the order of the lines, or nothing when all are sound.
+// Checks what a send of this variant would put on the wire. The values go
+// out as typed (an empty box is a line of its own); only a control
+// character inside one is refused, since a carriage return or line feed
+// would split it into lines of its own and the module would take the rest
+// as the next settings. The first fault found, in the order of the lines,
+// or nothing when all can be sent.
 std::optional<SettingError> checkSettings(const Settings& s, Variant v);
 
 // The lines of a send, in order (4 lines, or 8 for the full module). The
 // settings must have passed checkSettings().
 std::vector<SendStep> sendPlan(const Settings& s, Variant v);
 
-// A text as one line of the protocol: its ASCII bytes and a carriage return.
-// Nothing for a text holding a control character or a character outside
-// printable ASCII, which would end or garble the line on the wire.
+// A text as one line of the protocol: its Windows-1252 bytes and a carriage
+// return. Nothing for a text holding a control character, which would end
+// or garble the line on the wire.
 std::optional<QByteArray> encodeLine(QStringView text);
 
-// Each check on its own (exact text: no blanks around it).
-bool isDottedQuad(QStringView text);
-bool isPortNumber(QStringView text); // 1..65535
-bool isWholeNumber(QStringView text); // digits only, at most 9 of them
+// Digits only, at most 9 of them (exact text: no blanks around it).
+bool isWholeNumber(QStringView text);
 
 // The serial settings text of a "Baudrate" entry: "9600" gives
 // "9600,N,8,1". Nothing when the entry is not a positive whole number.

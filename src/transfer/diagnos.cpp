@@ -97,7 +97,7 @@ QWidget* Diagnos::createForm()
 {
     ui_ = new Ui;
     auto* form = new QWidget;
-    form->setWindowTitle(QStringLiteral("System Status Report"));
+    form->setWindowTitle(QStringLiteral("System Status"));
     auto* top = new QVBoxLayout(form);
     ui_->grid = new QTableWidget(form);
     ui_->grid->setObjectName(QStringLiteral("Grid1"));

@@ -1,5 +1,5 @@
-// The lines a send puts on the wire, and the checks that keep anything but a
-// sound setting off the wire.
+// The lines a send puts on the wire, and the one check on them: no control
+// character inside a value.
 
 #include "expander/defaults.h"
 #include "expander/lineprotocol.h"
@@ -61,60 +61,50 @@ TEST(ExpanderLines, VariantOfTheBoxes)
     EXPECT_EQ(variantOf(false, false), Variant::Full);
 }
 
-TEST(ExpanderLines, FieldChecks)
+TEST(ExpanderLines, EmptyBoxesGoOutAsLoneCarriageReturns)
 {
-    struct Case {
-        const char* text;
-        bool quad, port, whole;
-    };
-    const Case cases[] = {
-        {"192.0.2.5", true, false, false},
-        {"0.0.0.0", true, false, false},
-        {"255.255.255.255", true, false, false},
-        {"256.1.1.1", false, false, false},
-        {"1.2.3", false, false, false},
-        {"1.2.3.4.5", false, false, false},
-        {"1..3.4", false, false, false},
-        {"1.2.3.4 ", false, false, false},
-        {" 1.2.3.4", false, false, false},
-        {"1.2.3.-4", false, false, false},
-        {"1.2.3.0004", false, false, false},
-        {"", false, false, false},
-        {"1", false, true, true},
-        {"65535", false, true, true},
-        {"65536", false, false, true},
-        {"0", false, false, true},
-        {"00080", false, true, true},
-        {"12a", false, false, false},
-        {"+5", false, false, false},
-        {"1234567890", false, false, false},
-    };
-    for (const Case& c : cases) {
-        const QString t = QString::fromLatin1(c.text);
-        EXPECT_EQ(isDottedQuad(t), c.quad) << c.text;
-        EXPECT_EQ(isPortNumber(t), c.port) << c.text;
-        EXPECT_EQ(isWholeNumber(t), c.whole) << c.text;
-    }
+    Settings s;
+    s.gateway = QString();
+    EXPECT_FALSE(checkSettings(s, Variant::Full));
+    const auto plan = sendPlan(s, Variant::Full);
+    ASSERT_EQ(plan.size(), 8u);
+    EXPECT_EQ(plan[2].line, "\r");
+    EXPECT_EQ(wire(plan), "\r\r\r\r\r0\r\r0\r");
 }
 
-TEST(ExpanderLines, CheckNamesTheFirstBadLineOfTheVariant)
+TEST(ExpanderLines, WholeNumberCheck)
+{
+    for (const char* good : {"1", "0", "00080", "65536", "123456789"})
+        EXPECT_TRUE(isWholeNumber(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"", "12a", "+5", " 1", "1 ", "1234567890"})
+        EXPECT_FALSE(isWholeNumber(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(ExpanderLines, OnlyAControlCharacterInASentValueIsRefused)
 {
     struct Case {
         QString Settings::*field;
         const char* text;
         Variant v;
-        const char* caption; // empty: sound
+        const char* caption; // empty: sent as it stands
     };
     const Case cases[] = {
         {&Settings::ipAddress, "192.0.2.5\r10.0.0.1", Variant::QtvOnly, "IP Address"},
         {&Settings::netMask, "255.255.255.0\n", Variant::QtvOnly, "Network Mask"},
-        {&Settings::gateway, "", Variant::QtvWithMac, "Gateway"},
-        {&Settings::port, "0", Variant::QtvOnly, "Port"},
-        {&Settings::port, "70000", Variant::Full, "Port"},
-        {&Settings::zone, "1\r2", Variant::Full, "Zone"},
-        {&Settings::zone, "x", Variant::QtvOnly, ""}, // not sent: not checked
-        {&Settings::portBaud, "9600 ", Variant::Full, "Port Baud"},
-        {&Settings::portBaud, "", Variant::QtvWithMac, ""},
+        {&Settings::gateway, "192.0.2.1\n", Variant::QtvWithMac, "Gateway"},
+        {&Settings::port, "\t10001", Variant::Full, "Port"},
+        {&Settings::zone, "1\x1b", Variant::Full, "Zone"},
+        {&Settings::portBaud, "96\x7f", Variant::Full, "Port Baud"},
+        {&Settings::zone, "1\r2", Variant::QtvOnly, ""}, // not sent: not checked
+        {&Settings::portBaud, "\n", Variant::QtvWithMac, ""},
+        // Anything else goes out as typed.
+        {&Settings::ipAddress, "192.0.2", Variant::Full, ""},
+        {&Settings::netMask, "255.255.255.0 ", Variant::Full, ""},
+        {&Settings::gateway, "", Variant::QtvOnly, ""},
+        {&Settings::port, "0", Variant::QtvOnly, ""},
+        {&Settings::port, "70000", Variant::Full, ""},
+        {&Settings::zone, "x", Variant::Full, ""},
+        {&Settings::portBaud, "fast", Variant::Full, ""},
     };
     for (const Case& c : cases) {
         Settings s = soundSettings();
@@ -130,13 +120,14 @@ TEST(ExpanderLines, CheckNamesTheFirstBadLineOfTheVariant)
     }
 }
 
-TEST(ExpanderLines, OnlyPrintableAsciiGoesIntoALine)
+TEST(ExpanderLines, ValuesGoOutAsEightBitCharacters)
 {
     EXPECT_EQ(encodeLine(u"10001"), QByteArray("10001\r"));
     EXPECT_EQ(encodeLine(u""), QByteArray("\r"));
-    EXPECT_EQ(encodeLine(u"a b~"), QByteArray("a b~\r"));
+    EXPECT_EQ(encodeLine(u" a b~ "), QByteArray(" a b~ \r"));
+    EXPECT_EQ(encodeLine(QString::fromUtf8("caf\u00e9 \u20ac")), QByteArray("caf\xe9 \x80\r"));
     for (const QString& bad : {QStringLiteral("1\r2"), QStringLiteral("1\n"), QStringLiteral("\t1"),
-                              QString::fromUtf8("caf\u00e9"), QStringLiteral("\x7f")})
+                               QStringLiteral("\x7f"), QString(QChar(0x85))})
         EXPECT_FALSE(encodeLine(bad)) << bad.toStdString();
 }
 

@@ -208,7 +208,20 @@ TEST_F(MainformTest, OpenRefusalsShowTheCommError)
     EXPECT_TRUE(w().portOpen());
 }
 
-TEST_F(MainformTest, UnsoundDefaultsAreNotSent)
+TEST_F(MainformTest, EntriesGoOutAsTypedAndAnEmptyGatewayIsALoneCarriageReturn)
+{
+    writeSeed("192.0.2", "255.255.255.0 ", "", "0");
+    connectAs(expandersim::Kind::QtvOnly, true, false);
+    report();
+    Dialogs::clear();
+    c<QPushButton>("sdat")->click();
+    ASSERT_TRUE(messagesShown(1));
+    EXPECT_EQ(module().received(), "192.0.2\r255.255.255.0 \r\r0\r");
+    EXPECT_EQ(module().setsTaken(), 1);
+    EXPECT_EQ(box("gway1")->text(), ""); // the module's echo of the empty line
+}
+
+TEST_F(MainformTest, AValueThatWouldBreakTheLineIsNotSent)
 {
     struct Case {
         const char* box;
@@ -216,13 +229,12 @@ TEST_F(MainformTest, UnsoundDefaultsAreNotSent)
         const char* caption;
     };
     const Case cases[] = {
-        {"ipaddress0", "192.0.2", "IP Address"},
-        {"nmask0", "255.255.255.0 ", "Network Mask"},
-        {"gway0", "", "Gateway"},
-        {"portbox0", "0", "Port"},
-        {"portbox0", "65536", "Port"},
-        {"zone0", "1 2", "Zone"},
-        {"portbaud0", "fast", "Port Baud"},
+        {"ipaddress0", "192.0.2.5\r10.0.0.1", "IP Address"},
+        {"nmask0", "255.255.255.0\t", "Network Mask"},
+        {"gway0", "192.0.2.1\n", "Gateway"},
+        {"portbox0", "\n", "Port"},
+        {"zone0", "1\x1b", "Zone"},
+        {"portbaud0", "96\n00", "Port Baud"},
     };
     writeSeed();
     connectAs(expandersim::Kind::Full, false, false);
@@ -231,6 +243,7 @@ TEST_F(MainformTest, UnsoundDefaultsAreNotSent)
         Dialogs::clear();
         const QString kept = box(k.box)->text();
         box(k.box)->setText(QString::fromLatin1(k.text));
+        ASSERT_EQ(box(k.box)->text(), QString::fromLatin1(k.text)) << k.box;
         c<QPushButton>("sdat")->click();
         ASSERT_EQ(Dialogs::shownTexts().size(), 1) << k.box;
         EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith(QStringLiteral("Invalid Input\n") + k.caption + ": "))

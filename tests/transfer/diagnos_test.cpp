@@ -97,6 +97,14 @@ protected:
 
 } // namespace
 
+TEST_F(DiagnosTest, CaptionAndTitleRow)
+{
+    d.load();
+    EXPECT_EQ(d.form()->windowTitle(), "System Status");
+    ASSERT_NE(d.Grid1()->item(1, 3), nullptr);
+    EXPECT_EQ(d.Grid1()->item(1, 3)->text(), "System Status Report");
+}
+
 TEST_F(DiagnosTest, ThreeAnsweringBoardsGive135Rows)
 {
     d.load();

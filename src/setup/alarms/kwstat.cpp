@@ -360,15 +360,17 @@ bool Kwstat::resetFrame(int cmd, int count)
 void Kwstat::dmCommand3_Click()
 {
     Form1& f = form1();
-    if (f.passwordenb == 1 && f.pwlevel != kMeterResetLevel) {
-        Dialogs::message(QStringLiteral("You Must Have A (Meter Reset) Password To Reset Meters"), MsgButtons::Ok,
-                         MsgIcon::None);
+    if (f.passwordenb == 1) {
+        // The "Meter Reset" password is the user's say-so: no question.
+        if (f.pwlevel != kMeterResetLevel) {
+            Dialogs::message(QStringLiteral("You Must Have A (Meter Reset) Password To Reset Meters"),
+                             MsgButtons::Ok, MsgIcon::None);
+            return;
+        }
+    } else if (Dialogs::message(QStringLiteral(" Do you want Reset All Meters to Zero "), MsgButtons::YesNo,
+                                MsgIcon::Question) == Answer::No) {
         return;
     }
-    // The reset destroys every meter total: it is always confirmed.
-    if (Dialogs::message(QStringLiteral(" Do you want Reset All Meters to Zero "), MsgButtons::YesNo,
-                         MsgIcon::Question) == Answer::No)
-        return;
     dmcmd = kResetCountersCmd;
     dmcnt = kResetCounters;
     bool done = resetFrame(dmcmd, dmcnt);

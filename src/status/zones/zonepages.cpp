@@ -1,5 +1,6 @@
 #include "status/zones/zonepages.h"
 
+#include "common/entrybox.h"
 #include "status/pagewidgets.h"
 
 #include <QAbstractButton>
@@ -129,6 +130,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
         auto* e = named(new QLineEdit, n("setupdat", i));
         e->setMaximumWidth(90);
         e->setAlignment(Qt::AlignHCenter);
+        selectAllOnFocus(e);
         QObject::connect(e, &QLineEdit::textEdited, page, [&zb, i](const QString& t) { zb.setupdat[i] = t; });
         boxes[i] = e;
     }

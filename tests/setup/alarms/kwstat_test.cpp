@@ -1,5 +1,6 @@
 // The meter status window: the poll on its timer, the meter display, the
-// labels, the reset with its confirmation, and the close.
+// labels, the reset (asked, refused or at once by the password state), and
+// the close.
 
 #include "meteringfixture.h"
 
@@ -159,7 +160,7 @@ TEST_F(MeterStatus, MetersLabelsAndDefaults)
     EXPECT_EQ(form1().updatestat(), "OFF");
 }
 
-TEST_F(MeterStatus, ResetIsConfirmedCheckedAndReported)
+TEST_F(MeterStatus, ResetAskedRefusedOrAtOnceByPasswordCheckedAndReported)
 {
     const QByteArray counters = wire(1, 31, QByteArray(8, '\0'));
     const QByteArray readings = wire(1, 35, QByteArray(56, '\0'));
@@ -183,8 +184,9 @@ TEST_F(MeterStatus, ResetIsConfirmedCheckedAndReported)
         {"passwords off, yes", 0, 0, Answer::Yes, 0, {question}, {counters, readings}},
         {"passwords off, no", 0, 0, Answer::No, 0, {question}, {}},
         {"passwords on, level 4", 1, 4, std::nullopt, 0, {refused}, {}},
-        {"passwords on, meter reset level", 1, 5, Answer::Yes, 0, {question}, {counters, readings}},
+        {"passwords on, meter reset level: no question", 1, 5, std::nullopt, 0, {}, {counters, readings}},
         {"first frame refused", 0, 0, Answer::Yes, 1, {question, failedText}, {counters}},
+        {"meter reset level, first frame refused", 1, 5, std::nullopt, 1, {failedText}, {counters}},
     };
     w.load();
     w.dmTimer1()->stop();

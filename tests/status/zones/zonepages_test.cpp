@@ -127,6 +127,32 @@ TEST_F(ZonePages, EditSendsAndSavesTheSetup)
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-programming.png")));
 }
 
+TEST_F(ZonePages, SetupBoxSelectsItsWholeTextOnFocus)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.form()->findChild<QPushButton*>("saveall")->click();
+    d.show();
+    pumpEvents(10);
+    for (int i : {0, 6, 20}) {
+        SCOPED_TRACE(i);
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        ASSERT_NE(e, nullptr);
+        ASSERT_FALSE(e->text().isEmpty());
+        e->setCursorPosition(1);
+        if (i == 6)
+            QTest::mouseClick(e, Qt::LeftButton); // a click selects the text too
+        else
+            e->setFocus(Qt::TabFocusReason);
+        pumpEvents(5);
+        ASSERT_TRUE(e->hasFocus());
+        EXPECT_EQ(e->selectionStart(), 0);
+        EXPECT_EQ(e->selectedText(), e->text());
+    }
+}
+
 TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
 {
     ASSERT_TRUE(openers::open("dostat"));
