@@ -114,7 +114,7 @@ TEST_F(AlarmList, FileIsWrittenExactlyAndReadsBackWithUnknownStates)
 TEST_F(AlarmList, ARowCountAboveTheRowsHeldLoadsWhatIsThere)
 {
     const QByteArray row = "1\r\nBoiler\r\nBoard A\r\n2\r\n1\r\nOK\r\n????\r\n";
-    for (const char* count : {" 200 ", " 99999999 "}) {
+    for (const char* count : {" 200 ", " 99999999 ", " 99999999999 "}) {
         SCOPED_TRACE(count);
         writeFile(QByteArray(count) + "\r\n" + row + "2\r\nPump\r\n");
         Dialogs::clear();
