@@ -1,5 +1,6 @@
 #include "history/histupload.h"
 
+#include "app/billingdate.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
@@ -334,8 +335,8 @@ BillingFields Histupload::billingOf(int meter) const
     b.state = field(4);
     b.zip = field(5);
     b.price = field(6).isEmpty() ? QString() : fmt(numval(field(6)), u"##0.00");
-    b.billdate = field(7);
-    b.duedate = field(8);
+    b.billdate = billDateText(field(7));
+    b.duedate = billDateText(field(8));
     b.comments = field(9);
     return b;
 }

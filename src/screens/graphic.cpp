@@ -395,12 +395,6 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
         left = static_cast<int>(roundEven(left * file_.xadjust));
     if (file_.yadjust > 0)
         top = static_cast<int>(roundEven(top * file_.yadjust));
-    const QString objectName = name.trimmed();
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!valid.match(objectName).hasMatch()) {
-        Dialogs::message(QStringLiteral("Invalid Label Name No Spaces Allowed"), MsgButtons::Ok, MsgIcon::Critical);
-        return false;
-    }
     QLineEdit* b = nullptr;
     if (kind == BoxKind::Logic) {
         if (boxes_.count(index))
@@ -418,6 +412,14 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
         b->setToolTip(name);
         b->setMaxLength(5);
     } else {
+        // A run-time text box is named by the box name, which must be a
+        // control name; logic-variable boxes only carry it as a tool tip.
+        const QString objectName = name.trimmed();
+        static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!valid.match(objectName).hasMatch()) {
+            Dialogs::message(QStringLiteral("Invalid Label Name No Spaces Allowed"), MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
         // A name another control already has gets no box of its own.
         if (boxes_.count(index) || form()->findChild<QWidget*>(objectName))
             return false;

@@ -646,12 +646,12 @@ bool Dostat::qorlogicvarreceive()
     return live_.lvcommflg;
 }
 
-void Dostat::qorlogicloadvar()
+bool Dostat::qorlogicloadvar()
 {
     zones_.lvpos = live_.lvpos;
     zones_.logicvardata = live_.logicvardata;
     zones_.lvaddress = live_.graphic.lvaddress ? live_.graphic.lvaddress() : frameHeader().address;
-    zones_.qorlogicloadvar();
+    return zones_.qorlogicloadvar();
 }
 
 void registerDostat()

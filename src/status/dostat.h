@@ -36,7 +36,7 @@ public:
 
     // ---- heat-pump logic variables (lvpos, logicvardata, lvcommflg of live()) ----
     bool qorlogicvarreceive();
-    void qorlogicloadvar();
+    bool qorlogicloadvar(); // false: refused or not taken
 
     // ---- the timer and its tick ----
     void ditimer_Timer();

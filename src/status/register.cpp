@@ -53,7 +53,7 @@ public:
         if (p == u"displayclr") return l.displayclr(), true;
         if (p == u"autonext") return dostat().autonext(), true;
         if (p == u"qorlogicvarreceive") return dostat().qorlogicvarreceive();
-        if (p == u"qorlogicloadvar") return dostat().qorlogicloadvar(), true;
+        if (p == u"qorlogicloadvar") return dostat().qorlogicloadvar();
         return false;
     }
     void getschedule(QStringList& t, QStringList& p) override { live().getschedule(t, p); }

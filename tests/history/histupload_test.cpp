@@ -247,6 +247,32 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
     EXPECT_EQ(file("Site/MayMeter2_.txt").count("Amount Due:  $0.00"), 1);
 }
 
+// Billing dates reach the statements and the file's billing block as the
+// billing window shows them (m/d/yy), whatever the board file holds.
+TEST_F(HistuploadWindow, BillingDatesAsTheBillingWindowShowsThem)
+{
+    board->setFirmware(19); // old layout: kWh meters 2-4 get a billing block
+    form1().version_chk();
+    const int m = testMonth();
+    boardsim::logRecords(*board, 53, 2, 6, boardsim::historyStamp(m, 2, 0) + QByteArray("\x07\0\0\0", 4));
+    QStringList& d = form1().dbdata;
+    for (int first : {1658, 1667}) { // meters 1 and 2: billing date, due date
+        d[first + 5] = "03/15/2023";
+        d[first + 6] = "02/01/2023";
+    }
+    w.load();
+    w.uploadsel(0)->setChecked(true);
+    w.uploadsel(1)->setChecked(true);
+    w.submeter()->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    const QByteArray csv = file("Site/May.csv");
+    EXPECT_TRUE(csv.contains("\r\nBilling Date:  3/15/23,,Due Date:  2/1/23\r\n  \r\nSystem Name,")) << csv.toStdString();
+    const QByteArray st = file("Site/MayMeter1_.txt");
+    EXPECT_TRUE(st.contains("\r\nDue Date: 2/1/23\r\n")) << st.toStdString();
+}
+
 TEST_F(HistuploadWindow, Screenshot)
 {
     QWidget* f = w.form();

@@ -124,6 +124,24 @@ TEST_F(GraphicTest, OpensOnScreenZeroAndSwitchesScreens)
     EXPECT_FALSE(live.timer);
 }
 
+// Logic-variable boxes carry their name only as a tool tip: any name does.
+// A run-time text box is named by it and needs a control name.
+TEST_F(GraphicTest, LogicVariableBoxesTakeAnyName)
+{
+    writeFile({{101, "0,LOGICVAR,2nd,4,800,3240,2400,855,285,101,0,0000"},
+               {102, "0,QORLOGICVAR,3 (rd),4,72,4240,2400,855,285,102,0,0000"},
+               {103, "0,AIDATA,2nd,3,1,2000,3000,655,255,103,0,000.0"}});
+    graphic().show();
+    Graphic& g = graphic();
+    ASSERT_NE(g.box(101), nullptr);
+    EXPECT_EQ(g.box(101)->toolTip(), QStringLiteral("2nd_LOGICVAR"));
+    EXPECT_TRUE(g.box(101)->isVisible());
+    ASSERT_NE(g.box(102), nullptr);
+    EXPECT_EQ(g.box(102)->toolTip(), QStringLiteral("3__rd__QORLOGICVAR"));
+    EXPECT_EQ(g.box(103), nullptr);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Label Name No Spaces Allowed"});
+}
+
 TEST_F(GraphicTest, ModesAndPasswordLevels)
 {
     writeFile(kScreens);

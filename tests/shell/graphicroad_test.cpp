@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
 #include "common/recordfile.h"
 #include "link/form6.h"
 #include "screens/graphic.h"
@@ -80,6 +81,44 @@ TEST_F(GraphicRoad, GraphicViewFromTheMenuShowsAndWritesALogicVariable)
     // Closing the graphic window unloads the hidden status window too.
     g.selector(33)->click();
     EXPECT_FALSE(g.isLoaded());
+    EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
+// A heat-pump variable the box cannot take fails the send with the range
+// message and stays to be sent; a value it can take then goes.
+TEST_F(GraphicRoad, ARefusedHeatPumpValueFailsTheSend)
+{
+    QStringList graphics(2001);
+    graphics[100] = "102";
+    graphics[101] = "0,QORLOGICVAR,Mode,1,72,2000,2000,855,285,101,0,0000";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.vars[72] = 1;
+    connectAndOpenJob();
+    graphic().show();
+    Graphic& g = graphic();
+    Dostat& d = dostat();
+    ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() == "1"; }));
+    QPushButton* edit = g.control<QPushButton>("edit");
+    ASSERT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+    edit->click();
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+    g.box(101)->setText("300");
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        Dialogs::clear();
+        board->clearLog();
+        edit->click();
+        EXPECT_EQ(edit->text(), "Send To Controller");
+        EXPECT_EQ(form1().combox(), "Data Transfer Failed");
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Transmit Error Setting May Be Out of Range  6  Overflow"});
+        EXPECT_TRUE(framesWithCommand(*board, 142).isEmpty());
+    }
+    g.box(101)->setText("7");
+    edit->click();
+    EXPECT_EQ(edit->text(), "&Edit");
+    EXPECT_EQ(box.vars[72], 7);
+    g.selector(33)->click();
     EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
 }
 

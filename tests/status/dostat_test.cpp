@@ -8,6 +8,7 @@
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
 #include "status/dostat.h"
 #include "status/register.h"
 #include "support/setupfixture.h"
@@ -242,6 +243,49 @@ TEST_F(DostatWindow, LiveValuesByNameForOtherWindows)
     EXPECT_FALSE(livedata::setValue("adrcnt", "300"));
     EXPECT_FALSE(livedata::setValue("setpoint9", "1"));
     EXPECT_FALSE(livedata::value("nosuch"));
+}
+
+// A heat-pump variable written by name says whether it went: a value the
+// variable cannot hold goes nowhere, with the range message.
+TEST_F(DostatWindow, HeatPumpVariableWriteByNameReportsARefusedValue)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    livedata::LiveData* live = livedata::liveData();
+    ASSERT_NE(live, nullptr);
+    // The box the writes go to, as a graphic screen names it.
+    struct Restore {
+        livedata::GraphicHooks hooks = livedata::graphicHooks();
+        ~Restore() { livedata::setGraphicHooks(hooks); }
+    } restore;
+    int address = 1;
+    livedata::GraphicHooks hooks = restore.hooks;
+    hooks.lvaddress = [&address] { return address; };
+    livedata::setGraphicHooks(hooks);
+    struct Case {
+        const char* var;
+        const char* value;
+        bool sent;
+        int stored;
+    } cases[] = {{"72", "7", true, 7}, {"72", "300", false, 7}, {"73", "-200", false, 0}, {"101", "5", true, 0}};
+    for (const Case& c : cases) {
+        Dialogs::clear();
+        board->clearLog();
+        ASSERT_TRUE(live->setVariable("lvpos", c.var));
+        ASSERT_TRUE(live->setVariable("logicvardata", c.value));
+        EXPECT_EQ(live->run("qorlogicloadvar"), c.sent) << c.var << "=" << c.value;
+        EXPECT_EQ(box.vars[static_cast<std::size_t>(QString(c.var).toInt())], c.stored) << c.var << "=" << c.value;
+        const QStringList said = c.sent ? QStringList{}
+                                        : QStringList{"Transmit Error Setting May Be Out of Range  6  Overflow"};
+        EXPECT_EQ(Dialogs::shownTexts(), said) << c.var << "=" << c.value;
+        if (!c.sent) {
+            EXPECT_TRUE(board->requests().isEmpty());
+        }
+    }
+    // No box answers at that address: the write did not go either.
+    address = 9;
+    ASSERT_TRUE(live->setVariable("logicvardata", "9"));
+    ASSERT_TRUE(live->setVariable("lvpos", "72"));
+    EXPECT_FALSE(live->run("qorlogicloadvar"));
 }
 
 TEST_F(DostatWindow, AHiddenWindowUnloadsAfterItsTick)

@@ -92,7 +92,10 @@ ReadResult decode(const QByteArray& bytes)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     res.empty = false;
-    res.almrows = wholeOf(lines.value(0));
+    // A count however large is read as large: the rows below stop at the
+    // list's limit or at the end of the file.
+    const double count = roundEven(numval(lines.value(0)));
+    res.almrows = count <= 0 ? 0 : count < 1e9 ? static_cast<int>(count) : 1000000000;
     if (res.almrows <= 0)
         return res;
     int next = 1;

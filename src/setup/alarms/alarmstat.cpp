@@ -338,7 +338,9 @@ void Alarmstat::alarmopen()
     f.close();
     if (res.empty || res.almrows <= 0)
         return;
-    almrows = res.truncated ? alarmlist::kMaxRows + 1 : res.almrows;
+    // A count above the rows the file holds, or above the rows the list
+    // holds, is damage: the list takes the rows that were read.
+    almrows = res.truncated || res.error ? static_cast<int>(res.rows.size()) + 1 : res.almrows;
     rows_ = res.rows;
     showData();
     if (res.truncated)

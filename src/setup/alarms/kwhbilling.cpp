@@ -152,7 +152,7 @@ void KwhBilling::showData()
         if (k == kPrice)
             box_[k]->setText(metering::billPriceText(box_[k]->text()));
         else if (k == kBillDate || k == kDueDate)
-            box_[k]->setText(metering::billDateText(box_[k]->text()));
+            box_[k]->setText(billDateText(box_[k]->text()));
     }
 }
 

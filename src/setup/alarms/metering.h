@@ -3,6 +3,8 @@
 // pulse of the kWh meters, the meter readings, the load-shedding table with
 // its peak setpoints and the display forms of the billing fields.
 
+#include "app/billingdate.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -111,7 +113,6 @@ constexpr int kBillRecordLength = 126;
 int billFirstIndex(int meter);
 // A price shown as "##0.00"; a text that is no number stays as it is.
 QString billPriceText(const QString& text);
-// A date shown as "m/d/yy"; a text that is no date stays as it is.
-QString billDateText(const QString& text);
+// A date is shown as billDateText (app/billingdate.h) gives it.
 
 } // namespace tvx::metering

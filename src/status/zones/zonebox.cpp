@@ -596,6 +596,12 @@ void ZoneBox::qorlogicvarreceive()
 }
 
 namespace {
+void rangeMessage(const RangeError& e)
+{
+    Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2").arg(e.number).arg(e.description),
+                     MsgButtons::Ok, MsgIcon::Critical);
+}
+
 // The frames of one heat-pump variable write; RangeError when the value
 // cannot go.
 std::vector<std::array<int, 2>> qorFrames(int n, const QString& value)
@@ -616,14 +622,16 @@ std::vector<std::array<int, 2>> qorFrames(int n, const QString& value)
 }
 } // namespace
 
-void ZoneBox::qorlogicloadvar()
+bool ZoneBox::qorlogicloadvar()
 {
     const int n = static_cast<int>(roundEven(lvpos));
     std::vector<std::array<int, 2>> frames;
     try {
         frames = qorFrames(n, logicvardata);
-    } catch (const RangeError&) {
-        return; // a value the variable cannot hold is not sent
+    } catch (const RangeError& e) {
+        // A value the variable cannot hold is not sent.
+        rangeMessage(e);
+        return false;
     }
     for (const auto& f : frames) {
         ZoneLink::Reply r;
@@ -633,8 +641,9 @@ void ZoneBox::qorlogicloadvar()
                 break;
         }
         if (r.failed)
-            return;
+            return false;
     }
+    return true;
 }
 
 void ZoneBox::qorsendall()
@@ -871,10 +880,7 @@ void ZoneBox::saveall_Click()
         else if (type == 3)
             qorsendall();
     } catch (const RangeError& e) {
-        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2")
-                             .arg(e.number)
-                             .arg(e.description),
-                         MsgButtons::Ok, MsgIcon::Critical);
+        rangeMessage(e);
     }
     enabled[QStringLiteral("saveall")] = true;
     if (savevav)
@@ -939,10 +945,7 @@ void ZoneBox::sendcalibrate_Click()
         encodeScaled(setupdat[13], 1000);
         encodeScaled(setupdat[14], 1000);
     } catch (const RangeError& e) {
-        Dialogs::message(QStringLiteral("Transmit Error Setting May Be Out of Range  %1  %2")
-                             .arg(e.number)
-                             .arg(e.description),
-                         MsgButtons::Ok, MsgIcon::Critical);
+        rangeMessage(e);
         return;
     }
     airflowcalprep();

@@ -153,7 +153,9 @@ public:
 
     // ---- heat-pump logic variables ----
     void qorlogicvarreceive();
-    void qorlogicloadvar();
+    // False when the value was refused (with the range message) or the box
+    // did not take a frame.
+    bool qorlogicloadvar();
     void qorsendall();
 
     // ---- setbacks and schedules in main board 1 ----

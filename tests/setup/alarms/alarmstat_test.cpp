@@ -109,6 +109,25 @@ TEST_F(AlarmList, FileIsWrittenExactlyAndReadsBackWithUnknownStates)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  62   Input past end of file"});
 }
 
+// A row count above the rows the file holds is damage: the message, and the
+// list holds the rows that are there (and is saved so).
+TEST_F(AlarmList, ARowCountAboveTheRowsHeldLoadsWhatIsThere)
+{
+    const QByteArray row = "1\r\nBoiler\r\nBoard A\r\n2\r\n1\r\nOK\r\n????\r\n";
+    for (const char* count : {" 200 ", " 99999999 ", " 99999999999 "}) {
+        SCOPED_TRACE(count);
+        writeFile(QByteArray(count) + "\r\n" + row + "2\r\nPump\r\n");
+        Dialogs::clear();
+        a.load();
+        ASSERT_EQ(a.almrows, 2);
+        EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);
+        EXPECT_EQ(a.cell(1, 1), "Boiler");
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  62   Input past end of file"});
+        a.unload();
+        EXPECT_EQ(fileBytes(), " 2 \r\n1\r\nBoiler\r\nBoard A\r\n2\r\n1\r\n????\r\n????\r\n");
+    }
+}
+
 TEST_F(AlarmList, StatusTimeStampAndAcknowledgementOnTheWire)
 {
     oneRow();
