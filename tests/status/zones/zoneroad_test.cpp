@@ -46,7 +46,10 @@ TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
     Dostat& d = dostat();
     ASSERT_TRUE(d.isVisible());
     ASSERT_TRUE(waitFor(20, [&d] {
-        return d.isLoaded() && d.form()->findChild<QLabel*>("vavaistat0")->text() == "72.5" && !d.live().ticking();
+        // Exit closes the window only once a tick has ended; until the first
+        // one has, a press just stops the timer.
+        return d.isLoaded() && d.form()->findChild<QLabel*>("vavaistat0")->text() == "72.5" && !d.live().ticking()
+            && d.live().idleflg == 1;
     }));
     EXPECT_EQ(f.btype, 2);
     EXPECT_EQ(d.control<QLabel>("boardtype")->text(), "NDX-100");
