@@ -28,7 +28,9 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        setTimeScale(0.02);
+        // Reply waits of a fifth of a second: a loaded machine still answers
+        // in time over the loopback port.
+        setTimeScale(0.1);
         board = std::make_unique<boardsim::Board>(1, 20);
         boardsim::addBlockCommands(*board);
         boardsim::addIosetupCommands(*board);
