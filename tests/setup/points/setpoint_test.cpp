@@ -284,7 +284,7 @@ TEST_F(SetpointWindow, StraySensorIsShownNamedOnceAndRefusedOnlyAtSend)
         EXPECT_EQ(w.saveall()->text(), "Send To Controller");
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
         type("sotext2", "700");
-        QTest::keyClick(w.form(), Qt::Key_Down);
+        w.sodone_Click();
         EXPECT_EQ(w.steps().shown(), 3);
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
         EXPECT_EQ(w.dat(9), "188"); // 700 = 188 + 2 x 256
@@ -292,11 +292,12 @@ TEST_F(SetpointWindow, StraySensorIsShownNamedOnceAndRefusedOnlyAtSend)
         EXPECT_EQ(w.dat(8), "9");
 
         board->clearLog();
+        const QString filed = fileRecord(456);
         w.saveall()->click();
         EXPECT_EQ(Dialogs::shownTexts(), QStringList{named});
         EXPECT_EQ(w.saveall()->text(), "Send To Controller");
         EXPECT_TRUE(framesOf(26).isEmpty());
-        EXPECT_EQ(fileRecord(456), "");
+        EXPECT_EQ(fileRecord(456), filed);
 
         // Corrected on screen, the set goes out; the setpoint shown keeps its
         // value on the input chosen (700.0 with one decimal: count 7000).
