@@ -159,17 +159,20 @@ DataSetPattern::Range DataSetPattern::rangeOf(int) const
     return {};
 }
 
+bool DataSetPattern::fits(int k, double v) const
+{
+    // A value the board's byte cannot hold is refused whatever the window's
+    // range says: it would reach the board cut to its low byte.
+    const Range r = rangeOf(k);
+    return v >= r.lo && v <= r.hi && toByte(v);
+}
+
 bool DataSetPattern::idiotproof()
 {
     errflg = 0;
-    for (int k = 1; k <= elementCount(); ++k) {
-        const double v = numval(dat(k));
-        const Range r = rangeOf(k);
-        // A value the board's byte cannot hold is refused whatever the
-        // window's range says: it would reach the board cut to its low byte.
-        if (v < r.lo || v > r.hi || !toByte(v))
+    for (int k = 1; k <= elementCount(); ++k)
+        if (!fits(k, numval(dat(k))))
             errflg = 1;
-    }
     if (errflg == 1)
         Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
     return errflg == 0;
@@ -340,7 +343,7 @@ void DataSetPattern::saveall_Click()
     // the press with the mode and the values as they are.
     if (editsLiveInControls())
         takeInFromControls();
-    if (!idiotproof())
+    if (!checkPress())
         return;
     if (!editflg)
         firstEditPress();

@@ -150,7 +150,12 @@ protected:
     // The input check: each element's range (the whole byte by default), and
     // the message's icon.
     virtual Range rangeOf(int k) const;
+    // Whether v fits element k: its range, and a byte the board can hold.
+    bool fits(int k, double v) const;
     virtual MsgIcon invalidIcon() const { return MsgIcon::Critical; }
+    // The check an Edit press runs before anything else (both presses run
+    // the input check by default).
+    virtual bool checkPress() { return idiotproof(); }
     // Frames.
     virtual std::vector<SendFrame> sendFrames() { return {}; }
     virtual std::vector<ReadFrame> readFrames() { return {}; }

@@ -3,20 +3,30 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
+#include "app/stepwindow.h"
+#include "common/numtext.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tvx {
 
 PerOutputPattern::PerOutputPattern(const QString& name, const QString& prefix, int outputs)
     : DataSetPattern(name, prefix), steps_(outputs)
 {
+    // A move stores the screen when the user changed it, and is refused
+    // only for a value typed that does not fit; values stored for this or
+    // another output never block it.
     steps_.store = [this](int) {
         takeIn();
-        return idiotproof();
+        if (screenFits_)
+            return true;
+        refuse(refusal_);
+        return false;
     };
     steps_.show = [this](int) { display(); };
     steps_.mark = [this](int n) {
@@ -72,6 +82,7 @@ void PerOutputPattern::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
+    named_.clear();
     firstOutput();
 }
 
@@ -82,19 +93,99 @@ void PerOutputPattern::releaseControls()
 
 void PerOutputPattern::takeInFromControls()
 {
-    QStringList dat = set();
-    screenFits_ = storeScreen(dat);
+    screenFits_ = true;
+    refusal_.clear();
+    stored_ = false;
+    if (!screenEdited())
+        return;
+    QStringList d = set();
+    QString why;
+    if (!storeScreen(d, why)) {
+        screenFits_ = false;
+        refusal_ = why;
+        return;
+    }
+    // Every value the screen changed must fit its place before any is kept.
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(d.value(k));
+        if (v != numval(dat(k)) && !fits(k, v)) {
+            screenFits_ = false;
+            refusal_ = describe(k, v);
+            return;
+        }
+    }
+    setSet(d);
+    stored_ = true;
+}
+
+void PerOutputPattern::refuse(const QString& detail)
+{
+    stepwindow::refuse(errflg, detail, invalidIcon());
+}
+
+QString PerOutputPattern::describe(int k, double v) const
+{
+    const Range r = rangeOf(k);
+    return stepwindow::outOfRange(fieldOf(k).name, v, std::max(r.lo, 0.0), std::min(r.hi, 255.0));
+}
+
+bool PerOutputPattern::checkPress()
+{
+    if (editflg)
+        return idiotproof();
+    errflg = 0;
     if (screenFits_)
-        setSet(dat);
+        return true;
+    refuse(refusal_);
+    return false;
 }
 
 bool PerOutputPattern::idiotproof()
 {
-    if (screenFits_)
-        return DataSetPattern::idiotproof();
-    errflg = 1;
-    Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
-    return false;
+    errflg = 0;
+    if (!screenFits_) {
+        refuse(refusal_);
+        return false;
+    }
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        if (fits(k, v))
+            continue;
+        named_[k] = numstr(v);
+        refuse(describe(k, v));
+        return false;
+    }
+    return true;
+}
+
+void PerOutputPattern::screenShown()
+{
+    screenFits_ = true;
+    refusal_.clear();
+    // Values of the shown output that no send would take are named once;
+    // the same value read or shown again is not named again.
+    const int n = steps_.shown();
+    QStringList names;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const Field f = fieldOf(k);
+        if (f.output != 0 && f.output != n)
+            continue;
+        const double v = numval(dat(k));
+        if (fits(k, v)) {
+            named_.erase(k);
+            continue;
+        }
+        const QString text = numstr(v);
+        if (auto it = named_.find(k); it != named_.end() && it->second == text)
+            continue;
+        named_[k] = text;
+        const QString d = describe(k, v);
+        if (!names.contains(d))
+            names << d;
+    }
+    if (!names.isEmpty())
+        Dialogs::message(QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), MsgButtons::Ok,
+                         invalidIcon());
 }
 
 void PerOutputPattern::outputClicked(int n)
@@ -102,7 +193,7 @@ void PerOutputPattern::outputClicked(int n)
     load();
     if (!steps_.pick(n))
         steps_.mark(steps_.shown());
-    else
+    else if (stored_)
         dbload();
 }
 
@@ -110,7 +201,8 @@ void PerOutputPattern::next()
 {
     load();
     if (steps_.next() && isLoaded()) {
-        dbload();
+        if (stored_)
+            dbload();
         focusAfterStep();
     }
     errflg = 0;

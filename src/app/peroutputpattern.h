@@ -3,15 +3,27 @@
 // show one output at a time (setpoints, setpoint ranges, analog outputs).
 //
 // The window states how the values on screen go into its data set for the
-// shown output (storeScreen) and which button stands for each output; the
-// base steps through the outputs with StepThrough: every move, press and
-// close first takes the screen in, and a value that does not fit its place
-// is refused with "Invalid Input" before anything is stored or moved. Next
-// on the last output stores the data set into the record array and closes.
+// shown output (storeScreen), what each element is called and which button
+// stands for each output; the base steps through the outputs with
+// StepThrough. The rules every such window keeps:
+// - a move, press or close first takes the screen in; a screen the user
+//   did not change stores nothing and re-packs nothing, and a value the user
+//   did not change keeps its stored bytes (no value is rewritten by showing
+//   and taking it back);
+// - a value typed that does not fit its place is refused when it would be
+//   stored ("Invalid Input: Output 2 setpoint is 819 (allowed 0 - 255)"),
+//   before anything is stored or moved;
+// - a stored or read value out of range is named once when its output is
+//   shown, and shown all the same, so that the user can correct it; it
+//   blocks neither viewing, stepping nor Edit, and is refused only at Send
+//   ("Send To Controller"), naming it.
+// Next on the last output stores the data set into the record array and
+// closes.
 
 #include "app/datasetpattern.h"
 #include "app/stepthrough.h"
 
+#include <map>
 #include <vector>
 
 class QRadioButton;
@@ -25,9 +37,17 @@ public:
     ~PerOutputPattern() override;
 
     const StepThrough& steps() const { return steps_; }
-    // The input check: the values on screen as last taken in, then every
-    // stored value against its range.
+    // The input check before a send: the values on screen as last taken in,
+    // then every stored value against its range; the first refused value is
+    // named.
     bool idiotproof() override;
+    // Element k's name in messages ("Output 2 sensor") and the output it
+    // belongs to (0: every output).
+    struct Field {
+        int output = 0;
+        QString name;
+    };
+    virtual Field fieldOf(int k) const = 0;
     // An output button was clicked: the shown output is stored and output n
     // shown; when refused, the shown output's button stays selected.
     void outputClicked(int n);
@@ -40,9 +60,12 @@ protected:
     QStringList set() const;
     void setSet(const QStringList& dat);
 
-    // The shown output's values on screen into dat; false when a value does
-    // not fit (dat is then left as it was).
-    virtual bool storeScreen(QStringList& dat) = 0;
+    // The shown output's values on screen into dat, only those the user
+    // changed since the output was shown; false when a value does not fit,
+    // naming it in why (dat is then left as it was).
+    virtual bool storeScreen(QStringList& dat, QString& why) = 0;
+    // Whether a value on screen differs from what the show put there.
+    virtual bool screenEdited() const = 0;
     // The output buttons, in a frame of their own: buttons prefix1..N with
     // the captions caption1..captionN, the first `shown` of them visible
     // (the others are reached by the steps only). Clicking one picks it.
@@ -60,23 +83,31 @@ protected:
 
     void takeInFromControls() override;
     bool editsLiveInControls() const override { return true; }
+    // Edit (the first press) stores and sends nothing: it refuses only a
+    // value typed that would not fit; Send runs the input check.
+    bool checkPress() override;
     // Caption "Edit", view mode, titles, the sensor list, the first output.
     void Form_Load() override;
     void releaseControls() override;
     // Back to the first output (the load step).
     void firstOutput() { steps_.reset(); }
 
+    // Called by showData once the screen holds the shown output's own
+    // values: names, once, the ones out of range.
+    void screenShown();
+
 private:
     void finish();
     void focusAfterStep();
+    void refuse(const QString& detail);
+    QString describe(int k, double v) const;
 
     StepThrough steps_;
     bool screenFits_ = true;
+    QString refusal_; // what the last take-in refused
+    bool stored_ = false; // the last take-in stored something
+    std::map<int, QString> named_; // element -> the out-of-range value named for it
     std::vector<QRadioButton*> buttons_;
-
-protected:
-    // Set by showData: the screen holds the shown output's own values.
-    void screenShown() { screenFits_ = true; }
 };
 
 } // namespace tvx

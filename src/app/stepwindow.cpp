@@ -1,6 +1,7 @@
 #include "app/stepwindow.h"
 
 #include "app/form1.h"
+#include "common/numtext.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -15,6 +16,12 @@ void refuse(std::uint8_t& errflg, const QString& detail, MsgIcon icon)
     errflg = 1;
     Dialogs::message(detail.isEmpty() ? QStringLiteral("Invalid Input") : QStringLiteral("Invalid Input: ") + detail,
                      MsgButtons::Ok, icon);
+}
+
+QString outOfRange(const QString& what, double v, double lo, double hi)
+{
+    return what + QStringLiteral(" is ") + numstr(v) + QStringLiteral(" (allowed ") + numstr(lo) +
+           QStringLiteral(" - ") + numstr(hi) + QStringLiteral(")");
 }
 
 void wire(StepThrough& steps, DataSetPattern& window, Hooks hooks)

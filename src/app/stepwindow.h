@@ -23,6 +23,8 @@ namespace tvx::stepwindow {
 
 // "Invalid Input", followed by what was refused when that is known.
 void refuse(std::uint8_t& errflg, const QString& detail = {}, MsgIcon icon = MsgIcon::None);
+// A value named with the values its place allows: "what is v (allowed lo - hi)".
+QString outOfRange(const QString& what, double v, double lo, double hi);
 
 struct Hooks {
     // Takes the record on screen into the data set; false when the board

@@ -478,7 +478,7 @@ TEST_F(InstallerRoad, SetpointsFromTheMenuToTheBoardAndTheBoardFile)
         board->clearLog();
         Dialogs::clear();
         w.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 1 offset 1 is -20 (allowed 0 - 255)"});
         EXPECT_TRUE(framesOf(26).isEmpty());
         type(w.box("sotext3"), "2.5");
         type(sp, "72.5");

@@ -1,6 +1,7 @@
 #include "setup/points/analogdata.h"
 
 #include "app/scaling.h"
+#include "app/stepwindow.h"
 #include "common/format.h"
 #include "common/numtext.h"
 
@@ -23,6 +24,28 @@ int pos(int n)
 int limitPos(int n)
 {
     return kValues + 2 * n - 1;
+}
+
+QString fieldName(int k, double fw, int* output)
+{
+    static const char* const wideNames[] = {"enable", "sensor",       "setpoint",   "setpoint", "delay",
+                                            "action", "gain",         "off position", "economizer", "link"};
+    static const char* const narrowNames[] = {"enable", "sensor",       "setpoint",   "delay",   "action",
+                                              "gain",   "off position", "economizer", "value 9", "link"};
+    int n = 0;
+    QString what;
+    if (k >= 1 && k <= kValues) {
+        n = 1 + (k - 1) / 10;
+        what = QLatin1String((fw >= 18 ? wideNames : narrowNames)[(k - 1) % 10]);
+    } else if (k > kValues && k <= kElements) {
+        n = 1 + (k - kValues - 1) / 2;
+        what = (k - kValues) % 2 == 1 ? QStringLiteral("minimum position") : QStringLiteral("maximum position");
+    }
+    if (output)
+        *output = n;
+    if (n == 0)
+        return QStringLiteral("Value ") + QString::number(k);
+    return QStringLiteral("Output ") + QString::number(n) + QLatin1Char(' ') + what;
 }
 
 Screen show(const QStringList& dat, int n, double fw)
@@ -57,43 +80,52 @@ Screen show(const QStringList& dat, int n, double fw)
     return s;
 }
 
-bool store(const Screen& s, int n, double fw, QStringList& dat)
+bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* shown, QString* why)
 {
     const int p = pos(n);
     const int q = limitPos(n);
-    const double sensor = numval(s.sensor);
-    const double link = numval(s.link);
-    if (sensor < 0 || roundEven(sensor) > 8 || link < 0 || roundEven(link) > 8)
+    using Field = QString Screen::*;
+    auto edited = [&](Field f) { return !shown || s.*f != shown->*f; };
+    auto refuse = [&](int k, double v, double lo, double hi) {
+        if (why)
+            *why = stepwindow::outOfRange(fieldName(k, fw), v, lo, hi);
         return false;
-    const double count = numval(scaling().unscale(static_cast<int>(sensor), s.setpoint));
-    const double bytes[] = {numval(s.enable),     sensor,
-                            numval(s.delay),      numval(s.action),
-                            numval(s.gain),       numval(s.offPosition),
-                            numval(s.economizer), numval(s.carried),
-                            link,                 numval(s.minimum),
-                            numval(s.maximum)};
-    for (double b : bytes)
-        if (!toByte(b))
-            return false;
-    const double r = roundEven(count);
-    if (fw >= 18 ? (r < -32768 || r > 65535) : !toByte(count))
+    };
+    QStringList out = dat; // kept only when every value taken fits
+    auto take = [&](int k, Field f, double hi) {
+        if (!edited(f))
+            return true;
+        const double v = numval(s.*f);
+        if (v < 0 || roundEven(v) > hi || !toByte(v))
+            return refuse(k, v, 0, hi);
+        out[k] = numstr(v);
+        return true;
+    };
+    const bool wide = fw >= 18;
+    const int after = wide ? p + 4 : p + 3; // delay, then action .. economizer
+    if (!take(p + 1, &Screen::sensor, 8) || !take(p + 9, &Screen::link, 8) || !take(p, &Screen::enable, 255) ||
+        !take(after, &Screen::delay, 255) || !take(after + 1, &Screen::action, 255) ||
+        !take(after + 2, &Screen::gain, 255) || !take(after + 3, &Screen::offPosition, 255) ||
+        !take(after + 4, &Screen::economizer, 255) || (!wide && !take(p + 8, &Screen::carried, 255)) ||
+        (wide && (!take(q, &Screen::minimum, 255) || !take(q + 1, &Screen::maximum, 255))))
         return false;
-    dat[p] = numstr(bytes[0]);
-    dat[p + 1] = numstr(sensor);
-    if (fw >= 18) {
-        const auto w = static_cast<long long>(r < 0 ? r + 65536 : r);
-        dat[p + 2] = QString::number(w & 255);
-        dat[p + 3] = QString::number(w / 256);
-        for (int i = 2; i <= 6; ++i)
-            dat[p + i + 2] = numstr(bytes[i]); // delay .. economizer
-        dat[q] = numstr(bytes[9]);
-        dat[q + 1] = numstr(bytes[10]);
-    } else {
-        dat[p + 2] = numstr(count);
-        for (int i = 2; i <= 7; ++i)
-            dat[p + i + 1] = numstr(bytes[i]); // delay .. carried
+    if (edited(&Screen::sensor) || edited(&Screen::setpoint)) {
+        const int sensor = static_cast<int>(numval(s.sensor));
+        const double count = numval(scaling().unscale(sensor, s.setpoint));
+        const double r = roundEven(count);
+        if (wide) {
+            if (r < -32768 || r > 65535)
+                return refuse(p + 2, r, -32768, 65535);
+            const auto w = static_cast<long long>(r < 0 ? r + 65536 : r);
+            out[p + 2] = QString::number(w & 255);
+            out[p + 3] = QString::number(w / 256);
+        } else {
+            if (!toByte(count))
+                return refuse(p + 2, count, 0, 255);
+            out[p + 2] = numstr(count);
+        }
     }
-    dat[p + 9] = numstr(link);
+    dat = out;
     return true;
 }
 

@@ -21,15 +21,22 @@ constexpr int kElements = 48;
 
 int pos(int n);      // first value of output n
 int limitPos(int n); // its minimum position (the maximum follows)
+// Element k's name in messages ("Output 2 sensor") and its output.
+QString fieldName(int k, double firmware, int* output = nullptr);
 
 struct Screen {
     QString enable, sensor, setpoint, delay, action, gain, offPosition, economizer, link, minimum, maximum;
     QString carried; // below firmware 18: value 9
+    bool operator==(const Screen&) const = default;
 };
 Screen show(const QStringList& dat, int n, double firmware);
-// Nothing is stored and false is returned when a value does not fit: a
-// byte, an output link 0-8, a sensor 0-8, a setpoint count (16-bit from
-// firmware 18, a byte below).
-bool store(const Screen& s, int n, double firmware, QStringList& dat);
+// Takes the output's values into the set. Given the screen as it was
+// shown, only the values that differ from it are taken (the setpoint also
+// when the sensor changed). Nothing is stored, false is returned and why
+// names the value when a value taken does not fit: a byte, an output link
+// 0-8, a sensor 0-8, a setpoint count (16-bit from firmware 18, a byte
+// below).
+bool store(const Screen& s, int n, double firmware, QStringList& dat, const Screen* shown = nullptr,
+           QString* why = nullptr);
 
 } // namespace tvx::analogdata

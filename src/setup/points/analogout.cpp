@@ -185,12 +185,20 @@ void Analogout::showData()
     if (hint_)
         hint_->setText(kHint + QString::number(steps().shown()));
     screen_ = s;
+    shown_ = s;
     screenShown();
 }
 
-bool Analogout::storeScreen(QStringList& dat)
+bool Analogout::storeScreen(QStringList& dat, QString& why)
 {
-    return analogdata::store(screen_, steps().shown(), firmware(), dat);
+    return analogdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why);
+}
+
+PerOutputPattern::Field Analogout::fieldOf(int k) const
+{
+    Field f;
+    f.name = analogdata::fieldName(k, firmware(), &f.output);
+    return f;
 }
 
 // ---------------------------------------------------------------------------

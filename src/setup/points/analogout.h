@@ -59,7 +59,9 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void showTitles() override;
-    bool storeScreen(QStringList& dat) override;
+    bool storeScreen(QStringList& dat, QString& why) override;
+    bool screenEdited() const override { return !(screen_ == shown_); }
+    Field fieldOf(int k) const override;
     std::vector<SendFrame> sendFrames() override;
     void releaseControls() override;
 
@@ -67,6 +69,7 @@ private:
     double firmware() const;
 
     analogdata::Screen screen_;
+    analogdata::Screen shown_; // the shown output's values as shown
     QLabel* hint_ = nullptr;
 };
 

@@ -237,13 +237,21 @@ void Reset::showData()
         box(QStringLiteral("rstText1"))->setText(QString::number(sensor));
     }
     screen_ = s;
+    shown_ = s;
     screenShown();
     aotxt();
 }
 
-bool Reset::storeScreen(QStringList& dat)
+bool Reset::storeScreen(QStringList& dat, QString& why)
 {
-    return resetdata::store(screen_, steps().shown(), firmware(), dat);
+    return resetdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why);
+}
+
+PerOutputPattern::Field Reset::fieldOf(int k) const
+{
+    Field f;
+    f.name = resetdata::fieldName(k, firmware(), &f.output);
+    return f;
 }
 
 void Reset::dbload()

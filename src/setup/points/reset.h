@@ -63,7 +63,9 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void showTitles() override;
-    bool storeScreen(QStringList& dat) override;
+    bool storeScreen(QStringList& dat, QString& why) override;
+    bool screenEdited() const override { return !(screen_ == shown_); }
+    Field fieldOf(int k) const override;
     bool newJobWhenNoneOpen() const override { return true; }
     QStringList alsoClosedAtEnd() const override { return {QStringLiteral("analogout"), QStringLiteral("leadlag")}; }
     QString stepFocus() const override { return QStringLiteral("tempmin"); }
@@ -76,6 +78,7 @@ private:
     void setMode(int mode);
 
     resetdata::Screen screen_;
+    resetdata::Screen shown_; // the shown output's values as shown
 };
 
 inline Reset& reset()

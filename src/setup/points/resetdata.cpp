@@ -1,6 +1,7 @@
 #include "setup/points/resetdata.h"
 
 #include "app/scaling.h"
+#include "app/stepwindow.h"
 #include "common/format.h"
 #include "common/numtext.h"
 
@@ -53,6 +54,35 @@ int sensorPos(int n, double fw)
 int delayPos(double fw)
 {
     return wide(fw) ? 89 : 49;
+}
+
+QString fieldName(int k, double fw, int* output)
+{
+    static const char* const names[] = {"temperature minimum", "temperature maximum", "setpoint minimum",
+                                        "setpoint maximum"};
+    const int width = wide(fw) ? 2 : 1; // places of a range value
+    const int d = delayPos(fw);
+    if (output)
+        *output = 0;
+    if (k == d || k == d + 1)
+        return QStringLiteral("Reset delay");
+    for (int n = 1; n <= kOutputs; ++n) {
+        const int p = pos(n, fw);
+        const int sp = sensorPos(n, fw);
+        QString what;
+        if (k == p)
+            what = QStringLiteral("mode");
+        else if (k > p && k <= p + 4 * width)
+            what = QLatin1String(names[(k - p - 1) / width]);
+        else if (k >= sp && k < sp + width)
+            what = QStringLiteral("sensor");
+        if (!what.isEmpty()) {
+            if (output)
+                *output = n;
+            return QStringLiteral("Output ") + QString::number(n) + QLatin1Char(' ') + what;
+        }
+    }
+    return QStringLiteral("Value ") + QString::number(k);
 }
 
 QStringList pack(const QStringList& dat, double fw)
@@ -123,36 +153,58 @@ Screen show(const QStringList& dat, int n, double fw)
     return s;
 }
 
-bool store(const Screen& s, int n, double fw, QStringList& dat)
+bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* shown, QString* why)
 {
     const int p = pos(n, fw);
     const int sp = sensorPos(n, fw);
     const int d = delayPos(fw);
-    const double sensor = numval(s.sensor);
-    const double delay = roundEven(numval(s.delay));
-    if (sensor < 0 || roundEven(sensor) > 8 || delay < 0 || delay > 65535 || !toByte(numval(s.mode)))
+    auto edited = [&](QString Screen::*f) { return !shown || s.*f != shown->*f; };
+    auto refuse = [&](int k, double v, double lo, double hi) {
+        if (why)
+            *why = stepwindow::outOfRange(fieldName(k, fw), v, lo, hi);
         return false;
-    double values[4];
-    for (int k = 0; k < 4; ++k) {
-        values[k] = wide(fw) ? roundEven(numval(scaling().unscale(static_cast<int>(sensor), s.range[k])))
-                             : numval(s.range[k]);
-        if (wide(fw) ? (values[k] < -32768 || values[k] > 65535) : !toByte(values[k]))
-            return false;
+    };
+    const bool newSensor = edited(&Screen::sensor);
+    const double sensor = numval(s.sensor);
+    QStringList out = dat; // kept only when every value taken fits
+    if (newSensor) {
+        if (sensor < 0 || roundEven(sensor) > 8)
+            return refuse(sp, sensor, 0, 8);
+        out[sp] = numstr(sensor);
     }
-    dat[p] = numstr(numval(s.mode));
+    if (edited(&Screen::mode)) {
+        const double mode = numval(s.mode);
+        if (!toByte(mode))
+            return refuse(p, mode, 0, 255);
+        out[p] = numstr(mode);
+    }
+    if (edited(&Screen::delay)) {
+        const double delay = roundEven(numval(s.delay));
+        if (delay < 0 || delay > 65535)
+            return refuse(d, delay, 0, 65535);
+        const auto dl = static_cast<long long>(delay);
+        out[d] = QString::number(dl / 256);
+        out[d + 1] = QString::number(dl & 255);
+    }
     for (int k = 0; k < 4; ++k) {
+        if (shown && s.range[k] == shown->range[k] && !(wide(fw) && newSensor))
+            continue;
         if (wide(fw)) {
-            const auto w = static_cast<long long>(values[k] < 0 ? values[k] + 65536 : values[k]);
-            dat[p + 1 + 2 * k] = QString::number(w & 255);
-            dat[p + 2 + 2 * k] = QString::number(w / 256);
+            const double v = roundEven(numval(scaling().unscale(static_cast<int>(sensor), s.range[k])));
+            const int q = p + 1 + 2 * k;
+            if (v < -32768 || v > 65535)
+                return refuse(q, v, -32768, 65535);
+            const auto w = static_cast<long long>(v < 0 ? v + 65536 : v);
+            out[q] = QString::number(w & 255);
+            out[q + 1] = QString::number(w / 256);
         } else {
-            dat[p + 1 + k] = numstr(values[k]);
+            const double v = numval(s.range[k]);
+            if (!toByte(v))
+                return refuse(p + 1 + k, v, 0, 255);
+            out[p + 1 + k] = numstr(v);
         }
     }
-    dat[sp] = numstr(sensor);
-    const auto dl = static_cast<long long>(delay);
-    dat[d] = QString::number(dl / 256);
-    dat[d + 1] = QString::number(dl & 255);
+    dat = out;
     return true;
 }
 

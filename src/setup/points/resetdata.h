@@ -28,6 +28,9 @@ int count(double firmware); // values of the layout: 90 or 50
 int pos(int n, double firmware);
 int sensorPos(int n, double firmware);
 int delayPos(double firmware); // the high byte; the low byte follows
+// Value k's name in messages ("Output 2 sensor", "Reset delay") and its
+// output (0: the delay, which every output shows).
+QString fieldName(int k, double firmware, int* output = nullptr);
 
 // The board-file items (records 816-865), and back.
 QStringList pack(const QStringList& dat, double firmware);
@@ -38,9 +41,14 @@ struct Screen {
     QString range[4]; // temperature min, max, setpoint min, max
     QString sensor;
     QString delay;
+    bool operator==(const Screen&) const = default;
 };
 Screen show(const QStringList& dat, int n, double firmware);
-// False, with nothing stored, when a value does not fit its place.
-bool store(const Screen& s, int n, double firmware, QStringList& dat);
+// Takes the output's values into the set. Given the screen as it was
+// shown, only the values that differ from it are taken (a scaled range also
+// when the sensor changed). False, with nothing stored and the value named
+// in why, when a value taken does not fit its place.
+bool store(const Screen& s, int n, double firmware, QStringList& dat, const Screen* shown = nullptr,
+           QString* why = nullptr);
 
 } // namespace tvx::resetdata

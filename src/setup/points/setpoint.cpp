@@ -267,18 +267,28 @@ void Setpoint::showData()
     box(QStringLiteral("sotext4"))->setText(s.offset2);
     box(QStringLiteral("coolsetback"))->setText(s.cool);
     box(QStringLiteral("heatsetback"))->setText(s.heat);
+    // A sensor number that names no input shows as it is, with no title
+    // chosen, so that the user sees what to correct.
     const int sensor = static_cast<int>(numval(s.sensor));
     auto* list = control<QComboBox>(QStringLiteral("inputlist"));
-    list->setCurrentIndex(sensor >= 1 && sensor <= 8 ? sensor - 1 : 8);
-    box(QStringLiteral("soText1"))->setText(QString::number(sensor >= 1 && sensor <= 8 ? sensor : 0));
+    list->setCurrentIndex(sensor >= 1 && sensor <= 8 ? sensor - 1 : sensor == 0 ? 8 : -1);
+    box(QStringLiteral("soText1"))->setText(QString::number(sensor >= 0 ? sensor : 0));
     // The edit values are the output's own, whatever the boxes made of them.
     screen_ = s;
+    shown_ = s;
     screenShown();
 }
 
-bool Setpoint::storeScreen(QStringList& dat)
+bool Setpoint::storeScreen(QStringList& dat, QString& why)
 {
-    return setpointdata::store(screen_, steps().shown(), firmware(), dat);
+    return setpointdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why);
+}
+
+PerOutputPattern::Field Setpoint::fieldOf(int k) const
+{
+    Field f;
+    f.name = setpointdata::fieldName(k, firmware(), &f.output);
+    return f;
 }
 
 DataSetPattern::Range Setpoint::rangeOf(int k) const

@@ -70,7 +70,9 @@ protected:
     void showData() override;
     void showTitles() override;
     Range rangeOf(int k) const override;
-    bool storeScreen(QStringList& dat) override;
+    bool storeScreen(QStringList& dat, QString& why) override;
+    bool screenEdited() const override { return !(screen_ == shown_); }
+    Field fieldOf(int k) const override;
     bool newJobWhenNoneOpen() const override { return true; }
     QString stepFocus() const override { return QStringLiteral("sotext2"); }
     std::vector<SendFrame> sendFrames() override;
@@ -84,6 +86,7 @@ private:
     void showModeLabels(int code);
 
     setpointdata::Screen screen_;
+    setpointdata::Screen shown_; // the shown output's values as shown
 };
 
 inline Setpoint& setpoint()

@@ -1,6 +1,7 @@
 #include "setup/points/setpointdata.h"
 
 #include "app/scaling.h"
+#include "app/stepwindow.h"
 #include "common/format.h"
 #include "common/numtext.h"
 
@@ -62,6 +63,31 @@ Items itemsOf(int n)
     return {5 * (n - 1), 40 + 2 * (n - 1)};
 }
 } // namespace
+
+QString fieldName(int k, double fw, int* output)
+{
+    static const char* const wideNames[] = {"mode", "sensor", "setpoint", "setpoint", "offset 1", "offset 2"};
+    static const char* const narrowNames[] = {"mode", "sensor", "setpoint", "offset 1", "offset 2"};
+    for (int n = 1; n <= kOutputs; ++n) {
+        const int p = pos(n, fw);
+        const int sb = sbpos(n, fw);
+        const int values = wide(fw) ? 6 : 5;
+        const int setbackWidth = wide(fw) ? 2 : 1;
+        const char* what = nullptr;
+        if (k >= p && k < p + values)
+            what = wide(fw) ? wideNames[k - p] : narrowNames[k - p];
+        else if (k >= sb && k < sb + 2 * setbackWidth)
+            what = k < sb + setbackWidth ? "cooling setback" : "heating setback";
+        if (what) {
+            if (output)
+                *output = n;
+            return QStringLiteral("Output ") + QString::number(n) + QLatin1Char(' ') + QLatin1String(what);
+        }
+    }
+    if (output)
+        *output = 0;
+    return QStringLiteral("Value ") + QString::number(k);
+}
 
 int pos(int n, double fw)
 {
@@ -162,43 +188,57 @@ Screen show(const QStringList& dat, int n, double fw)
     return s;
 }
 
-bool store(const Screen& s, int n, double fw, QStringList& dat)
+bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* shown, QString* why)
 {
     const int p = pos(n, fw);
     const int sb = sbpos(n, fw);
+    using Field = QString Screen::*;
+    auto edited = [&](Field f) { return !shown || s.*f != shown->*f; };
+    const bool newSensor = edited(&Screen::sensor);
+    // A scaled value is taken again when its sensor changed.
+    auto rescaled = [&](Field f) { return newSensor || edited(f); };
+    auto refuse = [&](int k, double v, double lo, double hi) {
+        if (why)
+            *why = stepwindow::outOfRange(fieldName(k, fw), v, lo, hi);
+        return false;
+    };
     const double sensorValue = numval(s.sensor);
     const int sensor = static_cast<int>(sensorValue);
-    if (sensorValue < 0 || roundEven(sensorValue) > 8)
-        return false;
-    const double mode = numval(s.mode);
-    if (!toByte(mode))
-        return false;
-    if (wide(fw)) {
-        const double off1 = unscaled(sensor, s.offset1);
-        const double off2 = unscaled(sensor, s.offset2);
-        const auto sp = word(unscaled(sensor, s.setpoint));
-        const auto cool = word(unscaled(sensor, s.cool));
-        const auto heat = word(unscaled(sensor, s.heat));
-        if (!toByte(off1) || !toByte(off2) || !sp || !cool || !heat)
-            return false;
-        dat[p] = numstr(mode);
-        dat[p + 1] = numstr(sensorValue);
-        putWord(dat, p + 2, *sp);
-        dat[p + 4] = numstr(off1);
-        dat[p + 5] = numstr(off2);
-        putWord(dat, sb, *cool);
-        putWord(dat, sb + 2, *heat);
-        return true;
+    QStringList out = dat; // kept only when every value taken fits
+    if (newSensor) {
+        if (sensorValue < 0 || roundEven(sensorValue) > 8)
+            return refuse(p + 1, sensorValue, 0, 8);
+        out[p + 1] = numstr(sensorValue);
     }
-    const double values[] = {mode, sensorValue, unscaled(sensor, s.setpoint), numval(s.offset1),
-                             numval(s.offset2), numval(s.cool), numval(s.heat)};
-    for (double x : values)
-        if (!toByte(x))
-            return false;
-    for (int i = 0; i < 5; ++i)
-        dat[p + i] = numstr(values[i]);
-    dat[sb] = numstr(values[5]);
-    dat[sb + 1] = numstr(values[6]);
+    auto takeByte = [&](int k, Field f, bool scaledValue) {
+        if (!(scaledValue ? rescaled(f) : edited(f)))
+            return true;
+        const double v = scaledValue ? unscaled(sensor, s.*f) : numval(s.*f);
+        if (!toByte(v))
+            return refuse(k, v, 0, 255);
+        out[k] = numstr(v);
+        return true;
+    };
+    auto takeWord = [&](int k, Field f) {
+        if (!rescaled(f))
+            return true;
+        const double v = unscaled(sensor, s.*f);
+        const auto w = word(v);
+        if (!w)
+            return refuse(k, roundEven(v), -32768, 65535);
+        putWord(out, k, *w);
+        return true;
+    };
+    const bool fits = wide(fw)
+                          ? takeByte(p, &Screen::mode, false) && takeWord(p + 2, &Screen::setpoint) &&
+                                takeByte(p + 4, &Screen::offset1, true) && takeByte(p + 5, &Screen::offset2, true) &&
+                                takeWord(sb, &Screen::cool) && takeWord(sb + 2, &Screen::heat)
+                          : takeByte(p, &Screen::mode, false) && takeByte(p + 2, &Screen::setpoint, true) &&
+                                takeByte(p + 3, &Screen::offset1, false) && takeByte(p + 4, &Screen::offset2, false) &&
+                                takeByte(sb, &Screen::cool, false) && takeByte(sb + 1, &Screen::heat, false);
+    if (!fits)
+        return false;
+    dat = out;
     return true;
 }
 

@@ -28,6 +28,9 @@ int pos(int n, double firmware);
 int sbpos(int n, double firmware);
 // Set indexes of the eight sensor bytes.
 bool isSensorIndex(int k, double firmware);
+// Set index k's name in messages ("Output 2 sensor") and its output (0 for
+// an index of no output).
+QString fieldName(int k, double firmware, int* output = nullptr);
 
 // The 56 items from the set (1-based, elements 1-80), and back.
 QStringList pack(const QStringList& dat, double firmware);
@@ -37,11 +40,16 @@ void unpack(const QStringList& items, double firmware, QStringList& dat);
 // setbacks as text, scaled for the output's sensor input.
 struct Screen {
     QString mode, sensor, setpoint, offset1, offset2, cool, heat;
+    bool operator==(const Screen&) const = default;
 };
 Screen show(const QStringList& dat, int n, double firmware);
 // Takes one output's values back into the set, unscaled for its sensor.
-// Nothing is stored and false is returned when a value does not fit its
-// place (a byte, a sensor 0-8, a 16-bit count).
-bool store(const Screen& s, int n, double firmware, QStringList& dat);
+// Given the screen as it was shown, only the values that differ from it are
+// taken (a scaled value also when the sensor changed); the others keep their
+// stored bytes. Nothing is stored and false is returned when a value taken
+// does not fit its place (a byte, a sensor 0-8, a 16-bit count); why then
+// names it.
+bool store(const Screen& s, int n, double firmware, QStringList& dat, const Screen* shown = nullptr,
+           QString* why = nullptr);
 
 } // namespace tvx::setpointdata

@@ -183,16 +183,38 @@ void Daily::showData()
     for (int p = 1; p <= kPerOutput; ++p)
         if (text_[p + 1])
             text_[p + 1]->setText(fmt(numval(dat(varcount + p - 1)), u"00"));
+    shownTexts_.clear();
+    for (int p = 1; p <= kPerOutput; ++p)
+        shownTexts_ << (text_[p + 1] ? text_[p + 1]->text() : QString());
     screenShown();
 }
 
-bool Daily::storeScreen(QStringList& dat)
+bool Daily::screenEdited() const
 {
+    for (int p = 1; p <= kPerOutput; ++p)
+        if (text_[p + 1] && text_[p + 1]->text() != shownTexts_.value(p - 1))
+            return true;
+    return false;
+}
+
+bool Daily::storeScreen(QStringList& dat, QString&)
+{
+    // Only the boxes the user changed; the base checks each value taken.
     const int first = firstOf(steps().shown());
     for (int p = 1; p <= kPerOutput; ++p)
-        if (text_[p + 1])
+        if (text_[p + 1] && text_[p + 1]->text() != shownTexts_.value(p - 1))
             dat[first + p - 1] = numstr(numval(text_[p + 1]->text()));
     return true;
+}
+
+PerOutputPattern::Field Daily::fieldOf(int k) const
+{
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thur", "Fri", "Sat", "Sun"};
+    static const char* const parts[] = {"ON hour", "ON minute", "OFF hour", "OFF minute"};
+    const int n = 1 + (k - 1) / kPerOutput;
+    const int p = (k - 1) % kPerOutput; // 0-27
+    return {n, QStringLiteral("Output ") + QString::number(n) + QLatin1Char(' ') + QLatin1String(days[p / 4]) +
+                   QLatin1Char(' ') + QLatin1String(parts[p % 4])};
 }
 
 DataSetPattern::Range Daily::rangeOf(int k) const

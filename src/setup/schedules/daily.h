@@ -102,7 +102,9 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void showTitles() override;
-    bool storeScreen(QStringList& dat) override;
+    bool storeScreen(QStringList& dat, QString& why) override;
+    bool screenEdited() const override;
+    Field fieldOf(int k) const override;
     Range rangeOf(int k) const override;
     void releaseControls() override;
 
@@ -110,6 +112,7 @@ private:
     void selectBlock(int n);
 
     std::array<QLineEdit*, dailydata::kPerOutput + 2> text_{}; // 2-29
+    QStringList shownTexts_; // the texts the show put into the boxes 2-29
     int ownDlcnt_ = 0;
 };
 

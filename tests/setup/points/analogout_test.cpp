@@ -171,19 +171,22 @@ TEST_F(AnalogoutWindow, ValuesThatDoNotFitAreRefused)
     form1().online = 0;
     open();
     w.saveall()->click();
-    for (auto [box, value] : {std::pair{"aolink", "12"}, std::pair{"aomin", "300"}, std::pair{"aodelay", "-1"}}) {
+    for (auto [box, value, refusal] :
+         {std::tuple{"aolink", "12", "Invalid Input: Output 1 link is 12 (allowed 0 - 8)"},
+          std::tuple{"aomin", "300", "Invalid Input: Output 1 minimum position is 300 (allowed 0 - 255)"},
+          std::tuple{"aodelay", "-1", "Invalid Input: Output 1 delay is -1 (allowed 0 - 255)"}}) {
         SCOPED_TRACE(box);
         const QString was = text(box);
         type(box, value);
         EXPECT_EQ(text(box), value); // the box keeps what was typed
         Dialogs::clear();
         w.aoOption_Click(2);
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{refusal});
         EXPECT_EQ(w.steps().shown(), 1);
         EXPECT_TRUE(w.aoOption(1)->isChecked());
         Dialogs::clear();
         w.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{refusal});
         EXPECT_EQ(fileRecord(1479), "");
         type(box, was);
     }

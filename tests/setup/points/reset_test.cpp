@@ -185,17 +185,19 @@ TEST_F(ResetWindow, ValuesThatDoNotFitAreRefused)
     rec(816 + 40) = "1";
     open();
     w.saveall()->click();
-    for (auto [box, value] : {std::pair{"tempmin", "99999"}, std::pair{"resetdelay", "70000"}}) {
+    for (auto [box, value, refusal] :
+         {std::tuple{"tempmin", "99999", "Invalid Input: Output 1 temperature minimum is 999990 (allowed -32768 - 65535)"},
+          std::tuple{"resetdelay", "70000", "Invalid Input: Reset delay is 70000 (allowed 0 - 65535)"}}) {
         SCOPED_TRACE(box);
         const QString was = text(box);
         type(box, value);
         Dialogs::clear();
         w.rstdone_Click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{refusal});
         EXPECT_EQ(w.steps().shown(), 1);
         Dialogs::clear();
         w.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{refusal});
         EXPECT_EQ(fileRecord(864), "");
         type(box, was);
     }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -194,38 +195,176 @@ TEST_F(SetpointWindow, ValuesThatDoNotFitAreRefusedAndNeverRewritten)
     rec(460) = "9"; // output 3's sensor: no such input
     open();
     const QStringList before = w.dataSet();
-    // Stepping with a stored sensor past input 8: refused, nothing changed.
+    // A stored sensor past input 8 blocks neither stepping nor Edit, and
+    // nothing is rewritten; Send refuses it, naming it.
     w.sodone_Click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
-    EXPECT_EQ(w.steps().shown(), 1);
-    EXPECT_EQ(w.dat(14), "9");
-    EXPECT_EQ(w.dataSet(), before);
-    Dialogs::clear();
+    EXPECT_EQ(w.steps().shown(), 2);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    w.soprev_Click();
     w.saveall()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
-    EXPECT_EQ(w.saveall()->text(), "Edit");
+    EXPECT_EQ(w.saveall()->text(), "Send To Controller");
+    EXPECT_EQ(w.dataSet(), before);
+    w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 3 sensor is 9 (allowed 0 - 8)"});
+    EXPECT_EQ(w.saveall()->text(), "Send To Controller");
+    EXPECT_EQ(w.dat(14), "9");
+    EXPECT_EQ(fileRecord(460), "");
 
-    // Values on screen that no byte or count holds.
+    // Values on screen that no byte or count holds: refused where they
+    // would be stored, naming them.
     rec(460) = "3";
     w.unload();
     open();
     w.saveall()->click();
-    for (auto [box, value] : {std::pair{"sotext3", "-2.0"}, std::pair{"sotext2", "99999"},
-                              std::pair{"heatsetback", "-3276.9"}}) {
-        SCOPED_TRACE(box);
-        const QString was = text(box);
-        type(box, value);
+    struct Case {
+        const char* box;
+        const char* value;
+        const char* refusal;
+    } cases[] = {{"sotext3", "-2.0", "Invalid Input: Output 1 offset 1 is -20 (allowed 0 - 255)"},
+                 {"sotext2", "99999", "Invalid Input: Output 1 setpoint is 999990 (allowed -32768 - 65535)"},
+                 {"heatsetback", "-3276.9", "Invalid Input: Output 1 heating setback is -32769 (allowed -32768 - 65535)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString was = text(c.box);
+        type(c.box, c.value);
         Dialogs::clear();
         w.sodone_Click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.refusal});
         EXPECT_EQ(w.steps().shown(), 1);
         EXPECT_EQ(w.dataSet().mid(0, 6), before.mid(0, 6)); // output 1 untouched
         Dialogs::clear();
         w.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.refusal});
         EXPECT_EQ(fileRecord(451), "");
-        type(box, was);
+        type(c.box, was);
     }
+}
+
+// Output 2's sensor byte 9, read from the board by the refresh or kept in
+// the board file: the output is shown with it, named once; Edit enters edit
+// mode, steps store only what was typed, and only Send refuses the 9.
+TEST_F(SetpointWindow, StraySensorIsShownNamedOnceAndRefusedOnlyAtSend)
+{
+    const QString named = "Invalid Input: Output 2 sensor is 9 (allowed 0 - 8)";
+    for (const bool fromBoard : {true, false}) {
+        SCOPED_TRACE(fromBoard ? "board" : "board file");
+        QByteArray mem(80, '\0');
+        mem[6] = 2;        // output 2: heating,
+        mem[7] = 9;        // sensor 9,
+        mem[8] = char(213); // setpoint count 725
+        mem[9] = 2;
+        board->writeMemory(boardsim::kSetpointMemory, fromBoard ? mem : QByteArray(80, '\0'));
+        for (int r = 449; r <= 504; ++r)
+            rec(r) = "0";
+        if (!fromBoard) {
+            rec(454) = "2";
+            rec(455) = "9";
+            rec(456) = "725";
+        }
+        open();
+        w.form()->show();
+        if (fromBoard)
+            form1().autoupdate(); // the refresh reads the board into the window
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(w.dat(8), "9");
+
+        w.soOption(2)->click();
+        EXPECT_EQ(w.steps().shown(), 2);
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{named});
+        EXPECT_EQ(text("soText1"), "9");
+        EXPECT_EQ(text("sotext2"), "725.0"); // no input: the count as it is
+        Dialogs::clear();
+        if (fromBoard)
+            form1().autoupdate(); // reads the 9 again
+        w.soOption(1)->click();
+        w.soOption(2)->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+        w.saveall()->click();
+        EXPECT_EQ(w.saveall()->text(), "Send To Controller");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        type("sotext2", "700");
+        w.sodone_Click();
+        EXPECT_EQ(w.steps().shown(), 3);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(w.dat(9), "188"); // 700 = 188 + 2 x 256
+        EXPECT_EQ(w.dat(10), "2");
+        EXPECT_EQ(w.dat(8), "9");
+
+        board->clearLog();
+        const QString filed = fileRecord(456);
+        w.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{named});
+        EXPECT_EQ(w.saveall()->text(), "Send To Controller");
+        EXPECT_TRUE(framesOf(26).isEmpty());
+        EXPECT_EQ(fileRecord(456), filed);
+
+        // Corrected on screen, the set goes out; the setpoint shown keeps its
+        // value on the input chosen (700.0 with one decimal: count 7000).
+        Dialogs::clear();
+        w.soOption(2)->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        auto* list = w.control<QComboBox>("inputlist");
+        list->setCurrentIndex(0);
+        emit list->activated(0);
+        w.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(w.saveall()->text(), "Edit");
+        EXPECT_EQ(boardsim::setpointBytes(*board).mid(6, 4), bytesOf({2, 1, 88, 27}));
+        EXPECT_EQ(fileRecord(455), "1");
+        EXPECT_EQ(fileRecord(456), "7000");
+        w.unload();
+        Dialogs::clear();
+    }
+}
+
+// Firmware 17, input 2 a 4-20 mA input from 32 to 212, output 2's count
+// 100: shown as 32 (the bottom of the range), which converts back to 819.
+// Leaving the output without an edit stores, re-packs and sends nothing;
+// an edit stores only the values typed.
+TEST_F(SetpointWindow, UneditedFourToTwentyOutputStoresNothing)
+{
+    setFirmware(17);
+    sensorSetup().sensdat[2] = "2";
+    sensorSetup().rangedat[3] = "32";
+    sensorSetup().rangedat[4] = "212";
+    rec(454) = "2";
+    rec(455) = "2";
+    rec(456) = "100";
+    open();
+    const QStringList before = w.dataSet();
+    auto* soList = w.control<QListWidget>("soList");
+    soList->item(7)->setText("kept"); // marks the list: a re-pack would replace it
+    board->clearLog();
+
+    w.soOption(2)->click();
+    EXPECT_EQ(text("sotext2"), "32");
+    w.soOption(1)->click();
+    w.soOption(2)->click();
+    w.sodone_Click();
+    EXPECT_EQ(w.steps().shown(), 3);
+    w.saveall()->click();
+    w.soOption(2)->click();
+    w.soprev_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(w.dataSet(), before);
+    EXPECT_EQ(soList->item(7)->text(), "kept");
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // An edit of the offset stores the offset alone.
+    w.soOption(2)->click();
+    type("sotext3", "5");
+    w.soOption(1)->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(w.dat(9), "5");
+    EXPECT_EQ(w.dat(8), "100");
+    // A setpoint typed is refused where it would be stored, named.
+    w.soOption(2)->click();
+    type("sotext2", "33");
+    w.soOption(1)->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 2 setpoint is 837 (allowed 0 - 255)"});
+    EXPECT_EQ(w.steps().shown(), 2);
+    EXPECT_EQ(w.dat(8), "100");
 }
 
 TEST_F(SetpointWindow, SensorIsTheChosenListPositionAndModesSetTheLabels)

@@ -169,13 +169,19 @@ TEST_F(DailyWindow, InputCheckByPlace)
     struct Case {
         int p;
         const char* text;
-        bool passes;
+        const char* refusal; // none: passes
     };
     const Case cases[] = {
-        {1, "23", true},  {1, "24", false},                    // ON hour
-        {3, "24", true},  {3, "25", false},                    // OFF hour
-        {2, "59", true},  {4, "60", false}, {26, "60", false}, // minutes
-        {5, "-1", false}, {28, "ab", true}, {27, "23.5", true},
+        {1, "23", nullptr},
+        {1, "24", "Output 1 Mon ON hour is 24 (allowed 0 - 23)"},
+        {3, "24", nullptr},
+        {3, "25", "Output 1 Mon OFF hour is 25 (allowed 0 - 24)"},
+        {2, "59", nullptr},
+        {4, "60", "Output 1 Mon OFF minute is 60 (allowed 0 - 59)"},
+        {26, "60", "Output 1 Sun ON minute is 60 (allowed 0 - 59)"},
+        {5, "-1", "Output 1 Tue ON hour is -1 (allowed 0 - 23)"},
+        {28, "ab", nullptr},
+        {27, "23.5", nullptr},
     };
     open();
     for (const Case& c : cases) {
@@ -184,8 +190,10 @@ TEST_F(DailyWindow, InputCheckByPlace)
         type(c.p, c.text);
         w.dsloadvar();
         Dialogs::clear();
-        EXPECT_EQ(w.idiotproof(), c.passes);
-        EXPECT_EQ(Dialogs::shownTexts(), c.passes ? QStringList{} : QStringList{"Invalid Input"});
+        EXPECT_EQ(w.idiotproof(), !c.refusal);
+        EXPECT_EQ(Dialogs::shownTexts(),
+                  c.refusal ? QStringList{QStringLiteral("Invalid Input: ") + QString::fromLatin1(c.refusal)}
+                            : QStringList{});
         type(c.p, "0");
         w.dsloadvar();
     }
@@ -200,7 +208,7 @@ TEST_F(DailyWindow, EditStoresSendsAndWritesTheFile)
     type(1, "24"); // refused: nothing stored or sent
     board->clearLog();
     w.saveall()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 4 Mon ON hour is 24 (allowed 0 - 23)"});
     EXPECT_TRUE(board->requests().isEmpty());
     EXPECT_TRUE(w.editflg);
     type(1, "6");
