@@ -20,6 +20,8 @@
 #include <QTextDocument>
 #include <QTime>
 
+#include <algorithm>
+
 namespace tvx {
 
 namespace {
@@ -58,7 +60,6 @@ QWidget* Blogic::createForm()
 {
     auto* d = new QDialog;
     d->setWindowTitle(QStringLiteral("Zentrova Logic"));
-    d->setFixedSize(px(8910), px(6615));
     delete ui_;
     ui_ = new Ui;
     Ui& u = *ui_;
@@ -72,11 +73,18 @@ QWidget* Blogic::createForm()
     u.compiledat->setObjectName(QStringLiteral("compiledat"));
     u.compiledat->setGeometry(px(120), px(300 + 2355 + 240), px(6735), px(2235));
 
+    // The buttons and boxes of the right-hand column are as wide as their
+    // widest caption needs; the window grows with them.
+    int right = 0;
+    const auto place = [&right](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(px(x), px(y), std::max(px(width), w->sizeHint().width()), px(height));
+        right = std::max(right, w->geometry().right());
+    };
     auto button = [&](const char* name, const char* caption, int x, int y, void (Blogic::*click)()) {
         auto* b = new QPushButton(QString::fromLatin1(caption), d);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        b->setGeometry(px(x), px(y), px(1575), px(375));
+        place(b, x, y, 1575, 375);
         connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
         return b;
     };
@@ -95,11 +103,12 @@ QWidget* Blogic::createForm()
     auto box = [&](const char* name, int y) {
         auto* c = new QCheckBox(QStringLiteral("Extended Mode"), d);
         c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(px(7200), px(y), px(1575), px(255));
+        place(c, 7200, y, 1575, 255);
         return c;
     };
     u.bmode = box("bmode", 2400);
     u.gmode = box("gmode", 5400);
+    d->setFixedSize(std::max(px(8910), right + 1 + px(135)), px(6615));
     return d;
 }
 
