@@ -21,6 +21,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <vector>
 
 namespace tvx {
 
@@ -73,12 +74,13 @@ QWidget* Blogic::createForm()
     u.compiledat->setObjectName(QStringLiteral("compiledat"));
     u.compiledat->setGeometry(px(120), px(300 + 2355 + 240), px(6735), px(2235));
 
-    // The buttons and boxes of the right-hand column are as wide as their
+    // The buttons and boxes of the right-hand column are as wide as the
     // widest caption needs; the window grows with them.
-    int right = 0;
-    const auto place = [&right](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), std::max(px(width), w->sizeHint().width()), px(height));
-        right = std::max(right, w->geometry().right());
+    std::vector<QWidget*> column;
+    const auto place = [&column](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(px(x), px(y), px(width), px(height));
+        if (x == 7200)
+            column.push_back(w);
     };
     auto button = [&](const char* name, const char* caption, int x, int y, void (Blogic::*click)()) {
         auto* b = new QPushButton(QString::fromLatin1(caption), d);
@@ -108,7 +110,12 @@ QWidget* Blogic::createForm()
     };
     u.bmode = box("bmode", 2400);
     u.gmode = box("gmode", 5400);
-    d->setFixedSize(std::max(px(8910), right + 1 + px(135)), px(6615));
+    int width = px(1575);
+    for (QWidget* w : column)
+        width = std::max(width, w->sizeHint().width());
+    for (QWidget* w : column)
+        w->resize(width, w->height());
+    d->setFixedSize(std::max(px(8910), px(7200) + width + px(135)), px(6615));
     return d;
 }
 
