@@ -3,7 +3,6 @@
 #include "common/statuspanel.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +16,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
@@ -300,6 +298,8 @@ void walkTabs(QWidget* window, const QString& name, QTabWidget* tabs, const QStr
             continue;
         const QString page = (prefix.isEmpty() ? QString() : prefix + QLatin1Char('-')) + tabs->tabText(i);
         if (i != start) {
+            // Looked at at once, without running events: a window may turn
+            // back to the page it wants when its values are next shown.
             tabs->setCurrentIndex(i);
             lookAt(window, name, page, faults);
         }
