@@ -346,8 +346,11 @@ void Form1::startup()
         widthTw = area.width() * kTwipsPerPixel;
     if (heightTw <= 0)
         heightTw = area.height() * kTwipsPerPixel;
-    w->resize(widthTw / kTwipsPerPixel, heightTw / kTwipsPerPixel);
-    w->move(area.x() + std::max(0, area.width() - w->width()), area.y());
+    // The work area holds the window with its frame.
+    const QMargins frame = frameMargins(w);
+    w->resize(widthTw / kTwipsPerPixel - frame.left() - frame.right(),
+              heightTw / kTwipsPerPixel - frame.top() - frame.bottom());
+    w->move(area.x() + std::max(0, area.width() - w->width() - frame.left() - frame.right()), area.y());
     if (widthTw < 10580)
         Dialogs::message(QStringLiteral("Screen Resolution Must be 800 X 600 or Greater !!"), MsgButtons::Ok,
                          MsgIcon::Critical);

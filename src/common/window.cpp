@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -234,6 +235,13 @@ void applyProgramIcon(QWidget* w)
     const QString icon = inProgramFolder(QStringLiteral("icon.png"));
     if (QFile::exists(icon))
         w->setWindowIcon(QIcon(icon));
+}
+
+QMargins frameMargins(QWidget* topLevel)
+{
+    topLevel->winId(); // the native window, which knows its frame
+    const QWindow* w = topLevel->windowHandle();
+    return w ? w->frameMargins() : QMargins();
 }
 
 } // namespace tvx

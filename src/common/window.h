@@ -8,6 +8,7 @@
 // not. The registry knows every window object and which ones are loaded, in
 // the order they were loaded.
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -133,5 +134,10 @@ template <class T> T& win() { return WindowRegistry::instance().get<T>(); }
 
 // Path of the program icon, for windows made outside the registry.
 void applyProgramIcon(QWidget* w);
+
+// The frame the window system puts around a top-level widget (title bar and
+// borders), as far as it is known before the widget is shown; a widget that
+// is to fill an area is that much smaller than the area.
+QMargins frameMargins(QWidget* topLevel);
 
 } // namespace tvx

@@ -20,6 +20,9 @@
 #include <QTextDocument>
 #include <QTime>
 
+#include <algorithm>
+#include <vector>
+
 namespace tvx {
 
 namespace {
@@ -58,7 +61,6 @@ QWidget* Blogic::createForm()
 {
     auto* d = new QDialog;
     d->setWindowTitle(QStringLiteral("Zentrova Logic"));
-    d->setFixedSize(px(8910), px(6615));
     delete ui_;
     ui_ = new Ui;
     Ui& u = *ui_;
@@ -72,11 +74,19 @@ QWidget* Blogic::createForm()
     u.compiledat->setObjectName(QStringLiteral("compiledat"));
     u.compiledat->setGeometry(px(120), px(300 + 2355 + 240), px(6735), px(2235));
 
+    // The buttons and boxes of the right-hand column are as wide as the
+    // widest caption needs; the window grows with them.
+    std::vector<QWidget*> column;
+    const auto place = [&column](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(px(x), px(y), px(width), px(height));
+        if (x == 7200)
+            column.push_back(w);
+    };
     auto button = [&](const char* name, const char* caption, int x, int y, void (Blogic::*click)()) {
         auto* b = new QPushButton(QString::fromLatin1(caption), d);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        b->setGeometry(px(x), px(y), px(1575), px(375));
+        place(b, x, y, 1575, 375);
         connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
         return b;
     };
@@ -95,11 +105,17 @@ QWidget* Blogic::createForm()
     auto box = [&](const char* name, int y) {
         auto* c = new QCheckBox(QStringLiteral("Extended Mode"), d);
         c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(px(7200), px(y), px(1575), px(255));
+        place(c, 7200, y, 1575, 255);
         return c;
     };
     u.bmode = box("bmode", 2400);
     u.gmode = box("gmode", 5400);
+    int width = px(1575);
+    for (QWidget* w : column)
+        width = std::max(width, w->sizeHint().width());
+    for (QWidget* w : column)
+        w->resize(width, w->height());
+    d->setFixedSize(std::max(px(8910), px(7200) + width + px(135)), px(6615));
     return d;
 }
 

@@ -235,9 +235,11 @@ void Graphic::Form_Load()
     QRect area(0, 0, 800, 600);
     if (QScreen* s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
-    const int width = area.width() * 15;
-    const int height = area.height() * 15 - 490;
+    // The work area holds the window with its frame.
     auto* w = static_cast<QMainWindow*>(form());
+    const QMargins frame = frameMargins(w);
+    const int width = (area.width() - frame.left() - frame.right()) * 15;
+    const int height = (area.height() - frame.top() - frame.bottom()) * 15 - 490;
     w->resize(px(width), px(height));
     const int pw = width - 2100, ph = height - 900;
     picture1_->resize(px(pw), px(ph));
@@ -252,7 +254,10 @@ void Graphic::Form_Load()
         l->move(l->x(), px(ph - 400));
     edit_->move(px(240), px(120 + ph - 800));
     edit_->raise();
-    edit_->setStyleSheet(colourSheet(65280));
+    // Green; disabled, its caption is dark grey rather than the style's pale
+    // grey, which cannot be read on green.
+    edit_->setStyleSheet(QStringLiteral("QPushButton { %1 } QPushButton:disabled { color: rgb(80,80,80); }")
+                             .arg(colourSheet(65280)));
 
     increcord = false;
     screenbuilt_.fill(false);

@@ -28,10 +28,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvx {
@@ -186,7 +190,12 @@ QWidget* Dostat::createForm()
     auto* outer = new QVBoxLayout(w);
 
     auto* tabs = named(new QTabWidget, QStringLiteral("SSTab1"));
-    outer->addWidget(tabs);
+    // The pages scroll on a screen lower than they are.
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(tabs);
+    outer->addWidget(scroll);
     auto* main = new QWidget;
     tabs->addTab(main, QStringLiteral("Zentrova Status"));
     auto* zone = named(new QWidget, QStringLiteral("zonepage"));
@@ -337,6 +346,16 @@ QWidget* Dostat::createForm()
     dojobfile_ = named(new FileListBox(w), QStringLiteral("dojobfile"));
     dojobfile_->setVisible(false);
     makeHiddenList(w, QStringLiteral("vavlist"));
+
+    // As large as the pages ask, but with its frame no higher than the
+    // screen's work area.
+    const QSize pages = tabs->sizeHint();
+    scroll->setMinimumWidth(pages.width() + scroll->verticalScrollBar()->sizeHint().width());
+    const int whole = w->sizeHint().height() - scroll->sizeHint().height() + pages.height();
+    const QMargins frame = frameMargins(w);
+    const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - frame.top() - frame.bottom() : whole;
+    w->resize(w->sizeHint().width(), std::min(whole, room));
     return w;
 }
 
