@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -318,6 +319,16 @@ TEST_F(OpenJobTest, SwitchCountsInTheListOrder)
     f.filechange();
     EXPECT_EQ(f.boardFilePath(), homeFile("Big/" + f.jobfile()->fileName(1)));
     EXPECT_EQ(f.addressbox(), f.jobfile()->fileName(1).mid(5).chopped(4));
+}
+
+TEST_F(OpenJobTest, ABoardFileThatIsAFifoIsRefusedAtOnce)
+{
+    openBoard("Site", "board1.KVL");
+    const QString fifo = homeFile("Site/board7.KVL");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(jobstore::switchBoardFile(fifo, "board7.KVL"));
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board1.KVL"));
 }
 
 TEST_F(OpenJobTest, SwitchNeverLeavesTheJobArea)

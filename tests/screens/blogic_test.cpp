@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -161,6 +162,22 @@ TEST_F(BlogicTest, FaultsAndRefusals)
     Dialogs::queueFile(QString());
     click("compile");
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Bad Filname"});
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // A FIFO or a link to a device is refused at once, for the program and
+    // for the global data.
+    const QString fifo = homeFile("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = homeFile("zero.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const char* button : {"compile", "compileglobal"}) {
+        for (const QString& path : {fifo, zero}) {
+            Dialogs::clear();
+            Dialogs::queueFile(path);
+            click(button);
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
+        }
+    }
     EXPECT_TRUE(board->requests().isEmpty());
 
     // A faulty file writes nothing.

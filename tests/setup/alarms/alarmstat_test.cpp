@@ -10,11 +10,13 @@
 #include "setup/alarms/alarmstat.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -107,6 +109,15 @@ TEST_F(AlarmList, FileIsWrittenExactlyAndReadsBackWithUnknownStates)
     a.load();
     EXPECT_EQ(a.cell(1, 1), "A");
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  62   Input past end of file"});
+}
+
+TEST_F(AlarmList, AFifoOrDeviceInPlaceOfTheFileIsRefusedAtOnce)
+{
+    QDir().mkpath(homeFile("Site"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    a.load();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
+    EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);
 }
 
 TEST_F(AlarmList, StatusTimeStampAndAcknowledgementOnTheWire)

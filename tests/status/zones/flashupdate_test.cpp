@@ -6,6 +6,7 @@
 #include "status/zones/zonefixture.h"
 
 #include <random>
+#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::zones;
@@ -355,6 +356,15 @@ TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
     EXPECT_TRUE(o.stoppedEarly);
     EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
     EXPECT_EQ(Dialogs::shown().back().text, " Error = 53    File not found");
+
+    // Its file a FIFO: refused at once, the same way.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fwFile("2106.hex")).constData(), 0600), 0);
+    Dialogs::clear();
+    board->clearLog();
+    o = run(s);
+    EXPECT_TRUE(o.stoppedEarly);
+    EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
+    EXPECT_EQ(Dialogs::shown().back().text, " Error = 75    Path/File access error");
 }
 
 TEST_F(FlashTest, TheLinkBelongsToTheUpdate)

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "status/zones/flashupdate.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/zonefixture.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -83,6 +85,34 @@ TEST_F(FlashPage, LoadFileChecksTheCpuDigit)
         if (c.loaded)
             EXPECT_EQ(w.fileprefix, fwFile(""));
     }
+    // Not a regular file, or too large: refused at once, nothing held open.
+    QDir().mkpath(fwFile(""));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fwFile("1206.hex")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), fwFile("1207.hex")));
+    {
+        QFile big(fwFile("1208.hex"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(zones::kMaxHexFileBytes + 1));
+    }
+    const struct {
+        const char* file;
+        const char* message;
+    } refused[] = {
+        {"1206.hex", "Open File Error  75  Path/File access error"},
+        {"1207.hex", "Open File Error  75  Path/File access error"},
+        {"1208.hex", "Open File Error  7  File too large (more than 2097152 bytes)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        flashWindow().unload();
+        Dialogs::clear();
+        loadFile(1, fwFile(QString::fromLatin1(c.file)));
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_FALSE(flashWindow().fileOpen());
+        EXPECT_FALSE(flashWindow().fupdate()->isEnabled());
+        EXPECT_TRUE(flashWindow().loadf()->isEnabled());
+    }
+
     // A name too short to hold a version.
     flashWindow().unload();
     Dialogs::clear();
