@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
 #include <utility>
 
 using namespace tvx;
@@ -323,11 +322,11 @@ TEST_F(BoardFileTest, OpeningCreatesAMissingFileAndAFailedOpenKeepsTheOpenOne)
     // A FIFO, a link to a device and a file larger than a board file are
     // refused at once.
     const QString fifo = homeFile("Plant A/board3.KVL");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(fifo));
     const QString zero = homeFile("Plant A/board4.KVL");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(makeDeviceLink(zero));
     const QString big = homeFile("Plant A/board5.KVL");
-    writeBytes(big, QByteArray(1695 * 128 + 1, '\0'));
+    ASSERT_TRUE(makeSizedFile(big, 1695 * 128 + 1));
     for (const auto& [file, number] : {std::pair{fifo, 75}, std::pair{zero, 75}, std::pair{big, 7}}) {
         EXPECT_FALSE(f.openBoardFile(file, &err)) << file.toStdString();
         EXPECT_EQ(err.number, number) << file.toStdString();

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -325,7 +324,7 @@ TEST_F(OpenJobTest, ABoardFileThatIsAFifoIsRefusedAtOnce)
 {
     openBoard("Site", "board1.KVL");
     const QString fifo = homeFile("Site/board7.KVL");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(fifo));
     EXPECT_FALSE(jobstore::switchBoardFile(fifo, "board7.KVL"));
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
     EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board1.KVL"));

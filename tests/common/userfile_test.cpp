@@ -2,33 +2,33 @@
 // FIFO or a device, and read up to their kind's limit.
 
 #include "common/userfile.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace tvx;
+
+namespace {
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
 
 TEST(UserFile, OnlyRegularFilesWithinTheLimit)
 {
     QTemporaryDir dir;
     const QString regular = dir.filePath("prog.txt");
-    {
-        QFile f(regular);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("IF VAR7 > 5 THEN VAR 8 = 1;\r\n");
-    }
+    writeText(regular, "IF VAR7 > 5 THEN VAR 8 = 1;\r\n");
     const QString fifo = dir.filePath("fifo.txt");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(test::makeFifo(fifo));
     const QString zero = dir.filePath("zero.txt");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(test::makeDeviceLink(zero));
     const QString big = dir.filePath("big.txt");
-    {
-        QFile f(big);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(1025));
-    }
+    ASSERT_TRUE(test::makeSizedFile(big, 1025));
 
     struct Case {
         const char* what;
@@ -67,11 +67,7 @@ TEST(UserFile, AnOpenFileThatGrowsIsRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("1205.hex");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(":00000001FF\r\n");
-    }
+    writeText(path, ":00000001FF\r\n");
     QFile file;
     FileError err;
     ASSERT_TRUE(openUserFile(file, path, 100, &err));

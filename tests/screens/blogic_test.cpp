@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -167,9 +166,9 @@ TEST_F(BlogicTest, FaultsAndRefusals)
     // A FIFO or a link to a device is refused at once, for the program and
     // for the global data.
     const QString fifo = homeFile("fifo.txt");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(fifo));
     const QString zero = homeFile("zero.txt");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(makeDeviceLink(zero));
     for (const char* button : {"compile", "compileglobal"}) {
         for (const QString& path : {fifo, zero}) {
             Dialogs::clear();

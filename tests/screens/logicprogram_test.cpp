@@ -3,11 +3,11 @@
 
 #include "screens/logic/logicprogram.h"
 
-#include <QFile>
+#include "support/testsupport.h"
+
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace tvx::logic;
 
@@ -271,15 +271,11 @@ TEST(LogicFile, OnlyRegularFilesOfAProgramsSize)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("fifo.txt");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(tvx::test::makeFifo(fifo));
     const QString zero = dir.filePath("zero.txt");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(tvx::test::makeDeviceLink(zero));
     const QString big = dir.filePath("big.txt");
-    {
-        QFile f(big);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(kMaxFileBytes + 1));
-    }
+    ASSERT_TRUE(tvx::test::makeSizedFile(big, kMaxFileBytes + 1));
     const struct {
         QString path;
         const char* message;

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -114,7 +113,7 @@ TEST_F(AlarmList, FileIsWrittenExactlyAndReadsBackWithUnknownStates)
 TEST_F(AlarmList, AFifoOrDeviceInPlaceOfTheFileIsRefusedAtOnce)
 {
     QDir().mkpath(homeFile("Site"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(file));
     a.load();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
     EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);

@@ -6,7 +6,6 @@
 #include "status/zones/zonefixture.h"
 
 #include <random>
-#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::zones;
@@ -358,7 +357,7 @@ TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
     EXPECT_EQ(Dialogs::shown().back().text, " Error = 53    File not found");
 
     // Its file a FIFO: refused at once, the same way.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fwFile("2106.hex")).constData(), 0600), 0);
+    ASSERT_TRUE(makeFifo(fwFile("2106.hex")));
     Dialogs::clear();
     board->clearLog();
     o = run(s);

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <sys/stat.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -87,13 +86,9 @@ TEST_F(FlashPage, LoadFileChecksTheCpuDigit)
     }
     // Not a regular file, or too large: refused at once, nothing held open.
     QDir().mkpath(fwFile(""));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fwFile("1206.hex")).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), fwFile("1207.hex")));
-    {
-        QFile big(fwFile("1208.hex"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(zones::kMaxHexFileBytes + 1));
-    }
+    ASSERT_TRUE(makeFifo(fwFile("1206.hex")));
+    ASSERT_TRUE(makeDeviceLink(fwFile("1207.hex")));
+    ASSERT_TRUE(makeSizedFile(fwFile("1208.hex"), zones::kMaxHexFileBytes + 1));
     const struct {
         const char* file;
         const char* message;
