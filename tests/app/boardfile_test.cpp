@@ -8,6 +8,7 @@
 #include "common/recordfile.h"
 #include "fakedataset.h"
 #include "link/form6.h"
+#include "support/specialfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,6 +12,7 @@
 #include "common/recordfile.h"
 #include "connection/timedate.h"
 #include "fakedataset.h"
+#include "support/specialfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,11 @@
 // FIFO or a device, and read up to their kind's limit.
 
 #include "common/userfile.h"
-#include "support/testsupport.h"
+#include "support/specialfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace tvx;
 

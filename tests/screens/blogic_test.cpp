@@ -7,6 +7,7 @@
 #include "support/linkfixture.h"
 #include "screens/blogic.h"
 #include "screens/register.h"
+#include "support/specialfiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

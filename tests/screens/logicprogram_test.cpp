@@ -3,7 +3,7 @@
 
 #include "screens/logic/logicprogram.h"
 
-#include "support/testsupport.h"
+#include "support/specialfiles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

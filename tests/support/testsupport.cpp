@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "specialfiles.h"
 
 #include "app/form1.h"
 

@@ -44,12 +44,6 @@ private:
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
 
-// What may stand where a user's file is expected: a FIFO, a link to
-// /dev/zero, a regular file of `size` zero bytes. False when not made.
-bool makeFifo(const QString& path);
-bool makeDeviceLink(const QString& path);
-bool makeSizedFile(const QString& path, qint64 size);
-
 // v as `bytes` bytes, low byte first.
 inline QByteArray littleEndian(qint64 v, int bytes)
 {

@@ -8,6 +8,7 @@
 #include "boardsim/commands_alarms.h"
 #include "common/recordfile.h"
 #include "setup/alarms/alarmstat.h"
+#include "support/specialfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

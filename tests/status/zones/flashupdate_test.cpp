@@ -4,6 +4,7 @@
 #include "status/zones/flashupdate.h"
 #include "status/zones/linkchannel.h"
 #include "status/zones/zonefixture.h"
+#include "support/specialfiles.h"
 
 #include <random>
 

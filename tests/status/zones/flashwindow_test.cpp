@@ -5,6 +5,7 @@
 #include "status/zones/flashupdate.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/zonefixture.h"
+#include "support/specialfiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
