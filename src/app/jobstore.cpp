@@ -11,6 +11,7 @@
 #include "common/numtext.h"
 #include "common/programfolder.h"
 #include "common/recordfile.h"
+#include "common/userfile.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
@@ -718,11 +719,17 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
     }
     QFile file(path);
     errno = 0;
-    // Opening a board file creates it empty when it does not exist.
-    const bool ok =
-        file.exists() ? file.open(QIODevice::ReadOnly) : file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    // Opening a board file creates it empty when it does not exist; an
+    // existing one opens only when it is a regular file of a board file's
+    // size (no waiting on a FIFO or a device).
+    bool ok;
+    if (file.exists())
+        ok = openUserFile(file, path, kBoardFileBytes, &e);
+    else
+        ok = file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
     if (!ok) {
-        e = FileError::fromDevice(file, errno);
+        if (!e.failed())
+            e = FileError::fromDevice(file, errno);
         if (!e.failed())
             e = FileError::make(75);
         if (err)
@@ -825,7 +832,8 @@ bool Form1::dbopen()
     if (!boardFileOpen())
         err = FileError::make(52);
     QStringList records;
-    if (!err.failed() && record::readTextFile(boardFilePath_, kRecordLength, kRecordCount, records, &err)) {
+    if (!err.failed() &&
+        record::readTextFile(boardFilePath_, kRecordLength, kRecordCount, records, &err, kBoardFileBytes)) {
         dbdata = records.mid(0, kRecordCount);
         const bool ok = guarded(
             [this] {

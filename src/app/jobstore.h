@@ -28,6 +28,7 @@ namespace tvx::jobstore {
 
 constexpr int kRecordLength = 128;
 constexpr int kRecordCount = 1695;
+constexpr qint64 kBoardFileBytes = qint64(kRecordLength) * kRecordCount; // the largest board file
 constexpr const char* kBoardPattern = "*.KVL";
 
 // ---------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #include "common/recordfile.h"
 
 #include "common/cp1252.h"
+#include "common/userfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,25 +119,22 @@ QString decodeText(QByteArrayView record)
 }
 
 namespace {
-bool readAll(const QString& path, QByteArray& data, FileError* err)
+// The program's own record files (in the program folder) have no size limit
+// of their own; a file the user names gets the limit of its kind.
+constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() - 1;
+
+bool readAll(const QString& path, QByteArray& data, FileError* err, qint64 maxBytes = kNoLimit)
 {
-    QFile f(path);
-    errno = 0;
-    if (!f.exists())
-        return fail(err, FileError::make(53));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(err, FileError::fromDevice(f, errno));
-    data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return fail(err, FileError::fromDevice(f, errno));
-    return true;
+    return readUserFile(path, maxBytes, data, err);
 }
 } // namespace
 
-bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err)
+bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err, qint64 maxBytes)
 {
     QByteArray data;
-    if (!readAll(path, data, err))
+    if (maxBytes < 0)
+        maxBytes = static_cast<qint64>(recLen) * minCount;
+    if (!readAll(path, data, err, maxBytes))
         return false;
     out.clear();
     const qsizetype whole = data.size() / recLen;

@@ -32,8 +32,11 @@ bool encodeText(QStringView text, int recLen, QByteArray& out, FileError* err = 
 QString decodeText(QByteArrayView record);
 
 // Reads every text record of a file; the list holds at least minCount
-// entries (records past the end are empty). A missing file is error 53.
-bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err);
+// entries (records past the end are empty). A missing file is error 53. Only
+// a regular file of at most maxBytes is read (see userfile.h); a negative
+// maxBytes stands for minCount records, the size of a file of that kind.
+bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err,
+                  qint64 maxBytes = -1);
 // Writes the records in order as a whole new file. Every record is checked
 // before anything is written.
 bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err);

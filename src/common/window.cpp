@@ -90,9 +90,20 @@ void Window::discardControls()
     controlsReleased();
 }
 
+bool Window::loadForShowing()
+{
+    // The load step may let events through (a message box, a wait) that
+    // close the window, or even the whole program; such a window is not
+    // shown afterwards.
+    const QPointer<Window> self(this);
+    load();
+    return self && form_;
+}
+
 void Window::show()
 {
-    load();
+    if (!loadForShowing())
+        return;
     form_->show();
     // Showing runs events: the window may have been unloaded meanwhile.
     if (form_)
@@ -101,7 +112,8 @@ void Window::show()
 
 void Window::showModal(Window* owner)
 {
-    load();
+    if (!loadForShowing())
+        return;
     if (modalLoop_) { // already shown modal
         form_->raise();
         return;

@@ -49,7 +49,8 @@ public:
     // Asks the close request (which may refuse) and then destroys the
     // controls. True when the window is unloaded afterwards.
     bool unload(UnloadMode mode = UnloadMode::Code);
-    // Loads and shows the window without blocking.
+    // Loads and shows the window without blocking. A window closed by the
+    // events its load let through is not shown.
     void show();
     // Loads and shows the window modal; returns once it is hidden or unloaded.
     void showModal(Window* owner = nullptr);
@@ -81,6 +82,8 @@ protected:
 
 private:
     void destroyForm();
+    // Loads the window; false when it is gone again once the load is over.
+    bool loadForShowing();
 
     QString name_;
     QWidget* form_ = nullptr;

@@ -6,11 +6,13 @@
 #include "app/openjob.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -292,15 +294,18 @@ bool Graphic::loadPicture(const QString& path)
         image1_->clear();
         return true;
     }
-    const QFileInfo info(path);
     QString error;
-    if (!info.exists())
-        error = QStringLiteral("Graphics File not Found ");
-    else if (!info.isFile() || info.size() > kMaxPictureBytes)
-        error = QStringLiteral("File Error  75  Path/File access error");
+    QByteArray bytes;
+    FileError e;
+    if (!readUserFile(path, kMaxPictureBytes, bytes, &e))
+        error = e.number == 53 ? QStringLiteral("Graphics File not Found ")
+                               : QStringLiteral("File Error  ") + QString::number(e.number) + QStringLiteral("  ") +
+                                     e.description;
     QImage img;
     if (error.isEmpty()) {
-        QImageReader reader(path);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
         if (!reader.read(&img))
             error = QStringLiteral("File Error  481  Invalid picture");
     }

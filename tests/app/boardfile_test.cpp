@@ -8,9 +8,11 @@
 #include "common/recordfile.h"
 #include "fakedataset.h"
 #include "link/form6.h"
+#include "support/specialfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -316,6 +318,20 @@ TEST_F(BoardFileTest, OpeningCreatesAMissingFileAndAFailedOpenKeepsTheOpenOne)
     EXPECT_FALSE(f.openBoardFile(homeFile("missing/board1.KVL"), &err));
     EXPECT_TRUE(err.failed());
     EXPECT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(f.boardFilePath(), other);
+
+    // A FIFO, a link to a device and a file larger than a board file are
+    // refused at once.
+    const QString fifo = homeFile("Plant A/board3.KVL");
+    ASSERT_TRUE(makeFifo(fifo));
+    const QString zero = homeFile("Plant A/board4.KVL");
+    ASSERT_TRUE(makeDeviceLink(zero));
+    const QString big = homeFile("Plant A/board5.KVL");
+    ASSERT_TRUE(makeSizedFile(big, 1695 * 128 + 1));
+    for (const auto& [file, number] : {std::pair{fifo, 75}, std::pair{zero, 75}, std::pair{big, 7}}) {
+        EXPECT_FALSE(f.openBoardFile(file, &err)) << file.toStdString();
+        EXPECT_EQ(err.number, number) << file.toStdString();
+    }
     EXPECT_EQ(f.boardFilePath(), other);
 }
 

@@ -12,6 +12,7 @@
 #include "common/recordfile.h"
 #include "connection/timedate.h"
 #include "fakedataset.h"
+#include "support/specialfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -318,6 +319,16 @@ TEST_F(OpenJobTest, SwitchCountsInTheListOrder)
     f.filechange();
     EXPECT_EQ(f.boardFilePath(), homeFile("Big/" + f.jobfile()->fileName(1)));
     EXPECT_EQ(f.addressbox(), f.jobfile()->fileName(1).mid(5).chopped(4));
+}
+
+TEST_F(OpenJobTest, ABoardFileThatIsAFifoIsRefusedAtOnce)
+{
+    openBoard("Site", "board1.KVL");
+    const QString fifo = homeFile("Site/board7.KVL");
+    ASSERT_TRUE(makeFifo(fifo));
+    EXPECT_FALSE(jobstore::switchBoardFile(fifo, "board7.KVL"));
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board1.KVL"));
 }
 
 TEST_F(OpenJobTest, SwitchNeverLeavesTheJobArea)

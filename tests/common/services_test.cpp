@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <functional>
 
 using namespace tvx;
 using tvx::test::WindowTest;
@@ -25,6 +26,7 @@ public:
     int loads = 0, unloads = 0;
     bool refuseClose = false;
     QLabel* label = nullptr;
+    std::function<void()> duringLoad; // run inside the load step
 
 protected:
     QWidget* createForm() override
@@ -36,7 +38,12 @@ protected:
         l->addWidget(label);
         return w;
     }
-    void Form_Load() override { ++loads; }
+    void Form_Load() override
+    {
+        ++loads;
+        if (duringLoad)
+            duringLoad();
+    }
     bool Form_QueryUnload(UnloadMode) override { return !refuseClose; }
     void Form_Unload() override { ++unloads; }
     void controlsReleased() override { label = nullptr; }
@@ -212,4 +219,31 @@ TEST_F(WindowTest, ModalShowReturnsWhenTheWindowCloses)
     w.showModal();
     EXPECT_FALSE(w.isLoaded());
     EXPECT_FALSE(w.isModalRunning());
+}
+
+// A window closed by the events its load step lets through (here: a message
+// box while a timer closes it) is not shown afterwards, shown plainly or modal.
+TEST_F(WindowTest, WindowClosedDuringItsLoadIsNotShown)
+{
+    auto& w = win<SampleWindow>();
+    w.duringLoad = [&] {
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(w.isLoaded());
+            w.form()->close();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
+                    box->button(QMessageBox::Ok)->click();
+        });
+        Dialogs::setScripted(false);
+        Dialogs::message(QStringLiteral("Graphics File not Found "));
+        Dialogs::setScripted(true);
+    };
+    w.show();
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.unloads, 1);
+    w.showModal();
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_FALSE(w.isModalRunning());
+    EXPECT_EQ(w.loads, 2);
 }

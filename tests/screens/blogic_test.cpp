@@ -7,6 +7,7 @@
 #include "support/linkfixture.h"
 #include "screens/blogic.h"
 #include "screens/register.h"
+#include "support/specialfiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -161,6 +162,22 @@ TEST_F(BlogicTest, FaultsAndRefusals)
     Dialogs::queueFile(QString());
     click("compile");
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Bad Filname"});
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // A FIFO or a link to a device is refused at once, for the program and
+    // for the global data.
+    const QString fifo = homeFile("fifo.txt");
+    ASSERT_TRUE(makeFifo(fifo));
+    const QString zero = homeFile("zero.txt");
+    ASSERT_TRUE(makeDeviceLink(zero));
+    for (const char* button : {"compile", "compileglobal"}) {
+        for (const QString& path : {fifo, zero}) {
+            Dialogs::clear();
+            Dialogs::queueFile(path);
+            click(button);
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
+        }
+    }
     EXPECT_TRUE(board->requests().isEmpty());
 
     // A faulty file writes nothing.

@@ -14,13 +14,16 @@
 #include "support/linkfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::screens;
@@ -300,6 +303,53 @@ TEST_F(GraphicTest, PicturesElementsAndScreenshot)
     EXPECT_EQ(named("Main_kW__A__METERDATA"), nullptr);
     ASSERT_TRUE(onDisk.open(GraphicsFile::pathFor(home()), nullptr));
     EXPECT_EQ(onDisk.record(102), QStringLiteral("0,Deleted,*,*,*,*,*,*,*,102,0,0000"));
+}
+
+// Ending the program while the picture's error box is open in the window's
+// load, after a refresh tick has closed the window: the box goes, the load
+// ends, the closed window is not shown, and the event loop ends normally.
+TEST_F(GraphicTest, QuittingWithThePictureErrorBoxOpen)
+{
+    writeFile({{0, "Plant"}, {33, "/dev/zero"}});
+    form1().form()->show();
+    QStringList boxes;
+    QTimer poll;
+    poll.setInterval(5);
+    // The user ends the program while the picture's box is open, and answers
+    // the exit question with Yes.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || boxes.contains(box->text()))
+                continue;
+            boxes << box->text();
+            if (box->text() == QStringLiteral("Exit-are you sure?")) {
+                box->button(QMessageBox::Yes)->click();
+                continue;
+            }
+            // A refresh tick while the box is open, with the status window
+            // hidden, closes the window being loaded; then the program ends.
+            live.visible = false;
+            form1().online = 1;
+            form1().udstop = true;
+            form1().autoupdate();
+            EXPECT_FALSE(graphic().isLoaded());
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        }
+    });
+    poll.start();
+    // The window opened from the program's event loop, as a menu opens it.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        graphic().show();
+        shown = true;
+    });
+    Dialogs::setScripted(false);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    Dialogs::setScripted(true);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(boxes, (QStringList{"File Error  75  Path/File access error", "Exit-are you sure?"}));
+    EXPECT_FALSE(graphic().isLoaded());
 }
 
 // Damaged picture files: each is refused with a message or shown, never a crash.

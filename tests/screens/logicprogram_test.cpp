@@ -3,7 +3,10 @@
 
 #include "screens/logic/logicprogram.h"
 
+#include "support/specialfiles.h"
+
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tvx::logic;
@@ -65,6 +68,14 @@ TEST(LogicCompiler, StatementsToBlocks)
         // Top of the kind tables and just past them.
         {"IF VAR 63863 > 64062 AND VAR 64063 = 1 THEN VAR 0 = 65535;",
          "01 F9 77 01 07 FA 3E 06 09 FA 3F 05 0B 00 01 00 00 00 02 FF FF 00 00 00 00 00 00"},
+        // The keyword of the first variable, the one after AND / OR and the
+        // one after THEN in either case.
+        {"IF VAR7 > 5 THEN var 8 = 1;",
+         "05 00 07 01 0B 00 05 00 00 00 00 00 0B 00 00 09 00 08 0B 00 01 00 00 00 00 00 00"},
+        {"IF var7 > 5 THEN VAR 8 = 1;",
+         "05 00 07 01 0B 00 05 00 00 00 00 00 0B 00 00 09 00 08 0B 00 01 00 00 00 00 00 00"},
+        {"IF VAR7 > 5 AND var 853 < 3 THEN Var 24 = 1;",
+         "05 00 07 01 0B 00 05 06 05 03 55 02 0B 00 03 01 00 18 03 00 01 00 00 00 00 00 00"},
     };
     for (const Case& c : cases) {
         const CompiledProgram p = compileOne(QString::fromLatin1(c.line));
@@ -135,7 +146,8 @@ TEST(LogicCompiler, SyntaxMessages)
         {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE var 5 = 1;", "Syntax Error Line 0"},
         {"IF X > 5 THEN VAR 8 = 1;", "Syntax Error Line 0"},
         {"IF X > 5 THEN X 8 = 1;", "Syntax Error Could Not Find IF VAR!!"},
-        {"if var7 > 5 then var 8 = 1;", "Syntax Error Could Not Find IF VAR!!"},
+        {"if var7 > 5 then var 8 = 1;", "Syntax Error Line 0"},
+        {"IF ZR7 > 5 THEN VAR 8 = 1;", "Syntax Error Could Not Find IF VAR!!"},
         {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR 9", "Syntax Error Else Statment Line 0"},
         {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR 9 =", "Syntax Error Else Statement Line#0"},
         {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR 9 = 0", "Syntax Error Line 0  No Semicolon"},
@@ -143,8 +155,8 @@ TEST(LogicCompiler, SyntaxMessages)
         {"IF VAR7", "Syntax Error Line 0"},
         // Mends: no silent zeros from lower-case operands, unknown operators
         // or a keyword glued to its number.
-        {"IF VAR7 > 5 THEN var 8 = 1;", "Syntax Error Line 0"},
         {"IF VAR7 > var 5 THEN VAR 8 = 1;", "Syntax Error Line 0"},
+        {"IF VAR7 > 5 AND VAR 8 = var 1 THEN VAR 8 = 1;", "Syntax Error Line 0"},
         {"IF VAR7 > 5 THEN VAR 8 = var 1;", "Syntax Error Line 0"},
         {"IF VAR7 <> 5 THEN VAR 8 = 1;", "Syntax Error Line 0"},
         {"IF VAR7 => 5 THEN VAR 8 = 1;", "Syntax Error Line 0"},
@@ -161,6 +173,12 @@ TEST(LogicCompiler, SyntaxMessages)
         {"IF VAR7 > 65536 THEN VAR 8 = 1;", "File Creation Error  6   Overflow (line 0)"},
         {"IF VAR7 > -65537 THEN VAR 8 = 1;", "File Creation Error  6   Overflow (line 0)"},
         {"IF VAR-256 > 5 THEN VAR 8 = 1;", "File Creation Error  6   Overflow (line 0)"},
+        // Numbers far beyond any whole-number type are refused as well.
+        {"IF VAR7 > 12345678901234567890123 THEN VAR 8 = 1;", "File Creation Error  6   Overflow (line 0)"},
+        {"IF VAR12345678901234567890123 > 5 THEN VAR 8 = 1;", "File Creation Error  6   Overflow (line 0)"},
+        {"IF VAR7 > 5 THEN VAR 8 = -12345678901234567890123;", "File Creation Error  6   Overflow (line 0)"},
+        {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR 9 = 99999999999999999999999999999999999999999.5;",
+         "File Creation Error  6   Overflow (line 0)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf({QString::fromLatin1(c.line)}), QString::fromLatin1(c.message)) << c.line;
@@ -175,15 +193,25 @@ TEST(LogicCompiler, WholeFileCheckedFirst)
                                QStringLiteral("IF VAR7 > 6 THEN VAR 8 = 1")};
     EXPECT_EQ(errorOf(lines), QStringLiteral("Syntax Error Line 4  No Semicolon"));
 
-    // At most 100 statements fit the program area.
+    // At most 100 statements fit the normal program area; the Extended area
+    // takes a file of as many statements as the line buffer holds.
     QStringList many;
     for (int i = 0; i < 100; ++i)
         many << QStringLiteral("IF VAR7 > %1 THEN VAR 8 = 1;").arg(i);
     CompileError err;
-    EXPECT_TRUE(compileProgram(many, true, &err));
+    EXPECT_TRUE(compileProgram(many, false, &err));
     many << QStringLiteral("IF VAR7 > 1 THEN VAR 8 = 1;");
     EXPECT_EQ(errorOf(many),
               QStringLiteral("Program Too Long: the program area holds 100 statements (line 100)"));
+    auto ext = compileProgram(many, true, &err);
+    ASSERT_TRUE(ext);
+    EXPECT_EQ(ext->statements.size(), 101u);
+    while (many.size() < kMaxLines)
+        many << QStringLiteral("IF VAR7 > 2 THEN VAR 8 = 1;");
+    ext = compileProgram(many, true, &err);
+    ASSERT_TRUE(ext);
+    EXPECT_EQ(ext->statements.size(), 1001u);
+    EXPECT_EQ(ext->endAddr, 0x36FC + 27 * 1001);
 
     // The end address counts every line and must stay within 16 bits.
     QStringList longFile(165, QStringLiteral("; comment"));
@@ -236,6 +264,32 @@ TEST(LogicFile, LinesOfAFile)
     EXPECT_TRUE(splitLines(QByteArray(1001, '\n'), &err));
     EXPECT_FALSE(readLines(QStringLiteral("/nonexistent/logic.txt"), &err));
     EXPECT_EQ(err, QStringLiteral("File Creation Error  53   File not found"));
+}
+
+// A file that is not a regular file, or is too large, is refused at once.
+TEST(LogicFile, OnlyRegularFilesOfAProgramsSize)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.txt");
+    ASSERT_TRUE(tvx::test::makeFifo(fifo));
+    const QString zero = dir.filePath("zero.txt");
+    ASSERT_TRUE(tvx::test::makeDeviceLink(zero));
+    const QString big = dir.filePath("big.txt");
+    ASSERT_TRUE(tvx::test::makeSizedFile(big, kMaxFileBytes + 1));
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {
+        {fifo, "File Creation Error  75   Path/File access error"},
+        {zero, "File Creation Error  75   Path/File access error"},
+        {dir.path(), "File Creation Error  75   Path/File access error"},
+        {big, "File Creation Error  7   File too large (more than 1048576 bytes)"},
+    };
+    for (const auto& c : cases) {
+        QString err;
+        EXPECT_FALSE(readLines(c.path, &err)) << c.path.toStdString();
+        EXPECT_EQ(err, QString::fromLatin1(c.message)) << c.path.toStdString();
+    }
 }
 
 // Damaged program files: no crash, no hang, and either a clean program or

@@ -170,6 +170,41 @@ TEST_F(LogicSessionTest, ClearAndViewProgram)
     EXPECT_EQ(messages, QStringList{QStringLiteral("! Program Clear Failed Please Try Again")});
 }
 
+TEST_F(LogicSessionTest, ExtendedModeTakesLongPrograms)
+{
+    // 101 statements in Extended Mode: the enable block and 101 blocks, all
+    // listed back.
+    QStringList lines;
+    for (int i = 0; i < 101; ++i)
+        lines << QStringLiteral("IF VAR7 > %1 THEN VAR 8 = 1;").arg(i + 1);
+    session.compileProgram(lines, true);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("i Download 100% Successful")});
+    ASSERT_EQ(board.requests().size(), 102);
+    EXPECT_EQ(board.requests()[101].mid(5, 2), hexBytes("41 88")); // 0x36FC + 27 x 100
+    board.clearLog();
+    session.viewProgram();
+    EXPECT_EQ(session.currentline.count(QStringLiteral("IF VAR")), 101);
+
+    // Clear Program in Extended Mode after a 250-line file clears 250
+    // blocks; the normal area clears its 100.
+    lines.clear();
+    for (int i = 0; i < 250; ++i)
+        lines << QStringLiteral("; line %1").arg(i);
+    session.compileProgram(lines, true);
+    board.clearLog();
+    session.clearProgram(true);
+    EXPECT_EQ(board.requests().size(), 250);
+    board.clearLog();
+    session.clearProgram(false);
+    EXPECT_EQ(board.requests().size(), 100);
+
+    // A global-data file read last sets the count as well.
+    session.compileGlobal({QStringLiteral("3,1,1304,500;")}, true);
+    board.clearLog();
+    session.clearProgram(true);
+    EXPECT_EQ(board.requests().size(), 100);
+}
+
 TEST_F(LogicSessionTest, ListingStopsAtAreaEndAndFailedReads)
 {
     // A program area full of non-zero bytes: the listing stops after the

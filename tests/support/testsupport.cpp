@@ -1,14 +1,33 @@
 #include "testsupport.h"
+#include "specialfiles.h"
 
 #include "app/form1.h"
 
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <sys/stat.h>
 
 namespace tvx::test {
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool makeDeviceLink(const QString& path)
+{
+    return QFile::link(QStringLiteral("/dev/zero"), path);
+}
+
+bool makeSizedFile(const QString& path, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(size);
+}
 
 void WindowTest::SetUp()
 {

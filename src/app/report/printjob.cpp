@@ -1,6 +1,7 @@
 #include "app/report/printjob.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/qa.h"
 #include "common/cp1252.h"
@@ -178,7 +179,8 @@ static bool boardHasUnsavedChanges()
         return false;
     QStringList disk;
     FileError err;
-    if (!record::readTextFile(f.boardFilePath(), 128, f.dbdata.size(), disk, &err))
+    if (!record::readTextFile(f.boardFilePath(), jobstore::kRecordLength, f.dbdata.size(), disk, &err,
+                              qint64(jobstore::kRecordLength) * jobstore::kRecordCount))
         return true;
     if (disk.mid(0, f.dbdata.size()) != f.dbdata)
         return true;

@@ -2,8 +2,8 @@
 
 #include "common/cp1252.h"
 #include "common/numtext.h"
+#include "common/userfile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace tvx::logic {
@@ -82,9 +82,9 @@ public:
     QChar cur() const { return atEnd() ? QChar() : s_[p_]; }
     void skip(int k = 1) { p_ += k; }
     // The text at p starts with `word`: step over it.
-    bool take(QStringView word)
+    bool take(QStringView word, Qt::CaseSensitivity cs = Qt::CaseSensitive)
     {
-        if (QStringView(s_).mid(p_).startsWith(word)) {
+        if (QStringView(s_).mid(p_).startsWith(word, cs)) {
             p_ += static_cast<int>(word.size());
             return true;
         }
@@ -154,9 +154,13 @@ std::optional<Tokens> scanStatement(const QString& line, int n, QString* error)
     };
     const QString bad = syntaxLine(n);
 
-    // IF VAR a op
-    const int r = static_cast<int>(line.indexOf(QLatin1Char('R')));
-    if (r < 2 || line.mid(r - 2, 3) != QLatin1String("VAR"))
+    // IF VAR a op: the first R of the line, in either case, ends the
+    // keyword. The keyword of a variable operand (after AND or OR, and after
+    // THEN) may be written in either case too; VAR in a value's place and
+    // after ELSE must be upper-case, as the scan takes anything else for a
+    // constant.
+    const int r = static_cast<int>(line.indexOf(QLatin1Char('R'), 0, Qt::CaseInsensitive));
+    if (r < 2 || line.mid(r - 2, 3).compare(QLatin1String("VAR"), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("Syntax Error Could Not Find IF VAR!!"));
     sc.setPos(r + 1);
     if (!sc.collect(t[1], u"><=") || !isNumber(t[1]))
@@ -183,7 +187,7 @@ std::optional<Tokens> scanStatement(const QString& line, int n, QString* error)
     if (!sc.take(u"THEN ")) {
         if (!sc.collect(t[5], u" ") || (t[5] != QLatin1String("AND") && t[5] != QLatin1String("OR")))
             return fail(bad);
-        if (!sc.take(u" VAR "))
+        if (!sc.take(u" VAR ", Qt::CaseInsensitive))
             return fail(bad);
         if (!sc.collect(t[6], u" ") || !isNumber(t[6]))
             return fail(bad);
@@ -209,7 +213,7 @@ std::optional<Tokens> scanStatement(const QString& line, int n, QString* error)
     }
 
     // THEN VAR t = v
-    if (!sc.take(u"VAR "))
+    if (!sc.take(u"VAR ", Qt::CaseInsensitive))
         return fail(bad);
     if (!sc.collect(t[10], u" ") || !isNumber(t[10]))
         return fail(bad);
@@ -280,24 +284,23 @@ std::optional<CompiledStatement> buildStatement(const Tokens& tokens, int n, QSt
     Tokens t = tokens;
     for (int i : {1, 4, 6, 9, 10, 12, 13, 15})
         t[i] = numberText(t[i]);
-    auto value = [&](int i) { return static_cast<long long>(roundEven(numval(t[i]))); };
-
     // Every number fits 16 bits (negatives stored + 65536); A has no such
-    // adjustment and takes -255..-1 as its low byte only.
-    const long long a = value(1);
-    if (a < -255 || a > 65535) {
-        if (error)
-            *error = fileErrorText(kErrOverflow, QStringLiteral("Overflow (line %1)").arg(n));
-        return std::nullopt;
-    }
-    for (int i : {4, 6, 9, 10, 12, 13, 15}) {
-        const long long v = value(i);
-        if (v < -65536 || v > 65535) {
+    // adjustment and takes -255..-1 as its low byte only. The range is
+    // checked on the number as written, before it becomes a whole number:
+    // a number of any length is refused, never cut.
+    std::array<long long, 16> whole{};
+    for (int i : {1, 4, 6, 9, 10, 12, 13, 15}) {
+        const double v = roundEven(numval(t[i]));
+        const double lowest = i == 1 ? -255.0 : -65536.0;
+        if (!(v >= lowest && v <= 65535.0)) {
             if (error)
                 *error = fileErrorText(kErrOverflow, QStringLiteral("Overflow (line %1)").arg(n));
             return std::nullopt;
         }
+        whole[static_cast<std::size_t>(i)] = static_cast<long long>(v);
     }
+    auto value = [&](int i) { return whole[static_cast<std::size_t>(i)]; };
+    const long long a = value(1);
 
     std::array<int, 16> k{};
     k[1] = varKind(a);
@@ -403,7 +406,9 @@ std::optional<CompiledProgram> compileProgram(const QStringList& lines, bool ext
             return fail(msg);
         st->echo = line.left(line.indexOf(QLatin1Char(';')) < 0 ? line.size() : line.indexOf(QLatin1Char(';')));
         prog.statements.push_back(std::move(*st));
-        if (static_cast<int>(prog.statements.size()) > kMaxBlocks)
+        // The normal area ends where board variables begin; the Extended
+        // area is bounded by the line buffer and the end address alone.
+        if (!extended && static_cast<int>(prog.statements.size()) > kMaxBlocks)
             return fail(QStringLiteral("Program Too Long: the program area holds %1 statements (line %2)")
                             .arg(kMaxBlocks)
                             .arg(n));
@@ -487,21 +492,11 @@ std::optional<QStringList> splitLines(const QByteArray& bytes, QString* error)
 
 std::optional<QStringList> readLines(const QString& path, QString* error)
 {
-    QFile f(path);
-    if (!f.exists()) {
+    QByteArray bytes;
+    FileError e;
+    if (!readUserFile(path, kMaxFileBytes, bytes, &e)) {
         if (error)
-            *error = fileErrorText(kErrFileNotFound, QStringLiteral("File not found"));
-        return std::nullopt;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = fileErrorText(kErrFileAccess, QStringLiteral("Path/File access error"));
-        return std::nullopt;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = fileErrorText(kErrFileAccess, QStringLiteral("Path/File access error"));
+            *error = fileErrorText(e.number, e.description);
         return std::nullopt;
     }
     return splitLines(bytes, error);

@@ -26,8 +26,9 @@ constexpr int kEnableAddr = 0xEE80;      // 7-byte logic enable block
 constexpr int kProgramBase = 0xEE87;     // program area, normal mode
 constexpr int kProgramBaseExt = 0x36FC;  // program area, Extended Mode
 constexpr int kBlockSize = 27;
-constexpr int kMaxBlocks = 100;          // blocks the program area holds
+constexpr int kMaxBlocks = 100;          // blocks the normal program area holds
 constexpr int kMaxLines = 1001;          // lines a program or data file may have
+constexpr qint64 kMaxFileBytes = 1024 * 1024; // bytes of a program or data file: 1001 long lines
 
 using Block = std::array<std::uint8_t, kBlockSize>;
 using EnableBlock = std::array<std::uint8_t, 7>;
@@ -56,8 +57,6 @@ QString fileErrorText(int number, const QString& description);
 // Standard run-time error numbers of the file errors.
 constexpr int kErrOverflow = 6;
 constexpr int kErrSubscript = 9;
-constexpr int kErrFileNotFound = 53;
-constexpr int kErrFileAccess = 75;
 
 // Scans statement line n (0-based in the file). Nothing and *error set on a
 // syntax error.
@@ -95,8 +94,8 @@ EnableBlock enableBlock(int base, int endAddr);
 QString statementText(const std::uint8_t* block, QString& lastOp);
 
 // Reads a text file (Windows-1252) into its lines. Nothing and *error set
-// (the file error message) when it cannot be read or has more than
-// kMaxLines lines.
+// (the file error message) when it is not a regular file, cannot be read, is
+// larger than kMaxFileBytes or has more than kMaxLines lines.
 std::optional<QStringList> readLines(const QString& path, QString* error);
 // The same on bytes already read.
 std::optional<QStringList> splitLines(const QByteArray& bytes, QString* error);

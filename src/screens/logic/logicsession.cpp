@@ -1,5 +1,7 @@
 #include "screens/logic/logicsession.h"
 
+#include <algorithm>
+
 namespace tvx::logic {
 
 namespace {
@@ -104,8 +106,15 @@ void LogicSession::compileProgramFile(const QString& path, bool extended)
     compileProgram(*lines, extended);
 }
 
+void LogicSession::noteLinesRead(const QStringList& lines)
+{
+    if (lines.size() <= kMaxLines)
+        lineCount_ = static_cast<int>(lines.size());
+}
+
 void LogicSession::compileProgram(const QStringList& lines, bool extended)
 {
+    noteLinesRead(lines);
     // Nothing goes to the board unless the whole file compiles.
     CompileError error;
     const auto prog = tvx::logic::compileProgram(lines, extended, &error);
@@ -146,7 +155,10 @@ void LogicSession::clearArea(int base, int size, int count, const QString& failT
 
 void LogicSession::clearProgram(bool extended)
 {
-    clearArea(programBase(extended), kBlockSize, kMaxBlocks, QStringLiteral("Program Clear Failed Please Try Again"));
+    // The Extended area clears as many blocks as the last file had lines,
+    // at least 100; the normal area holds 100.
+    const int count = extended ? std::max(kMaxBlocks, lineCount_) : kMaxBlocks;
+    clearArea(programBase(extended), kBlockSize, count, QStringLiteral("Program Clear Failed Please Try Again"));
 }
 
 bool LogicSession::listArea(int start, int size, int count, const std::function<QString(const BoardMemory::Read&)>& text)
@@ -180,7 +192,10 @@ void LogicSession::viewProgram()
                    kCrLf + kCrLf;
     changed();
     if (en.ok && en.byte(1) != 0) {
-        const bool listed = listArea(start, kBlockSize, kMaxBlocks, [this](const BoardMemory::Read& r) {
+        // A program in the normal area has at most 100 blocks; one elsewhere
+        // as many as a file has lines.
+        const int count = start == kProgramBase ? kMaxBlocks : kMaxLines;
+        const bool listed = listArea(start, kBlockSize, count, [this](const BoardMemory::Read& r) {
             std::uint8_t block[kBlockSize];
             for (int i = 0; i < kBlockSize; ++i)
                 block[i] = static_cast<std::uint8_t>(r.byte(i + 1));
@@ -205,6 +220,7 @@ void LogicSession::compileGlobalFile(const QString& path, bool extended)
 
 void LogicSession::compileGlobal(const QStringList& lines, bool extended)
 {
+    noteLinesRead(lines);
     CompileError error;
     const auto prog = tvx::logic::compileGlobal(lines, extended, &error);
     if (!prog) {

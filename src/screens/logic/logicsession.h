@@ -86,8 +86,11 @@ private:
     bool listArea(int start, int size, int count, const std::function<QString(const BoardMemory::Read&)>& text);
     // Appends one read's raw bytes to compiledat and returns the read.
     BoardMemory::Read readShown(int addr, int n);
+    // Notes the line count of a program or global-data file just read.
+    void noteLinesRead(const QStringList& lines);
 
     BoardMemory memory_;
+    int lineCount_ = 0; // lines of the last file read (0 before any)
     QString lastOp_; // text of the last comparison listed
 };
 

@@ -24,6 +24,8 @@ constexpr int kMaxRows = 255; // data rows the list holds
 constexpr int kColumns = 8;   // column 7, the acknowledgement, is not stored
 constexpr int kStoredColumns = 7;
 constexpr const char* kFileName = "alarmdat.txt";
+// Largest list file read: some thousands of rows, far more than the list holds.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 constexpr const char* kUnknown = "????";
 
 using Row = std::array<QString, kColumns>;

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/recordfile.h"
+#include "common/userfile.h"
 #include "link/form6.h"
 
 #include <QBoxLayout>
@@ -18,7 +19,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace tvx {
 
@@ -329,13 +329,12 @@ void Alarmstat::alarmopen()
             fileMessage(err);
         return;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        fileMessage(FileError::fromDevice(f, errno));
+    QByteArray bytes;
+    if (!readUserFile(path, alarmlist::kMaxFileBytes, bytes, &err)) {
+        fileMessage(err);
         return;
     }
-    const alarmlist::ReadResult res = alarmlist::decode(f.readAll());
-    f.close();
+    const alarmlist::ReadResult res = alarmlist::decode(bytes);
     if (res.empty || res.almrows <= 0)
         return;
     // A count above the rows the file holds, or above the rows the list

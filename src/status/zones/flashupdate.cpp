@@ -3,6 +3,7 @@
 #include "app/report/boardreport.h"
 #include "common/dialogs.h"
 #include "common/fileerror.h"
+#include "common/userfile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -276,13 +277,11 @@ bool FlashUpdate::readImage(const QString& path, const QByteArray* content, Flas
     if (content) {
         text = *content;
     } else {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            const FileError e = FileError::fromDevice(f, errno);
+        FileError e;
+        if (!readUserFile(path, kMaxHexFileBytes, text, &e)) {
             runtimeError(e.number, e.description);
             return false;
         }
-        text = f.readAll();
     }
     result = readHex(text, image);
     if (result.formatCode() != 0) {

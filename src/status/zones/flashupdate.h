@@ -88,6 +88,9 @@ std::optional<CpuVersions> readCpuVersions(FlashChannel& channel);
 // The CPU reset (137): one frame, no reply looked at.
 void resetCpu(FlashChannel& channel);
 
+// Largest firmware file read: a whole image in one-byte records is under 1 MB.
+constexpr qint64 kMaxHexFileBytes = 2 * 1024 * 1024;
+
 // What an update starts from: the window's choices and the box's versions.
 struct FlashSettings {
     QString flashfile;  // the chosen firmware file

@@ -5,6 +5,7 @@
 #include "common/dialogs.h"
 #include "common/fileerror.h"
 #include "common/numtext.h"
+#include "common/userfile.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 #include "status/zones/flashupdate.h"
@@ -22,7 +23,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <cerrno>
 
 namespace tvx {
 
@@ -278,9 +278,10 @@ void FlashWindow::loadf_Click()
                kCrLf);
         return;
     }
-    auto f = std::make_unique<QFile>(name);
-    if (!f->open(QIODevice::ReadOnly)) {
-        openError(FileError::fromDevice(*f, errno));
+    auto f = std::make_unique<QFile>();
+    FileError e;
+    if (!openUserFile(*f, name, kMaxHexFileBytes, &e)) {
+        openError(e);
         return;
     }
     file_ = std::move(f);
@@ -305,8 +306,10 @@ void FlashWindow::fupdate_Click()
     FlashSettings s;
     s.flashfile = flashfile;
     s.fileprefix = fileprefix;
-    if (file_ && file_->isOpen() && file_->seek(0))
-        s.flashContent = file_->readAll();
+    // A file that cannot be read now is read by name, which reports why.
+    QByteArray content;
+    if (file_ && readOpenUserFile(*file_, kMaxHexFileBytes, content, nullptr))
+        s.flashContent = content;
     s.cpunum = u.cputoggle[0]->isChecked() ? 1 : 2;
     s.optimum = u.filecompare->isChecked();
     s.flashFailed = u.flashfail->isChecked();

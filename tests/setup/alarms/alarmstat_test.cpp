@@ -8,8 +8,10 @@
 #include "boardsim/commands_alarms.h"
 #include "common/recordfile.h"
 #include "setup/alarms/alarmstat.h"
+#include "support/specialfiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -126,6 +128,15 @@ TEST_F(AlarmList, ARowCountAboveTheRowsHeldLoadsWhatIsThere)
         a.unload();
         EXPECT_EQ(fileBytes(), " 2 \r\n1\r\nBoiler\r\nBoard A\r\n2\r\n1\r\n????\r\n????\r\n");
     }
+}
+
+TEST_F(AlarmList, AFifoOrDeviceInPlaceOfTheFileIsRefusedAtOnce)
+{
+    QDir().mkpath(homeFile("Site"));
+    ASSERT_TRUE(makeFifo(file));
+    a.load();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
+    EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);
 }
 
 TEST_F(AlarmList, StatusTimeStampAndAcknowledgementOnTheWire)

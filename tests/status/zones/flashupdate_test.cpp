@@ -4,6 +4,7 @@
 #include "status/zones/flashupdate.h"
 #include "status/zones/linkchannel.h"
 #include "status/zones/zonefixture.h"
+#include "support/specialfiles.h"
 
 #include <random>
 
@@ -357,6 +358,15 @@ TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
     EXPECT_TRUE(o.stoppedEarly);
     EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
     EXPECT_EQ(Dialogs::shown().back().text, " Error = 53    File not found");
+
+    // Its file a FIFO: refused at once, the same way.
+    ASSERT_TRUE(makeFifo(fwFile("2106.hex")));
+    Dialogs::clear();
+    board->clearLog();
+    o = run(s);
+    EXPECT_TRUE(o.stoppedEarly);
+    EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
+    EXPECT_EQ(Dialogs::shown().back().text, " Error = 75    Path/File access error");
 }
 
 struct UnknownCase {

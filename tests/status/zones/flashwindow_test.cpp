@@ -2,8 +2,10 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "status/zones/flashupdate.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/zonefixture.h"
+#include "support/specialfiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -83,6 +85,30 @@ TEST_F(FlashPage, LoadFileChecksTheCpuDigit)
         if (c.loaded)
             EXPECT_EQ(w.fileprefix, fwFile(""));
     }
+    // Not a regular file, or too large: refused at once, nothing held open.
+    QDir().mkpath(fwFile(""));
+    ASSERT_TRUE(makeFifo(fwFile("1206.hex")));
+    ASSERT_TRUE(makeDeviceLink(fwFile("1207.hex")));
+    ASSERT_TRUE(makeSizedFile(fwFile("1208.hex"), zones::kMaxHexFileBytes + 1));
+    const struct {
+        const char* file;
+        const char* message;
+    } refused[] = {
+        {"1206.hex", "Open File Error  75  Path/File access error"},
+        {"1207.hex", "Open File Error  75  Path/File access error"},
+        {"1208.hex", "Open File Error  7  File too large (more than 2097152 bytes)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        flashWindow().unload();
+        Dialogs::clear();
+        loadFile(1, fwFile(QString::fromLatin1(c.file)));
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_FALSE(flashWindow().fileOpen());
+        EXPECT_FALSE(flashWindow().fupdate()->isEnabled());
+        EXPECT_TRUE(flashWindow().loadf()->isEnabled());
+    }
+
     // A name too short to hold a version.
     flashWindow().unload();
     Dialogs::clear();

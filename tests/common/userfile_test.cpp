@@ -1,0 +1,83 @@
+// Files the user names: only regular files are opened, never waiting on a
+// FIFO or a device, and read up to their kind's limit.
+
+#include "common/userfile.h"
+#include "support/specialfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tvx;
+
+namespace {
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
+
+TEST(UserFile, OnlyRegularFilesWithinTheLimit)
+{
+    QTemporaryDir dir;
+    const QString regular = dir.filePath("prog.txt");
+    writeText(regular, "IF VAR7 > 5 THEN VAR 8 = 1;\r\n");
+    const QString fifo = dir.filePath("fifo.txt");
+    ASSERT_TRUE(test::makeFifo(fifo));
+    const QString zero = dir.filePath("zero.txt");
+    ASSERT_TRUE(test::makeDeviceLink(zero));
+    const QString big = dir.filePath("big.txt");
+    ASSERT_TRUE(test::makeSizedFile(big, 1025));
+
+    struct Case {
+        const char* what;
+        QString path;
+        qint64 limit;
+        int number; // 0: read
+        const char* description;
+    } cases[] = {
+        {"regular file", regular, 1024, 0, ""},
+        {"exactly at the limit", big, 1025, 0, ""},
+        {"one byte over the limit", big, 1024, 7, "File too large (more than 1024 bytes)"},
+        {"missing", dir.filePath("none.txt"), 1024, 53, "File not found"},
+        {"FIFO", fifo, 1024, 75, "Path/File access error"},
+        {"link to /dev/zero", zero, 1024, 75, "Path/File access error"},
+        {"folder", dir.path(), 1024, 75, "Path/File access error"},
+        {"empty name", QString(), 1024, 52, "Bad file name or number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray out("old");
+        FileError err = FileError::make(57);
+        const bool ok = readUserFile(c.path, c.limit, out, &err);
+        EXPECT_EQ(ok, c.number == 0);
+        EXPECT_EQ(err.number, c.number);
+        if (c.number != 0) {
+            EXPECT_EQ(err.description, QString::fromLatin1(c.description));
+            EXPECT_EQ(out, QByteArray("old"));
+        }
+    }
+    QByteArray out;
+    ASSERT_TRUE(readUserFile(regular, 1024, out, nullptr));
+    EXPECT_EQ(out, QByteArray("IF VAR7 > 5 THEN VAR 8 = 1;\r\n"));
+}
+
+TEST(UserFile, AnOpenFileThatGrowsIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("1205.hex");
+    writeText(path, ":00000001FF\r\n");
+    QFile file;
+    FileError err;
+    ASSERT_TRUE(openUserFile(file, path, 100, &err));
+    QByteArray out;
+    ASSERT_TRUE(readOpenUserFile(file, 100, out, &err));
+    EXPECT_EQ(out, QByteArray(":00000001FF\r\n"));
+    // Read again from the start, after the file has grown past the limit.
+    ASSERT_TRUE(QFile::resize(path, 200));
+    EXPECT_FALSE(readOpenUserFile(file, 100, out, &err));
+    EXPECT_EQ(err.number, 7);
+    EXPECT_EQ(out, QByteArray(":00000001FF\r\n"));
+}
