@@ -1,9 +1,6 @@
-#pragma once
-// A small writer of Microsoft Access (Jet 4) database files, for test
-// fixtures: plain tables of text and whole-number columns, no indexes, no
-// long values. What it writes is what a Jet 4 reader needs to find the
-// tables and their rows:
-//
+#include "seeddb/jet4writer.h"
+
+// What is written:
 //   page 0   database header: "Standard Jet DB", version 1 (Jet 4), and the
 //            128 bytes at 0x18 RC4-encrypted with the fixed key C7 DA 39 6B
 //            (code page 1252 at 0x3C, database key 0 at 0x3E so that no
@@ -21,48 +18,16 @@
 // [variable offsets, last first][variable count][null bitmap], offsets
 // counted from the row start. Text is stored as uncompressed UCS-2LE.
 
-#include <QByteArray>
-#include <QFile>
-#include <QList>
-#include <QString>
+#include "common/recordfile.h"
+
 #include <QtEndian>
 
 #include <array>
-#include <cstdint>
-#include <optional>
 #include <utility>
 
-namespace tvx::test::jet4 {
+namespace tvx::jet4 {
 
-enum class Type : std::uint8_t {
-    Integer = 0x03, // 16-bit
-    Long = 0x04,    // 32-bit
-    Text = 0x0A,    // up to 255 characters
-    Ole = 0x0B,     // long binary; always written as NULL here
-};
-
-struct Column {
-    QString name;
-    Type type = Type::Text;
-};
-
-// One value: a text, the decimal text of a number, or NULL (no value).
-using Value = std::optional<QString>;
-
-// A text value written as a literal, and the NULL value, for table rows.
-inline Value v(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-inline const Value null{};
-
-struct Table {
-    QString name;
-    QList<Column> columns;
-    QList<QList<Value>> rows; // each row holds one value a column
-};
-
-namespace detail {
+namespace {
 
 constexpr int kPage = 4096;
 constexpr int kDataHeader = 14; // row offsets start here
@@ -70,31 +35,31 @@ constexpr int kMapPage = 1;
 constexpr int kCatalogDefPage = 2;
 constexpr int kColumnEntry = 25;
 
-inline void put16(QByteArray& b, int off, std::uint16_t v)
+void put16(QByteArray& b, int off, std::uint16_t v)
 {
     qToLittleEndian<std::uint16_t>(v, b.data() + off);
 }
-inline void put32(QByteArray& b, int off, std::uint32_t v)
+void put32(QByteArray& b, int off, std::uint32_t v)
 {
     qToLittleEndian<std::uint32_t>(v, b.data() + off);
 }
-inline void append16(QByteArray& b, std::uint16_t v)
+void append16(QByteArray& b, std::uint16_t v)
 {
     const int at = int(b.size());
     b.append(2, '\0');
     put16(b, at, v);
 }
 
-inline bool isFixed(Type t)
+bool isFixed(Type t)
 {
     return t == Type::Integer || t == Type::Long;
 }
-inline int fixedSize(Type t)
+int fixedSize(Type t)
 {
     return t == Type::Integer ? 2 : t == Type::Long ? 4 : 0;
 }
 
-inline QByteArray ucs2(const QString& s)
+QByteArray ucs2(const QString& s)
 {
     QByteArray out;
     out.reserve(s.size() * 2);
@@ -106,7 +71,7 @@ inline QByteArray ucs2(const QString& s)
 }
 
 // RC4 as used on the database header.
-inline void rc4(const std::uint8_t* key, int keyLen, char* data, int len)
+void rc4(const std::uint8_t* key, int keyLen, char* data, int len)
 {
     std::array<std::uint8_t, 256> s{};
     for (int i = 0; i < 256; ++i)
@@ -123,7 +88,7 @@ inline void rc4(const std::uint8_t* key, int keyLen, char* data, int len)
     }
 }
 
-inline QByteArray headerPage()
+QByteArray headerPage()
 {
     QByteArray p(kPage, '\0');
     p[1] = 0x01;
@@ -147,7 +112,7 @@ struct Layout {
     int varCount = 0;
 };
 
-inline Layout layoutOf(const QList<Column>& cols)
+Layout layoutOf(const QList<Column>& cols)
 {
     Layout l;
     for (const Column& c : cols) {
@@ -163,7 +128,7 @@ inline Layout layoutOf(const QList<Column>& cols)
     return l;
 }
 
-inline QByteArray encodeRow(const QList<Column>& cols, const QList<Value>& values)
+QByteArray encodeRow(const QList<Column>& cols, const QList<Value>& values)
 {
     const Layout l = layoutOf(cols);
     const int n = int(cols.size());
@@ -210,7 +175,7 @@ inline QByteArray encodeRow(const QList<Column>& cols, const QList<Value>& value
 }
 
 // Packs rows into data pages owned by the definition page `owner`.
-inline QList<QByteArray> dataPages(const QList<QByteArray>& rows, int owner)
+QList<QByteArray> dataPages(const QList<QByteArray>& rows, int owner)
 {
     QList<QByteArray> pages;
     int i = 0;
@@ -240,7 +205,7 @@ inline QList<QByteArray> dataPages(const QList<QByteArray>& rows, int owner)
     return pages;
 }
 
-inline QByteArray definitionPage(const QList<Column>& cols, int rowCount, bool system, int usedMapRow,
+QByteArray definitionPage(const QList<Column>& cols, int rowCount, bool system, int usedMapRow,
                                  int freeMapRow)
 {
     const Layout l = layoutOf(cols);
@@ -286,7 +251,7 @@ inline QByteArray definitionPage(const QList<Column>& cols, int rowCount, bool s
 }
 
 // A type-0 usage map: [0][first page][one bit a page].
-inline QByteArray usageMap(const QList<int>& pages, int totalPages)
+QByteArray usageMap(const QList<int>& pages, int totalPages)
 {
     QByteArray m(5 + (totalPages + 7) / 8, '\0');
     for (int pg : pages)
@@ -294,12 +259,10 @@ inline QByteArray usageMap(const QList<int>& pages, int totalPages)
     return m;
 }
 
-} // namespace detail
+} // namespace
 
-// The whole database file.
-inline QByteArray build(const QList<Table>& tables)
+QByteArray build(const QList<Table>& tables)
 {
-    using namespace detail;
     const QList<Column> catalogCols = {{"Id", Type::Long},    {"ParentId", Type::Long},
                                        {"Name", Type::Text},  {"Type", Type::Integer},
                                        {"Flags", Type::Long}, {"LvProp", Type::Ole}};
@@ -400,15 +363,15 @@ inline QByteArray build(const QList<Table>& tables)
     return out;
 }
 
-inline bool writeFile(const QString& path, const QList<Table>& tables)
+bool writeFile(const QString& path, const QList<Table>& tables, FileError* err)
 {
     const QByteArray data = build(tables);
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        if (err)
+            *err = FileError::make(59); // a row or a usage map does not fit its page
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(data) == data.size();
+    }
+    return writeFileAtomic(path, data, err);
 }
 
-} // namespace tvx::test::jet4
+} // namespace tvx::jet4
