@@ -206,7 +206,7 @@ QList<QByteArray> dataPages(const QList<QByteArray>& rows, int owner)
 }
 
 QByteArray definitionPage(const QList<Column>& cols, int rowCount, bool system, int usedMapRow,
-                                 int freeMapRow)
+                          int freeMapRow)
 {
     const Layout l = layoutOf(cols);
     QByteArray p(kPage, '\0');

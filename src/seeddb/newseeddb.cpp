@@ -49,9 +49,9 @@ QList<Table> defaultTables()
                   {QStringLiteral("pointassigndo6")},
                   {QStringLiteral("pointassigndo7")}},
                  {}};
-    boards.rows.append(rowOf(boards.columns,
-                             {{QStringLiteral("boardaddress"), QString::fromLatin1(seeddefaults::kDirectPort)},
-                              {QStringLiteral("boardname"), QString::fromLatin1(seeddefaults::kSetupString)}}));
+    boards.rows.append(rowOf(
+        boards.columns, {{QStringLiteral("boardaddress"), QString::fromLatin1(seeddefaults::kDirectPort)},
+                         {QStringLiteral("boardname"), QString::fromLatin1(seeddefaults::kSetupString)}}));
     return {numbers, boards};
 }
 

@@ -1,5 +1,6 @@
-// The seed-database reader over Access files made by the test writer, and a
-// check that mdbtools' own programs read those files the same way.
+// The seed-database reader over Access files made by the Jet 4 writer, the
+// database a new program folder gets, and a check that mdbtools' own programs
+// read those files the same way.
 
 #include "common/recordfile.h"
 #include "seeddb/seeddb.h"

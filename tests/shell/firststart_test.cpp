@@ -149,12 +149,14 @@ TEST_F(FirstStart, SeedDatabaseForBothProgramsFillsThePortSettings)
     // The connection window seeded its files from it: no sites (the first
     // row holds the new-job defaults), the direct port and set-up string.
     EXPECT_EQ(file("systemdat.txt"), QByteArray());
-    EXPECT_EQ(file("commdat.txt").left(34), record::padField(u"1", 2) +
-                                                record::padField(QString::fromLatin1(seeddefaults::kSetupString), 32));
+    EXPECT_EQ(file("commdat.txt").left(34),
+              record::padField(u"1", 2) +
+                  record::padField(QString::fromLatin1(seeddefaults::kSetupString), 32));
 
     QList<SeedRecord> rows;
     QString why;
-    ASSERT_TRUE(openSeedDatabase(homeFile("plist.mdb"))->readTable("BoardData", rows, &why)) << why.toStdString();
+    ASSERT_TRUE(openSeedDatabase(homeFile("plist.mdb"))->readTable("BoardData", rows, &why))
+        << why.toStdString();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value("boardaddress"), "1");
 
