@@ -7,6 +7,7 @@
 #include "common/programfolder.h"
 #include "common/statuspanel.h"
 #include "common/wait.h"
+#include "seeddb/seeddb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -356,6 +357,9 @@ void Form1::startup()
                          MsgIcon::Critical);
 
     prepareProgramFolder();
+    // A new folder also gets the seed database both programs read. Without
+    // it the programs go on as before: the seed tables are simply missing.
+    createSeedDatabase(inProgramFolder(QStringLiteral("plist.mdb")));
     ui_->Image1->setPixmap(QPixmap(inProgramFolder(QStringLiteral("background.png"))));
     iconpath = inProgramFolder(QStringLiteral("icon.png"));
     applyProgramIcon(w);

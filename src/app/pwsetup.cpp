@@ -285,6 +285,17 @@ void Pwsetup::passwordcheck()
         lg.hide();
 }
 
+void Pwsetup::openFromMenu(Window* owner)
+{
+    logintype = 0;
+    pwdbopen();
+    if (stored_[4].isEmpty()) {
+        showModal(owner);
+        return;
+    }
+    login().showModal(owner);
+}
+
 void Pwsetup::saveall_Click()
 {
     if (!pwdbload())

@@ -53,6 +53,11 @@ public:
     // when the check passed.
     void passwordcheck();
 
+    // File > "Pass&words": reads the password file, then shows the login
+    // (logintype 0) modal, owned by owner; while no level-4 password is
+    // stored there is nothing to protect yet, and this window opens at once.
+    void openFromMenu(Window* owner);
+
     // Whether "Enable Passwords" is ticked (loads the window).
     bool pwenbTicked();
 

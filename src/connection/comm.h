@@ -17,6 +17,7 @@
 #include "common/window.h"
 #include "link/form6.h"
 #include "link/frame.h"
+#include "seeddb/seeddb.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,7 +60,7 @@ public:
 
     // Status when the gateway gives no pass-through word at all.
     static constexpr const char* kNoPassAnswer = "Gateway Did Not Answer The Pass-Through Request";
-    static constexpr const char* kDefaultSetupString = "ATX7&H1&R1&K3&B1&A3S7=60S11=60E0V1";
+    static constexpr const char* kDefaultSetupString = seeddefaults::kSetupString;
 
     // ---------------- modem tables ----------------
     static const QStringList& modemTypes();   // mtype, in list order

@@ -47,15 +47,17 @@ void registerOpeners()
     if (done)
         return;
     done = true;
-    menus::setOpener(QStringLiteral("login:passwords"), [] {
-        pwsetup().logintype = 0;
-        login().showModal(&form1());
-    });
+    menus::setOpener(QStringLiteral("login:passwords"), [] { pwsetup().openFromMenu(&form1()); });
     menus::setOpener(QStringLiteral("frmAbout"), [] { frmAbout().show(); });
     menus::setOpener(QStringLiteral("Q_A"), [] { qa().show(); });
     menus::setOpener(QStringLiteral("openjob"), [] { openjob().showModal(&form1()); });
     menus::setOpener(QStringLiteral("Jobedit"), [] { jobedit().showModal(&form1()); });
-    Pwsetup::saveBoardFile = [] { form1().dbsave(); };
+    // Passwords are often set up before any job exists: with no board file
+    // open there is nothing to save besides the password file.
+    Pwsetup::saveBoardFile = [] {
+        if (form1().boardFileOpen())
+            form1().dbsave();
+    };
     // "&Print Job" opens the report window modeless.
     menus::setOpener(QStringLiteral("printjob"), [] { printjob().show(); });
     Login::showConnectionWindow = [](Window* owner) { showConnectionWindow(owner); };

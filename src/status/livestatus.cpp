@@ -264,8 +264,13 @@ bool LiveStatus::tick()
     } running{*this};
     Form1& f = form1();
     f.almupdate = false;
-    if (f.btype == 0 || f.btype > 3)
+    if (f.btype == 0 || f.btype > 3) {
         detect();
+        // A zone box found now gets its page captions and row labels, as a
+        // window opened on a known zone box does.
+        if (f.btype == 2 || f.btype == 3)
+            aiassignin();
+    }
     setCaptions();
     idleflg = 0;
     inpflg = true;

@@ -350,6 +350,38 @@ TEST_F(PasswordTest, SetupWindowOnlyForTheLevelFourPassword)
     EXPECT_EQ(boardSaves, 0); // closing does not write
 }
 
+// File > "Pass&words" asks for the level-4 password only once one is stored.
+TEST_F(PasswordTest, PasswordsMenuOpensTheSetupWhileNoLevelFourPasswordIsStored)
+{
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* opens;
+    } cases[] = {
+        {"a new folder's file", QByteArray("\r\n").repeated(6) + " 0 \r\n", "pwsetup"},
+        {"other levels only, enabled", clearTextFile({"a-1", "b-1", "c-1", "d-1", "", "f-1"}, " 1 "), "pwsetup"},
+        {"a level-4 password", clearTextFile({"", "", "", "", "e-1", ""}, " 0 "), "login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowRegistry::instance().reset();
+        writeRaw(c.file);
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            for (Window* w : WindowRegistry::instance().loadedSnapshot())
+                if (w->isModalRunning()) {
+                    opened = w->name();
+                    w->unload();
+                }
+        });
+        pwsetup().openFromMenu(&form1());
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(pwsetup().logintype, 0);
+    }
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(boardSaves, 0);
+}
+
 TEST_F(PasswordTest, FileContentsEdgeCases)
 {
     struct Case {

@@ -23,8 +23,8 @@ using namespace tvx::test;
 
 namespace {
 
-using jet4::Table;
-using jet4::Value;
+using tvx::jet4::Table;
+using tvx::jet4::Value;
 
 Value v(const char* s)
 {
@@ -82,7 +82,7 @@ TEST_F(CommSites, FirstStartSeedsFromTheDatabase)
     numbers.rows.append({v("Office"), {}, v(""), {}, v("4765"), v("x"), v("y")});
     Table boards{"BoardData", {{"boardaddress"}, {"boardname"}}, {}};
     boards.rows.append({v("2"), v("ATE0&K0X3V1")});
-    ASSERT_TRUE(jet4::writeFile(homeFile("plist.mdb"), {numbers, boards}));
+    ASSERT_TRUE(tvx::jet4::writeFile(homeFile("plist.mdb"), {numbers, boards}));
     job("Plant A");
     job("Office");
     form1().qconflg = true;

@@ -1,6 +1,7 @@
 // The expander set-up window against the simulated expander module on a
 // pseudo-terminal: lines byte for byte, completions, refusals.
 
+#include "app/form1.h"
 #include "expander/mainform.h"
 #include "expandersim/module.h"
 #include "support/jet4writer.h"
@@ -333,6 +334,35 @@ TEST_F(MainformTest, VariantBoxesHideZoneAndPortBaud)
     c<QCheckBox>("macenb")->click();
     shown(true);
     EXPECT_EQ(Mainform::caption(1, 2, 3), "Tarvo Qelnet    Version: 1.2.3");
+}
+
+// The main program has started once in the folder (its connection window
+// closed again); then Qelnet starts there.
+TEST_F(MainformTest, StartsWithoutAMessageWhereTheMainProgramHasStartedOnce)
+{
+    Form1::setWorkAreaTwips(1366 * 15, 728 * 15);
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        if (Window* comm = WindowRegistry::instance().find("comm"); comm && comm->isModalRunning()) {
+            closer.stop();
+            comm->unload();
+        }
+    });
+    closer.start();
+    form1().startup();
+    Form1::setWorkAreaTwips(0, 0);
+    ASSERT_FALSE(closer.isActive());
+    WindowRegistry::instance().reset();
+
+    w().load();
+    w().form()->show();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(w().form()->isVisible());
+    EXPECT_EQ(c<QComboBox>("comText1")->currentText(), "1");
+    EXPECT_EQ(c<QComboBox>("baudbox")->currentText(), "2400");
+    for (const char* n : {"ipaddress0", "nmask0", "gway0", "portbox0", "zone0", "portbaud0"})
+        EXPECT_EQ(box(n)->text(), "") << n;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// The seed-database reader over Access files made by the test writer, and a
-// check that mdbtools' own programs read those files the same way.
+// The seed-database reader over Access files made by the Jet 4 writer, the
+// database a new program folder gets, and a check that mdbtools' own programs
+// read those files the same way.
 
+#include "common/recordfile.h"
 #include "seeddb/seeddb.h"
 #include "support/jet4writer.h"
 #include "support/testsupport.h"
@@ -276,6 +278,56 @@ TEST_F(SeedDatabaseTest, DamagedFilesNeverCrashTheReader)
         db->readTable(QStringLiteral("BoardData"), rows, &why);
     }
     SUCCEED();
+}
+
+// The database a new program folder gets: every table and field the two
+// programs read, the connection window's defaults, nothing else filled in.
+TEST_F(SeedDatabaseTest, NewFolderDatabaseHoldsWhatBothProgramsRead)
+{
+    ASSERT_TRUE(createSeedDatabase(path()));
+    QList<SeedRecord> numbers, boards;
+    QString why;
+    ASSERT_TRUE(openSeedDatabase(path())->readTable(QStringLiteral("System Numbers"), numbers, &why))
+        << why.toStdString();
+    ASSERT_EQ(numbers.size(), 1);
+    EXPECT_GE(numbers[0].size(), 7); // the site seeding then takes the address fields
+    for (const char* f : {"System Name", "Phone#", "pollfilename", "ipaddress", "port"}) {
+        EXPECT_TRUE(numbers[0].contains(f)) << f;
+        EXPECT_EQ(numbers[0].value(f), "") << f;
+    }
+    ASSERT_TRUE(openSeedDatabase(path())->readTable(QStringLiteral("BoardData"), boards, &why)) << why.toStdString();
+    ASSERT_EQ(boards.size(), 1);
+    EXPECT_EQ(boards[0].value("boardaddress"), "1");
+    EXPECT_EQ(boards[0].value("boardname"), "ATX7&H1&R1&K3&B1&A3S7=60S11=60E0V1");
+    for (const char* f : {"pointassigndo1", "pointassigndo2", "pointassigndo3", "pointassigndo5", "pointassigndo6",
+                          "pointassigndo7"}) {
+        EXPECT_TRUE(boards[0].contains(f)) << f;
+        EXPECT_EQ(boards[0].value(f), "") << f;
+    }
+}
+
+TEST_F(SeedDatabaseTest, NewFolderDatabaseNeverReplacesAFileAndIsWrittenWholeOrNotAtAll)
+{
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the installer's own");
+    f.close();
+    EXPECT_TRUE(createSeedDatabase(path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the installer's own");
+    f.close();
+
+    // A write that fails half-way leaves no file and no temporary behind.
+    const QString fresh = path("fresh.mdb");
+    setWriteFailureHook([](qint64 end) { return end <= 4096; });
+    FileError err;
+    EXPECT_FALSE(createSeedDatabase(fresh, &err));
+    setWriteFailureHook({});
+    EXPECT_EQ(err.number, 61);
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plist.mdb"});
+    EXPECT_TRUE(createSeedDatabase(fresh));
+    EXPECT_TRUE(QFile::exists(fresh));
 }
 
 TEST_F(SeedDatabaseTest, TestsCanPutAnotherReaderInPlace)

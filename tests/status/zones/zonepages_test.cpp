@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,23 @@ protected:
     }
     QString text(const QString& name) { return d.form()->findChild<QLineEdit*>(name)->text(); }
     QString caption(const QString& name) { return d.form()->findChild<QLabel*>(name)->text(); }
+    // Opens the window on a box of unknown type; the opening tick finds it.
+    void expectLabelledAfterTheOpeningTick(int cpu2, int btype, const QStringList& tabs, const QString& label37,
+                                           const QString& frame10)
+    {
+        box->version[2] = cpu2;
+        ASSERT_TRUE(openers::open("dostat"));
+        // The window's own timer finds the box.
+        ASSERT_TRUE(waitFor(2000, [this] { return form1().btype != 0 && !d.live().ticking(); }));
+        ASSERT_EQ(form1().btype, btype);
+        auto* t = d.form()->findChild<QTabWidget*>("SSTab2");
+        QStringList shown;
+        for (int i = 0; i < t->count(); ++i)
+            shown << t->tabText(i);
+        EXPECT_EQ(shown, tabs);
+        EXPECT_EQ(caption("Label37"), label37);
+        EXPECT_EQ(d.form()->findChild<QGroupBox*>("Frame10")->title(), frame10);
+    }
 
     boardsim::ZoneFlash* box = nullptr;
     Dostat& d = dostat();
@@ -87,6 +105,22 @@ TEST_F(ZonePages, DetectsTheBoxAndShowsItsStatus)
     pumpEvents(30);
     EXPECT_TRUE(d.form()->grab().toImage().save(
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox.png")));
+}
+
+// The tick that first finds the box labels its pages, as a window opened on
+// a known box is labelled.
+TEST_F(ZonePages, TheTickThatFindsAVavBoxLabelsItsPages)
+{
+    expectLabelledAfterTheOpeningTick(0x2302, 2,
+                                      {"NDX100 Status", "NDX100 Programming", "NDX100 Flash Update",
+                                       "NDX100 Calibration"},
+                                      "Cooling Setpoint", "NDX100 Setup");
+}
+
+TEST_F(ZonePages, TheTickThatFindsAHeatPumpBoxLabelsItsPages)
+{
+    expectLabelledAfterTheOpeningTick(0x2201, 3, {"QOR100 Status", "QOR100 Programming", "QOR100 Flash Update", ""},
+                                      "Mode (Heat = 0 Cool = 1)", "QOR100 Setup");
 }
 
 TEST_F(ZonePages, EditSendsAndSavesTheSetup)

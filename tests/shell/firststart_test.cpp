@@ -1,0 +1,174 @@
+// A new installer's first hour: the program started on an empty program
+// folder on a 1366 x 768 screen, as a user starts it. Passwords set up from
+// the File menu before any job exists, a restart that asks for them, and the
+// seed database the first start leaves for both programs.
+
+#include "app/form1.h"
+#include "app/login.h"
+#include "app/passwordhash.h"
+#include "app/pwsetup.h"
+#include "common/recordfile.h"
+#include "seeddb/seeddb.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class FirstStart : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        setPasswordHashIterations(1000); // keeps the run short; the count is in the line
+        // 1366 x 768 less a task bar, in twips.
+        Form1::setWorkAreaTwips(1366 * 15, 728 * 15);
+    }
+    void TearDown() override
+    {
+        Form1::setWorkAreaTwips(0, 0);
+        setPasswordHashIterations(0);
+        WindowTest::TearDown();
+    }
+
+    // Runs fn in the first window other than `except` that comes up modal,
+    // with its name, then closes it.
+    static void whenAnyModal(std::function<void(const QString&)> fn, const QString& except = {})
+    {
+        auto* t = new QTimer;
+        t->setInterval(1);
+        QObject::connect(t, &QTimer::timeout, [t, fn, except] {
+            for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+                if (!w->isModalRunning() || w->name() == except)
+                    continue;
+                t->stop();
+                t->deleteLater();
+                fn(w->name());
+                if (w->isLoaded() && w->isModalRunning() && !w->unload())
+                    w->hide();
+                return;
+            }
+        });
+        t->start();
+    }
+    // Starts the program; returns the name of the window start-up shows
+    // modal at its end, after running fn in it.
+    QString start(std::function<void()> fn = [] {})
+    {
+        QString first;
+        whenAnyModal([&first, fn](const QString& name) {
+            first = name;
+            fn();
+        });
+        form1().startup();
+        EXPECT_TRUE(form1().mainWindow()->isVisible());
+        return first;
+    }
+    static void typeInto(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    QByteArray file(const QString& name) const
+    {
+        QFile f(homeFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(FirstStart, PasswordsSetUpBeforeAnyJobAskForThePasswordAtTheNextStart)
+{
+    EXPECT_EQ(start(), "comm");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(file("Kestrix.dll"), QByteArray("\r\n").repeated(6) + " 0 \r\n");
+
+    // File > "Pass&words": nothing to protect yet, so the set-up window opens
+    // at once; a level-4 password, "Enable Passwords", "Save To File".
+    QString opened;
+    whenAnyModal([&opened](const QString& name) {
+        opened = name;
+        if (name != "pwsetup")
+            return;
+        Pwsetup& pw = pwsetup();
+        typeInto(pw.passwords(4), "Four-pass");
+        pw.pwenb()->click();
+        pw.form()->findChild<QPushButton*>("saveall")->click();
+        pw.form()->findChild<QPushButton*>("exit")->click();
+    });
+    QAction* passwords = form1().mainWindow()->findChild<QAction*>("mnupassords");
+    ASSERT_NE(passwords, nullptr);
+    passwords->trigger();
+    ASSERT_EQ(opened, "pwsetup");
+    // No board file is open: only the password file is written, quietly.
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(Dialogs::beeps(), 0);
+    const QList<QByteArray> lines = file("Kestrix.dll").split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(isPasswordHash(QString::fromLatin1(lines[4].chopped(1))));
+    EXPECT_EQ(lines[6], " 1 \r");
+
+    // Once a level-4 password is stored, "Pass&words" asks for it.
+    whenAnyModal([&opened](const QString& name) { opened = name; });
+    passwords->trigger();
+    EXPECT_EQ(opened, "login");
+
+    // Restart: the login window asks, and the password passes on to the
+    // connection window.
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    QString then;
+    EXPECT_EQ(start([&then] {
+                  whenAnyModal([&then](const QString& name) { then = name; }, "login");
+                  typeInto(login().epassword(), "Four-pass");
+                  login().form()->findChild<QPushButton*>("blogin")->click();
+              }),
+              "login");
+    EXPECT_EQ(then, "comm");
+    EXPECT_EQ(form1().pwlevel, 4);
+    EXPECT_EQ(form1().passwordenb, 1);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(Dialogs::beeps(), 0);
+}
+
+TEST_F(FirstStart, SeedDatabaseForBothProgramsFillsThePortSettings)
+{
+    EXPECT_EQ(start(), "comm");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    // The connection window seeded its files from it: no sites (the first
+    // row holds the new-job defaults), the direct port and set-up string.
+    EXPECT_EQ(file("systemdat.txt"), QByteArray());
+    EXPECT_EQ(file("commdat.txt").left(34),
+              record::padField(u"1", 2) +
+                  record::padField(QString::fromLatin1(seeddefaults::kSetupString), 32));
+
+    QList<SeedRecord> rows;
+    QString why;
+    ASSERT_TRUE(openSeedDatabase(homeFile("plist.mdb"))->readTable("BoardData", rows, &why))
+        << why.toStdString();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("boardaddress"), "1");
+
+    // A later start keeps the database the installer has edited.
+    const QByteArray edited = file("plist.mdb") + "edited";
+    QFile f(homeFile("plist.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(edited);
+    f.close();
+    WindowRegistry::instance().reset();
+    EXPECT_EQ(start(), "comm");
+    EXPECT_EQ(file("plist.mdb"), edited);
+}
+
+} // namespace
