@@ -1,6 +1,8 @@
 #include "common/statuspanel.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 
 namespace tvx {
@@ -15,14 +17,22 @@ StatusPanel::StatusPanel(int width, const QString& description, QWidget* parent)
 
 void StatusPanel::setPanelText(const QString& text)
 {
+    if (text == this->text() && (!text.isEmpty() || pixmap().isNull()))
+        return;
     setText(text);
     updateTip();
 }
 
 QString StatusPanel::shownText() const
 {
-    const int room = contentsRect().width() - 2 * margin() - 2 * indent();
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+    const int room = std::max(0, contentsRect().width() - 2 * margin() - 2 * indent());
+    const QString whole = text();
+    if (room != shownRoom_ || whole != shownFor_) {
+        shown_ = fontMetrics().elidedText(whole, Qt::ElideRight, room);
+        shownFor_ = whole;
+        shownRoom_ = room;
+    }
+    return shown_;
 }
 
 bool StatusPanel::elided() const
@@ -59,12 +69,24 @@ void StatusPanel::paintEvent(QPaintEvent* event)
 void StatusPanel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    updateTip();
+    if (event->size().width() != event->oldSize().width())
+        updateTip();
+}
+
+void StatusPanel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        shownRoom_ = -1; // cut again with the new font
+        updateTip();
+    }
 }
 
 void StatusPanel::updateTip()
 {
-    setToolTip(elided() ? text() : description_);
+    const QString tip = elided() ? text() : description_;
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 } // namespace tvx
