@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTemporaryDir>
@@ -244,6 +245,19 @@ inline bool openEmulatedLine(boardsim::PtyPort& pty, boardsim::Board& board, int
     port.setPortOpen(true);
     board.setBaud(baud);
     return true;
+}
+
+// With BENCH_TRACE set: each frame of the tick that began at t0 (program
+// seconds), when the board took the request and sent the reply, beside the
+// wire time of its bytes, and when the tick ended.
+inline void traceTick(const boardsim::Board& board, double t0)
+{
+    if (!qEnvironmentVariableIsSet("BENCH_TRACE"))
+        return;
+    for (const boardsim::LogEntry& e : board.log())
+        std::printf("  %s %3d bytes at %.4f s, wire time %.4f s\n", e.fromBoard ? "reply  " : "request",
+                    static_cast<int>(e.bytes.size()), e.at - t0, board.wireTime(static_cast<int>(e.bytes.size())));
+    std::printf("  tick ended at %.4f s\n", programSeconds() - t0);
 }
 
 // Closes the emulated line again: the link's port, then the board's baud.

@@ -9,6 +9,7 @@
 //     aim: at most 1.05.
 //
 //   bench_status [seconds to poll, 30 by default]
+// With BENCH_TRACE set, every tick's frames are printed with their times.
 
 #include "../tools/boardsim/commands_iosetup.h"
 #include "../tools/boardsim/commands_setup.h"
@@ -102,8 +103,10 @@ int main(int argc, char** argv)
         board.clearLog();
         QElapsedTimer t;
         t.start();
+        const double t0 = programSeconds();
         d.ditimer_Timer(); // the tick, its values shown at its end
         took += t.nsecsElapsed() / 1e9;
+        bench::traceTick(board, t0);
         failures += form6().failed() ? 1 : 0;
         for (const boardsim::LogEntry& e : board.log())
             wire += board.wireTime(static_cast<int>(e.bytes.size()));

@@ -281,7 +281,7 @@ QString Form1::panel(int panel)
     if (panel < 1 || panel > 8)
         return {};
     load();
-    return ui_->panels[panel - 1]->text();
+    return ui_->panels[panel - 1]->panelText();
 }
 
 void Form1::setAlarmPicture(bool alarm)
