@@ -86,8 +86,10 @@ int main(int argc, char** argv)
             board.clearLog();
             QElapsedTimer t;
             t.start();
+            const double t0 = programSeconds();
             d.dlapply_Click();
             const double took = t.nsecsElapsed() / 1e9;
+            bench::traceTick(board, t0);
             double wire = 0;
             for (const boardsim::LogEntry& e : board.log())
                 wire += board.wireTime(static_cast<int>(e.bytes.size()));
