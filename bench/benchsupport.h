@@ -5,6 +5,9 @@
 // put on an emulated line to a simulated board.
 
 #include "../tools/boardsim/boardsim.h"
+#include "../tools/boardsim/commands_iosetup.h"
+#include "../tools/boardsim/commands_setup.h"
+#include "../tools/boardsim/commands_status.h"
 #include "../tools/boardsim/transports.h"
 #include "app/form1.h"
 #include "app/openjob.h"
@@ -265,6 +268,69 @@ inline void closeEmulatedLine(boardsim::Board& board)
 {
     form6().MSComm1().setPortOpen(false);
     board.setBaud(0);
+}
+
+// What a main board answers to the status window's ticks.
+inline void statusCommands(boardsim::Board& board)
+{
+    boardsim::addBlockCommands(board);
+    boardsim::addIosetupCommands(board);
+    boardsim::addStatusCommands(board);
+}
+
+// The program as the user has it while a live window polls: connected over
+// TCP to the board on the loopback port, the job "Site" open with the file
+// of board 1, the main window shown. Returns the job folder; empty (after
+// saying so) when the board did not answer.
+inline QString startOnline(const BoardProcess& sim, const QString& home, const char* what)
+{
+    if (!sim.port() || !connectOverTcp(sim.port())) {
+        std::printf("%s: the simulated board did not answer over TCP\n", what);
+        return {};
+    }
+    const QString job = openSiteJob(home);
+    form1().mainWindow()->show();
+    return job;
+}
+
+// Moves the link from TCP to an emulated 9600-baud line to a main board of
+// that firmware made here, and times ten ticks (after one that settles the
+// board's set-up reads), each followed by a short pause: prints the frames
+// of a tick, its time and the pure wire time of its bytes.
+inline void measureTicks(const char* what, int firmware, const std::function<void()>& tick)
+{
+    form6().tcpClient().close();
+    form6().comm.internetflg = false;
+    boardsim::Board board(1, firmware);
+    statusCommands(board);
+    boardsim::PtyPort pty(board);
+    if (!openEmulatedLine(pty, board, 9600)) {
+        std::printf("%s: no pseudo-terminal\n", what);
+        return;
+    }
+    tick();
+    constexpr int kTicks = 10;
+    double took = 0, wire = 0;
+    int failures = 0, frames = 0;
+    for (int i = 0; i < kTicks; ++i) {
+        board.clearLog();
+        QElapsedTimer t;
+        t.start();
+        const double t0 = programSeconds();
+        tick();
+        took += t.nsecsElapsed() / 1e9;
+        traceTick(board, t0);
+        failures += form6().failed() ? 1 : 0;
+        for (const boardsim::LogEntry& e : board.log())
+            wire += board.wireTime(static_cast<int>(e.bytes.size()));
+        frames += static_cast<int>(board.requests().size());
+        Wait(0.05);
+    }
+    std::printf("%s at firmware %d, 9600 baud: %d frames a tick, %.3f s a tick, wire time %.3f s, ratio %.3f "
+                "(aim: at most 1.05; %d failed)\n",
+                what, firmware, frames / kTicks, took / kTicks, wire / kTicks, wire > 0 ? took / wire : 0.0,
+                failures);
+    closeEmulatedLine(board);
 }
 
 } // namespace tvx::bench

@@ -11,9 +11,6 @@
 //   bench_screens [seconds to poll, 30 by default]
 // With BENCH_TRACE set, every tick's frames are printed with their times.
 
-#include "../tools/boardsim/commands_iosetup.h"
-#include "../tools/boardsim/commands_setup.h"
-#include "../tools/boardsim/commands_status.h"
 #include "app/livedata.h"
 #include "app/openers.h"
 #include "benchsupport.h"
@@ -22,7 +19,6 @@
 #include "shell/startup.h"
 #include "status/dostat.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <cstdio>
 
@@ -30,11 +26,9 @@ using namespace tvx;
 
 namespace {
 
-void statusCommands(boardsim::Board& board)
+void boardCommands(boardsim::Board& board)
 {
-    boardsim::addBlockCommands(board);
-    boardsim::addIosetupCommands(board);
-    boardsim::addStatusCommands(board);
+    bench::statusCommands(board);
     boardsim::setInputCount(board, 1, 712);
 }
 
@@ -55,28 +49,24 @@ bool writeGraphics(const QString& jobpath)
 int main(int argc, char** argv)
 {
     const double seconds = bench::pollSeconds(argc, argv);
-    bench::BoardProcess sim(1, 18, statusCommands);
+    bench::BoardProcess sim(1, 18, boardCommands);
     bench::offscreenByDefault();
     QApplication app(argc, argv);
     QTemporaryDir home;
     startup::install();
     bench::setUpProgram(home.path());
     bench::printBuild("bench_screens");
-    Form1& f = form1();
 
-    // 1. Polling over loopback TCP.
-    if (!sim.port() || !bench::connectOverTcp(sim.port())) {
-        std::printf("screen polling: the simulated board did not answer over TCP\n");
+    // 1. Polling over loopback TCP, on the status window's timer.
+    const QString job = bench::startOnline(sim, home.path(), "screen polling");
+    if (job.isEmpty())
         return 1;
-    }
-    if (!writeGraphics(bench::openSiteJob(home.path()))) {
+    if (!writeGraphics(job)) {
         std::printf("screen polling: the graphics file could not be written\n");
         return 1;
     }
-    f.mainWindow()->show();
     openers::open(QStringLiteral("graphic"));
-    Graphic& g = graphic();
-    QLineEdit* box = g.box(101);
+    QLineEdit* box = graphic().box(101);
     if (!box) {
         std::printf("screen polling: the screen has no value box\n");
         return 1;
@@ -90,41 +80,12 @@ int main(int argc, char** argv)
                 wall, qPrintable(box->text()), changes, cpu, 100.0 * cpu / wall);
     std::fflush(stdout);
 
-    // 2. Ticks on the emulated 9600-baud line, driven here one at a time.
+    // 2. Ticks on the emulated line, driven here one at a time, each filling
+    // the screen's box at its end.
     Dostat& d = dostat();
     livedata::liveData()->setTimerEnabled(false);
     waitFor(5, [&d] { return !d.live().ticking(); });
-    form6().tcpClient().close();
-    form6().comm.internetflg = false;
-    boardsim::Board board(1, 18);
-    statusCommands(board);
-    boardsim::PtyPort pty(board);
-    if (!bench::openEmulatedLine(pty, board, 9600)) {
-        std::printf("screen ticks: no pseudo-terminal\n");
-        return 0;
-    }
-    d.ditimer_Timer();
-    constexpr int kTicks = 10;
-    double took = 0, wire = 0;
-    int failures = 0, count = 0;
-    for (int i = 0; i < kTicks; ++i) {
-        board.clearLog();
-        QElapsedTimer t;
-        t.start();
-        const double t0 = programSeconds();
-        d.ditimer_Timer(); // the tick, the screen's boxes filled at its end
-        took += t.nsecsElapsed() / 1e9;
-        bench::traceTick(board, t0);
-        failures += form6().failed() ? 1 : 0;
-        for (const boardsim::LogEntry& e : board.log())
-            wire += board.wireTime(static_cast<int>(e.bytes.size()));
-        count += static_cast<int>(board.requests().size());
-        Wait(0.05);
-    }
-    std::printf("screen tick at firmware 18, 9600 baud: %d frames a tick, %.3f s a tick, wire time %.3f s, "
-                "ratio %.3f (aim: at most 1.05; %d failed)\n",
-                count / kTicks, took / kTicks, wire / kTicks, wire > 0 ? took / wire : 0.0, failures);
-    bench::closeEmulatedLine(board);
+    bench::measureTicks("screen tick", 18, [&d] { d.ditimer_Timer(); });
     WindowRegistry::instance().reset();
     return 0;
 }
