@@ -7,36 +7,26 @@
 
 namespace tvx {
 
-bool showText(QLabel* label, const QString& text)
+namespace {
+template <class W>
+bool change(W* w, const QString& text, QString (W::*get)() const, void (W::*set)(const QString&))
 {
-    if (!label || label->text() == text)
+    if (!w || (w->*get)() == text)
         return false;
-    label->setText(text);
+    (w->*set)(text);
     return true;
 }
+} // namespace
 
-bool showText(QLineEdit* box, const QString& text)
-{
-    if (!box || box->text() == text)
-        return false;
-    box->setText(text);
-    return true;
-}
-
+bool showText(QLabel* label, const QString& text) { return change(label, text, &QLabel::text, &QLabel::setText); }
+bool showText(QLineEdit* box, const QString& text) { return change(box, text, &QLineEdit::text, &QLineEdit::setText); }
 bool showText(QAbstractButton* button, const QString& text)
 {
-    if (!button || button->text() == text)
-        return false;
-    button->setText(text);
-    return true;
+    return change(button, text, &QAbstractButton::text, &QAbstractButton::setText);
 }
-
 bool showText(QGroupBox* frame, const QString& text)
 {
-    if (!frame || frame->title() == text)
-        return false;
-    frame->setTitle(text);
-    return true;
+    return change(frame, text, &QGroupBox::title, &QGroupBox::setTitle);
 }
 
 bool showText(QWidget* control, const QString& text)
