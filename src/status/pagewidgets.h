@@ -2,6 +2,7 @@
 // Small helpers the status window's pages share.
 
 #include "common/controlindex.h"
+#include "common/showtext.h"
 #include "status/livestatus.h"
 
 #include <QObject>

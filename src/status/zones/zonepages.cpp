@@ -1,6 +1,5 @@
 #include "status/zones/zonepages.h"
 
-#include "common/showtext.h"
 #include "status/pagewidgets.h"
 
 #include <QAbstractButton>
