@@ -1,79 +1,78 @@
-// Status-window benchmark against the simulated board (not a test): full
-// refresh ticks of a main board at firmware 18 on an emulated 9600-baud line
-// (pseudo-terminal).
-//  1. the time of a tick's exchanges divided by the pure wire time of their
-//     bytes (aim: at most 1.10);
-//  2. the CPU used between ticks, while the window waits for its next tick
-//     (aim: a few percent of a core at most).
+// Status-window benchmark against the simulated board (not a test), a main
+// board at firmware 18:
+//  1. the CPU share of a core the program takes while "System Status" is
+//     open and polls the board on its own timer, connected over loopback TCP
+//     to a board in a process of its own (the main window shown too);
+//     aim: at most 1.5 %;
+//  2. the time of a full refresh tick on an emulated 9600-baud line
+//     (pseudo-terminal) divided by the pure wire time of its bytes;
+//     aim: at most 1.05.
+//
+//   bench_status [seconds to poll, 30 by default]
+// With BENCH_TRACE set, every tick's frames are printed with their times.
 
-#include "../tools/boardsim/commands_iosetup.h"
-#include "../tools/boardsim/commands_setup.h"
-#include "../tools/boardsim/commands_status.h"
+#include "app/openers.h"
 #include "benchsupport.h"
-#include "common/wait.h"
+#include "shell/startup.h"
 #include "status/dostat.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
 
 using namespace tvx;
-using bench::cpuSeconds;
+
+namespace {
+
+// The frames the window exchanged while polling: every completed reply shows
+// "Data Transfer Complete..." in the status line, every failed one a failure
+// word.
+struct FrameCount {
+    int good = 0, failed = 0;
+    void connect()
+    {
+        QObject::connect(&form6(), &Form6::statusShown, &form6(), [this](const QString& t) {
+            if (t.startsWith(u"Data Transfer Complete"))
+                ++good;
+            else if (t.startsWith(u"No Response") || t.startsWith(u"Partial Response") ||
+                     t.startsWith(u"Complete Response") || t.startsWith(u"Critical Comm"))
+                ++failed;
+        });
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    const bench::Program program(argc, argv);
-    Form1& f = form1();
-    f.online = 1;
-    f.btype = 1;
+    const double seconds = bench::pollSeconds(argc, argv);
+    bench::BoardProcess sim(1, 18, bench::statusCommands);
+    bench::offscreenByDefault();
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    startup::install();
+    bench::setUpProgram(home.path());
+    bench::printBuild("bench_status");
 
-    boardsim::Board board(1, 18);
-    boardsim::addBlockCommands(board);
-    boardsim::addIosetupCommands(board);
-    boardsim::addStatusCommands(board);
-    boardsim::PtyPort pty(board);
-    if (!bench::openEmulatedLine(pty, board, 9600)) {
-        std::printf("status ticks: no pseudo-terminal\n");
-        return 0;
-    }
-
+    // 1. Polling over loopback TCP, on the window's own timer.
+    if (bench::startOnline(sim, home.path(), "status polling").isEmpty())
+        return 1;
+    FrameCount frames;
+    frames.connect();
+    openers::open(QStringLiteral("dostat"));
     Dostat& d = dostat();
-    d.show();
-    // "Auto - Update" off: the ticks below are driven here, one at a time.
-    d.control<QCheckBox>(QStringLiteral("autorec"))->click();
-    d.live().tick(); // the first tick also reads the input set-up
+    double wall = 0;
+    const double cpu = bench::runEventLoop(seconds, &wall);
+    std::printf("status polling over loopback TCP at firmware 18: %.1f s, %d frames (%d failed), %.3f s CPU: "
+                "%.2f%% of a core (aim: at most 1.5%%)\n",
+                wall, frames.good + frames.failed, frames.failed, cpu, 100.0 * cpu / wall);
+    std::fflush(stdout);
 
-    constexpr int kTicks = 10;
-    double took = 0, wire = 0, idleCpu = 0, idleWall = 0;
-    int failures = 0, frames = 0;
-    for (int i = 0; i < kTicks; ++i) {
-        board.clearLog();
-        QElapsedTimer t;
-        t.start();
-        d.live().tick();
-        const double tick = t.nsecsElapsed() / 1e9;
-        took += tick;
-        failures += form6().failed() ? 1 : 0;
-        for (const boardsim::LogEntry& e : board.log())
-            wire += board.wireTime(static_cast<int>(e.bytes.size()));
-        frames += static_cast<int>(board.requests().size());
-
-        // Between ticks: the window shows the values and waits for its timer
-        // (1000 ms from the start of the tick).
-        const double c0 = cpuSeconds();
-        QElapsedTimer idle;
-        idle.start();
-        Wait(std::max(0.1, 1.0 - tick));
-        idleCpu += cpuSeconds() - c0;
-        idleWall += idle.nsecsElapsed() / 1e9;
-    }
-    std::printf("status tick at firmware 18, 9600 baud: %d frames a tick, %.3f s a tick, wire time %.3f s, "
-                "ratio %.3f (%d failed)\n",
-                frames / kTicks, took / kTicks, wire / kTicks, took / wire, failures);
-    std::printf("between ticks: %.2f s waited, %.4f s CPU: %.2f%% of a core\n", idleWall, idleCpu,
-                100.0 * idleCpu / idleWall);
+    // 2. Ticks on the emulated line, driven here one at a time, each showing
+    // its values at its end.
+    d.control<QCheckBox>(QStringLiteral("autorec"))->click(); // "Auto - Update" off
+    waitFor(5, [&d] { return !d.live().ticking(); });
+    bench::measureTicks("status tick", 18, [&d] { d.ditimer_Timer(); });
     d.discardControls();
-    form6().MSComm1().setPortOpen(false);
+    WindowRegistry::instance().reset();
     return 0;
 }

@@ -1,8 +1,9 @@
-// Bulk-transfer benchmark against the simulated board (not a test): a full
-// send and a full retrieve of every data set of one main board at firmware
-// 24 on an emulated 9600-baud line (pseudo-terminal). Prints the time of
-// each divided by the pure wire time of its bytes (aim: at most 1.10 beyond
-// the pauses the passes make on purpose, which are printed apart).
+// Bulk-transfer benchmark against the simulated board (not a test): five
+// runs of a full send and a full retrieve of every data set of one main
+// board at firmware 24 on an emulated 9600-baud line (pseudo-terminal).
+// Prints the time of each divided by the pure wire time of its bytes, beyond
+// the pauses the passes make on purpose (printed apart), as min / median /
+// max of the five runs (aim: a median of at most 1.05).
 
 #include "../tools/boardsim/commands_alarms.h"
 #include "../tools/boardsim/commands_analogout.h"
@@ -28,7 +29,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tvx;
 
@@ -39,6 +42,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     startup::install();
     bench::setUpProgram(home.path());
+    bench::printBuild("bench_transfer");
     Form1& f = form1();
     f.online = 1;
 
@@ -74,22 +78,38 @@ int main(int argc, char** argv)
 
     Dwnload& d = dwnload();
     d.load();
+    constexpr int kRuns = 5;
+    std::vector<double> ratios[2];
+    for (int run = 1; run <= kRuns; ++run) {
+        for (bool retrieve : {false, true}) {
+            d.dlmode = retrieve;
+            board.clearLog();
+            QElapsedTimer t;
+            t.start();
+            const double t0 = programSeconds();
+            d.dlapply_Click();
+            const double took = t.nsecsElapsed() / 1e9;
+            bench::traceTick(board, t0);
+            double wire = 0;
+            for (const boardsim::LogEntry& e : board.log())
+                wire += board.wireTime(static_cast<int>(e.bytes.size()));
+            // The meter set-up read pauses 1 s between its two reads.
+            const double pauses = retrieve ? 1.0 : 0.0;
+            const double ratio = wire > 0 ? (took - pauses) / wire : 0.0;
+            ratios[retrieve].push_back(ratio);
+            std::printf("run %d, bulk %s at firmware 24, 9600 baud: %d frames, %.3f s, wire time %.3f s, "
+                        "pauses %.3f s, ratio beyond the pauses %.3f, %s failed data sets\n",
+                        run, retrieve ? "retrieve" : "send", static_cast<int>(board.requests().size()), took, wire,
+                        pauses, ratio, qPrintable(d.tally().failcount()));
+            std::fflush(stdout);
+        }
+    }
     for (bool retrieve : {false, true}) {
-        d.dlmode = retrieve;
-        board.clearLog();
-        QElapsedTimer t;
-        t.start();
-        d.dlapply_Click();
-        const double took = t.nsecsElapsed() / 1e9;
-        double wire = 0;
-        for (const boardsim::LogEntry& e : board.log())
-            wire += board.wireTime(static_cast<int>(e.bytes.size()));
-        // The meter set-up read pauses 1 s between its two reads.
-        const double pauses = retrieve ? 1.0 : 0.0;
-        std::printf("bulk %s at firmware 24, 9600 baud: %d frames, %.3f s, wire time %.3f s, pauses %.3f s, "
-                    "ratio beyond the pauses %.3f, %s failed data sets\n",
-                    retrieve ? "retrieve" : "send", static_cast<int>(board.requests().size()), took, wire, pauses,
-                    wire > 0 ? (took - pauses) / wire : 0.0, qPrintable(d.tally().failcount()));
+        std::vector<double>& r = ratios[retrieve];
+        std::sort(r.begin(), r.end());
+        std::printf("bulk %s, %d runs: ratio beyond the pauses min %.3f, median %.3f, max %.3f "
+                    "(aim: a median of at most 1.05)\n",
+                    retrieve ? "retrieve" : "send", kRuns, r.front(), r[r.size() / 2], r.back());
     }
     d.discardControls();
     form6().MSComm1().setPortOpen(false);

@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/showtext.h"
 #include "common/statuspanel.h"
 #include "common/wait.h"
 #include "seeddb/seeddb.h"
@@ -208,7 +209,7 @@ void Form1::controlsReleased()
 void Form1::setCombox(const QString& text)
 {
     load();
-    ui_->combox->setText(text);
+    showText(ui_->combox, text);
     ui_->panels[1]->setPanelText(text);
 }
 QString Form1::combox()
@@ -220,7 +221,7 @@ QString Form1::combox()
 void Form1::setLinestat(const QString& text)
 {
     load();
-    ui_->linestat->setText(text);
+    showText(ui_->linestat, text);
     ui_->panels[0]->setPanelText(QStringLiteral("Status: ") + text);
 }
 QString Form1::linestat()
@@ -234,7 +235,7 @@ void Form1::setVersion(const QString& text)
     load();
     // The board version is always shown with at least three digits.
     const QString v = fmt(numval(text), u"000");
-    ui_->version->setText(v);
+    showText(ui_->version, v);
     ui_->panels[4]->setPanelText(QStringLiteral("Version: ") + v);
 }
 QString Form1::version()
@@ -250,7 +251,7 @@ double Form1::versionValue()
 void Form1::setUpdatestat(const QString& text)
 {
     load();
-    ui_->updatestat->setText(text);
+    showText(ui_->updatestat, text);
 }
 QString Form1::updatestat()
 {
@@ -260,7 +261,7 @@ QString Form1::updatestat()
 void Form1::setAddressbox(const QString& text)
 {
     load();
-    ui_->addressbox->setText(text);
+    showText(ui_->addressbox, text);
 }
 QString Form1::addressbox()
 {
@@ -281,7 +282,7 @@ QString Form1::panel(int panel)
     if (panel < 1 || panel > 8)
         return {};
     load();
-    return ui_->panels[panel - 1]->text();
+    return ui_->panels[panel - 1]->panelText();
 }
 
 void Form1::setAlarmPicture(bool alarm)

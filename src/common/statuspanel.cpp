@@ -1,6 +1,8 @@
 #include "common/statuspanel.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 
 namespace tvx {
@@ -13,41 +15,62 @@ StatusPanel::StatusPanel(int width, const QString& description, QWidget* parent)
     setToolTip(description);
 }
 
+bool StatusPanel::isPicture() const
+{
+    return text_.isEmpty() && !pixmap().isNull();
+}
+
 void StatusPanel::setPanelText(const QString& text)
 {
-    setText(text);
+    if (text == text_ && !isPicture())
+        return;
+    if (!pixmap().isNull())
+        clear(); // a text replaces the picture
+    text_ = text;
+    update();
     updateTip();
 }
 
 QString StatusPanel::shownText() const
 {
-    const int room = contentsRect().width() - 2 * margin() - 2 * indent();
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+    const int room = std::max(0, contentsRect().width() - 2 * margin() - 2 * indent());
+    if (room != shownRoom_ || text_ != shownFor_) {
+        shown_ = fontMetrics().elidedText(text_, Qt::ElideRight, room);
+        shownFor_ = text_;
+        shownRoom_ = room;
+    }
+    return shown_;
 }
 
 bool StatusPanel::elided() const
 {
-    return !text().isEmpty() && shownText() != text();
+    return !text_.isEmpty() && shownText() != text_;
+}
+
+// As high as a label of one line of text (or as its picture), as wide as
+// the panel was made.
+QSize StatusPanel::hint(QSize labelHint) const
+{
+    if (!pixmap().isNull())
+        return {width_, labelHint.height()};
+    const QMargins m = contentsMargins();
+    return {width_, fontMetrics().height() + 2 * margin() + m.top() + m.bottom()};
 }
 
 QSize StatusPanel::sizeHint() const
 {
-    QSize s = QLabel::sizeHint();
-    s.setWidth(width_);
-    return s;
+    return hint(pixmap().isNull() ? QSize() : QLabel::sizeHint());
 }
 
 QSize StatusPanel::minimumSizeHint() const
 {
-    QSize s = QLabel::minimumSizeHint();
-    s.setWidth(width_);
-    return s;
+    return hint(pixmap().isNull() ? QSize() : QLabel::minimumSizeHint());
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event)
 {
-    if (text().isEmpty()) {
-        QLabel::paintEvent(event); // a picture panel
+    if (text_.isEmpty()) {
+        QLabel::paintEvent(event); // a picture panel, or an empty one
         return;
     }
     QFrame::paintEvent(event);
@@ -59,12 +82,24 @@ void StatusPanel::paintEvent(QPaintEvent* event)
 void StatusPanel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    updateTip();
+    if (event->size().width() != event->oldSize().width())
+        updateTip();
+}
+
+void StatusPanel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        shownRoom_ = -1; // cut again with the new font
+        updateTip();
+    }
 }
 
 void StatusPanel::updateTip()
 {
-    setToolTip(elided() ? text() : description_);
+    const QString tip = elided() ? text_ : description_;
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 } // namespace tvx

@@ -3,6 +3,12 @@
 // than its own width, so the panels beside it are never drawn over. A text
 // longer than the panel is shown cut with "..." and offered whole as the
 // panel's tool tip; otherwise the tool tip names the panel.
+//
+// The link writes the communications panel several times a frame, so a new
+// text costs only the repaint of its own panel: the panel's size never
+// depends on its text (the status bar is not laid out again), setting the
+// text it shows already changes nothing, and the cut text and the tool tip
+// are worked out again only when the text or the width changes.
 
 #include <QLabel>
 #include <QString>
@@ -14,8 +20,11 @@ class StatusPanel : public QLabel {
 public:
     StatusPanel(int width, const QString& description, QWidget* parent = nullptr);
 
-    // Sets the text (text() keeps it whole) and the tool tip that goes with it.
+    // Sets the text (panelText() keeps it whole) and the tool tip that goes
+    // with it; nothing when the panel shows that text already. A picture
+    // panel (setPixmap) shows no text.
     void setPanelText(const QString& text);
+    const QString& panelText() const { return text_; }
     // The text as it is drawn now (cut when the panel is too narrow).
     QString shownText() const;
     bool elided() const;
@@ -26,12 +35,20 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateTip();
+    bool isPicture() const;
+    QSize hint(QSize labelHint) const;
 
     int width_;
     QString description_;
+    QString text_;
+    // The text as last cut, for the text and the room it was cut for.
+    mutable QString shown_;
+    mutable QString shownFor_;
+    mutable int shownRoom_ = -1;
 };
 
 } // namespace tvx

@@ -59,12 +59,34 @@ bool Window::unload(UnloadMode mode)
     return true;
 }
 
+QObject* Window::knownControl(const QString& objectName) const
+{
+    const auto it = known_.find(objectName);
+    if (it == known_.end())
+        return nullptr;
+    QObject* c = it->second.data();
+    // Renamed or moved away since: look again.
+    if (!c || c->objectName() != objectName)
+        return nullptr;
+    for (QObject* p = c->parent(); p; p = p->parent())
+        if (p == form_)
+            return c;
+    return nullptr;
+}
+
+void Window::noteControl(const QString& objectName, QObject* control)
+{
+    if (control)
+        known_[objectName] = control;
+}
+
 void Window::destroyForm()
 {
     QWidget* f = form_;
     if (!f)
         return;
     form_ = nullptr;
+    known_.clear();
     f->removeEventFilter(this);
     f->hide();
     // The controls may be in the middle of one of their own handlers (an
@@ -84,6 +106,7 @@ void Window::discardControls()
     if (!f)
         return;
     form_ = nullptr;
+    known_.clear();
     f->removeEventFilter(this);
     delete f;
     WindowRegistry::instance().noteUnloaded(this);

@@ -36,12 +36,18 @@ public:
 
     // The window's top-level widget; loads the window when it is not loaded.
     QWidget* form();
-    // Finds one of the window's controls by name; loads the window.
+    // Finds one of the window's controls by name; loads the window. The
+    // controls are looked up by name once: later calls with the same name
+    // take the control found then (while it still has that name).
     template <class T = QWidget> T* control(const QString& objectName) {
         QWidget* f = form();
         if (f->objectName() == objectName)
             return qobject_cast<T*>(f);
-        return f->findChild<T*>(objectName);
+        if (T* known = qobject_cast<T*>(knownControl(objectName)))
+            return known;
+        T* found = f->findChild<T*>(objectName);
+        noteControl(objectName, found);
+        return found;
     }
 
     // Creates the controls and runs the load step; nothing when loaded.
@@ -84,8 +90,11 @@ private:
     void destroyForm();
     // Loads the window; false when it is gone again once the load is over.
     bool loadForShowing();
+    QObject* knownControl(const QString& objectName) const;
+    void noteControl(const QString& objectName, QObject* control);
 
     QString name_;
+    std::unordered_map<QString, QPointer<QObject>> known_; // controls found by name
     QWidget* form_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;
     bool unloading_ = false;

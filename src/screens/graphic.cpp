@@ -7,6 +7,7 @@
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/userfile.h"
+#include "common/showtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -99,9 +100,13 @@ public:
         if (!hasBox(index))
             return;
         QLineEdit* b = g_.boxes_[index];
-        b->setText(v.text);
-        if (v.colour)
+        showText(b, v.text);
+        // A colour once given stays until another comes; a style sheet is
+        // costly to apply, so only a new colour is.
+        if (v.colour && b->property("colourShown") != QVariant(*v.colour)) {
+            b->setProperty("colourShown", *v.colour);
             b->setStyleSheet(colourSheet(*v.colour));
+        }
     }
 
 private:

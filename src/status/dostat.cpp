@@ -205,9 +205,9 @@ QWidget* Dostat::createForm()
     actions.sending = [this](bool on) {
         if (iodone_)
             iodone_->setEnabled(!on);
-        if (auto* t = form()->findChild<QTabWidget*>(QStringLiteral("SSTab2")))
+        if (auto* t = zonePage_.get<QTabWidget>(QStringLiteral("SSTab2")))
             t->setEnabled(!on);
-        if (auto* b = form()->findChild<QPushButton*>(QStringLiteral("saveall")))
+        if (auto* b = zonePage_.get<QPushButton>(QStringLiteral("saveall")))
             b->setEnabled(!on);
         QCoreApplication::processEvents();
     };
@@ -356,6 +356,9 @@ QWidget* Dostat::createForm()
     const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().height() - frame.top() - frame.bottom() : whole;
     w->resize(w->sizeHint().width(), std::min(whole, room));
+    // The controls the ticks show their values in, found once.
+    page_ = ControlIndex(w);
+    zonePage_ = ControlIndex(zone);
     return w;
 }
 
@@ -366,6 +369,8 @@ void Dostat::controlsReleased()
     globalenb_ = nullptr;
     iodone_ = nullptr;
     dojobfile_ = nullptr;
+    page_ = ControlIndex();
+    zonePage_ = ControlIndex();
 }
 
 QAbstractButton* Dostat::exitButton()
@@ -379,9 +384,9 @@ void Dostat::render()
     if (!isLoaded())
         return;
     QWidget* w = form();
-    status::showAll(w, live_.shown);
+    status::showAll(page_, live_.shown);
     for (const auto& [name, on] : live_.checked) {
-        auto* b = w->findChild<QRadioButton*>(name);
+        auto* b = page_.get<QRadioButton>(name);
         if (!b || b->isChecked() == on)
             continue;
         // A value the pair does not know leaves both clear: an exclusive
@@ -391,22 +396,26 @@ void Dostat::render()
         b->setAutoExclusive(true);
     }
     for (const auto& [name, v] : live_.bars)
-        if (auto* b = w->findChild<QProgressBar*>(name))
+        if (auto* b = page_.get<QProgressBar>(name))
             b->setValue(std::clamp(v, 0, 100));
     for (const auto& [name, on] : live_.visible)
-        if (auto* c = w->findChild<QWidget*>(name); c && c->isHidden() == on)
+        if (auto* c = page_.find(name); c && c->isHidden() == on)
             c->setVisible(on);
-    zones::renderZonePages(w->findChild<QWidget*>(QStringLiteral("zonepage")), zones_);
-    if (auto* t2 = w->findChild<QTabWidget*>(QStringLiteral("SSTab2")))
+    zones::renderZonePages(zonePage_, zones_);
+    auto setTabText = [](QTabWidget* t, int i, const QString& text) {
+        if (t && t->tabText(i) != text)
+            t->setTabText(i, text);
+    };
+    if (auto* t2 = page_.get<QTabWidget>(QStringLiteral("SSTab2")))
         for (int i = 0; i < 4; ++i)
             if (auto it = live_.shown.find(n("SSTab2_", i)); it != live_.shown.end())
-                t2->setTabText(i, it->second.text);
-    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+                setTabText(t2, i, it->second.text);
+    auto* tabs = page_.get<QTabWidget>(QStringLiteral("SSTab1"));
     if (live_.tab)
         tabs->setCurrentIndex(*live_.tab);
     if (!live_.tabCaption.isEmpty())
-        tabs->setTabText(0, live_.tabCaption);
-    if (!live_.windowCaption.isEmpty())
+        setTabText(tabs, 0, live_.tabCaption);
+    if (!live_.windowCaption.isEmpty() && w->windowTitle() != live_.windowCaption)
         w->setWindowTitle(live_.windowCaption);
 }
 
@@ -637,7 +646,8 @@ void Dostat::filechange()
 void Dostat::vavdbopen()
 {
     QStringList items;
-    if (auto* list = form()->findChild<QListWidget*>(QStringLiteral("vavlist")))
+    form();
+    if (auto* list = page_.get<QListWidget>(QStringLiteral("vavlist")))
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
     zones_.vavdbopen(items);
@@ -646,7 +656,8 @@ void Dostat::vavdbopen()
 
 void Dostat::vavdbload()
 {
-    if (auto* list = form()->findChild<QListWidget*>(QStringLiteral("vavlist"))) {
+    form();
+    if (auto* list = page_.get<QListWidget>(QStringLiteral("vavlist"))) {
         list->clear();
         list->addItems(zones_.vavdbload());
     }

@@ -10,6 +10,7 @@
 // the whole live-data object.
 
 #include "app/datasetwindow.h"
+#include "common/controlindex.h"
 #include "status/livestatus.h"
 #include "status/zones/zonebox.h"
 
@@ -84,6 +85,8 @@ private:
     bool closeAfterTick_ = false;
     bool renderPending_ = false;
 
+    ControlIndex page_;     // the whole window
+    ControlIndex zonePage_; // the zone-box tab
     QCheckBox* autorec_ = nullptr;
     QCheckBox* slowmode_ = nullptr;
     QCheckBox* globalenb_ = nullptr;

@@ -1,5 +1,7 @@
 #include "status/pagewidgets.h"
 
+#include "common/showtext.h"
+
 #include <QApplication>
 #include <QAbstractButton>
 #include <QEvent>
@@ -43,24 +45,13 @@ void setBackColour(QWidget* w, std::optional<int> c)
     w->setPalette(p);
 }
 
-void showAll(QWidget* root, const std::map<QString, Shown>& shown)
+void showAll(const ControlIndex& page, const std::map<QString, Shown>& shown)
 {
     for (const auto& [name, s] : shown) {
-        QWidget* c = root->findChild<QWidget*>(name);
+        QWidget* c = page.find(name);
         if (!c)
             continue;
-        if (auto* l = qobject_cast<QLabel*>(c)) {
-            if (l->text() != s.text)
-                l->setText(s.text);
-        } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
-            if (e->text() != s.text)
-                e->setText(s.text);
-        } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
-            g->setTitle(s.text);
-        } else if (auto* b = qobject_cast<QAbstractButton*>(c)) {
-            if (b->text() != s.text)
-                b->setText(s.text);
-        }
+        showText(c, s.text);
         setBackColour(c, s.colour);
     }
 }

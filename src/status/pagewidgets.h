@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers the status window's pages share.
 
-#include <QObject>
+#include "common/controlindex.h"
+#include "common/showtext.h"
 #include "status/livestatus.h"
 
+#include <QObject>
 #include <QString>
 #include <map>
 #include <functional>
@@ -30,9 +32,10 @@ QLabel* label(const QString& name, const QString& text = {});
 // the system colour.
 void setBackColour(QWidget* w, std::optional<int> c);
 
-// Shows each field in the control of its name under root: a label's,
-// box's or button's text, a frame's title, and the back colour.
-void showAll(QWidget* root, const std::map<QString, Shown>& shown);
+// Shows each field in the control of its name in the page: a label's,
+// box's or button's text, a frame's title, and the back colour. Only the
+// controls whose text or colour differs are touched.
+void showAll(const ControlIndex& page, const std::map<QString, Shown>& shown);
 
 // Double-clicks on a control (a frame) run fn.
 class DoubleClick : public QObject {

@@ -2,7 +2,10 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -232,4 +235,50 @@ TEST_F(WindowTest, FileExitAsksAndEndsAtOnce)
     EXPECT_TRUE(f.ended());
     EXPECT_EQ(f.boardfile, 0);
     EXPECT_EQ(Dialogs::shownTexts().size(), 2);
+}
+
+TEST_F(WindowTest, UnchangedStatusTextsTouchNothing)
+{
+    // The link writes the status line many times a frame; a text that is
+    // already shown leaves the panels, their tool tips and the boxes alone.
+    Form1& f = form1();
+    QMainWindow* w = f.mainWindow();
+    w->show();
+    f.setCombox("Data Transfer Complete...0.00");
+    f.setAddressbox("12");
+    QCoreApplication::processEvents();
+
+    auto* panel = w->findChild<QLabel*>("comstat");
+    auto* address = w->findChild<QLineEdit*>("addressbox");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(address, nullptr);
+    struct Count : QObject {
+        int events = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            const auto t = e->type();
+            if (t == QEvent::ToolTipChange || t == QEvent::Paint || t == QEvent::LayoutRequest)
+                ++events;
+            return false;
+        }
+    } count;
+    address->setCursorPosition(0);
+    QCoreApplication::processEvents();
+    panel->installEventFilter(&count);
+    address->installEventFilter(&count);
+    for (int i = 0; i < 3; ++i) {
+        f.setCombox("Data Transfer Complete...0.00");
+        f.setPanel(2, "Data Transfer Complete...0.00");
+        f.setAddressbox("12");
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count.events, 0);
+    EXPECT_EQ(address->cursorPosition(), 0);
+
+    // A new text is shown, with the panel's own tool tip.
+    f.setCombox("Sending Data ......");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.panel(2), "Sending Data ......");
+    EXPECT_EQ(panel->toolTip(), "Communications Status");
+    EXPECT_GT(count.events, 0);
 }

@@ -188,6 +188,33 @@ TEST_F(WindowTest, RegistryLoadsOnTouchAndUnloadKeepsState)
     EXPECT_EQ(&win<SampleWindow>(), &w);
 }
 
+TEST_F(WindowTest, ControlsByNameFollowNewLoadsRenamesAndNewControls)
+{
+    auto& w = win<SampleWindow>();
+    QLabel* first = w.control<QLabel>("sampleLabel");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(w.control<QLabel>("sampleLabel"), first);
+    EXPECT_EQ(w.control<QPushButton>("sampleLabel"), nullptr); // not of that kind
+
+    // Renamed: found by its new name only; a control made later is found too.
+    first->setObjectName("renamed");
+    EXPECT_EQ(w.control<QLabel>("sampleLabel"), nullptr);
+    EXPECT_EQ(w.control<QLabel>("renamed"), first);
+    auto* later = new QLabel(w.form());
+    later->setObjectName("sampleLabel");
+    EXPECT_EQ(w.control<QLabel>("sampleLabel"), later);
+    delete later;
+    EXPECT_EQ(w.control<QLabel>("sampleLabel"), nullptr);
+
+    // A new load has new controls.
+    EXPECT_TRUE(w.unload());
+    QLabel* again = w.control<QLabel>("sampleLabel");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, w.label);
+    w.discardControls();
+    EXPECT_NE(w.control<QLabel>("sampleLabel"), nullptr);
+}
+
 TEST_F(WindowTest, SnapshotWalkSurvivesUnloadingDuringTheWalk)
 {
     auto& a = win<SampleWindow>();

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -388,6 +389,54 @@ TEST_F(GraphicTest, DamagedPicturesAreRefusedClearly)
         EXPECT_TRUE(shown.isEmpty() || shown == QStringList{"File Error  481  Invalid picture"}) << round;
         g.selector(0)->click();
     }
+}
+
+
+// Counts the events of some kinds that reach one widget.
+class EventCount : public QObject {
+public:
+    EventCount(QWidget* w, std::initializer_list<QEvent::Type> kinds) : kinds_(kinds) { w->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (kinds_.contains(e->type()))
+            ++count;
+        return false;
+    }
+
+private:
+    QList<QEvent::Type> kinds_;
+};
+
+TEST_F(GraphicTest, TicksTouchOnlyTheBoxesWhoseValueChanged)
+{
+    writeFile({{0, "Boiler Room"}, {101, "0,DIDATA,Door,3,1,2000,3000,655,255,101,0,ON-OFF"}});
+    graphic().show();
+    Graphic& g = graphic();
+    live.vars = {{"autocnt", "0"}, {"dodicommflg", "True"}};
+    live.fields["di1"] = {QStringLiteral("ON"), 65280};
+    livedata::graphicHooks().loadvalue();
+    QLineEdit* box = g.box(101);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("ON"));
+    EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("rgb(0,255,0)")));
+    box->setCursorPosition(1);
+    QCoreApplication::processEvents();
+
+    // The same value and colour again: the box is left as it is.
+    EventCount changes(box, {QEvent::StyleChange, QEvent::Paint, QEvent::UpdateRequest});
+    for (int tick = 0; tick < 3; ++tick) {
+        livedata::graphicHooks().loadvalue();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(box->cursorPosition(), 1);
+
+    // A new value and a new colour are shown.
+    live.fields["di1"] = {QStringLiteral("OFF"), 255};
+    livedata::graphicHooks().loadvalue();
+    EXPECT_EQ(box->text(), QStringLiteral("OFF"));
+    EXPECT_TRUE(box->styleSheet().contains(QStringLiteral("rgb(255,0,0)")));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -297,3 +298,44 @@ TEST_F(DostatWindow, AHiddenWindowUnloadsAfterItsTick)
 }
 
 } // namespace
+
+TEST_F(DostatWindow, TicksTouchOnlyTheControlsWhoseValueChanged)
+{
+    boardsim::setOutputBits(*board, 0x00);
+    open();
+    d.show();
+    d.ditimer_Timer();
+    d.ditimer_Timer();
+    pumpEvents(30);
+    EXPECT_EQ(text("oiText9"), "OFF");
+
+    // Ticks that bring the same values leave those controls alone.
+    struct Count : QObject {
+        QStringList touched;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint || e->type() == QEvent::LayoutRequest)
+                touched << o->objectName();
+            return false;
+        }
+    } count;
+    QTabBar* tabs = d.control<QTabWidget>("SSTab1")->tabBar();
+    tabs->setObjectName("SSTab1 tabs");
+    QList<QWidget*> watched = {tabs, d.control<QWidget>("oiText9"), d.control<QWidget>("oiText10"),
+                               d.control<QWidget>("control1"), d.control<QWidget>("boardtype"),
+                               d.control<QWidget>("aitb1")};
+    for (QWidget* w : watched)
+        w->installEventFilter(&count);
+    for (int i = 0; i < 2; ++i) {
+        d.ditimer_Timer();
+        pumpEvents(30);
+    }
+    EXPECT_EQ(count.touched, QStringList());
+
+    // A value that changes is shown.
+    boardsim::setOutputBits(*board, 0x01);
+    d.ditimer_Timer();
+    pumpEvents(30);
+    EXPECT_EQ(text("oiText9"), "ON");
+    EXPECT_TRUE(count.touched.contains("oiText9"));
+}

@@ -282,14 +282,13 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
     });
 }
 
-void renderZonePages(QWidget* root, const ZoneBox& zb)
+void renderZonePages(const ControlIndex& page, const ZoneBox& zb)
 {
-    status::showAll(root, zb.shown);
+    status::showAll(page, zb.shown);
     for (int i = 0; i <= 25; ++i)
-        if (auto* e = root->findChild<QLineEdit*>(n("setupdat", i)); e && e->text() != zb.setupdat[i])
-            e->setText(zb.setupdat[i]);
+        showText(page.get<QLineEdit>(n("setupdat", i)), zb.setupdat[i]);
     for (const auto& [name, on] : zb.checked) {
-        auto* b = root->findChild<QAbstractButton*>(name);
+        auto* b = page.get<QAbstractButton>(name);
         if (!b || !b->isCheckable() || b->isChecked() == on)
             continue;
         const bool exclusive = b->autoExclusive();
@@ -299,14 +298,12 @@ void renderZonePages(QWidget* root, const ZoneBox& zb)
     }
     for (const auto& [name, on] : zb.enabled) {
         const QString control = name == QLatin1String("vavsetup") ? QStringLiteral("Frame10") : name;
-        if (auto* c = root->findChild<QWidget*>(control))
+        if (auto* c = page.find(control))
             c->setEnabled(on);
     }
-    if (auto* b = root->findChild<QPushButton*>(QStringLiteral("saveall"))) {
-        const QString caption = zb.saveallCaption == QLatin1String("Edit") ? QStringLiteral("&Edit") : zb.saveallCaption;
-        b->setText(caption);
-    }
-    if (auto* tabs = root->findChild<QTabWidget*>(QStringLiteral("SSTab2")); tabs && tabs->currentIndex() != zb.tab)
+    const QString caption = zb.saveallCaption == QLatin1String("Edit") ? QStringLiteral("&Edit") : zb.saveallCaption;
+    showText(page.get<QPushButton>(QStringLiteral("saveall")), caption);
+    if (auto* tabs = page.get<QTabWidget>(QStringLiteral("SSTab2")); tabs && tabs->currentIndex() != zb.tab)
         tabs->setCurrentIndex(zb.tab);
 }
 

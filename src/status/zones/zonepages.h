@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace tvx {
+class ControlIndex;
+}
+
 namespace tvx::zones {
 
 struct ZonePageActions {
@@ -21,7 +25,8 @@ struct ZonePageActions {
 
 // Builds the pages into page (the zone-box tab of the status window).
 void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions actions);
-// Copies the box state into the controls under root.
-void renderZonePages(QWidget* root, const ZoneBox& zb);
+// Copies the box state into the controls of the pages (indexed from the
+// zone-box tab), touching only those that differ.
+void renderZonePages(const ControlIndex& page, const ZoneBox& zb);
 
 } // namespace tvx::zones
