@@ -28,6 +28,7 @@
 #include "support/windowfit.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QTimer>
@@ -168,6 +169,12 @@ protected:
         if (kind == u"menu") {
             if (what == u"mnunew")
                 f.jobstat = 0;
+            if (what == u"mnupassords") {
+                // A level-4 password is stored, so "Pass&words" asks for it.
+                QFile pw(homeFile("Kestrix.dll"));
+                if (pw.open(QIODevice::WriteOnly))
+                    pw.write("\r\n\r\n\r\n\r\nfour\r\n\r\n 0 \r\n");
+            }
             menus::click(what);
         } else if (kind == u"key") {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A + (what.at(0).unicode() - 'A'), Qt::AltModifier);
