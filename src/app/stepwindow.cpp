@@ -24,6 +24,13 @@ QString outOfRange(const QString& what, double v, double lo, double hi)
            QStringLiteral(" - ") + numstr(hi) + QStringLiteral(")");
 }
 
+bool refuseValue(QString* why, const QString& what, double v, double lo, double hi)
+{
+    if (why)
+        *why = outOfRange(what, v, lo, hi);
+    return false;
+}
+
 void wire(StepThrough& steps, DataSetPattern& window, Hooks hooks)
 {
     DataSetPattern* w = &window;

@@ -25,6 +25,9 @@ namespace tvx::stepwindow {
 void refuse(std::uint8_t& errflg, const QString& detail = {}, MsgIcon icon = MsgIcon::None);
 // A value named with the values its place allows: "what is v (allowed lo - hi)".
 QString outOfRange(const QString& what, double v, double lo, double hi);
+// A value refused where it would be stored: names it in why (when asked
+// for) with outOfRange, and gives false.
+bool refuseValue(QString* why, const QString& what, double v, double lo, double hi);
 
 struct Hooks {
     // Takes the record on screen into the data set; false when the board

@@ -87,9 +87,7 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
     using Field = QString Screen::*;
     auto edited = [&](Field f) { return !shown || s.*f != shown->*f; };
     auto refuse = [&](int k, double v, double lo, double hi) {
-        if (why)
-            *why = stepwindow::outOfRange(fieldName(k, fw), v, lo, hi);
-        return false;
+        return stepwindow::refuseValue(why, fieldName(k, fw), v, lo, hi);
     };
     QStringList out = dat; // kept only when every value taken fits
     auto take = [&](int k, Field f, double hi) {

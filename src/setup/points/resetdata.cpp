@@ -160,9 +160,7 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
     const int d = delayPos(fw);
     auto edited = [&](QString Screen::*f) { return !shown || s.*f != shown->*f; };
     auto refuse = [&](int k, double v, double lo, double hi) {
-        if (why)
-            *why = stepwindow::outOfRange(fieldName(k, fw), v, lo, hi);
-        return false;
+        return stepwindow::refuseValue(why, fieldName(k, fw), v, lo, hi);
     };
     const bool newSensor = edited(&Screen::sensor);
     const double sensor = numval(s.sensor);

@@ -198,9 +198,7 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
     // A scaled value is taken again when its sensor changed.
     auto rescaled = [&](Field f) { return newSensor || edited(f); };
     auto refuse = [&](int k, double v, double lo, double hi) {
-        if (why)
-            *why = stepwindow::outOfRange(fieldName(k, fw), v, lo, hi);
-        return false;
+        return stepwindow::refuseValue(why, fieldName(k, fw), v, lo, hi);
     };
     const double sensorValue = numval(s.sensor);
     const int sensor = static_cast<int>(sensorValue);
