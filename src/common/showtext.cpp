@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 
 namespace tvx {
 
@@ -27,6 +28,14 @@ bool showText(QAbstractButton* button, const QString& text)
 bool showText(QGroupBox* frame, const QString& text)
 {
     return change(frame, text, &QGroupBox::title, &QGroupBox::setTitle);
+}
+
+bool showTabText(QTabWidget* tabs, int i, const QString& text)
+{
+    if (!tabs || tabs->tabText(i) == text)
+        return false;
+    tabs->setTabText(i, text);
+    return true;
 }
 
 bool showText(QWidget* control, const QString& text)

@@ -10,6 +10,7 @@ class QAbstractButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QWidget;
 
 namespace tvx {
@@ -21,7 +22,10 @@ bool showText(QLineEdit* box, const QString& text);
 bool showText(QAbstractButton* button, const QString& text);
 // A frame's title.
 bool showText(QGroupBox* frame, const QString& text);
-// Any of the above, by its kind; false for another kind of control.
+// The caption of a tab control's page i.
+bool showTabText(QTabWidget* tabs, int i, const QString& text);
+// Any of the above but a tab caption, by its kind; false for another kind of
+// control.
 bool showText(QWidget* control, const QString& text);
 
 } // namespace tvx

@@ -8,6 +8,7 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
+#include "common/showtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -402,19 +403,15 @@ void Dostat::render()
         if (auto* c = page_.find(name); c && c->isHidden() == on)
             c->setVisible(on);
     zones::renderZonePages(zonePage_, zones_);
-    auto setTabText = [](QTabWidget* t, int i, const QString& text) {
-        if (t && t->tabText(i) != text)
-            t->setTabText(i, text);
-    };
     if (auto* t2 = page_.get<QTabWidget>(QStringLiteral("SSTab2")))
         for (int i = 0; i < 4; ++i)
             if (auto it = live_.shown.find(n("SSTab2_", i)); it != live_.shown.end())
-                setTabText(t2, i, it->second.text);
+                showTabText(t2, i, it->second.text);
     auto* tabs = page_.get<QTabWidget>(QStringLiteral("SSTab1"));
     if (live_.tab)
         tabs->setCurrentIndex(*live_.tab);
     if (!live_.tabCaption.isEmpty())
-        setTabText(tabs, 0, live_.tabCaption);
+        showTabText(tabs, 0, live_.tabCaption);
     if (!live_.windowCaption.isEmpty() && w->windowTitle() != live_.windowCaption)
         w->setWindowTitle(live_.windowCaption);
 }
