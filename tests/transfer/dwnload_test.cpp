@@ -134,16 +134,17 @@ protected:
         registerDataSetWindow(name, [w] { return w; });
         return w;
     }
-    // One run over the current board file with only "Daily Schedules" ticked.
-    void runDailyOnly(bool retrieve)
+    // One run over the current board file with only that box ticked.
+    void runOnly(Box box, bool retrieve)
     {
         d.dlmode = retrieve;
         d.load();
         d.dlall()->click();
-        d.box(Box::Daily)->setChecked(true);
+        d.box(box)->setChecked(true);
         d.dlapply_Click();
         d.dlmode = false;
     }
+    void runDailyOnly(bool retrieve) { runOnly(Box::Daily, retrieve); }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -392,12 +393,7 @@ TEST_F(DwnloadTest, ReadAfterAFailedVersionCheckCountsAsSuccess)
         if (silent)
             board->commands().add(
                 7, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
-        d.dlmode = true;
-        d.load();
-        d.dlall()->click();
-        d.box(Box::Occupied)->setChecked(true);
-        d.dlapply_Click();
-        d.dlmode = false;
+        runOnly(Box::Occupied, true);
         EXPECT_EQ(count("Receive Setpoint Occupied Schedules ..."), 1); // no retry
         EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 0);
         EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
