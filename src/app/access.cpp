@@ -34,6 +34,7 @@ enum class Gate {
     None,         // level check only
     Job,          // openformchk, level check, open only when openform is 1
     JobThenLevel, // openformchk; only when it passed, the level check
+    Warning,      // openformchk (its message only warns), the level check
 };
 
 struct Rule {
@@ -44,15 +45,18 @@ struct Rule {
     bool offlineCritical;
 };
 
-// One table for the menus, the hot keys and the toolbar. A way that shows the
-// online-and-job message never opens its window afterwards, and the hot keys
-// and toolbar buttons check the level of the menu item that opens the same
-// window.
+const char* const kOnline = "You must be Online before opening this Window";
+
+// One table for the menus, the hot keys and the toolbar. A gated way that
+// shows the online-and-job message never opens its window afterwards; a
+// warning way opens it online with or without a job. The hot keys and
+// toolbar buttons check the level of the menu item that opens the same
+// window, or of the window's own opener.
 const Rule kRules[] = {
     {Way::NewJob, Gate::None, &kNewJob4, nullptr, false},
     {Way::OpenJob, Gate::None, &kOpenJob34, nullptr, false},
     {Way::PrintJob, Gate::None, &kNoLevel, nullptr, false},
-    {Way::ZentrovaSetup, Gate::Job, &k34, nullptr, false},
+    {Way::ZentrovaSetup, Gate::Warning, &kNoLevel, kOnline, false},
     {Way::TimeSchedules, Gate::Job, &k34, nullptr, false},
     {Way::SetpointSetup, Gate::Job, &k34, nullptr, false},
     {Way::SetpointRange, Gate::Job, &k34, nullptr, false},
@@ -63,18 +67,18 @@ const Rule kRules[] = {
     {Way::GlobalSetup, Gate::Job, &k34, nullptr, false},
     {Way::HistoryMode, Gate::Job, &k34, nullptr, false},
     {Way::TimeDate, Gate::JobThenLevel, &k234, nullptr, false},
-    {Way::BoardStatus, Gate::Job, &k1to4, nullptr, false},
+    {Way::BoardStatus, Gate::Warning, &k1to4, kOnline, false},
     {Way::GraphicView, Gate::Job, &k0to4, nullptr, false},
     {Way::TemperatureAlarms, Gate::Job, &k34, nullptr, false},
-    {Way::RetrieveHistory, Gate::Job, &k234, nullptr, false},
+    {Way::RetrieveHistory, Gate::Warning, &k234, kOnline, false},
     {Way::Connect, Gate::None, &k1to5, nullptr, false},
     {Way::SendData, Gate::None, &k34, "You must be online before downloading any schedules !", true},
     {Way::RetrieveData, Gate::None, &k34, "You must be online before downloading any schedules !", true},
     {Way::KeyDebug, Gate::None, &kHotKey4, nullptr, false},
     {Way::KeyLogic, Gate::None, &kHotKey4, nullptr, false},
     {Way::KeyPushbutton, Gate::Job, &k34, nullptr, false},
-    {Way::KeyManual, Gate::Job, &k34, nullptr, false},
-    {Way::KeyTimedOverride, Gate::Job, &k234, nullptr, false},
+    {Way::KeyManual, Gate::Warning, &k234, kOnline, false},
+    {Way::KeyTimedOverride, Gate::Warning, &k234, kOnline, false},
     {Way::ToolOpenJob, Gate::None, &kOpenJob34, nullptr, false},
     {Way::ToolConnect, Gate::Job, &k1to5, nullptr, false},
 };
@@ -146,6 +150,11 @@ bool mayOpen(Way way)
         openformchk();
         if (form1().openform != 1)
             return false;
+        if (!checkLevel(*r->levels))
+            return false;
+        break;
+    case Gate::Warning:
+        openformchk();
         if (!checkLevel(*r->levels))
             return false;
         break;

@@ -37,6 +37,12 @@ const char* const kLevelLabels[Pwsetup::kPasswordCount] = {"Level 0", "Level 1",
 // Masked boxes show every typed character as '*'.
 const char* const kMaskStyle = "QLineEdit { lineedit-password-character: 42; }";
 
+// What a box holds while its level keeps the stored password: the same text
+// for every stored password, whatever its length, made of characters no
+// keyboard types.
+const QChar kMaskChar(0xF8FF);
+const QString kStoredMask(8, kMaskChar);
+
 void reportFileError(const FileError& e)
 {
     Dialogs::message(QStringLiteral("File Creation Error  ") + QString::number(e.number) +
@@ -128,6 +134,11 @@ QWidget* Pwsetup::createForm()
         box->installEventFilter(focusFilter);
         QObject::connect(box, &QLineEdit::textChanged, box,
                          [box](const QString& t) { box->setCursorPosition(int(t.size())); });
+        // Any edit of the mask starts the box afresh with what was typed.
+        QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& t) {
+            if (t.contains(kMaskChar))
+                box->setText(QString(t).remove(kMaskChar));
+        });
         label->setBuddy(box);
         grid->addWidget(label, i, 0);
         grid->addWidget(box, i, 1);
@@ -204,8 +215,7 @@ void Pwsetup::pwdbopen()
     for (int i = 0; i < int(stored_.size()) && i < lines.size(); ++i)
         stored_[size_t(i)] = i < kPasswordCount ? passwordValue(lines[i]) : lines[i];
 
-    for (QLineEdit* box : boxes_)
-        box->clear();
+    showStored();
 
     const double enable = numval(stored_[6]);
     const auto enableByte = toByte(enable);
@@ -217,15 +227,39 @@ void Pwsetup::pwdbopen()
     pwenb_->setChecked(enable == 1.0);
 }
 
+void Pwsetup::showStored()
+{
+    for (int i = 0; i < kPasswordCount; ++i) {
+        if (stored_[size_t(i)].isEmpty())
+            boxes_[size_t(i)]->clear();
+        else
+            boxes_[size_t(i)]->setText(kStoredMask);
+    }
+}
+
+bool Pwsetup::keepsStored(int index) const
+{
+    return boxes_[size_t(index)]->text() == kStoredMask;
+}
+
 bool Pwsetup::pwdbload()
 {
     load();
+    // Passwords on without a level-4 password would shut everyone out of
+    // this window for good.
+    const QString& level4 = boxes_[4]->text();
+    if (pwenb_->isChecked() && (level4.isEmpty() || (keepsStored(4) && stored_[4].isEmpty()))) {
+        Dialogs::message(QString::fromLatin1(kLevel4First));
+        return false;
+    }
+    // A box left as the mask keeps its stored password, an emptied box
+    // leaves its level without one, a typed box stores the new password.
     std::array<QString, 7> lines;
     for (int i = 0; i < kPasswordCount; ++i) {
         const QString typed = boxes_[size_t(i)]->text();
         const QString& kept = stored_[size_t(i)];
-        if (!typed.isEmpty())
-            lines[size_t(i)] = hashPassword(typed);
+        if (!keepsStored(i))
+            lines[size_t(i)] = typed.isEmpty() ? QString() : hashPassword(typed);
         else if (kept.isEmpty() || isPasswordHash(kept))
             lines[size_t(i)] = kept;
         else
@@ -244,11 +278,10 @@ bool Pwsetup::pwdbload()
         reportFileError(e.failed() ? e : FileError::make(75));
         return false;
     }
-    // The boxes are emptied again so no typed password stays on screen; the
-    // stored values follow the file, so a second save keeps what was saved.
+    // The stored values follow the file, so a second save keeps what was
+    // saved; no typed password stays on screen.
     stored_ = lines;
-    for (QLineEdit* box : boxes_)
-        box->clear();
+    showStored();
     return true;
 }
 
@@ -289,7 +322,7 @@ void Pwsetup::openFromMenu(Window* owner)
 {
     logintype = 0;
     pwdbopen();
-    if (stored_[4].isEmpty()) {
+    if (form1().passwordenb != 1) {
         showModal(owner);
         return;
     }

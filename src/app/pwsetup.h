@@ -9,9 +9,12 @@
 // they are still read and accepted, and the next save writes them hashed.
 // The file is readable and writable by its owner only.
 //
-// The window never shows a stored password: its boxes start empty and
-// masked; on save an empty box keeps that level's password and a typed one
-// replaces it.
+// The window never shows a stored password: a level that has one shows the
+// same fixed mask whatever the password; on save a box left as the mask keeps
+// that level's password, an emptied box leaves the level without one (no
+// password reaches it) and a typed one replaces it. "Enable Passwords" is
+// saved ticked only with a level-4 password, the only way back into this
+// window once passwords are on.
 
 #include "common/fileerror.h"
 #include "common/window.h"
@@ -42,11 +45,13 @@ public:
     // True after the last password check passed.
     bool loginflg = false;
 
-    // Reads the password file into the stored values, empties the six boxes,
-    // sets "Enable Passwords" and form1.passwordenb. Loads the window hidden.
+    // Reads the password file into the stored values, shows the mask in the
+    // boxes of the levels that have a password and empties the others, sets
+    // "Enable Passwords" and form1.passwordenb. Loads the window hidden.
     void pwdbopen();
     // Writes the password file from the boxes and "Enable Passwords". False
-    // (after a message) when the file could not be written.
+    // (after a message) when the file could not be written, or when
+    // "Enable Passwords" is ticked without a level-4 password.
     bool pwdbload();
     // Checks the text of login.epassword according to logintype; sets
     // loginflg and, for logintype 1, form1.pwlevel; hides the login window
@@ -54,9 +59,14 @@ public:
     void passwordcheck();
 
     // File > "Pass&words": reads the password file, then shows the login
-    // (logintype 0) modal, owned by owner; while no level-4 password is
-    // stored there is nothing to protect yet, and this window opens at once.
+    // (logintype 0) modal, owned by owner; while passwords are off there is
+    // nothing to protect, and this window opens at once.
     void openFromMenu(Window* owner);
+
+    // The refusal of a save with "Enable Passwords" ticked and no level-4
+    // password.
+    static constexpr const char* kLevel4First =
+        "A Level 4 Password Is Needed First: Enter One Before Saving With Enable Passwords Ticked";
 
     // Whether "Enable Passwords" is ticked (loads the window).
     bool pwenbTicked();
@@ -86,6 +96,11 @@ protected:
 
 private:
     bool matches(const QString& typed, int index) const;
+    // The mask in the boxes of the levels that have a password, the others
+    // empty.
+    void showStored();
+    // The box still shows the mask: its level keeps the stored password.
+    bool keepsStored(int index) const;
 
     // The seven values last read from the file (index 6: the enable value):
     // hash lines, or clear texts from an older file.

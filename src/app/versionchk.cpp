@@ -2,6 +2,7 @@
 // reply with the board's clock and firmware version.
 
 #include "app/form1.h"
+#include "app/versioncheck.h"
 #include "common/format.h"
 #include "link/form6.h"
 #include "link/frame.h"
@@ -10,6 +11,8 @@
 namespace tvx {
 
 namespace {
+int g_quiet = 0;
+
 QString dayName(int weekday)
 {
     static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
@@ -17,15 +20,34 @@ QString dayName(int weekday)
 }
 } // namespace
 
+QuietVersionFailure::QuietVersionFailure()
+{
+    ++g_quiet;
+}
+
+QuietVersionFailure::~QuietVersionFailure()
+{
+    --g_quiet;
+}
+
+bool QuietVersionFailure::active()
+{
+    return g_quiet > 0;
+}
+
 void Form1::version_chk()
 {
     FrameHeader& t = frameHeader();
     t.header(txd, 7, 0, 14);
     Form6& f6 = form6();
+    const bool marked = f6.gfail;
     f6.sendit(txd);
     f6.receive(rxd);
-    if (f6.failed())
+    if (f6.failed()) {
+        if (QuietVersionFailure::active())
+            f6.gfail = marked;
         return;
+    }
     // A version that does not fit the board's 16-bit signed value marks a
     // garbled reply: nothing of it is used.
     const std::optional<BoardClock> c = clockFromReply(rxd);

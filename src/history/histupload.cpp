@@ -377,6 +377,12 @@ RetrievalResult Histupload::uploaddata(const QString& boardFile, QByteArray& csv
 void Histupload::huCommand1_Click()
 {
     load();
+    // Opened online without a job, the window retrieves the board on line;
+    // every board of a job needs the job.
+    if (ui_->supload->isChecked() && form1().sysmode != 1) {
+        Dialogs::message(QString::fromLatin1(kAllBoardsNeedJob), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     cancelflg_ = false;
     ui_->rcount->setText(QStringLiteral("0"));
     hudisplay();

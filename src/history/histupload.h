@@ -27,6 +27,8 @@ class Histupload : public Window {
     Q_OBJECT
 public:
     static constexpr const char* kName = "histupload";
+    // The refusal of the all-boards retrieval while no job is open.
+    static constexpr const char* kAllBoardsNeedJob = "A Job File Must Be Open To Retrieve Every Board Of The Job";
     Histupload();
     ~Histupload() override;
 

@@ -661,7 +661,7 @@ bool Form6::sockstate()
 
 void Form6::passthru_on()
 {
-    const QByteArray req = gateway::passRequest(true, gateway::hostValue(comm.spvipaddress, comm.spvport));
+    const QByteArray req = gateway::passRequest(true, gateway::hostValue(comm.spvipaddress));
     showComrxd(QString::fromLatin1(req));
     // A word left from an earlier switch must not pass for this answer.
     pthrustat.clear();
@@ -675,7 +675,7 @@ void Form6::passthru_on()
 
 void Form6::passthru_off()
 {
-    const QByteArray req = gateway::passRequest(false, gateway::hostValue(comm.spvipaddress, comm.spvport));
+    const QByteArray req = gateway::passRequest(false, gateway::hostValue(comm.spvipaddress));
     showComrxd(QString::fromLatin1(req));
     pthrustat.clear();
     gatewayCarrier_->resetParser();

@@ -15,9 +15,12 @@ namespace tvx::gateway {
 QByteArray postRequest(const QByteArray& frame);
 // The pass-through switch. host names the gateway ("address:port").
 QByteArray passRequest(bool on, const QString& host);
+// The port the pass-through requests name in their Host header, whatever port
+// the connection itself uses: the gateways answer to it alone.
+constexpr int kPassHostPort = 9001;
 // The Host value for a gateway address and port: control characters are
 // dropped (they would end the header), an IPv6 address is bracketed.
-QString hostValue(const QString& address, int port);
+QString hostValue(const QString& address, int port = kPassHostPort);
 
 // Hex payload to bytes: two digits a byte (either case), a single last digit
 // makes a byte of its own, anything not hexadecimal counts as 0. Only the

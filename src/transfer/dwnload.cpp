@@ -7,6 +7,7 @@
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/versioncheck.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/numtext.h"
@@ -460,6 +461,11 @@ void Dwnload::pass(bool retrieve)
         if (retrieve)
             form6().zonedata = zoneAddress;
     };
+    // A read counts by its own exchanges: the opening version check of a
+    // data set's read may fail and the read after it still succeed.
+    std::optional<QuietVersionFailure> quiet;
+    if (retrieve)
+        quiet.emplace();
     bool stopped = false;
     for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {
         retrycnt = 0;
@@ -502,8 +508,9 @@ bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void
             }
             events();
         }
-        // Every failed reply of the try sets gfail, so a try fails when any
-        // of its exchanges failed, not only its last one.
+        // Every failed reply of the try sets gfail (a read's opening version
+        // check aside), so a try fails when any of its exchanges failed, not
+        // only its last one.
         link.gfail = false;
         attempt();
         bool failed = link.failed() || link.gfail;

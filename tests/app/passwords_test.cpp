@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace tvx;
 
@@ -105,6 +106,29 @@ protected:
         }
     }
 
+    // Each level with a password shows the same mask, whatever the password
+    // and its length; a level without one shows an empty box.
+    void expectMasks(const std::vector<bool>& stored)
+    {
+        QString mask;
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            QLineEdit* box = pwsetup().passwords(i);
+            EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+            if (!stored[size_t(i)]) {
+                EXPECT_TRUE(box->text().isEmpty());
+                continue;
+            }
+            EXPECT_FALSE(box->text().isEmpty());
+            if (mask.isEmpty())
+                mask = box->text();
+            EXPECT_EQ(box->text(), mask);
+            EXPECT_EQ(box->displayText(), QString(box->text().size(), u'*'));
+            for (const QString& p : kPasswords)
+                EXPECT_FALSE(box->text().contains(p));
+        }
+    }
+
     int connections = 0;
     int boardSaves = 0;
     Window* connectionOwner = nullptr;
@@ -141,11 +165,8 @@ TEST_F(PasswordTest, SavedFileHoldsSevenLinesOfHashesOwnerOnly)
     ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // The boxes are masked and empty again.
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(pwsetup().passwords(i)->echoMode(), QLineEdit::Password);
-        EXPECT_TRUE(pwsetup().passwords(i)->text().isEmpty());
-    }
+    // The boxes show the one mask again.
+    expectMasks({true, true, true, true, true, true});
     expectNoPasswordShownOrStored();
 
     // Saving over an existing, wider-open file makes it owner-only too.
@@ -255,8 +276,7 @@ TEST_F(PasswordTest, OlderClearTextFileLogsInAndIsHashedOnSave)
     EXPECT_EQ(form1().passwordenb, 1);
     EXPECT_TRUE(pwsetup().pwenbTicked());
     // The set-up window shows none of them.
-    for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(pwsetup().passwords(i)->text().isEmpty());
+    expectMasks({true, true, true, true, true, true});
 
     tryLogin("Two-pass");
     EXPECT_EQ(form1().pwlevel, 2);
@@ -291,7 +311,7 @@ TEST_F(PasswordTest, OlderClearTextFileLogsInAndIsHashedOnSave)
     expectNoPasswordShownOrStored();
 }
 
-TEST_F(PasswordTest, EmptyBoxKeepsTypedBoxReplaces)
+TEST_F(PasswordTest, MaskedBoxKeepsTypedBoxReplaces)
 {
     saveThroughSetup(kPasswords, true);
     const QList<QByteArray> before = readRaw().split('\n');
@@ -306,7 +326,7 @@ TEST_F(PasswordTest, EmptyBoxKeepsTypedBoxReplaces)
         else
             EXPECT_EQ(after[i], before[i]) << i;
     }
-    // A second save with empty boxes keeps what the first one saved.
+    // A second save with the boxes as shown keeps what the first one saved.
     pwsetup().saveall_Click();
     EXPECT_EQ(readRaw().split('\n')[1], after[1]);
 
@@ -350,8 +370,9 @@ TEST_F(PasswordTest, SetupWindowOnlyForTheLevelFourPassword)
     EXPECT_EQ(boardSaves, 0); // closing does not write
 }
 
-// File > "Pass&words" asks for the level-4 password only once one is stored.
-TEST_F(PasswordTest, PasswordsMenuOpensTheSetupWhileNoLevelFourPasswordIsStored)
+// File > "Pass&words" opens the set-up at once only while passwords are off;
+// with passwords on it asks for the level-4 password, stored or not.
+TEST_F(PasswordTest, PasswordsMenuOpensTheSetupOnlyWhilePasswordsAreOff)
 {
     struct Case {
         const char* what;
@@ -359,8 +380,9 @@ TEST_F(PasswordTest, PasswordsMenuOpensTheSetupWhileNoLevelFourPasswordIsStored)
         const char* opens;
     } cases[] = {
         {"a new folder's file", QByteArray("\r\n").repeated(6) + " 0 \r\n", "pwsetup"},
-        {"other levels only, enabled", clearTextFile({"a-1", "b-1", "c-1", "d-1", "", "f-1"}, " 1 "), "pwsetup"},
-        {"a level-4 password", clearTextFile({"", "", "", "", "e-1", ""}, " 0 "), "login"},
+        {"other levels only, enabled", clearTextFile({"a-1", "b-1", "c-1", "d-1", "", "f-1"}, " 1 "), "login"},
+        {"a level-4 password, disabled", clearTextFile({"", "", "", "", "e-1", ""}, " 0 "), "pwsetup"},
+        {"a level-4 password, enabled", clearTextFile({"", "", "", "", "e-1", ""}, " 1 "), "login"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,6 +402,99 @@ TEST_F(PasswordTest, PasswordsMenuOpensTheSetupWhileNoLevelFourPasswordIsStored)
     }
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     EXPECT_EQ(boardSaves, 0);
+}
+
+// "Enable Passwords" is saved ticked only with a level-4 password: kept
+// from the file, or typed.
+TEST_F(PasswordTest, EnablingPasswordsNeedsALevelFourPassword)
+{
+    struct Case {
+        const char* what;
+        bool storedFour;  // the file holds a level-4 password
+        const char* four; // typed into the level-4 box; nullptr: left as shown
+        bool saved;
+    } cases[] = {
+        {"none stored, box left empty", false, nullptr, false},
+        {"stored, box left as the mask", true, nullptr, true},
+        {"stored, box emptied", true, "", false},
+        {"none stored, one typed", false, "Four-pass", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowRegistry::instance().reset();
+        Dialogs::clear();
+        boardSaves = 0;
+        writeRaw(clearTextFile({"Zero-pass", "", "", "Three-pass", c.storedFour ? "Four-pass" : "", ""}, " 0 "));
+        const QByteArray before = readRaw();
+        pwsetup().pwdbopen();
+        if (c.four)
+            pwsetup().passwords(4)->setText(c.four);
+        pwsetup().pwenb()->setChecked(true);
+        pwsetup().saveall_Click();
+        if (c.saved) {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+            EXPECT_EQ(boardSaves, 1);
+            EXPECT_EQ(readRaw().split('\n')[6], " 1 \r");
+            continue;
+        }
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{Pwsetup::kLevel4First});
+        EXPECT_EQ(boardSaves, 0);
+        EXPECT_EQ(readRaw(), before);
+        // With the box cleared, passwords stay off as they were.
+        pwsetup().pwenb()->setChecked(false);
+        pwsetup().saveall_Click();
+        EXPECT_EQ(boardSaves, 1);
+        EXPECT_EQ(readRaw().split('\n')[6], " 0 \r");
+    }
+}
+
+TEST_F(PasswordTest, MaskRevealsNothingAndAnEmptiedBoxClearsItsLevel)
+{
+    // Passwords of different lengths, one level without any.
+    writeRaw(clearTextFile({"z", "One-pass", "", "A-much-longer-three-pass", "Four-pass", "Meter-pass"}, " 1 "));
+    pwsetup().pwdbopen();
+    expectMasks({true, true, false, true, true, true});
+
+    // Any edit of a mask starts the box afresh.
+    QLineEdit* one = pwsetup().passwords(1);
+    one->setFocus();
+    one->end(false);
+    QTest::keyClick(one, Qt::Key_Backspace);
+    EXPECT_TRUE(one->text().isEmpty());
+    pwsetup().pwdbopen();
+    one->end(false);
+    QTest::keyClicks(one, "n1");
+    EXPECT_EQ(one->text(), "n1");
+
+    // Level 3 emptied, level 1 typed, the rest left as shown.
+    pwsetup().passwords(3)->clear();
+    pwsetup().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    expectMasks({true, true, false, false, true, true});
+    const QList<QByteArray> lines = readRaw().split('\n');
+    EXPECT_TRUE(lines[3].chopped(1).isEmpty());
+    EXPECT_TRUE(lines[2].chopped(1).isEmpty());
+
+    // After a restart the cleared password no longer logs in; the others do.
+    WindowRegistry::instance().reset();
+    pwsetup().pwdbopen();
+    form1().pwlevel = 9;
+    tryLogin("A-much-longer-three-pass");
+    EXPECT_FALSE(pwsetup().loginflg);
+    EXPECT_EQ(form1().pwlevel, 9);
+    login().unload();
+    struct {
+        const char* typed;
+        int level;
+    } kept[] = {{"z", 0}, {"n1", 1}, {"Four-pass", 4}, {"Meter-pass", 5}};
+    for (const auto& k : kept) {
+        tryLogin(k.typed);
+        EXPECT_EQ(form1().pwlevel, k.level) << k.typed;
+    }
+    tryLogin("One-pass");
+    EXPECT_FALSE(pwsetup().loginflg);
+    login().unload();
+    expectNoPasswordShownOrStored();
 }
 
 TEST_F(PasswordTest, FileContentsEdgeCases)

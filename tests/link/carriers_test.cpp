@@ -176,7 +176,10 @@ TEST_F(Gateway, PassThroughSwitch)
     form6().passthru_on();
     EXPECT_EQ(form6().pthrustat, "ONOK");
     EXPECT_TRUE(server.passThrough());
-    const QString host = "Host: 127.0.0.1:" + QString::number(server.port()) + "\r\n";
+    // The Host header names the gateway's address with the gateway port 9001,
+    // whatever port the connection itself uses.
+    ASSERT_NE(server.port(), 9001);
+    const QString host = "Host: 127.0.0.1:9001\r\n";
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().front(),
               ("POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n" + host +
@@ -187,6 +190,7 @@ TEST_F(Gateway, PassThroughSwitch)
     EXPECT_EQ(form1().combox(), "OFFOK");
     EXPECT_FALSE(server.passThrough());
     EXPECT_TRUE(server.requests().back().contains("Content-Length: 16"));
+    EXPECT_TRUE(server.requests().back().contains(host.toLatin1()));
 }
 
 // Without an answer, a stale "ONOK" from an earlier switch must not pass for
@@ -225,7 +229,7 @@ TEST_F(Gateway, UnreachableGatewayDropsTheLink)
 
 TEST(GatewayText, HostValueIsTheConfiguredGateway)
 {
-    EXPECT_EQ(gateway::hostValue("10.1.2.3", 9001), "10.1.2.3:9001");
+    EXPECT_EQ(gateway::hostValue("10.1.2.3"), "10.1.2.3:9001");
     EXPECT_EQ(gateway::hostValue("gw.example\r\nX-Evil: 1", 80), "gw.exampleX-Evil:1:80");
     EXPECT_EQ(gateway::hostValue("::1", 9001), "[::1]:9001");
 }

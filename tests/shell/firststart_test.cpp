@@ -142,6 +142,74 @@ TEST_F(FirstStart, PasswordsSetUpBeforeAnyJobAskForThePasswordAtTheNextStart)
     EXPECT_EQ(Dialogs::beeps(), 0);
 }
 
+// Passwords on without a level-4 password are refused; once one is saved, a
+// restart's level-0 user can neither open the set-up nor a new job.
+TEST_F(FirstStart, PasswordsGoOnOnlyWithALevelFourPasswordThatThenGuardsTheSetup)
+{
+    EXPECT_EQ(start(), "comm");
+    QAction* passwords = form1().mainWindow()->findChild<QAction*>("mnupassords");
+    ASSERT_NE(passwords, nullptr);
+    QString opened;
+    QStringList refusal;
+    QByteArray refusedFile;
+    whenAnyModal([&](const QString& name) {
+        opened = name;
+        if (name != "pwsetup")
+            return;
+        Pwsetup& pw = pwsetup();
+        auto* save = pw.form()->findChild<QPushButton*>("saveall");
+        typeInto(pw.passwords(0), "ze,ro");
+        typeInto(pw.passwords(3), "Three-pass");
+        pw.pwenb()->click();
+        save->click();
+        refusal = Dialogs::shownTexts();
+        refusedFile = file("Kestrix.dll");
+        typeInto(pw.passwords(4), "Four-pass");
+        save->click();
+        pw.form()->findChild<QPushButton*>("exit")->click();
+    });
+    passwords->trigger();
+    ASSERT_EQ(opened, "pwsetup");
+    EXPECT_EQ(refusal, QStringList{Pwsetup::kLevel4First});
+    EXPECT_EQ(refusedFile, QByteArray("\r\n").repeated(6) + " 0 \r\n"); // nothing written
+    const QList<QByteArray> lines = file("Kestrix.dll").split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    for (int level : {0, 3, 4})
+        EXPECT_TRUE(isPasswordHash(QString::fromLatin1(lines[level].chopped(1)))) << level;
+    EXPECT_EQ(lines[6], " 1 \r");
+
+    // Restart and log in with the level-0 password.
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    EXPECT_EQ(start([] {
+                  whenAnyModal([](const QString&) {}, "login");
+                  typeInto(login().epassword(), "ze,ro");
+                  login().form()->findChild<QPushButton*>("blogin")->click();
+              }),
+              "login");
+    EXPECT_EQ(form1().pwlevel, 0);
+
+    // "Pass&words" asks for the level-4 password; the level-0 one only beeps.
+    opened.clear();
+    bool setupShown = false;
+    whenAnyModal([&](const QString& name) {
+        opened = name;
+        typeInto(login().epassword(), "ze,ro");
+        login().form()->findChild<QPushButton*>("blogin")->click();
+        setupShown = pwsetup().isModalRunning();
+    });
+    form1().mainWindow()->findChild<QAction*>("mnupassords")->trigger();
+    EXPECT_EQ(opened, "login");
+    EXPECT_FALSE(setupShown);
+    EXPECT_EQ(Dialogs::beeps(), 1);
+
+    // New Job is for level 4 only.
+    Dialogs::clear();
+    form1().mainWindow()->findChild<QAction*>("mnunew")->trigger();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"You Must Have A Level 4 Password To View This Window"});
+    EXPECT_EQ(form1().pwlevel, 0);
+}
+
 TEST_F(FirstStart, SeedDatabaseForBothProgramsFillsThePortSettings)
 {
     EXPECT_EQ(start(), "comm");

@@ -19,6 +19,7 @@ const QString kL234 = "You Must Have A Level 2 or Higher Password To View This W
 const QString kL14 = "You Must Have A Level 1 or Higher Password To View This Window";
 const QString kL04 = "You Must Have A Level 0 - 4 Password To View This Window";
 const QString kHot4 = "You Must Have A  Level 4 Password To View This Window";
+const QString kOnline = "You must be Online before opening this Window";
 
 class MenuTest : public WindowTest {
 protected:
@@ -87,13 +88,23 @@ TEST_F(MenuTest, ItemsRefuseWithTheirTexts)
         {"mnutemp", 1, 1, 1, 1, {kL34}, nullptr},
         {"mnuIo", 1, 1, 1, 1, {}, "dostat"},
         {"mnuIo", 1, 1, 1, 5, {kL14}, nullptr},
-        {"mnuIo", 1, 0, 1, 1, {kJob}, nullptr}, // no window after the online-and-job message
+        // the warning items: online without a job the window opens after the
+        // warning; offline the online message follows it
+        {"mnuIo", 1, 0, 1, 1, {kJob}, "dostat"},
+        {"mnuIo", 0, 1, 1, 1, {kJob, kOnline}, nullptr},
+        {"mnuIo", 0, 0, 0, 0, {kJob, kOnline}, nullptr},
+        {"mnuIo", 0, 0, 1, 5, {kJob, kL14}, nullptr},
+        {"mnutolvanex", 1, 0, 1, 0, {kJob}, "tolvanex"},
+        {"mnutolvanex", 0, 1, 1, 0, {kJob, kOnline}, nullptr},
+        {"mnudownload", 1, 0, 1, 2, {kJob}, "histupload"},
+        {"mnudownload", 1, 1, 1, 1, {kL234}, nullptr},
+        {"mnudownload", 0, 1, 0, 0, {kJob, kOnline}, nullptr},
         {"mnugraphic", 1, 1, 1, 5, {kL04}, nullptr},
         {"mnugraphic", 1, 1, 1, 0, {}, "graphic"},
         {"mnupointassign", 0, 0, 1, 0, {kJob}, nullptr}, // level only checked after the job check
         {"mnuprogtimdat", 1, 1, 1, 1, {kL234}, nullptr},
         {"mnuprogtimdat", 1, 1, 1, 2, {}, "timedate"},
-        {"mnutolvanex", 1, 1, 1, 2, {kL34}, nullptr},
+        {"mnutolvanex", 1, 1, 1, 2, {}, "tolvanex"}, // no level check
         {"mnuconnectl", 0, 0, 1, 5, {}, "comm"},
         {"mnuconnectl", 0, 0, 1, 0, {"You Must Enter A Valid Password To View This Window"}, nullptr},
         {"mnuopen", 0, 0, 1, 2, {"You Must Have A Valid Password To View This Window"}, nullptr},
@@ -152,19 +163,30 @@ TEST_F(MenuTest, HotKeysFollowTheSameRules)
     EXPECT_EQ(opened, QStringList{"debugform"});
     EXPECT_FALSE(form1().udstop);
 
-    // The override and pushbutton keys check the level of their menu items;
-    // manual control asks the level of the other set-up windows.
+    // The manual and override keys check the level of their windows' own
+    // openers, the pushbutton key that of its menu item.
     state(1, 1, 1, 1);
     QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
     QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
     QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);
-    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{kL34, kL234, kL34}));
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{kL234, kL234, kL34}));
     EXPECT_TRUE(opened.isEmpty());
 
+    state(1, 1, 1, 2);
+    QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(opened, QStringList{"Manual"});
+
+    // Manual and override: a warning, then the online check.
     state(0, 1, 0, 0);
     QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{kJob});
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{kJob, kOnline}));
     EXPECT_TRUE(opened.isEmpty());
+    state(1, 0, 1, 3);
+    QTest::keyClick(w, Qt::Key_M, Qt::AltModifier);
+    QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(w, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{kJob, kJob, kJob}));
+    EXPECT_EQ(opened, (QStringList{"Manual", "timeoverride"}));
 
     // The board-file list reacts the same way.
     state(1, 1, 0, 0);

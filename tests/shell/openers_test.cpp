@@ -79,10 +79,10 @@ TEST_F(OpenerWalk, EveryBuiltWindowAppearsFromItsMenuKeyOrButton)
         {"menu:mnulightcntrl", "litecontrol", 1}, {"menu:mnuhismode", "hismode", 1},
         {"menu:mnudownload", "histupload", 1},  {"key:l", "blogic", 1},
     };
-    // A level-4 password is stored, so "Pass&words" asks for it.
+    // Passwords are on with a level-4 password, so "Pass&words" asks for it.
     QFile pw(homeFile("Kestrix.dll"));
     ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-    pw.write("\r\n\r\n\r\n\r\nfour\r\n\r\n 0 \r\n");
+    pw.write("\r\n\r\n\r\n\r\nfour\r\n\r\n 1 \r\n");
     pw.close();
     for (const Case& c : cases) {
         Form1& f = form1();

@@ -170,10 +170,11 @@ protected:
             if (what == u"mnunew")
                 f.jobstat = 0;
             if (what == u"mnupassords") {
-                // A level-4 password is stored, so "Pass&words" asks for it.
+                // Passwords are on with a level-4 password, so "Pass&words"
+                // asks for it.
                 QFile pw(homeFile("Kestrix.dll"));
                 if (pw.open(QIODevice::WriteOnly))
-                    pw.write("\r\n\r\n\r\n\r\nfour\r\n\r\n 0 \r\n");
+                    pw.write("\r\n\r\n\r\n\r\nfour\r\n\r\n 1 \r\n");
             }
             menus::click(what);
         } else if (kind == u"key") {

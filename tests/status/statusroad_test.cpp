@@ -14,6 +14,8 @@
 #include "connection/timedate.h"
 #include "link/form6.h"
 #include "link/tcpclient.h"
+#include "history/histupload.h"
+#include "setup/points/tolvanex.h"
 #include "status/dostat.h"
 #include "support/liveroadfixture.h"
 
@@ -24,7 +26,10 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <cstring>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -81,6 +86,81 @@ TEST_F(StatusRoad, BoardStatusFromTheMenuPollsTheBoardOverTcp)
     EXPECT_EQ(f.updatestat(), "OFF");
     EXPECT_TRUE(f.udstop);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// Online without a job, the items that only warn about the missing job open
+// their windows after the online-and-job message; what needs a board file is
+// refused there with a message of its own.
+TEST_F(StatusRoad, WarningItemsOpenOnlineWithoutAJob)
+{
+    connectWithoutJob();
+    Form1& f = form1();
+    ASSERT_EQ(f.sysmode, 0);
+    f.mainWindow()->show();
+    const QString job = "You Must Be ONLINE and have a JOB FILE Open Before Accessing this Window !";
+    struct Case {
+        const char* way; // a menu item, or the letter of an Alt key
+        const char* window;
+    } cases[] = {
+        {"mnuIo", "dostat"}, {"mnutolvanex", "tolvanex"}, {"mnudownload", "histupload"},
+        {"M", "Manual"},     {"T", "timeoverride"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        Dialogs::clear();
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            Window* w = WindowRegistry::instance().find(QString::fromLatin1(c.window));
+            if (!w || !w->isVisible())
+                return;
+            seen = true;
+            watch.stop();
+            if (w->isModalRunning())
+                w->unload();
+        });
+        watch.start();
+        if (std::strlen(c.way) == 1)
+            QTest::keyClick(f.mainWindow(), c.way[0], Qt::AltModifier);
+        else
+            f.mainWindow()->findChild<QAction*>(c.way)->trigger();
+        ASSERT_TRUE(waitFor(10, [&seen] { return seen; }));
+        EXPECT_EQ(Dialogs::shownTexts().value(0), job);
+    }
+
+    // The status window polls the board as with a job.
+    Dostat& d = dostat();
+    ASSERT_TRUE(waitFor(20, [&d] { return d.control<QLabel>("boardtype")->text() == "PLM-100"; }));
+
+    // The heater set-up shows the board's values, but sends nothing without
+    // a board file to store them in first.
+    Tolvanex& t = tolvanex();
+    ASSERT_TRUE(t.isVisible());
+    Dialogs::clear();
+    t.saveall()->click();
+    t.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{Tolvanex::kSendNeedsJob});
+    EXPECT_FALSE(t.tvxsendflg);
+    t.unload();
+
+    // The history retrieval refuses every board of a job that is not open.
+    QTimer::singleShot(0, [] {
+        Histupload& h = histupload();
+        h.supload()->setChecked(true);
+        Dialogs::clear();
+        h.huCommand1_Click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{Histupload::kAllBoardsNeedJob});
+        h.unload();
+    });
+    f.mainWindow()->findChild<QAction*>("mnudownload")->trigger();
+    EXPECT_FALSE(histupload().isLoaded());
+
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+    d.control<QPushButton>("iodone")->click();
+    if (d.isLoaded())
+        d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
 }
 
 } // namespace

@@ -48,13 +48,10 @@ protected:
         board.reset();
     }
 
-    // Loads the main window, connects over TCP and opens Plaza/<boardFile>
-    // (made empty, Fahrenheit); the refresh stays paused.
-    void connectAndOpenJob(const QString& boardFile)
+    // Loads the main window and connects over TCP, no job open; the refresh
+    // stays paused.
+    void connectWithoutJob()
     {
-        QStringList records(1695);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/" + boardFile), 128, records, nullptr));
         Form1& f = form1();
         f.load();
         Form6& f6 = form6();
@@ -68,6 +65,20 @@ protected:
         ASSERT_FALSE(f6.failed());
         f.online = 1;
         f.udstop = true;
+        Dialogs::clear();
+    }
+
+    // Loads the main window, connects over TCP and opens Plaza/<boardFile>
+    // (made empty, Fahrenheit); the refresh stays paused.
+    void connectAndOpenJob(const QString& boardFile)
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/" + boardFile), 128, records, nullptr));
+        connectWithoutJob();
+        if (HasFatalFailure())
+            return;
+        Form1& f = form1();
         openjob().jobpath = homeFile("Plaza");
         ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/" + boardFile)));
         ASSERT_TRUE(f.dbopen());

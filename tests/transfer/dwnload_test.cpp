@@ -134,16 +134,17 @@ protected:
         registerDataSetWindow(name, [w] { return w; });
         return w;
     }
-    // One run over the current board file with only "Daily Schedules" ticked.
-    void runDailyOnly(bool retrieve)
+    // One run over the current board file with only that box ticked.
+    void runOnly(Box box, bool retrieve)
     {
         d.dlmode = retrieve;
         d.load();
         d.dlall()->click();
-        d.box(Box::Daily)->setChecked(true);
+        d.box(box)->setChecked(true);
         d.dlapply_Click();
         d.dlmode = false;
     }
+    void runDailyOnly(bool retrieve) { runOnly(Box::Daily, retrieve); }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -372,6 +373,38 @@ TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
     EXPECT_EQ(fileRecord(1).toInt(), 1);
     EXPECT_EQ(fileRecord(3).toInt(), 3);
     EXPECT_EQ(fileRecord(1640), "42");
+}
+
+// A board that answers the setpoint read but not the version check before
+// it: the read counts by its own exchange and stores what the board holds,
+// as when the check is answered.
+TEST_F(DwnloadTest, ReadAfterAFailedVersionCheckCountsAsSuccess)
+{
+    QByteArray mem;
+    for (int i = 0; i < 80; ++i)
+        mem.append(char(40 + i));
+    board->writeMemory(boardsim::kSetpointMemory, mem);
+    QStringList stored[2];
+    for (int silent = 0; silent < 2; ++silent) {
+        SCOPED_TRACE(silent ? "version check unanswered" : "version check answered");
+        for (int r = 449; r <= 504; ++r)
+            rec(r) = "0";
+        ASSERT_TRUE(form1().dbsave());
+        if (silent)
+            board->commands().add(
+                7, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
+        runOnly(Box::Occupied, true);
+        EXPECT_EQ(count("Receive Setpoint Occupied Schedules ..."), 1); // no retry
+        EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 0);
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+        EXPECT_FALSE(d.tally().marked(2));
+        EXPECT_EQ(d.tally().failcount(), "0");
+        for (int r = 449; r <= 504; ++r)
+            stored[silent] << fileRecord(r);
+        ASSERT_TRUE(d.unload());
+    }
+    EXPECT_NE(stored[0], QStringList(56, "0"));
+    EXPECT_EQ(stored[1], stored[0]);
 }
 
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "common/dialogs.h"
 #include "common/numtext.h"
 #include "link/form6.h"
 #include "setup/points/backcolour.h"
@@ -253,6 +254,12 @@ void Tolvanex::firstEditPress()
 
 void Tolvanex::secondEditPress()
 {
+    // Opened online without a job, the window shows the board's values; what
+    // is sent must first be stored in a board file.
+    if (!form1().boardFileOpen()) {
+        Dialogs::message(QString::fromLatin1(kSendNeedsJob), MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     if (!tvxldvar())
         return;
     dbload();

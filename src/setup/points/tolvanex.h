@@ -31,6 +31,8 @@ class Tolvanex : public DataSetPattern {
     Q_OBJECT
 public:
     static constexpr const char* kName = "tolvanex";
+    // The refusal of the send while no board file is open.
+    static constexpr const char* kSendNeedsJob = "A Job File Must Be Open To Store And Send These Values";
     Tolvanex();
     ~Tolvanex() override;
 
