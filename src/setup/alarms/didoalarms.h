@@ -13,7 +13,7 @@
 // only in edit mode; a read stops at the first exchange that fails.
 
 #include "app/datasetpattern.h"
-#include "setup/alarms/didotables.h"
+#include "app/didotables.h"
 
 class QCheckBox;
 class QComboBox;
