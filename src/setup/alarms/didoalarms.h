@@ -81,6 +81,7 @@ private:
     void fillLists();
     void setPositions(int alarm);
     void showPair(int value, int bound, QComboBox* low, QComboBox* high);
+    bool delayTyped(const QLineEdit* box, const QString& high, const QString& low) const;
     int indexOf(int list) const;
 
     QComboBox* alarmdat_[kLists] = {};
