@@ -47,6 +47,11 @@ AutoType::AutoType(QWidget* parent) : QWidget(parent)
         if (it)
             pickRow(list1_->row(it));
     });
+    // An editable combo box keeps the focus itself and hands keys and focus
+    // changes on to its line edit directly, past any filter there: keys typed
+    // by the user are watched on the combo box, those sent to the line edit
+    // itself on the line edit.
+    combo1_->installEventFilter(this);
     combo1_->lineEdit()->installEventFilter(this);
     txtTypeIn_->installEventFilter(this);
     list1_->installEventFilter(this);
@@ -426,7 +431,7 @@ void AutoType::focusLeft()
 bool AutoType::eventFilter(QObject* watched, QEvent* event)
 {
     QLineEdit* comboEdit = combo1_->lineEdit();
-    const bool isCombo = watched == comboEdit;
+    const bool isCombo = watched == comboEdit || watched == combo1_;
     const bool isText = watched == txtTypeIn_;
     const bool current = (isCombo && style_ == 1) || (isText && style_ == 2);
 
@@ -461,16 +466,15 @@ bool AutoType::eventFilter(QObject* watched, QEvent* event)
             int(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) >> 25;
         if (current)
             emit KeyDown(k->key(), shift);
-        const QString chars = k->text();
-        if (!chars.isEmpty()) {
-            const int ch = chars.at(0).unicode();
-            if (isCombo && ch == 27) {
-                list1_->hide();
-                sizeRule();
-            }
-            if (current)
-                emit KeyPress(ch);
+        if (isCombo && k->key() == Qt::Key_Escape) {
+            list1_->hide();
+            sizeRule();
+            // Escape belongs to the field: it never reaches the window.
+            eaten = true;
         }
+        const QString chars = k->text();
+        if (!chars.isEmpty() && current)
+            emit KeyPress(chars.at(0).unicode());
         return eaten;
     }
     case QEvent::KeyRelease: {

@@ -66,9 +66,10 @@ public:
     static const QStringList& modemTypes();   // mtype, in list order
     static const QStringList& setupStrings(); // comText2, in the same order
 
-    // Typed text goes into modem commands. A phone number may hold only
-    // dialling characters (digits, blanks, - ( ) , * # W P T +), and a
-    // set-up string no line break, so that no typed text can add a command.
+    // Typed text goes into modem command lines. A phone number may hold any
+    // dial character but no carriage return, line feed or other control
+    // character, and a set-up string no line break, so that no typed text
+    // can end the command line early or start another.
     static bool validPhoneNumber(const QString& number);
     static bool validSetupString(const QString& setup);
     // The modem's answer passes when one of its lines is "OK".

@@ -23,7 +23,7 @@
 namespace tvx {
 
 namespace {
-const QString kBadPhone = QStringLiteral("Invalid Phone # (use only digits, blanks and - ( ) , * # W P T +)");
+const QString kBadPhone = QStringLiteral("Invalid Phone # (no line breaks or control characters)");
 const QString kBadSetup = QStringLiteral("Invalid Setup String (no line breaks)");
 
 // A whole dial can take this long before the monitor gives up (the monitor
@@ -98,9 +98,10 @@ const QStringList& Comm::setupStrings()
 
 bool Comm::validPhoneNumber(const QString& number)
 {
-    static const QString allowed = QStringLiteral("0123456789 -(),*#WPT+");
+    // Any dial character the modem knows may be typed; only what would end
+    // or break the command line is refused.
     for (QChar c : number)
-        if (!allowed.contains(c))
+        if (c.category() == QChar::Other_Control)
             return false;
     return true;
 }

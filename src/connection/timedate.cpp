@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openjob.h"
+#include "app/stepwindow.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -37,9 +38,11 @@ long long boxValue(const QString& text)
 
 struct Range {
     int lo, hi;
+    const char* name;
 };
 // tdText2 .. tdText7: hour, minute, month, day, year, day of week.
-constexpr Range kRanges[6] = {{0, 23}, {0, 59}, {1, 12}, {1, 31}, {0, 99}, {0, 6}};
+constexpr Range kRanges[6] = {{0, 23, "Hour"}, {0, 59, "Minute"}, {1, 12, "Month"},
+                              {1, 31, "Day"},  {0, 99, "Year"},   {0, 6, "Day of Week"}};
 } // namespace
 
 struct Timedate::Ui {
@@ -229,18 +232,28 @@ void Timedate::boxChanged(int n)
 
 bool Timedate::idiotproof()
 {
+    invalid_ = ht > 2 || ho > 9 || mten > 5 || mtho > 9 || dt > 3 || don > 9 || dwk > 6;
+    if (invalid_)
+        Dialogs::message(QStringLiteral("Invalid Input"));
+    return !invalid_;
+}
+
+bool Timedate::calendarCheck()
+{
     // The board takes whatever digits it is sent: an entry out of range is
-    // refused here rather than sent as the digits of another value.
-    bool ok = true;
+    // refused before the clock is sent rather than sent as the digits of
+    // another value.
     for (int n = 2; n <= 7; ++n) {
         const long long v = boxValue(box(n)->text());
-        if (v < kRanges[n - 2].lo || v > kRanges[n - 2].hi)
-            ok = false;
+        const Range& r = kRanges[n - 2];
+        if (v < r.lo || v > r.hi) {
+            std::uint8_t refused = 0;
+            stepwindow::refuse(refused, stepwindow::outOfRange(QString::fromLatin1(r.name), v, r.lo, r.hi));
+            invalid_ = true;
+            return false;
+        }
     }
-    invalid_ = !ok;
-    if (!ok)
-        Dialogs::message(QStringLiteral("Invalid Input"));
-    return ok;
+    return true;
 }
 
 void Timedate::tdreceive()
@@ -390,6 +403,8 @@ void Timedate::saveall_Click()
         form1().udstop = false; // the periodic refresh pauses
         return;
     }
+    if (!calendarCheck())
+        return;
     // Sends every loaded window, this one's clock, flag and country among them.
     form1().savetoboard();
     if (!ui_)
@@ -401,7 +416,7 @@ void Timedate::saveall_Click()
 
 void Timedate::syncclk_Click()
 {
-    // The same digits go to every board: refuse them when out of range.
+    // The same digits go to every board: refuse digits no clock can hold.
     if (!idiotproof())
         return;
     QPushButton* b = ui_->syncclk;

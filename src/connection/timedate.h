@@ -56,10 +56,13 @@ public:
     void dsttxd();             // command 60: daylight-saving flag, then country
     void dstrxd();             // command 57: daylight-saving flag and country
     void tdload2(int brdadrs); // clock and daylight-saving flag of one board
-    // Checks the boxes: hour 0-23, minute 0-59, month 1-12, day 1-31,
-    // year 0-99, day of week 0-6. Shows "Invalid Input" and returns false
-    // when one is out of range.
+    // Checks the digits the boxes gave: hour tens up to 2, minute tens up
+    // to 5, day tens up to 3, ones digits up to 9, day of week up to 6.
+    // Shows "Invalid Input" and returns false when one is past its limit.
     bool idiotproof();
+    // The boxes against the calendar before the clock is sent; the first box
+    // out of range is named in "Invalid Input: ...".
+    bool calendarCheck();
     void comptime(); // the computer's time and date into the boxes
     bool invalidInput() const { return invalid_; }
     bool editMode() const { return edit_; }

@@ -390,6 +390,12 @@ QLineEdit* Graphic::box(int record) const
     return it == boxes_.end() ? nullptr : it->second;
 }
 
+QLineEdit* Graphic::box(int record, BoxKind kind) const
+{
+    QLineEdit* b = box(record);
+    return b && b->property("boxkind").toInt() == static_cast<int>(kind) ? b : nullptr;
+}
+
 QPushButton* Graphic::selector(int index) const
 {
     return index >= 0 && index <= 33 ? ssCommand1_[static_cast<std::size_t>(index)] : nullptr;
@@ -458,6 +464,7 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
         const QSignalBlocker block(b);
         b->setText(QStringLiteral("NA"));
     }
+    b->setProperty("boxkind", static_cast<int>(kind));
     b->raise();
     b->show();
     boxes_[index] = b;

@@ -89,6 +89,9 @@ public:
 
     // The box of element record `record` (nullptr when none).
     QLineEdit* box(int record) const;
+    // The box of element record `record` when it is of `kind` (nullptr when
+    // the record has no box, or a box of another kind).
+    QLineEdit* box(int record, screens::BoxKind kind) const;
     QPushButton* selector(int index) const;
 
 protected:

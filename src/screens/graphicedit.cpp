@@ -464,8 +464,11 @@ void GraphicEdit::deletelabel_Click()
     g.typedata = QStringLiteral("Deleted");
     for (int i = 3; i <= 8; ++i)
         bdat_[static_cast<std::size_t>(i)]->setText(QStringLiteral("*"));
-    if (entryBoxKind(labeltype_->currentIndex()) == BoxKind::None)
+    if (entryBoxKind(labeltype_->currentIndex()) == BoxKind::None) {
+        // No element is chosen: the press saves what the button page holds.
+        saveall_Click();
         return;
+    }
     // Removes the box and rewrites the element's own record as deleted.
     g.deleteElement(record);
     fillButtonList();

@@ -1,5 +1,6 @@
 #include "screens/placement.h"
 
+#include "common/dialogs.h"
 #include "common/numtext.h"
 #include "screens/graphic.h"
 #include "screens/graphicedit.h"
@@ -71,26 +72,51 @@ void Placement::attach()
     outline_->hide();
 }
 
-QLineEdit* Placement::editedBox(bool image) const
+bool Placement::placeable(bool image) const
 {
     if (!programming())
-        return nullptr;
+        return false;
     GraphicEdit& ed = graphicedit();
     if (!ed.isLoaded())
-        return nullptr;
+        return false;
     const int entry = ed.typeIndex();
     if (entryBoxKind(entry) == BoxKind::None || (!image && entry == kTypeQorLogic))
-        return nullptr;
-    if (ed.bdat(0)->text().isEmpty())
-        return nullptr;
-    return graphic().box(ed.loadedRecord());
+        return false;
+    return !ed.bdat(0)->text().isEmpty();
 }
+
+QLineEdit* Placement::editedBox() const
+{
+    GraphicEdit& ed = graphicedit();
+    return graphic().box(ed.loadedRecord(), entryBoxKind(ed.typeIndex()));
+}
+
+namespace {
+
+// The element has no box of the kind the type list names: it was not
+// created yet, was deleted, is of another kind, or its screen is not shown.
+void reportNoBox(bool withHint)
+{
+    if (withHint)
+        Dialogs::message(QStringLiteral("No label Created Press Create Label Button"), MsgButtons::Ok,
+                         MsgIcon::Critical);
+    const int index = graphicedit().loadedRecord() - kFirstElementRecord;
+    Dialogs::message(QStringLiteral("File Error  340  Control array element '") + QString::number(index) +
+                         QStringLiteral("' doesn't exist"),
+                     MsgButtons::Ok, MsgIcon::Critical);
+}
+
+} // namespace
 
 void Placement::pickUp(int x, int y, bool image)
 {
-    QLineEdit* box = editedBox(image);
-    if (!box)
+    if (!placeable(image))
         return;
+    QLineEdit* box = editedBox();
+    if (!box) {
+        reportNoBox(image);
+        return;
+    }
     box->hide();
     box->move(x / kTwipsPerPixel, y / kTwipsPerPixel);
     dragged_ = box;
@@ -122,11 +148,13 @@ void Placement::drop(QLineEdit* source, int x, int y, bool image)
     if (outline_)
         outline_->hide();
     dragged_ = nullptr;
-    if (!source || (image && !graphic().scontrol))
+    if (!source || (image && !graphic().scontrol) || !placeable(image))
         return;
-    QLineEdit* box = editedBox(image);
-    if (!box)
+    QLineEdit* box = editedBox();
+    if (!box) {
+        reportNoBox(false);
         return;
+    }
     GraphicEdit& ed = graphicedit();
     const QSize size = twipSize(source, ed.loadedRecord());
     source->move(static_cast<int>((x - size.width() / 2.0) / kTwipsPerPixel),
@@ -181,10 +209,12 @@ bool Placement::eventFilter(QObject* watched, QEvent* event)
         p = image_->mapTo(picture_, p);
     const int x = p.x() * kTwipsPerPixel, y = p.y() * kTwipsPerPixel;
     if (t == QEvent::MouseButtonPress) {
-        if (onImage)
+        if (onImage) {
             Image1_MouseDown(x, y);
-        else
-            picture1_MouseDown(x, y);
+            // The press is the image's: it must not reach the picture too.
+            return true;
+        }
+        picture1_MouseDown(x, y);
     } else if (t == QEvent::MouseMove) {
         if (onImage)
             Image1_MouseMove(x, y);

@@ -45,8 +45,11 @@ private:
     void pickUp(int x, int y, bool image);
     void move(int x, int y);
     void drop(QLineEdit* source, int x, int y, bool image);
-    // The box of the element the editor shows, when it may be placed.
-    QLineEdit* editedBox(bool image) const;
+    // Whether the element the editor shows may be placed on this layer.
+    bool placeable(bool image) const;
+    // The box of the element the editor shows, found by the kind the type
+    // list names (nullptr when it has none of that kind).
+    QLineEdit* editedBox() const;
 
     QPointer<QWidget> picture_;
     QPointer<QWidget> image_;

@@ -372,6 +372,58 @@ TEST_F(BoardReport, Firmware32ReadsTheNewerDigitalAlarmRecords)
     EXPECT_FALSE(text.contains("77"));
 }
 
+// From firmware 33 each alarm of both tables carries a delay of its own:
+// first table 6 values an alarm from value 2, second table 8 from value 2.
+TEST_F(BoardReport, Firmware33DecodesEachAlarmWithItsOwnDelay)
+{
+    Board b;
+    b.set(1279, 33);
+    for (int n = 1; n <= 8; ++n) {
+        b.set(614 + n, QStringLiteral("Fan%1").arg(n));
+        b.set(622 + n, QStringLiteral("AI%1").arg(n));
+    }
+    for (int n = 1; n <= 4; ++n)
+        b.set(923 + n, QStringLiteral("DIn%1").arg(n));
+    for (int r = 1380; r <= 1601; ++r)
+        b.set(r, 0);
+    b.set(1488, 1);
+    // Alarm 1: input 1 on, output 2 on, output 3 "ON and Dialout", delay 30.
+    const int first[] = {0x11, 0x12, 0x33, 0, 0, 30};
+    for (int k = 0; k < 6; ++k)
+        b.set(1489 + k, first[k]);
+    // Alarm 2: delay FF 00 reads -256.
+    b.set(1495 + 4, 255);
+    // Second table, alarm 1: output 4 off, input 2 above 72.5, output 1 on, delay 300.
+    b.set(1537, 1);
+    const int second[] = {0x04, 0x22, 725 % 256, 725 / 256, 0x11, 0, 1, 44};
+    for (int k = 0; k < 8; ++k)
+        b.set(1538 + k, second[k]);
+    const QStringList recs = throughFile(b.rec, dir.path(), "board4.KVL");
+    using S = rpt::Section;
+    const QString text = rpt::write(inputFor(recs, only({S::DiDoAlarms, S::DoAiAlarms})));
+    expectGolden(text, "firmware33_alarms.txt");
+    EXPECT_FALSE(text.contains("All Alarms Delay"));
+    const rpt::PointTitles t = rpt::titlesFromRecords(recs);
+    const QStringList diDo = after(text, "Digital Input / Digital Output Alarm Schedules", 6);
+    EXPECT_EQ(diDo.value(2), "Alarm Main Enable =  Enabled");
+    const QString row1 = diDo.value(4);
+    EXPECT_TRUE(row1.startsWith(" 1 ")) << row1.toStdString();
+    EXPECT_EQ(row1.mid(19, t.digitalInput(1).size()), t.digitalInput(1));
+    EXPECT_EQ(row1.mid(39, 3), "ON ");
+    EXPECT_EQ(row1.mid(49, t.output(2).size()), t.output(2));
+    EXPECT_EQ(row1.mid(79, t.output(3).size()), t.output(3));
+    EXPECT_EQ(row1.mid(99), QStringLiteral("ON and Dialout").leftJustified(20) + "30");
+    EXPECT_TRUE(diDo.value(5).endsWith("-256")) << diDo.value(5).toStdString();
+    const QStringList doAi = after(text, "Digital Output / Temperature Setpoint Alarm Schedules", 5);
+    const QString row = doAi.value(4);
+    EXPECT_EQ(row.mid(19, t.output(4).size()), t.output(4));
+    EXPECT_EQ(row.mid(49, t.analogInput(2).size()), t.analogInput(2));
+    EXPECT_EQ(row.mid(69, 5), "Above");
+    EXPECT_EQ(row.mid(79, 4), "72.5");
+    EXPECT_EQ(row.mid(89, t.output(1).size()), t.output(1));
+    EXPECT_EQ(row.mid(109), QStringLiteral("ON").leftJustified(20) + "300");
+}
+
 TEST_F(BoardReport, SectionsStandInTableOrderWhateverIsTicked)
 {
     using S = rpt::Section;

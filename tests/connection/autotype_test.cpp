@@ -5,7 +5,9 @@
 #include "connection/autotype.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -221,6 +223,68 @@ TEST_F(AutoTypeTest, TextSetByProgramCompletesLikeTyping)
     box->setStyle(3);
     EXPECT_EQ(box->Text(), "");
     EXPECT_EQ(box->SelStart(), 0);
+}
+
+// Keys as the user gives them: to the widget holding the focus inside a
+// dialog (an editable combo box keeps the focus itself).
+TEST_F(AutoTypeTest, KeysWorkWhereTheyArrive)
+{
+    QDialog dialog;
+    auto* site = new AutoType(&dialog);
+    auto* other = new QLineEdit(&dialog);
+    site->setGeometry(0, 0, 200, site->height());
+    other->move(0, 200);
+    dialog.resize(220, 300);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    site->AddItem("Plant A");
+    site->AddItem("Plant B");
+    site->AddItem("North Yard");
+    const int oneField = site->combo1()->sizeHint().height();
+    auto press = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    // "Pl" completes to "Plant A"; Backspace leaves "Pl" and the list open.
+    auto listOpen = [&] {
+        site->combo1()->lineEdit()->clear();
+        site->SetFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "Pl");
+        ASSERT_EQ(site->Text(), "Plant A");
+        press(Qt::Key_Backspace);
+    };
+
+    site->SetFocus();
+    ASSERT_EQ(QApplication::focusWidget(), site->combo1());
+    QTest::keyClicks(site->combo1(), "Pla");
+    ASSERT_EQ(site->Text(), "Plant A");
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(site->Text(), "Pla");
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(site->Text(), "Pl");
+    site->combo1()->lineEdit()->setCursorPosition(0);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(site->Text(), "l");
+
+    listOpen();
+    EXPECT_EQ(site->Text(), "Pl");
+    ASSERT_TRUE(site->matchesShown());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(site->matchesShown());
+    EXPECT_EQ(site->height(), oneField);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(site->Text(), "Pl");
+
+    listOpen();
+    press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), site->List1());
+    EXPECT_EQ(site->Text(), "Pl");
+    press(Qt::Key_Return);
+    EXPECT_EQ(site->Text(), "Plant A");
+
+    listOpen();
+    ASSERT_TRUE(site->matchesShown());
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(site->matchesShown());
+    EXPECT_EQ(site->height(), oneField);
 }
 
 } // namespace

@@ -174,6 +174,14 @@ TEST_F(ModemConnect, TypedTextNeverAddsModemCommands)
     EXPECT_TRUE(modem->commandBytes().isEmpty());
 }
 
+TEST_F(ModemConnect, StandardDialCharactersAreDialled)
+{
+    comm().Phonenum()->setText("9,555@1234");
+    connect();
+    EXPECT_FALSE(shown("Invalid Phone #"));
+    EXPECT_EQ(modem->commands().value(2), "ATDT9,555@1234");
+}
+
 TEST_F(ModemConnect, ModemTypePutsItsSetUpString)
 {
     Comm& c = comm();
@@ -228,10 +236,11 @@ TEST(ModemAnswer, OnlyAnOkOrNumericOkLinePasses)
 
 TEST(ModemAnswer, PhoneNumberAndSetUpStringChecks)
 {
-    for (const char* ok : {"", "555-0101", "1 (800) 555-0199", "9,,555*12#", "W555P1T2+44"})
+    for (const char* ok : {"", "555-0101", "1 (800) 555-0199", "9,,555*12#", "W555P1T2+44", "9,555@1234", "555!1",
+                           "555;"})
         EXPECT_TRUE(Comm::validPhoneNumber(QString::fromLatin1(ok))) << ok;
-    for (const char* bad : {"555\r", "555\nATH", "555;H0", "555a", "555&Z", "5550101ATZ"})
-        EXPECT_FALSE(Comm::validPhoneNumber(QString::fromLatin1(bad))) << bad;
+    for (const char* bad : {"555\r", "555\nATH", "555\tATH", "555\x1b", "555\x7f", "\x00"})
+        EXPECT_FALSE(Comm::validPhoneNumber(QString::fromLatin1(bad, bad[0] ? -1 : 1))) << bad;
     EXPECT_TRUE(Comm::validSetupString(Comm::kDefaultSetupString));
     EXPECT_FALSE(Comm::validSetupString("ATE0\rATDT1"));
     EXPECT_FALSE(Comm::validSetupString("ATE0\n"));

@@ -105,9 +105,10 @@ TEST_F(ClockWindow, SetClockSendsTheDigits)
     EXPECT_FALSE(form6().failed());
 }
 
-// Out-of-range entries are refused with "Invalid Input" and nothing is sent,
-// instead of going out as the digits of some other value.
-TEST_F(ClockWindow, OutOfRangeEntriesAreRefused)
+// Edit checks the digits the boxes give; the calendar is checked when the
+// clock is sent: an entry out of range is refused there, naming its box, and
+// nothing is sent, instead of going out as the digits of some other value.
+TEST_F(ClockWindow, OutOfRangeEntriesAreRefusedAtSend)
 {
     struct Case {
         const char* what;
@@ -117,29 +118,68 @@ TEST_F(ClockWindow, OutOfRangeEntriesAreRefused)
         const char* d;
         const char* y;
         const char* w;
+        const char* refusal;
     } cases[] = {
-        {"hour 24", "24", "0", "1", "1", "23", "0"},      {"hour 25", "25", "0", "1", "1", "23", "0"},
-        {"minute 60", "1", "60", "1", "1", "23", "0"},    {"month 13", "1", "0", "13", "1", "23", "0"},
-        {"month 0", "1", "0", "0", "1", "23", "0"},       {"day 32", "1", "0", "1", "32", "23", "0"},
-        {"day 0", "1", "0", "1", "0", "23", "0"},         {"year -5", "1", "0", "1", "1", "-5", "0"},
-        {"day of week 7", "1", "0", "1", "1", "23", "7"},
+        {"hour 24", "24", "0", "1", "1", "23", "0", "Hour is 24 (allowed 0 - 23)"},
+        {"hour 25", "25", "0", "1", "1", "23", "0", "Hour is 25 (allowed 0 - 23)"},
+        {"minute 60", "1", "60", "1", "1", "23", "0", "Minute is 60 (allowed 0 - 59)"},
+        {"month 13", "1", "0", "13", "1", "23", "0", "Month is 13 (allowed 1 - 12)"},
+        {"month 0", "1", "0", "0", "1", "23", "0", "Month is 0 (allowed 1 - 12)"},
+        {"day 32", "1", "0", "1", "32", "23", "0", "Day is 32 (allowed 1 - 31)"},
+        {"day 0", "1", "0", "1", "0", "23", "0", "Day is 0 (allowed 1 - 31)"},
+        {"year -5", "1", "0", "1", "1", "-5", "0", "Year is -5 (allowed 0 - 99)"},
+        {"a zero clock", "00", "00", "00", "00", "00", "00", "Month is 0 (allowed 1 - 12)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        timedate().unload();
+        timedate().load();
         Dialogs::clear();
         board->clearLog();
         type(c.h, c.m, c.mo, c.d, c.y, c.w);
         timedate().saveall_Click(); // Edit
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        ASSERT_TRUE(timedate().editMode());
+        timedate().saveall_Click(); // Send To Controller
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QStringLiteral("Invalid Input: ") + c.refusal});
         EXPECT_TRUE(timedate().invalidInput());
-        EXPECT_FALSE(timedate().editMode());
+        EXPECT_TRUE(timedate().editMode());
         EXPECT_TRUE(board->requests().isEmpty());
     }
+    // The digit check: a day of week of 7 is refused at Edit already.
+    timedate().unload();
+    timedate().load();
+    type("1", "0", "1", "1", "23", "7");
+    Dialogs::clear();
+    timedate().saveall_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_FALSE(timedate().editMode());
     type("23", "59", "12", "31", "99", "6");
+    Dialogs::clear();
+    timedate().saveall_Click();
+    timedate().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_FALSE(timedate().editMode());
+    EXPECT_EQ(board->clock().month, 12);
+}
+
+// A board whose clock reads all zeros, or boxes never filled, can be edited.
+TEST_F(ClockWindow, EditWorksOnAZeroClockAndBeforeTheFirstRead)
+{
     Dialogs::clear();
     timedate().saveall_Click();
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     EXPECT_TRUE(timedate().editMode());
+    timedate().unload();
+
+    board->clock() = {0, 0, 0, 0, 0, 0};
+    timedate().load();
+    timedate().Command2_Click();
+    ASSERT_EQ(box("tdText4")->text(), "00");
+    timedate().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(timedate().editMode());
+    EXPECT_TRUE(timedate().control<QWidget>("Frame2")->isEnabled());
 }
 
 TEST_F(ClockWindow, EditCycleSendsClockFlagAndCountry)
@@ -219,6 +259,18 @@ TEST_F(ClockWindow, SynchronizeAllClocks)
     EXPECT_EQ(r[7].mid(0, 8), bytesOf({5, 3, 60, 4, 4, 7, 142, 1}));
     EXPECT_GE(programSeconds() - start, 1.5); // 0.5 s after each board below firmware 10
     EXPECT_TRUE(timedate().control<QPushButton>("syncclk")->isEnabled());
+}
+
+TEST_F(ClockWindow, SynchronizeSendsAZeroClock)
+{
+    openjob().filcount = 1;
+    board->clock() = {0, 0, 0, 0, 0, 0};
+    timedate().Command2_Click();
+    board->clearLog();
+    Dialogs::clear();
+    timedate().syncclk_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(digitsSent(), bytesOf({0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(ClockWindow, SynchronizeGivesUpOnASilentBoardAfterThreeTries)

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -288,6 +289,95 @@ TEST_F(GraphicEditTest, PickUpNeedsProgrammingModeATypeAndAName)
     p.Image1_DragDrop(b, 3000, 3000);
     EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(onDisk(101), QStringLiteral("0,AIDATA,Supply Air,3,1,2672.5,2872.5,655,255,101,0,000.0"));
+}
+
+TEST_F(GraphicEditTest, APressFindsTheBoxByTheTypeList)
+{
+    Graphic& g = graphic();
+    GraphicEdit& e = ed();
+    auto& p = placement();
+    auto* image = g.form()->findChild<QWidget*>(QStringLiteral("imagedat"));
+    const QString heatSp = onDisk(102);
+    const QString noBox = QStringLiteral("No label Created Press Create Label Button");
+    const QString noControl = QStringLiteral("File Error  340  Control array element '1' doesn't exist");
+    // The editor shows the setpoint entry of record 102; the type list is
+    // then put on another kind, or the box is gone.
+    struct Case {
+        const char* what;
+        int type;
+        int screen;      // the screen shown at the press
+        bool deleted;    // the element deleted first
+        bool onImage;    // press on the image, else on the bare picture
+    };
+    const Case cases[] = {
+        {"other kind, image", 2, 0, false, true},
+        {"other kind, picture", 13, 0, false, false},
+        {"other screen shown", 6, 2, false, true},
+        {"deleted", 6, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseType(6);
+        e.buttondat_Click(0);
+        ASSERT_EQ(e.loadedRecord(), 102);
+        QLineEdit* b = g.box(102);
+        ASSERT_NE(b, nullptr);
+        if (c.deleted) {
+            e.deletelabel_Click();
+            ASSERT_EQ(g.box(102), nullptr);
+            e.loadeditbox(splitElement(heatSp));
+        }
+        if (c.screen != 0)
+            g.selector(c.screen)->click();
+        chooseType(c.type);
+        Dialogs::clear();
+        if (c.onImage) {
+            mouse(image, QEvent::MouseButtonPress, QPoint(140, 200));
+            mouse(image, QEvent::MouseButtonRelease, QPoint(200, 260));
+            EXPECT_EQ(Dialogs::shownTexts(), (QStringList{noBox, noControl}));
+        } else {
+            p.picture1_MouseDown(900, 900);
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{noControl});
+        }
+        EXPECT_EQ(p.dragged(), nullptr);
+        EXPECT_EQ(box(5), QStringLiteral("2000"));
+        EXPECT_EQ(box(6), QStringLiteral("3600"));
+        if (!c.deleted) {
+            EXPECT_EQ(onDisk(102), heatSp);
+            if (c.screen == 0) {
+                EXPECT_TRUE(b->isVisible());
+                EXPECT_EQ(b->geometry().topLeft(), QPoint(200, 240)); // X adjust 1.5
+            }
+        }
+        g.selector(0)->click();
+    }
+    // A drop reached with the type list on another kind moves and saves nothing.
+    chooseType(2);
+    e.buttondat_Click(0);
+    QLineEdit* supply = g.box(101);
+    ASSERT_NE(supply, nullptr);
+    chooseType(6);
+    e.loadeditbox(splitElement(onDisk(101)));
+    Dialogs::clear();
+    p.Image1_DragDrop(supply, 3000, 3000);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{QStringLiteral("File Error  340  Control array element '0' doesn't exist")});
+    EXPECT_EQ(onDisk(101), QStringLiteral("0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0"));
+    EXPECT_EQ(box(5), QStringLiteral("2000"));
+}
+
+TEST_F(GraphicEditTest, DeleteOnSetupButtonsSavesTheCaptions)
+{
+    GraphicEdit& e = ed();
+    chooseType(1);
+    e.buttondat_Click(4);
+    e.bdat(1)->setText(QStringLiteral("Chillers"));
+    EXPECT_EQ(onDisk(4), QString());
+    button("deletelabel")->click();
+    EXPECT_EQ(onDisk(4), QStringLiteral("Chillers"));
+    EXPECT_EQ(onDisk(0), QStringLiteral("Boiler Room"));
+    EXPECT_EQ(onDisk(101), QStringLiteral("0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0"));
+    EXPECT_EQ(onDisk(100), QStringLiteral("105"));
+    EXPECT_EQ(e.control<QListWidget>(QStringLiteral("buttondat"))->item(4)->text(), QStringLiteral("Chillers"));
 }
 
 TEST_F(GraphicEditTest, SteppingAndDelete)

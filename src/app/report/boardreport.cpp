@@ -1,5 +1,6 @@
 #include "app/report/boardreport.h"
 
+#include "app/didotables.h"
 #include "common/format.h"
 #include "common/numtext.h"
 
@@ -411,14 +412,25 @@ private:
 
     // Record of value v (1-based) of the first and second digital-alarm
     // table: below firmware 32 the tables are records 1380-1418 and
-    // 1419-1461, from 32 on records 1488-1536 and 1537-1601.
+    // 1419-1461, from 32 on records 1488-1536 and 1537-1601. The values are
+    // laid out as the digital-alarm window reads them for the firmware: one
+    // delay a table below 33, a delay an alarm from 33 on.
     int diDoRecord(int v) const { return (firmware() < kDigitalAlarmNewForm ? 1379 : 1487) + v; }
     int doAiRecord(int v) const { return (firmware() < kDigitalAlarmNewForm ? 1418 : 1536) + v; }
+    dido::Layout alarmLayout() const { return dido::screenLayout(firmware()); }
+    // An alarm's own delay, high byte first, signed as the window shows it.
+    QString alarmDelay(int highRec) const
+    {
+        return fmt(dido::joinDelay(static_cast<int>(d_.whole(highRec)), static_cast<int>(d_.whole(highRec + 1))),
+                   u"00");
+    }
 
     void alarmEnableAndDelay(int enableRec, int delayRec)
     {
         s_.put(L("Alarm Main Enable =  ") + (d_.val(enableRec) == 1 ? L("Enabled") : L("Disabled")));
         s_.end();
+        if (alarmLayout() == dido::Layout::B)
+            return;
         s_.put(L("All Alarms Delay = ") + numberField(d_.val(delayRec)));
         s_.end();
     }
@@ -427,17 +439,20 @@ private:
 
     void diDoAlarms()
     {
+        const dido::Layout layout = alarmLayout();
         s_.title("Digital Input / Digital Output Alarm Schedules", 2);
         alarmEnableAndDelay(diDoRecord(1), diDoRecord(2));
         s_.put(L("Alarm #"));
         s_.at(20, L("IF Digital Input"));
         s_.at(50, L("AND Digital Output"));
         s_.at(80, L("THEN  Alarm Action"));
+        if (layout == dido::Layout::B)
+            s_.at(120, L("Delay"));
         s_.end();
         const auto out = [this](int n) { return outputTitle(n); };
         const auto din = [this](int n) { return in_.titles.digitalInput(n); };
         for (int n = 1; n <= 8; ++n) {
-            const int r = diDoRecord(4 + 3 * (n - 1));
+            const int r = diDoRecord(dido::table1Pos(layout, n));
             s_.at(1, rowNumber(n));
             s_.at(20, pointDecode(d_.low(r), "Disabled", 4, din));
             s_.at(40, stateText(d_.high(r)));
@@ -445,12 +460,15 @@ private:
             s_.at(70, stateText(d_.high(r + 1)));
             s_.at(80, pointDecode(d_.low(r + 2), "None", 8, out));
             s_.at(100, actionText(d_.high(r + 2)));
+            if (layout == dido::Layout::B)
+                s_.at(120, alarmDelay(r + 4));
         }
         s_.closingGap();
     }
 
     void doAiAlarms()
     {
+        const dido::Layout layout = alarmLayout();
         s_.title("Digital Output / Temperature Setpoint Alarm Schedules", 2);
         alarmEnableAndDelay(doAiRecord(1), doAiRecord(2));
         s_.put(L("Alarm #"));
@@ -458,11 +476,13 @@ private:
         s_.at(50, L("AND Analog Input"));
         s_.at(70, L("/ Setpoint"));
         s_.at(90, L("THEN  Alarm Action"));
+        if (layout == dido::Layout::B)
+            s_.at(130, L("Delay"));
         s_.end();
         const auto out = [this](int n) { return outputTitle(n); };
         const auto ain = [this](int n) { return in_.titles.analogInput(n); };
         for (int n = 1; n <= 8; ++n) {
-            const int r = doAiRecord(4 + 5 * (n - 1));
+            const int r = doAiRecord(dido::table2Pos(layout, n));
             s_.at(1, rowNumber(n));
             s_.at(20, pointDecode(d_.low(r), "Disable", 8, out));
             s_.at(40, stateText(d_.high(r)));
@@ -471,6 +491,8 @@ private:
             s_.at(80, tenths(d_.word(r + 3, r + 2)));
             s_.at(90, pointDecode(d_.low(r + 4), "None", 8, out));
             s_.at(110, actionText(d_.high(r + 4)));
+            if (layout == dido::Layout::B)
+                s_.at(130, alarmDelay(r + 6));
         }
         s_.closingGap();
     }

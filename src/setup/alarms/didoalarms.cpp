@@ -350,6 +350,13 @@ void Didoalarms::showData()
     }
 }
 
+// A delay box still showing the two bytes it was filled from was not
+// touched: those bytes go back as they came, whatever they read as.
+bool Didoalarms::delayTyped(const QLineEdit* box, const QString& high, const QString& low) const
+{
+    return box->text() != fmt(dido::joinDelay(wholeOf(high), wholeOf(low)), u"00");
+}
+
 void Didoalarms::lddidovar()
 {
     load();
@@ -365,10 +372,12 @@ void Didoalarms::lddidovar()
     setDidat(p + 1, num(dido::joinPair(indexOf(2), indexOf(3))));
     setDidat(p + 2, num(dido::joinPair(indexOf(4), indexOf(5) >= 6 ? 0 : indexOf(5))));
     if (l == Layout::B) {
-        const dido::DelayBytes d = dido::splitDelay(numval(didodelay_->text()));
         setDidat(p + 3, QStringLiteral("0"));
-        setDidat(p + 4, num(d.high));
-        setDidat(p + 5, num(d.low));
+        if (delayTyped(didodelay_, didat(p + 4), didat(p + 5))) {
+            const dido::DelayBytes d = dido::splitDelay(numval(didodelay_->text()));
+            setDidat(p + 4, num(d.high));
+            setDidat(p + 5, num(d.low));
+        }
     }
     if (l == Layout::A)
         setDoaidat(2, numstr(numval(doaidelay_->text())));
@@ -380,10 +389,12 @@ void Didoalarms::lddidovar()
     setDoaidat(q + 3, num(s.high));
     setDoaidat(q + 4, num(dido::joinPair(indexOf(11), indexOf(10))));
     if (l == Layout::B) {
-        const dido::DelayBytes d = dido::splitDelay(numval(doaidelay_->text()));
         setDoaidat(q + 5, QStringLiteral("0"));
-        setDoaidat(q + 6, num(d.high));
-        setDoaidat(q + 7, num(d.low));
+        if (delayTyped(doaidelay_, doaidat(q + 6), doaidat(q + 7))) {
+            const dido::DelayBytes d = dido::splitDelay(numval(doaidelay_->text()));
+            setDoaidat(q + 6, num(d.high));
+            setDoaidat(q + 7, num(d.low));
+        }
     }
 }
 

@@ -13,7 +13,7 @@
 // only in edit mode; a read stops at the first exchange that fails.
 
 #include "app/datasetpattern.h"
-#include "setup/alarms/didotables.h"
+#include "app/didotables.h"
 
 class QCheckBox;
 class QComboBox;
@@ -81,6 +81,7 @@ private:
     void fillLists();
     void setPositions(int alarm);
     void showPair(int value, int bound, QComboBox* low, QComboBox* high);
+    bool delayTyped(const QLineEdit* box, const QString& high, const QString& low) const;
     int indexOf(int list) const;
 
     QComboBox* alarmdat_[kLists] = {};

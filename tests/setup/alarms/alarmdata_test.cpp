@@ -5,7 +5,7 @@
 
 #include "setup/alarms/accesscodes.h"
 #include "setup/alarms/alarmlist.h"
-#include "setup/alarms/didotables.h"
+#include "app/didotables.h"
 
 #include "support/testsupport.h"
 

@@ -294,6 +294,48 @@ TEST_F(DidoWindow, AValueTheBoardCannotTakeIsRefused)
     }
 }
 
+TEST_F(DidoWindow, AnUntouchedBoardDelayGoesBackAsItCame)
+{
+    // Alarm 1's delays read FF 00 (-256) and 80 01 (-32767) from the board.
+    for (int i = 1; i <= 114; ++i)
+        d.setDat(i, "0");
+    d.load();
+    d.setDidat(6, "255");
+    d.setDoaidat(8, "128");
+    d.setDoaidat(9, "1");
+    d.didodisplay();
+    ASSERT_EQ(d.didodelay()->text(), "-256");
+    ASSERT_EQ(d.doaidelay()->text(), "-32767");
+    d.saveall()->click();
+    d.didoenb()->click(); // the user only unticks and ticks the enable
+    d.didoenb()->click();
+    Dialogs::clear();
+    board->clearLog();
+    d.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    const QList<QByteArray> t1 = framesOf(100), t2 = framesOf(102);
+    ASSERT_EQ(t1.size(), 1);
+    ASSERT_EQ(t2.size(), 1);
+    // Values +4 and +5 of alarm 1 are values 6 and 7 of the table; value v
+    // is frame byte 4 + v.
+    EXPECT_EQ(static_cast<quint8>(t1[0][3 + 6]), 0xFF);
+    EXPECT_EQ(static_cast<quint8>(t1[0][3 + 7]), 0x00);
+    EXPECT_EQ(static_cast<quint8>(t2[0][3 + 8]), 0x80);
+    EXPECT_EQ(static_cast<quint8>(t2[0][3 + 9]), 0x01);
+    EXPECT_FALSE(d.editflg);
+
+    // A typed delay is still checked.
+    d.saveall()->click();
+    d.didodelay()->setText("-256");
+    d.didodelay()->setText("-257");
+    Dialogs::clear();
+    board->clearLog();
+    d.saveall()->click();
+    EXPECT_FALSE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(framesOf(100).isEmpty());
+    EXPECT_TRUE(d.editflg);
+}
+
 TEST_F(DidoWindow, ClearButtonsAndEnables)
 {
     for (int i = 1; i <= 65; ++i)

@@ -1,4 +1,4 @@
-#include "setup/alarms/didotables.h"
+#include "app/didotables.h"
 
 #include "common/numtext.h"
 
