@@ -3,20 +3,29 @@
 // in place of the README's fixed ones), reached by the connection window
 // over raw TCP, through the HTTP gateway and on the pseudo-terminal.
 
+#include "app/jobstore.h"
+#include "app/openjob.h"
+#include "app/qa.h"
 #include "boardsim/commands_zoneflash.h"
 #include "boardsim/site.h"
+#include "common/recordfile.h"
 #include "connection/comm.h"
-#include "app/jobstore.h"
-#include "app/qa.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
 #include "status/decoders.h"
+#include "status/dostat.h"
 #include "support/linkfixture.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -141,6 +150,7 @@ protected:
         f.comm = CommLink{};
         qunsetenv("TOLVANEX_PORT1");
         jobstore::resetLinks();
+        form1().Timer1()->stop();
         sim.kill();
         sim.waitForFinished(10000);
         LinkTest::TearDown();
@@ -212,6 +222,62 @@ TEST_F(SimulatorProgram, DirectConnectOnThePrintedSerialLine)
     ASSERT_EQ(form1().online, 1);
     EXPECT_EQ(kindAt(2), 1);
     EXPECT_EQ(kindAt(4), 3);
+}
+
+TEST_F(SimulatorProgram, BoardStatusFindsEachBoardsKindAndShowsItsPage)
+{
+    internet(tcpPort, false);
+    ASSERT_EQ(form1().online, 1);
+    Form1& f = form1();
+    f.udstop = true;
+    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+    openjob().jobpath = homeFile("Plaza");
+    struct Case {
+        int address;
+        int btype;
+        const char* caption;
+        const char* label; // a status value the page shows
+        const char* value;
+    };
+    const Case cases[] = {
+        {2, 1, "PLM-100", "boardtype", "PLM-100"},
+        {3, 2, "NDX-100", "vavaistat0", "72.5"},
+        {4, 3, "QOR-100", "vavaistat0", "71.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        // The job's board file of that address, its board kind not yet known.
+        const QString file = homeFile(QStringLiteral("Plaza/board%1.KVL").arg(c.address));
+        QStringList records(1695);
+        records[1601] = "0";
+        ASSERT_TRUE(record::writeTextFile(file, 128, records, nullptr));
+        ASSERT_TRUE(f.openBoardFile(file));
+        ASSERT_TRUE(f.dbopen());
+        f.jobstat = 1;
+        f.sysmode = 1;
+        timedate().address = static_cast<std::uint8_t>(c.address);
+        f.btype = 0;
+
+        f.mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+        Dostat& d = dostat();
+        ASSERT_TRUE(d.isVisible());
+        const QString label = QString::fromLatin1(c.label);
+        QString seen;
+        ASSERT_TRUE(waitFor(60, [&d, &c, &label, &seen] {
+            auto* shown = d.isLoaded() ? d.form()->findChild<QLabel*>(label) : nullptr;
+            seen = shown ? shown->text() : QString();
+            return seen == QLatin1String(c.value) && !d.live().ticking() && d.live().idleflg == 1;
+        })) << seen.toStdString();
+        EXPECT_EQ(f.btype, c.btype);
+        EXPECT_EQ(d.control<QLabel>("boardtype")->text(), c.caption);
+
+        d.control<QPushButton>("iodone")->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        if (d.isLoaded())
+            d.control<QPushButton>("iodone")->click();
+        ASSERT_FALSE(d.isLoaded());
+    }
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
 } // namespace

@@ -100,11 +100,17 @@ void fillVav(ZoneFlash& z)
 void fillHeatPump(ZoneFlash& z)
 {
     z.version[2] = 0x2201;
-    const std::pair<int, int> vars[] = {{72, 1},   {75, 2},   {80, 70},  {85, 72},  {90, 74},  {95, 71},
-                                        {103, 71}, {105, 54}, {107, 7},  {109, 45}, {111, 0},  {113, 1},
-                                        {117, 1},  {118, 0},  {119, 0},  {120, 1},  {121, 1}};
-    for (const auto& [n, v] : vars)
+    // Single-byte variables: mode (cooling), setpoint adjustment limits,
+    // outputs 1 and 4 on, occupied.
+    for (const auto& [n, v] : {std::pair{72, 1}, {73, 2}, {74, 4}, {117, 1}, {120, 1}, {121, 1}})
         z.vars[n] = static_cast<std::uint8_t>(v);
+    // Two-byte variables (high byte at n, low at n + 1), most in tenths:
+    // the offset, the setpoints, the temperatures, the digital inputs.
+    for (const auto& [n, v] : {std::pair{75, 20}, {80, 700}, {85, 720}, {90, 740}, {95, 710}, {99, 320},
+                               {103, 710}, {105, 540}, {107, 70}, {109, 450}, {111, 0}, {113, 1}}) {
+        z.vars[n] = static_cast<std::uint8_t>(v >> 8);
+        z.vars[n + 1] = static_cast<std::uint8_t>(v & 0xFF);
+    }
 }
 
 } // namespace
