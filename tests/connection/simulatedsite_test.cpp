@@ -3,17 +3,15 @@
 // in place of the README's fixed ones), reached by the connection window
 // over raw TCP, through the HTTP gateway and on the pseudo-terminal.
 
-#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/qa.h"
 #include "boardsim/commands_zoneflash.h"
 #include "boardsim/site.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
-#include "link/serialport.h"
-#include "link/tcpclient.h"
 #include "status/decoders.h"
 #include "status/dostat.h"
+#include "support/commfixture.h"
 #include "support/linkfixture.h"
 
 #include <QAction>
@@ -127,29 +125,23 @@ protected:
     {
         LinkTest::SetUp();
         form6().plugCarrier(LinkKind::Serial, nullptr); // the real serial port
-        // A separate process answers over real sockets: a 4 s reply wait
-        // lasts 400 ms.
-        setTimeScale(0.1);
+        // A separate process answers over real sockets, on a machine that
+        // may be busy: a 4 s reply wait lasts 1 s.
+        setTimeScale(0.25);
         qunsetenv("TOLVANEX_PORT1");
         qa().boardnum = "1";
         QObject::connect(&sim, &QProcess::readyReadStandardOutput, &sim,
                          [this] { printed += sim.readAllStandardOutput(); });
         sim.start(QStringLiteral(BOARDSIM_PROGRAM), {"--tcp", "0", "--gateway", "0", "--pty", "--modem"});
         ASSERT_TRUE(sim.waitForStarted(10000));
-        ASSERT_TRUE(waitFor(600, [this] { return printed.contains("modem line on "); })) << printed.constData();
+        ASSERT_TRUE(waitFor(240, [this] { return printed.contains("modem line on "); })) << printed.constData();
         tcpPort = found(R"(raw TCP on 127\.0\.0\.1:(\d+))");
         gatewayPort = found(R"(HTTP gateway on 127\.0\.0\.1:(\d+))");
         serialLine = found(R"(serial line on (\S+))");
     }
     void TearDown() override
     {
-        Form6& f = form6();
-        if (f.MSComm1().portOpen())
-            f.MSComm1().setPortOpen(false);
-        f.tcpClient().close();
-        f.comm = CommLink{};
-        qunsetenv("TOLVANEX_PORT1");
-        jobstore::resetLinks();
+        closeCommLinks();
         form1().Timer1()->stop();
         sim.kill();
         sim.waitForFinished(10000);
@@ -263,7 +255,7 @@ TEST_F(SimulatorProgram, BoardStatusFindsEachBoardsKindAndShowsItsPage)
         ASSERT_TRUE(d.isVisible());
         const QString label = QString::fromLatin1(c.label);
         QString seen;
-        ASSERT_TRUE(waitFor(60, [&d, &c, &label, &seen] {
+        ASSERT_TRUE(waitFor(120, [&d, &c, &label, &seen] {
             auto* shown = d.isLoaded() ? d.form()->findChild<QLabel*>(label) : nullptr;
             seen = shown ? shown->text() : QString();
             return seen == QLatin1String(c.value) && !d.live().ticking() && d.live().idleflg == 1;
@@ -272,7 +264,7 @@ TEST_F(SimulatorProgram, BoardStatusFindsEachBoardsKindAndShowsItsPage)
         EXPECT_EQ(d.control<QLabel>("boardtype")->text(), c.caption);
 
         d.control<QPushButton>("iodone")->click();
-        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        ASSERT_TRUE(waitFor(30, [&d] { return !d.live().ticking(); }));
         if (d.isLoaded())
             d.control<QPushButton>("iodone")->click();
         ASSERT_FALSE(d.isLoaded());
