@@ -1,51 +1,87 @@
-// boardsim: a simulated controller board to run the program against without
-// hardware.
+// boardsim: a simulated site to run the program against without hardware.
 //
-//   boardsim [--address N] [--firmware V] [--baud B] [--delay S]
+//   boardsim [--mains LIST] [--vav LIST] [--heatpump LIST] [--address N]
+//            [--firmware V] [--baud B] [--delay S]
 //            [--tcp PORT] [--gateway PORT] [--pty] [--modem]
 //
+// By default the line holds main boards at addresses 1 and 2 (2 is the board
+// that the program's handshake through the HTTP gateway addresses), a VAV
+// zone box at 3 and a heat-pump zone box at 4, each with its own memory.
+// --mains, --vav and --heatpump give other addresses (comma-separated, empty
+// for none); --address N serves a single main board at N and nothing else.
+//
 // --tcp serves raw frames on 127.0.0.1:PORT, --gateway serves the HTTP
-// gateway on 127.0.0.1:PORT, --pty opens a pseudo-terminal and prints its
-// path (point the program's serial port at it with TOLVANEX_PORT<n>=path),
-// --modem does the same with a Hayes modem in front of the board.
+// gateway on 127.0.0.1:PORT (0: any free port), --pty opens a
+// pseudo-terminal and prints its path (point the program's serial port at it
+// with TOLVANEX_PORT<n>=path), --modem does the same with a Hayes modem in
+// front of the line. Every transport reaches the whole site.
 // Every frame received and sent is printed.
 
-#include "boardsim/boardsim.h"
-#include "boardsim/commands_alarms.h"
-#include "boardsim/commands_comm.h"
-#include "boardsim/commands_analogout.h"
-#include "boardsim/commands_daily.h"
-#include "boardsim/commands_locking.h"
-#include "boardsim/commands_manual.h"
-#include "boardsim/commands_iosetup.h"
-#include "boardsim/commands_setpoint.h"
-#include "boardsim/commands_history.h"
-#include "boardsim/commands_lighting.h"
-#include "boardsim/commands_metering.h"
-#include "boardsim/commands_setup.h"
-#include "boardsim/commands_status.h"
-#include "boardsim/commands_zoneflash.h"
-#include "boardsim/commands_overrides.h"
-#include "boardsim/commands_tempalarm.h"
 #include "boardsim/modem.h"
+#include "boardsim/site.h"
 #include "boardsim/transports.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+// The site the options ask for; nothing (after a message) for bad options.
+std::optional<QList<boardsim::Station>> stations(const QCommandLineParser& p, const QCommandLineOption& address,
+                                                 const QCommandLineOption& mains, const QCommandLineOption& vav,
+                                                 const QCommandLineOption& heatpump)
+{
+    using boardsim::BoardKind;
+    QList<boardsim::Station> out;
+    if (p.isSet(address)) {
+        const auto a = boardsim::parseAddresses(p.value(address));
+        if (!a || a->size() != 1) {
+            std::fprintf(stderr, "boardsim: --address takes one address 1-255\n");
+            return std::nullopt;
+        }
+        out.append({a->front(), BoardKind::Main});
+        return out;
+    }
+    const std::pair<const QCommandLineOption*, BoardKind> lists[] = {
+        {&mains, BoardKind::Main}, {&vav, BoardKind::Vav}, {&heatpump, BoardKind::HeatPump}};
+    for (const auto& [option, kind] : lists) {
+        const auto a = boardsim::parseAddresses(p.value(*option));
+        if (!a) {
+            std::fprintf(stderr, "boardsim: --%s takes addresses 1-255, comma-separated, each once\n",
+                         qPrintable(option->names().front()));
+            return std::nullopt;
+        }
+        for (int n : *a)
+            out.append({n, kind});
+    }
+    return out;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("boardsim"));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Simulated controller board"));
+    p.setApplicationDescription(QStringLiteral("Simulated site: main boards and zone boxes on one line"));
     p.addHelpOption();
-    const QCommandLineOption addr(QStringLiteral("address"), QStringLiteral("Board address (default 1)."),
-                                  QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption fw(QStringLiteral("firmware"), QStringLiteral("Firmware version (default 18)."),
-                                QStringLiteral("V"), QStringLiteral("18"));
+    const QCommandLineOption mains(QStringLiteral("mains"), QStringLiteral("Main-board addresses (default 1,2)."),
+                                   QStringLiteral("LIST"), QStringLiteral("1,2"));
+    const QCommandLineOption vav(QStringLiteral("vav"), QStringLiteral("VAV zone-box addresses (default 3)."),
+                                 QStringLiteral("LIST"), QStringLiteral("3"));
+    const QCommandLineOption heatpump(QStringLiteral("heatpump"),
+                                      QStringLiteral("Heat-pump zone-box addresses (default 4)."),
+                                      QStringLiteral("LIST"), QStringLiteral("4"));
+    const QCommandLineOption addr(QStringLiteral("address"),
+                                  QStringLiteral("A single main board at this address, nothing else."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption fw(QStringLiteral("firmware"),
+                                QStringLiteral("Main-board firmware version (default 18)."), QStringLiteral("V"),
+                                QStringLiteral("18"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Emulated baud rate (0: none)."),
                                   QStringLiteral("B"), QStringLiteral("0"));
     const QCommandLineOption delay(QStringLiteral("delay"), QStringLiteral("Reply delay in seconds."),
@@ -57,39 +93,39 @@ int main(int argc, char** argv)
     const QCommandLineOption pty(QStringLiteral("pty"),
                                  QStringLiteral("Open a pseudo-terminal for the serial port."));
     const QCommandLineOption modem(QStringLiteral("modem"),
-                                   QStringLiteral("Open a pseudo-terminal with a modem in front of the board."));
-    p.addOptions({addr, fw, baud, delay, tcp, gw, pty, modem});
+                                   QStringLiteral("Open a pseudo-terminal with a modem in front of the line."));
+    p.addOptions({mains, vav, heatpump, addr, fw, baud, delay, tcp, gw, pty, modem});
     p.process(app);
 
+    const auto plan = stations(p, addr, mains, vav, heatpump);
+    if (!plan)
+        return 2;
+    if (plan->isEmpty()) {
+        std::fprintf(stderr, "boardsim: no board on the line\n");
+        return 2;
+    }
+
     QTextStream out(stdout);
-    boardsim::Board board(p.value(addr).toInt(), p.value(fw).toInt());
-    board.setBaud(p.value(baud).toInt());
-    board.setReplyDelay(p.value(delay).toDouble());
-    boardsim::addHolidayCommands(board);
-    boardsim::addBlockCommands(board);
-    boardsim::addCommCommands(board);
-    boardsim::addHistoryCommands(board);
-    boardsim::addLightingCommands(board);
-    boardsim::addMeteringCommands(board);
-    boardsim::addIosetupCommands(board);
-    boardsim::addStatusCommands(board);
-    boardsim::addZoneFlashCommands(board);
-    boardsim::addAlarmCommands(board);
-    boardsim::addSetpointCommands(board);
-    boardsim::addAnalogOutCommands(board);
-    boardsim::addOverrideCommands(board);
-    boardsim::addTempAlarmCommands(board);
-    boardsim::addDailyCommands(board);
-    boardsim::addManualCommands(board);
-    boardsim::addLockingCommands(board);
-    board.logSink = [&out](const QString& line) { out << line << Qt::endl; };
+    boardsim::Site site;
+    for (const boardsim::Station& s : *plan) {
+        boardsim::Board* b = site.add(s.address, s.kind, p.value(fw).toInt());
+        if (!b) {
+            std::fprintf(stderr, "boardsim: address %d is given twice\n", s.address);
+            return 2;
+        }
+        b->setBaud(p.value(baud).toInt());
+        b->setReplyDelay(p.value(delay).toDouble());
+    }
+    for (const boardsim::Station& s : *plan)
+        out << "board " << s.address << ": " << boardsim::kindName(s.kind) << Qt::endl;
+    site.setLogSink([&out](const QString& text) { out << text << Qt::endl; });
 
     std::unique_ptr<boardsim::TcpServer> tcpServer;
     std::unique_ptr<boardsim::GatewayServer> gwServer;
     std::unique_ptr<boardsim::PtyPort> ptyPort;
     std::unique_ptr<boardsim::ModemPty> modemPort;
     if (p.isSet(tcp)) {
-        tcpServer = std::make_unique<boardsim::TcpServer>(board);
+        tcpServer = std::make_unique<boardsim::TcpServer>(site);
         if (!tcpServer->listen(static_cast<quint16>(p.value(tcp).toUInt()))) {
             std::fprintf(stderr, "boardsim: cannot listen on TCP port %s\n", qPrintable(p.value(tcp)));
             return 1;
@@ -97,7 +133,7 @@ int main(int argc, char** argv)
         out << "raw TCP on 127.0.0.1:" << tcpServer->port() << Qt::endl;
     }
     if (p.isSet(gw)) {
-        gwServer = std::make_unique<boardsim::GatewayServer>(board);
+        gwServer = std::make_unique<boardsim::GatewayServer>(site);
         if (!gwServer->listen(static_cast<quint16>(p.value(gw).toUInt()))) {
             std::fprintf(stderr, "boardsim: cannot listen on gateway port %s\n", qPrintable(p.value(gw)));
             return 1;
@@ -105,7 +141,7 @@ int main(int argc, char** argv)
         out << "HTTP gateway on 127.0.0.1:" << gwServer->port() << Qt::endl;
     }
     if (p.isSet(pty)) {
-        ptyPort = std::make_unique<boardsim::PtyPort>(board);
+        ptyPort = std::make_unique<boardsim::PtyPort>(site);
         if (!ptyPort->open()) {
             std::fprintf(stderr, "boardsim: cannot open a pseudo-terminal\n");
             return 1;
@@ -113,7 +149,7 @@ int main(int argc, char** argv)
         out << "serial line on " << ptyPort->devicePath() << Qt::endl;
     }
     if (p.isSet(modem)) {
-        modemPort = std::make_unique<boardsim::ModemPty>(board);
+        modemPort = std::make_unique<boardsim::ModemPty>(site);
         if (!modemPort->open()) {
             std::fprintf(stderr, "boardsim: cannot open a pseudo-terminal\n");
             return 1;

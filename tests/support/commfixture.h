@@ -23,6 +23,19 @@
 
 namespace tvx::test {
 
+// Closes the serial port and the TCP client and forgets the link settings
+// and the port device.
+inline void closeCommLinks()
+{
+    Form6& f = form6();
+    if (f.MSComm1().portOpen())
+        f.MSComm1().setPortOpen(false);
+    f.tcpClient().close();
+    f.comm = CommLink{};
+    qunsetenv("TOLVANEX_PORT1");
+    jobstore::resetLinks();
+}
+
 class CommTest : public WindowTest {
 protected:
     void SetUp() override
@@ -39,13 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        Form6& f = form6();
-        if (f.MSComm1().portOpen())
-            f.MSComm1().setPortOpen(false);
-        f.tcpClient().close();
-        f.comm = CommLink{};
-        qunsetenv("TOLVANEX_PORT1");
-        jobstore::resetLinks();
+        closeCommLinks();
         WindowTest::TearDown();
         board.reset();
         setTimeScale(kFastClock);

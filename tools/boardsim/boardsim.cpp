@@ -22,6 +22,11 @@ QString hexLine(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 
+QString logLine(bool fromBoard, const QByteArray& bytes)
+{
+    return (fromBoard ? QStringLiteral("-> ") : QStringLiteral("<- ")) + hexLine(bytes);
+}
+
 const Handler* CommandTable::find(int cmd) const
 {
     auto it = handlers_.find(cmd);
@@ -78,7 +83,7 @@ void Board::note(bool fromBoard, const QByteArray& bytes)
 {
     log_.append({fromBoard, bytes, tvx::programSeconds()});
     if (logSink)
-        logSink((fromBoard ? QStringLiteral("-> ") : QStringLiteral("<- ")) + hexLine(bytes));
+        logSink(logLine(fromBoard, bytes));
 }
 
 QByteArray Board::replyFrame(const Request& r, const QByteArray& data) const
@@ -167,7 +172,7 @@ Board::Answer Board::answer(std::optional<QByteArray> reply, int received)
 
 // ---------------------------------------------------------------------------
 
-Line::Line(Board& board, QObject* parent) : QObject(parent), board_(board) {}
+Line::Line(Bus& bus, QObject* parent) : QObject(parent), bus_(bus) {}
 
 void Line::receive(const QByteArray& bytes)
 {
@@ -178,8 +183,8 @@ void Line::receive(const QByteArray& bytes)
         while (!pending_.isEmpty() && pending_[0] != char(0x05)) {
             const auto byte = static_cast<std::uint8_t>(pending_[0]);
             pending_.remove(0, 1);
-            if (board_.rawByte) {
-                const Board::Answer a = board_.respondRaw(byte);
+            if (bus_.takesRawBytes()) {
+                const Bus::Answer a = bus_.respondRaw(byte);
                 if (!a.silent)
                     deliver(a.reply, a.delay);
             }
@@ -201,7 +206,7 @@ void Line::receive(const QByteArray& bytes)
             return;
         const QByteArray frame = pending_.left(n);
         pending_.remove(0, n);
-        const Board::Answer a = board_.respond(frame);
+        const Bus::Answer a = bus_.respond(frame);
         if (!a.silent)
             deliver(a.reply, a.delay);
     }
@@ -227,7 +232,7 @@ void Line::deliver(const QByteArray& bytes, double delay)
     for (const QByteArray& p : pieces) {
         QTimer::singleShot(tvx::realMs(at - now), this, [this, p, bytes, first] {
             if (first)
-                board_.note(true, bytes);
+                bus_.noteReply(bytes);
             if (send)
                 send(p);
         });

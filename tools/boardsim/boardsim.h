@@ -10,10 +10,11 @@
 // partial or an over-long reply, an extra delay; an emulated baud rate makes
 // every exchange take as long as its bytes would on the wire.
 //
-// Line is one connection's byte stream to the board: it gathers frames from
-// the bytes it receives and hands the replies back after the reply time.
-// The transports (in-process carrier, raw TCP, HTTP gateway, pseudo-terminal)
-// each drive a Line.
+// Line is one connection's byte stream to what is on the line (a Bus: one
+// board, or a site of several boards at their own addresses): it gathers
+// frames from the bytes it receives and hands the replies back after the
+// reply time. The transports (in-process carrier, raw TCP, HTTP gateway,
+// pseudo-terminal) each drive a Line.
 
 #include <QByteArray>
 #include <QList>
@@ -76,7 +77,28 @@ struct Clock {
     int hour = 12, minute = 0, day = 15, month = 6, year = 23, weekday = 4;
 };
 
-class Board : public QObject {
+// What answers on a line: a board alone, or a site whose boards share the
+// line and each answer their own address.
+class Bus {
+public:
+    // The answer to one whole frame: the reply bytes (empty for none) and
+    // when they start, in seconds after the frame's last byte arrived.
+    struct Answer {
+        QByteArray reply;
+        double delay = 0;
+        bool silent = true;
+    };
+    virtual ~Bus() = default;
+    virtual Answer respond(const QByteArray& frame) = 0;
+    // A single byte outside any frame (the history transfer's next-block
+    // byte); takesRawBytes() tells whether anything on the line answers one.
+    virtual Answer respondRaw(std::uint8_t byte) = 0;
+    virtual bool takesRawBytes() const = 0;
+    // Logs a reply as it goes out.
+    virtual void noteReply(const QByteArray& bytes) = 0;
+};
+
+class Board : public QObject, public Bus {
     Q_OBJECT
 public:
     explicit Board(int address = 1, int firmware = 18, QObject* parent = nullptr);
@@ -108,17 +130,15 @@ public:
     // Seconds the bytes take on the emulated line (10 bits a byte).
     double wireTime(int bytes) const { return baud_ > 0 ? bytes * 10.0 / baud_ : 0.0; }
 
-    // The answer to one whole frame: the reply bytes (empty for none) and
-    // when they start, in seconds after the frame's last byte arrived.
-    struct Answer {
-        QByteArray reply;
-        double delay = 0;
-        bool silent = true;
-    };
-    Answer respond(const QByteArray& frame);
+    // The answer to one whole frame.
+    Answer respond(const QByteArray& frame) override;
     // The answer to a single byte outside any frame, from rawByte (none when
     // it is not set). Injected faults apply as to a frame's reply.
-    Answer respondRaw(std::uint8_t byte);
+    Answer respondRaw(std::uint8_t byte) override;
+    bool takesRawBytes() const override { return bool(rawByte); }
+    void noteReply(const QByteArray& bytes) override { note(true, bytes); }
+    // Whether the frame's address is one of this board's.
+    bool answers(int address) const { return addresses_.contains(address); }
     std::function<std::optional<QByteArray>(Board&, std::uint8_t)> rawByte;
 
     // Log of the frames received and sent.
@@ -159,7 +179,7 @@ QList<QByteArray> splitPieces(const QByteArray& bytes, int size);
 class Line : public QObject {
     Q_OBJECT
 public:
-    Line(Board& board, QObject* parent = nullptr);
+    Line(Bus& bus, QObject* parent = nullptr);
     // Bytes from the program.
     void receive(const QByteArray& bytes);
     // Bytes to the program.
@@ -170,12 +190,11 @@ public:
         pieceSize_ = size;
         pieceGap_ = gap;
     }
-    Board& board() { return board_; }
 
 private:
     void deliver(const QByteArray& bytes, double delay);
 
-    Board& board_;
+    Bus& bus_;
     QByteArray pending_;
     int pieceSize_ = 0;
     double pieceGap_ = 0;
@@ -183,5 +202,7 @@ private:
 };
 
 QString hexLine(const QByteArray& bytes); // "05 01 07 00 10 03"
+// A log line: "<- " and the bytes for a frame received, "-> " for a reply.
+QString logLine(bool fromBoard, const QByteArray& bytes);
 
 } // namespace boardsim

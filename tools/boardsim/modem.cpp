@@ -7,8 +7,8 @@
 
 namespace boardsim {
 
-ModemPty::ModemPty(Board& board, QObject* parent)
-    : QObject(parent), line_(new Line(board, this)), pty_(new PseudoTerminal(this))
+ModemPty::ModemPty(Bus& bus, QObject* parent)
+    : QObject(parent), line_(new Line(bus, this)), pty_(new PseudoTerminal(this))
 {
     line_->send = [this](const QByteArray& b) {
         if (online_)

@@ -23,7 +23,7 @@ namespace boardsim {
 class ModemPty : public QObject {
     Q_OBJECT
 public:
-    explicit ModemPty(Board& board, QObject* parent = nullptr);
+    explicit ModemPty(Bus& bus, QObject* parent = nullptr);
     ~ModemPty() override;
     bool open();
     QString devicePath() const;

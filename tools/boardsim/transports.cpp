@@ -20,7 +20,7 @@ namespace boardsim {
 // ---------------------------------------------------------------------------
 // In-process carrier
 
-DirectCarrier::DirectCarrier(Board& board, QObject* parent) : QObject(parent), line_(board, this)
+DirectCarrier::DirectCarrier(Bus& bus, QObject* parent) : QObject(parent), line_(bus, this)
 {
     line_.send = [this](const QByteArray& b) { input_ += b; };
 }
@@ -48,14 +48,14 @@ QByteArray DirectCarrier::take(int n)
 // ---------------------------------------------------------------------------
 // Raw TCP
 
-TcpServer::TcpServer(Board& board, QObject* parent)
-    : QObject(parent), board_(board), server_(new QTcpServer(this))
+TcpServer::TcpServer(Bus& bus, QObject* parent)
+    : QObject(parent), bus_(bus), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = server_->nextPendingConnection()) {
             ++connections_;
             s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            auto* line = new Line(board_, s);
+            auto* line = new Line(bus_, s);
             line->setPieces(pieceSize_, pieceGap_);
             line->send = [s](const QByteArray& b) { s->write(b); };
             connect(s, &QTcpSocket::readyRead, line, [s, line] { line->receive(s->readAll()); });
@@ -81,8 +81,8 @@ quint16 TcpServer::port() const
 // ---------------------------------------------------------------------------
 // HTTP gateway
 
-GatewayServer::GatewayServer(Board& board, QObject* parent)
-    : QObject(parent), board_(board), server_(new QTcpServer(this))
+GatewayServer::GatewayServer(Bus& bus, QObject* parent)
+    : QObject(parent), bus_(bus), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = server_->nextPendingConnection()) {
@@ -147,7 +147,7 @@ void GatewayServer::handle(QTcpSocket* s, const QByteArray& body)
         return;
     }
     const QByteArray frame = QByteArray::fromHex(body.mid(6, body.size() - 13));
-    const Board::Answer a = board_.respond(frame);
+    const Bus::Answer a = bus_.respond(frame);
     if (a.silent)
         return;
     QByteArray hex = a.reply.toHex();
@@ -155,7 +155,7 @@ void GatewayServer::handle(QTcpSocket* s, const QByteArray& body)
         hex = hex.toUpper();
     const QByteArray reply = a.reply;
     QTimer::singleShot(tvx::realMs(a.delay), s, [this, s, hex, reply] {
-        board_.note(true, reply);
+        bus_.noteReply(reply);
         respond(s, hex, "data", 0);
     });
 }
@@ -241,8 +241,8 @@ void PseudoTerminal::readMaster()
         onRead(got);
 }
 
-PtyPort::PtyPort(Board& board, QObject* parent)
-    : QObject(parent), line_(new Line(board, this)), pty_(new PseudoTerminal(this))
+PtyPort::PtyPort(Bus& bus, QObject* parent)
+    : QObject(parent), line_(new Line(bus, this)), pty_(new PseudoTerminal(this))
 {
     line_->send = [this](const QByteArray& b) { pty_->write(b); };
     pty_->onRead = [this](const QByteArray& b) { line_->receive(b); };

@@ -24,7 +24,7 @@ namespace boardsim {
 class DirectCarrier : public QObject, public tvx::Carrier {
     Q_OBJECT
 public:
-    explicit DirectCarrier(Board& board, QObject* parent = nullptr);
+    explicit DirectCarrier(Bus& bus, QObject* parent = nullptr);
     bool isOpen() const override { return open_; }
     void setOpen(bool open) { open_ = open; }
     void close() override { open_ = false; }
@@ -50,7 +50,7 @@ private:
 class TcpServer : public QObject {
     Q_OBJECT
 public:
-    explicit TcpServer(Board& board, QObject* parent = nullptr);
+    explicit TcpServer(Bus& bus, QObject* parent = nullptr);
     ~TcpServer() override;
     bool listen(quint16 port = 0); // 0: any free port
     quint16 port() const;
@@ -62,7 +62,7 @@ public:
     int connections() const { return connections_; }
 
 private:
-    Board& board_;
+    Bus& bus_;
     QTcpServer* server_;
     int pieceSize_ = 0;
     double pieceGap_ = 0;
@@ -75,7 +75,7 @@ private:
 class GatewayServer : public QObject {
     Q_OBJECT
 public:
-    explicit GatewayServer(Board& board, QObject* parent = nullptr);
+    explicit GatewayServer(Bus& bus, QObject* parent = nullptr);
     ~GatewayServer() override;
     bool listen(quint16 port = 0);
     quint16 port() const;
@@ -99,7 +99,7 @@ private:
     void handle(QTcpSocket* s, const QByteArray& body);
     void respond(QTcpSocket* s, const QByteArray& payload, const QByteArray& tag, double delay);
 
-    Board& board_;
+    Bus& bus_;
     QTcpServer* server_;
     QList<QByteArray> requests_;
     bool pass_ = false;
@@ -141,7 +141,7 @@ private:
 class PtyPort : public QObject {
     Q_OBJECT
 public:
-    explicit PtyPort(Board& board, QObject* parent = nullptr);
+    explicit PtyPort(Bus& bus, QObject* parent = nullptr);
     bool open() { return pty_->open(); }
     QString devicePath() const { return pty_->devicePath(); }
     Line& line() { return *line_; }
