@@ -11,6 +11,7 @@ StatusPanel::StatusPanel(int width, const QString& description, QWidget* parent)
     : QLabel(parent), width_(width), description_(description)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setTextFormat(Qt::PlainText);
     setMinimumWidth(width);
     setToolTip(description);
 }
@@ -27,8 +28,22 @@ void StatusPanel::setPanelText(const QString& text)
     if (!pixmap().isNull())
         clear(); // a text replaces the picture
     text_ = text;
-    update();
+    setLabelText(text);
     updateTip();
+}
+
+void StatusPanel::setLabelText(const QString& text)
+{
+    // The label's own text is what anything reading the window sees, so it
+    // is the whole text. A label asks its layout for room whenever its text
+    // changes, which here would lay the status bar out again and repaint
+    // every panel; the panel's size never depends on its text, so the label
+    // is taken for hidden while the text is set, which keeps the request
+    // from going out. Only this panel is repainted.
+    const bool hidden = testAttribute(Qt::WA_WState_Hidden);
+    setAttribute(Qt::WA_WState_Hidden, true);
+    setText(text);
+    setAttribute(Qt::WA_WState_Hidden, hidden);
 }
 
 QString StatusPanel::shownText() const

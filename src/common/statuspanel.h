@@ -2,7 +2,8 @@
 // A panel of a status bar: a one-line label that never asks for more room
 // than its own width, so the panels beside it are never drawn over. A text
 // longer than the panel is shown cut with "..." and offered whole as the
-// panel's tool tip; otherwise the tool tip names the panel.
+// panel's tool tip; otherwise the tool tip names the panel. The label's
+// text() is always the whole text: the cut form exists only in the drawing.
 //
 // The link writes the communications panel several times a frame, so a new
 // text costs only the repaint of its own panel: the panel's size never
@@ -20,9 +21,9 @@ class StatusPanel : public QLabel {
 public:
     StatusPanel(int width, const QString& description, QWidget* parent = nullptr);
 
-    // Sets the text (panelText() keeps it whole) and the tool tip that goes
-    // with it; nothing when the panel shows that text already. A picture
-    // panel (setPixmap) shows no text.
+    // Sets the text (panelText() and text() keep it whole) and the tool tip
+    // that goes with it; nothing when the panel shows that text already. A
+    // picture panel (setPixmap) shows no text.
     void setPanelText(const QString& text);
     const QString& panelText() const { return text_; }
     // The text as it is drawn now (cut when the panel is too narrow).
@@ -39,6 +40,7 @@ protected:
 
 private:
     void updateTip();
+    void setLabelText(const QString& text);
     bool isPicture() const;
     QSize hint(QSize labelHint) const;
 

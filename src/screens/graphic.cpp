@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QValidator>
 #include <cmath>
 
 namespace tvx {
@@ -76,9 +77,16 @@ QString colourSheet(int rgb)
 }
 
 // The logic-variable boxes select their whole text when they get the focus.
+// What the user types is held to five characters; a value a read shows is
+// shown whole, however long.
 class VarBox : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit VarBox(QWidget* parent) : QLineEdit(parent), limit_(new TypedLength(this)) { setValidator(limit_); }
+    void showValue(const QString& text)
+    {
+        limit_->shown = text;
+        showText(this, text);
+    }
 
 protected:
     void focusInEvent(QFocusEvent* e) override
@@ -86,6 +94,19 @@ protected:
         QLineEdit::focusInEvent(e);
         QTimer::singleShot(0, this, &QLineEdit::selectAll);
     }
+
+private:
+    // An edit that would make the text longer than five characters is
+    // refused, unless it leaves the value last shown.
+    struct TypedLength : QValidator {
+        using QValidator::QValidator;
+        QString shown;
+        State validate(QString& input, int&) const override
+        {
+            return input.size() <= 5 || input == shown ? Acceptable : Invalid;
+        }
+    };
+    TypedLength* limit_;
 };
 
 } // namespace
@@ -100,7 +121,10 @@ public:
         if (!hasBox(index))
             return;
         QLineEdit* b = g_.boxes_[index];
-        showText(b, v.text);
+        if (auto* var = dynamic_cast<VarBox*>(b))
+            var->showValue(v.text);
+        else
+            showText(b, v.text);
         // A colour once given stays until another comes; a style sheet is
         // costly to apply, so only a new colour is.
         if (v.colour && b->property("colourShown") != QVariant(*v.colour)) {
@@ -431,7 +455,6 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
             });
         }
         b->setToolTip(name);
-        b->setMaxLength(5);
     } else {
         // A run-time text box is named by the box name, which must be a
         // control name; logic-variable boxes only carry it as a tool tip.

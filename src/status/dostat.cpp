@@ -89,11 +89,13 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     ditimer_->setInterval(realMs(intervalMs_));
     QObject::connect(ditimer_.get(), &QTimer::timeout, this, [this] { ditimer_Timer(); });
 
-    // Display steps come in bursts: a tick shows its values once at its end
-    // (repainting the page while the reads go on would hold up the link),
-    // other steps together once the events are processed.
+    // Display steps come in bursts: they are shown together once the events
+    // are processed. A tick's reply waits process them, so the shown window
+    // follows its tick step by step (only the texts that change are set,
+    // and painting is left to the event loop); a window loaded hidden to
+    // serve the screens shows its tick once, at its end.
     live_.changed = [this] {
-        if (renderPending_ || live_.ticking())
+        if (renderPending_ || (live_.ticking() && !isVisible()))
             return;
         renderPending_ = true;
         QTimer::singleShot(0, this, [this] {

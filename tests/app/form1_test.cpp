@@ -177,6 +177,59 @@ TEST_F(WindowTest, StatusBarPanelsNeverOverlapAndLongTextsAreElided)
     EXPECT_EQ(panels[1]->toolTip(), "Communications Status");
 }
 
+TEST_F(WindowTest, EachStatusPanelsTextIsTheTextItShows)
+{
+    Form1& f = form1();
+    QMainWindow* w = f.mainWindow();
+    w->show();
+    QCoreApplication::processEvents();
+    auto* bar = w->findChild<QStatusBar*>("mainstat");
+    ASSERT_NE(bar, nullptr);
+    const char* keys[] = {"constat", "comstat", "bastat", "filestat", "versionstat", "baud", "comport"};
+    const auto label = [bar](const char* key) { return bar->findChild<QLabel*>(key); };
+    EXPECT_EQ(label("constat")->text(), "Status: Offline");
+    EXPECT_EQ(label("versionstat")->text(), "Version:");
+
+    // A long text is whole in the label though the panel draws it cut.
+    f.setLinestat("ON LINE");
+    f.setCombox("Data Transfer Failed Please Try Again! " + QString("x").repeated(200));
+    f.setPanel(3, "Sat 12/12/26  15:57");
+    f.setPanel(4, "board12.KVL");
+    f.setVersion("18");
+    f.setPanel(6, "Baud 9600");
+    f.setPanel(7, "COM1");
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(label(keys[i])->text(), f.panel(i + 1)) << keys[i];
+    EXPECT_EQ(label("constat")->text(), "Status: ON LINE");
+    EXPECT_EQ(label("versionstat")->text(), "Version: 018");
+
+    // Cheap to set: a new text repaints its own panel only, and the status
+    // bar is not laid out again.
+    f.setCombox("Waiting...Incoming bytes: 0 7");
+    QCoreApplication::processEvents();
+    struct Count : QObject {
+        int paints = 0, layouts = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            layouts += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } others, self, layout;
+    for (int i = 0; i < 7; ++i)
+        label(keys[i])->installEventFilter(i == 1 ? &self : &others);
+    bar->installEventFilter(&layout);
+    for (const char* text : {"Receiving Data: 3", "Data Transfer Complete...0.05", "Sending Data ......"}) {
+        f.setCombox(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label("comstat")->text(), text);
+    }
+    EXPECT_GT(self.paints, 0);
+    EXPECT_EQ(others.paints, 0);
+    EXPECT_EQ(layout.layouts, 0);
+}
+
 TEST_F(WindowTest, StartupOnANarrowScreenWarnsAndGoesOn)
 {
     writePasswordFile(home(), false);

@@ -25,6 +25,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
+#include <map>
 
 using namespace tvx;
 using namespace tvx::screens;
@@ -225,6 +227,37 @@ TEST_F(GraphicTest, EditThenSendToController)
     EXPECT_FALSE(g.gflg);
     EXPECT_TRUE(live.timer);
     EXPECT_EQ(written, QStringLiteral("802=15"));
+}
+
+// A logic-variable box shows the whole value a read gives; only what the
+// user types is held to five characters.
+TEST_F(GraphicTest, LogicBoxesShowWholeValuesAndLimitTyping)
+{
+    writeFile({{101, "0,LOGICVAR,A,3,800,1000,1000,855,285,101,0,.0000"},
+               {102, "0,LOGICVAR,B,3,802,2000,1000,855,285,102,0,.0000"},
+               {103, "0,LOGICVAR,C,3,804,3000,1000,855,285,103,0,0.000"}});
+    graphic().show();
+    Graphic& g = graphic();
+    const std::map<QString, QString> raw = {{"800", "12345"}, {"802", "5"}, {"804", "12345"}};
+    live.procs["logicvarreceive"] = [&] {
+        live.vars["logicvardata"] = raw.at(live.vars["lvpos"]);
+        live.vars["lvcommflg"] = QStringLiteral("True");
+        return true;
+    };
+    livedata::graphicHooks().rxdlogicdata();
+    EXPECT_EQ(g.box(101)->text(), QStringLiteral("1.2345"));
+    EXPECT_EQ(g.box(102)->text(), QStringLiteral("0.0005"));
+    EXPECT_EQ(g.box(103)->text(), QStringLiteral("12.345"));
+
+    QLineEdit* b = g.box(101);
+    b->end(false);
+    QTest::keyClicks(b, "6");
+    EXPECT_EQ(b->text(), QStringLiteral("1.2345"));
+    QTest::keyClick(b, Qt::Key_Backspace);
+    EXPECT_EQ(b->text(), QStringLiteral("1.234"));
+    b->selectAll();
+    QTest::keyClicks(b, "123456");
+    EXPECT_EQ(b->text(), QStringLiteral("12345"));
 }
 
 TEST_F(GraphicTest, MainWindowRefreshFollowsTheMode)

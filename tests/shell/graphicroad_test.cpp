@@ -122,6 +122,56 @@ TEST_F(GraphicRoad, ARefusedHeatPumpValueFailsTheSend)
     EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
 }
 
+// Edit pressed while the second half of a heat-pump pair is being read: the
+// pair's box keeps the value it showed and is not marked, so the send writes
+// only the box the user typed into.
+TEST_F(GraphicRoad, EditDuringAHeatPumpReadSendsOnlyWhatWasTyped)
+{
+    QStringList graphics(2001);
+    graphics[100] = "103";
+    graphics[101] = "0,QORLOGICVAR,Mode,1,72,2000,2000,855,285,101,0,0000";
+    graphics[102] = "0,QORLOGICVAR,Compressor,1,80,3000,2000,855,285,102,0,0000";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.vars[72] = 7;
+    box.vars[80] = 7; // 7 x 256 + 7 = 1799
+    box.vars[81] = 7;
+    connectAndOpenJob();
+    graphic().show();
+    Graphic& g = graphic();
+    Dostat& d = dostat();
+    ASSERT_TRUE(waitFor(20, [&g] { return g.box(102) && g.box(101)->text() == "7" && g.box(102)->text() == "179.9"; }));
+    QPushButton* edit = g.control<QPushButton>("edit");
+    ASSERT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+
+    // The press comes while the box answers the next read of variable 81.
+    const boardsim::Handler read = *board->commands().find(141);
+    bool pressed = false;
+    board->commands().add(141, [&](boardsim::Board& b, const boardsim::Request& r) {
+        if (!pressed && r.data.size() == 1 && r.data[0] == 81) {
+            pressed = true;
+            edit->click();
+        }
+        return read(b, r);
+    });
+    ASSERT_TRUE(waitFor(20, [&] { return pressed && !d.live().ticking(); }));
+    EXPECT_EQ(edit->text(), "Send To Controller");
+    EXPECT_EQ(g.box(102)->text(), "179.9");
+
+    g.box(101)->setText("8");
+    board->clearLog();
+    edit->click();
+    EXPECT_EQ(edit->text(), "&Edit");
+    const QList<QByteArray> writes = framesWithCommand(*board, 142);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].mid(4, 2), bytesOf({72, 8}));
+    EXPECT_EQ(box.vars[72], 8);
+    EXPECT_EQ(box.vars[80], 7);
+    EXPECT_EQ(box.vars[81], 7);
+    g.selector(33)->click();
+    EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
 // A setpoint entry goes back with the board's own setpoint set, read just
 // before the write, in the length its firmware takes.
 TEST_F(GraphicRoad, SetpointEntryIsWrittenAfterReadingTheBoardsOwnSet)

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +159,62 @@ TEST_F(StatusRoad, WarningItemsOpenOnlineWithoutAJob)
 
     ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
     d.control<QPushButton>("iodone")->click();
+    if (d.isLoaded())
+        d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
+}
+
+// A slow tick shows each part as it happens: "Negotiating" while the board
+// type is found, the Exit button "Updating" on red while the cycle reads,
+// and the values read so far, all painted before the tick ends.
+TEST_F(StatusRoad, ASlowTickShowsEachPartAsItHappens)
+{
+    connectAndOpenJob("board1.KVL");
+    Form1& f = form1();
+    f.btype = 0;
+    boardsim::setOutputBits(*board, 0x04);
+    board->setReplyDelay(0.5);
+    f.mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+
+    // What each control showed whenever it was painted, with the Exit
+    // button's caption at that moment.
+    struct Painted : QObject {
+        QPushButton* exit = nullptr;
+        QStringList seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                QString text;
+                if (auto* l = qobject_cast<QLabel*>(o))
+                    text = l->text();
+                else if (auto* b = qobject_cast<QLineEdit*>(o))
+                    text = b->text();
+                else if (auto* b = qobject_cast<QPushButton*>(o))
+                    text = b->text() + (b->property("backColour") == QVariant(255) ? " on red" : "");
+                seen << o->objectName() + "=" + text + " / " + exit->text();
+            }
+            return false;
+        }
+    } painted;
+    painted.exit = d.control<QPushButton>("iodone");
+    for (QWidget* w : {static_cast<QWidget*>(d.control<QLabel>("boardtype")), static_cast<QWidget*>(painted.exit),
+                       static_cast<QWidget*>(d.control<QLineEdit>("oiText11"))})
+        w->installEventFilter(&painted);
+
+    ASSERT_TRUE(waitFor(20, [&d] {
+        return d.control<QLineEdit>("oiText11")->text() == "ON" && !d.live().ticking();
+    }));
+    const QStringList& seen = painted.seen;
+    EXPECT_TRUE(seen.contains("boardtype=Negotiating / &Exit")) << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.contains("iodone=Updating on red / Updating")) << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.contains("oiText11=ON / Updating")) << seen.join('\n').toStdString();
+    EXPECT_EQ(d.control<QPushButton>("iodone")->text(), "&Exit");
+
+    board->setReplyDelay(0);
+    d.control<QPushButton>("iodone")->click();
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
     if (d.isLoaded())
         d.control<QPushButton>("iodone")->click();
     EXPECT_FALSE(d.isLoaded());

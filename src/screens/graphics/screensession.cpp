@@ -246,6 +246,8 @@ void ScreenSession::readLogicBoxes(LiveData& live, BoxAccess& boxes, QStringView
         if (!flag(live, "lvcommflg"))
             return;
         boxes.show(box, shown(live.variable(QStringLiteral("logicvardata")).value_or(QString()), e));
+        // What a read shows is the board's value, not an edit to send back.
+        varchanged[static_cast<std::size_t>(box)] = false;
     });
 }
 

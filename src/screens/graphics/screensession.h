@@ -40,6 +40,8 @@ public:
     BoardTable aosetpointboards{};
     QStringList schtimes = QStringList(24);
     QStringList schpositions = QStringList(224);
+    // The logic-variable boxes typed into since their marks were cleared or
+    // they were written: only these are sent.
     std::array<bool, 2001> varchanged{};
 
     // A screen was chosen: the write tables cleared, the boards it uses found.

@@ -585,8 +585,11 @@ void ZoneBox::qorlogicvarreceive()
         return;
     }
     r = tryRead(n + 1);
-    if (r.failed)
+    if (r.failed) {
+        // Half a value is no value: the caller keeps what it showed.
+        lvcommflg = false;
         return;
+    }
     vavdat[3] = r.byte(5);
     vavdat[4] = r.byte(6);
     if (n == 111 || n == 113)

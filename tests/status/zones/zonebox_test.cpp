@@ -353,6 +353,19 @@ TEST_F(ZoneBoxPages, HeatPumpVariables)
     EXPECT_EQ(framesOf(141).size(), 11);
     EXPECT_FALSE(zb.lvcommflg);
     EXPECT_EQ(zb.logicvardata, "65535");
+    // A pair whose second half never comes is not read: the text stays that
+    // of the variable read before, and it is not taken for this one.
+    const boardsim::Handler read = *board->commands().find(141);
+    board->commands().add(141, [read](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() == 1 && r.data[0] == 81)
+            return std::nullopt;
+        return read(b, r);
+    });
+    zb.lvpos = 80;
+    zb.qorlogicvarreceive();
+    board->commands().add(141, read);
+    EXPECT_FALSE(zb.lvcommflg);
+    EXPECT_EQ(zb.logicvardata, "65535");
 
     // The heat-pump send: nine variables, 75 not among them.
     zb.setupdat[0] = "1";
