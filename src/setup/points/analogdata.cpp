@@ -36,7 +36,11 @@ QString fieldName(int k, double fw, int* output)
     QString what;
     if (k >= 1 && k <= kValues) {
         n = 1 + (k - 1) / 10;
-        what = QLatin1String((fw >= 18 ? wideNames : narrowNames)[(k - 1) % 10]);
+        // Indexed apart: GCC's undefined-behaviour checks misread a subscript
+        // taken on a choice between two arrays (always the first element,
+        // or a read out of bounds).
+        const int i = (k - 1) % 10;
+        what = QLatin1String(fw >= 18 ? wideNames[i] : narrowNames[i]);
     } else if (k > kValues && k <= kElements) {
         n = 1 + (k - kValues - 1) / 2;
         what = (k - kValues) % 2 == 1 ? QStringLiteral("minimum position") : QStringLiteral("maximum position");

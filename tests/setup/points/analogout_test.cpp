@@ -7,6 +7,7 @@
 #include "app/scaling.h"
 #include "boardsim/commands_analogout.h"
 #include "common/numtext.h"
+#include "setup/points/analogdata.h"
 #include "setup/points/analogout.h"
 
 #include <QCheckBox>
@@ -100,6 +101,29 @@ INSTANTIATE_TEST_SUITE_P(Firmware, AnalogoutFrames,
                          ::testing::Values(FrameCase{5, {}, {}}, FrameCase{17, {66}, {65}}, FrameCase{23, {66}, {65}},
                                            FrameCase{24, {66, 104}, {65, 105}}),
                          [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
+
+// Each value is named by its place in the output's ten, in the layout of
+// the firmware; the sanitizer build once misread these names.
+TEST(AnalogData, FieldNamesFollowTheFirmwaresLayout)
+{
+    struct Case {
+        int k;
+        double fw;
+        const char* name;
+        int output;
+    } cases[] = {
+        {1, 17, "Output 1 enable", 1},        {4, 17, "Output 1 delay", 1},
+        {9, 17, "Output 1 value 9", 1},       {14, 18, "Output 2 setpoint", 2},
+        {15, 18, "Output 2 delay", 2},        {40, 18, "Output 4 link", 4},
+        {41, 24, "Output 1 minimum position", 1}, {48, 24, "Output 4 maximum position", 4},
+        {49, 24, "Value 49", 0},
+    };
+    for (const Case& c : cases) {
+        int output = -1;
+        EXPECT_EQ(analogdata::fieldName(c.k, c.fw, &output), c.name) << c.k;
+        EXPECT_EQ(output, c.output) << c.k;
+    }
+}
 
 TEST_F(AnalogoutWindow, SendFailsWhenEitherFrameFails)
 {
