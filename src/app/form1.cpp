@@ -7,6 +7,7 @@
 #include "common/programfolder.h"
 #include "common/showtext.h"
 #include "common/statuspanel.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 #include "seeddb/seeddb.h"
 
@@ -169,7 +170,7 @@ QWidget* Form1::createForm()
     body->addWidget(ui_->Image1, 1);
     outer->addLayout(body, 1);
     w->setCentralWidget(central);
-    ui_->Image1->setPixmap(QPixmap(inProgramFolder(QStringLiteral("background.png"))));
+    ui_->Image1->setPixmap(readUserPicture(inProgramFolder(QStringLiteral("background.png"))));
 
     // The status bar of eight panels.
     QStatusBar* sb = w->statusBar();
@@ -291,7 +292,7 @@ void Form1::setAlarmPicture(bool alarm)
     alarmShown_ = alarm;
     const QString file =
         inProgramFolder(alarm ? QStringLiteral("alarm1.png") : QStringLiteral("alarm_ok.png"));
-    ui_->panels[7]->setPixmap(QPixmap(file));
+    ui_->panels[7]->setPixmap(readUserPicture(file));
     ui_->panels[7]->setProperty("picture", alarm ? QStringLiteral("alarm1") : QStringLiteral("alarm_ok"));
 }
 
@@ -361,7 +362,7 @@ void Form1::startup()
     // A new folder also gets the seed database both programs read. Without
     // it the programs go on as before: the seed tables are simply missing.
     createSeedDatabase(inProgramFolder(QStringLiteral("plist.mdb")));
-    ui_->Image1->setPixmap(QPixmap(inProgramFolder(QStringLiteral("background.png"))));
+    ui_->Image1->setPixmap(readUserPicture(inProgramFolder(QStringLiteral("background.png"))));
     iconpath = inProgramFolder(QStringLiteral("icon.png"));
     applyProgramIcon(w);
     setVersion(QStringLiteral("0"));

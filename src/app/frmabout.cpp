@@ -5,6 +5,7 @@
 #include "app/programidentity.h"
 #include "common/dialogs.h"
 #include "common/programfolder.h"
+#include "common/userfile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -118,9 +119,8 @@ void FrmAbout::Form_Load()
     control<QCheckBox>(QStringLiteral("Check1"))->setChecked(false);
     control<QCheckBox>(QStringLiteral("versionchk"))->setChecked(false);
 
-    QPixmap logo;
-    const QString picture = inProgramFolder(QStringLiteral("icon.png"));
-    if (QFile::exists(picture) && logo.load(picture))
+    const QPixmap logo = readUserPicture(inProgramFolder(QStringLiteral("icon.png")));
+    if (!logo.isNull())
         control<QLabel>(QStringLiteral("imgLogo"))
             ->setPixmap(logo.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 

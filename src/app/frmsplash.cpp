@@ -3,6 +3,7 @@
 #include "app/keyfilter.h"
 #include "app/programidentity.h"
 #include "common/programfolder.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 
 #include <QFile>
@@ -76,8 +77,8 @@ void FrmSplash::Form_Load()
     auto* imgLogo = control<QLabel>(QStringLiteral("imgLogo"));
     // The picture is optional: without it the splash shows the version alone.
     const QString picture = inProgramFolder(QStringLiteral("splash.png"));
-    QPixmap pix;
-    if (QFile::exists(picture) && pix.load(picture))
+    const QPixmap pix = readUserPicture(picture);
+    if (!pix.isNull())
         imgLogo->setPixmap(pix);
     control<QLabel>(QStringLiteral("lblVersion"))->setText(identity::versionText());
     control<QLabel>(QStringLiteral("lblProductName"))->setText(identity::title());

@@ -634,24 +634,27 @@ QString openFileCaption(const QString& lead, const QString& gap, const QString& 
            gap + path + QLatin1Char(')');
 }
 
-void reportFileError(const FileError& e, SwitchErrors style)
+namespace {
+// A file error in a switch or job window's words; empty when it shows none.
+QString switchErrorText(const FileError& e, SwitchErrors style)
 {
     switch (style) {
     case SwitchErrors::FixedTexts:
-        if (!e.knownText().isEmpty())
-            Dialogs::message(e.knownText(), MsgButtons::Ok, MsgIcon::Critical);
-        break;
+        return e.knownText();
     case SwitchErrors::FileErrorTexts:
-        Dialogs::message(QStringLiteral("File Error ") + QString::number(e.number) + QStringLiteral("   ") +
-                             e.description,
-                         MsgButtons::Ok, MsgIcon::Critical);
-        break;
+        return QStringLiteral("File Error ") + QString::number(e.number) + QStringLiteral("   ") + e.description;
     case SwitchErrors::FileErrorTwoGaps:
-        Dialogs::message(QStringLiteral("File Error  ") + QString::number(e.number) + QStringLiteral("  ") +
-                             e.description,
-                         MsgButtons::Ok, MsgIcon::Critical);
-        break;
+        return QStringLiteral("File Error  ") + QString::number(e.number) + QStringLiteral("  ") + e.description;
     }
+    return {};
+}
+} // namespace
+
+void reportFileError(const FileError& e, SwitchErrors style)
+{
+    const QString text = switchErrorText(e, style);
+    if (!text.isEmpty())
+        Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 bool refuseWithoutBoard()
@@ -663,22 +666,63 @@ bool refuseWithoutBoard()
     return true;
 }
 
+namespace {
+// What keeps the board file at path from opening, as the user can put it right.
+QString whyNotOpened(const QString& path, const QString& fileName, const FileError& err, bool badName)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("The Job Folder Holds No Board File");
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("It Is Not A Regular File");
+    if (badName)
+        return QStringLiteral("It Is Not A Board File Of The Job");
+    if (!info.exists())
+        return QStringLiteral("The File Is Missing");
+    if (info.size() > kBoardFileBytes)
+        return QStringLiteral("It Is Too Large (%1 Bytes, At Most %2)").arg(info.size()).arg(kBoardFileBytes);
+    if (!info.isReadable() || err.number == 75)
+        return QStringLiteral("It Cannot Be Read");
+    return err.description;
+}
+
+// One message: the window's own text for the error, then the file and what
+// is wrong with it.
+void reportUnopened(const QString& path, const QString& fileName, const FileError& err, bool badName,
+                    SwitchErrors style)
+{
+    QString text = switchErrorText(err, style);
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+    text += QStringLiteral("Board File ") + path + QStringLiteral(" Was Not Opened: ") +
+            whyNotOpened(path, fileName, err, badName);
+    Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
+}
+} // namespace
+
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
 {
     Form1& f = form1();
-    // An empty or bad list entry, or a path that leaves the job area, is
-    // refused before anything changes.
-    if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName) {
-        reportFileError(FileError::make(75), o.errors);
+    // The board file that was open is closed first: whatever happens to the
+    // new one, no later save can reach the previous board's file. Until a
+    // board file opens, nothing names one.
+    f.closeBoardFile();
+    auto refuse = [&](const FileError& err, bool badName) {
+        reportUnopened(path, fileName, err, badName, o.errors);
+        f.setCaption(Form1::kJobClosedCaption());
+        if (o.setPanel4)
+            f.setPanel(4, QString());
         return false;
-    }
+    };
+    // An empty or bad list entry, or a path that leaves the job area, is
+    // refused before anything is opened.
+    if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName)
+        return refuse(FileError::make(75), true);
     // A name without a board address opens like any other; brdadr then
     // leaves no current board, so nothing reaches another board.
     FileError err;
-    if (!f.openBoardFile(path, &err)) {
-        reportFileError(err, o.errors);
-        return false;
-    }
+    if (!f.openBoardFile(path, &err))
+        return refuse(err, false);
     // The new file is open: name it everywhere, read it and show it.
     qa().filname = path;
     OpenJob& oj = openjob();

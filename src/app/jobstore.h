@@ -165,8 +165,10 @@ QString openFileCaption(const QString& lead, const QString& gap, const QString& 
 // checks the name, opens (creating an empty file when
 // missing) and reads it, publishes its path, name and address, refreshes the
 // loaded windows and names it in the status bar and caption. The board file
-// that was open stays open until the new one has been opened; when anything
-// fails before that, nothing changes. True when the new file is open.
+// that was open is closed first: when the new one cannot be opened, a
+// message names it and what is wrong with it, no board file is open (saves
+// fail with 52) and the caption and status bar name none. True when the new
+// file is open.
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& options = {});
 
 // Shows a file error as a switch or job window reports it.

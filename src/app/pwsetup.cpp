@@ -1,7 +1,5 @@
 #include "app/pwsetup.h"
 
-#include "common/recordfile.h"
-
 #include "app/sitefiles.h"
 
 #include "app/form1.h"
@@ -13,6 +11,7 @@
 #include "common/numtext.h"
 #include "common/programfolder.h"
 #include "common/recordfile.h"
+#include "common/userfile.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -25,7 +24,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cerrno>
 
 namespace tvx {
 
@@ -192,17 +190,12 @@ bool Pwsetup::pwenbTicked()
 void Pwsetup::pwdbopen()
 {
     load();
-    QFile file(passwordFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportFileError(FileError::fromDevice(file, errno));
+    QByteArray data;
+    FileError readError;
+    if (!readUserFile(passwordFilePath(), kPasswordFileBytes, data, &readError)) {
+        reportFileError(readError);
         return;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        reportFileError(FileError::fromDevice(file, errno));
-        return;
-    }
-    file.close();
 
     QStringList lines = fromCp1252(data).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())

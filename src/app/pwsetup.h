@@ -35,6 +35,8 @@ class Pwsetup : public Window {
 public:
     static constexpr const char* kName = "pwsetup";
     static constexpr int kPasswordCount = 6; // levels 0 to 4 and "Meter Reset"
+    // The password file is seven short lines; anything larger is not one.
+    static constexpr qint64 kPasswordFileBytes = 64 * 1024;
 
     Pwsetup();
     ~Pwsetup() override;

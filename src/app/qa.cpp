@@ -137,12 +137,15 @@ void QA::Form_Load()
 {
     siteOpen_ = false;
     // The IP address and port boxes show the first row of the seed table;
-    // without the seed database they stay empty.
+    // without the seed database they stay empty. A seed database that cannot
+    // be read is reported, and the boxes stay empty for the user to fill.
     if (QFileInfo::exists(sitefiles::seedDatabasePath())) {
-        QString ip, port;
-        if (sitefiles::newJobDefaults(ip, port, nullptr)) {
+        QString ip, port, why;
+        if (sitefiles::newJobDefaults(ip, port, &why)) {
             ui_->ipaddress->setText(ip);
             ui_->portbox->setText(port);
+        } else {
+            critical(sitefiles::databaseReport(why));
         }
     }
 }

@@ -2,22 +2,14 @@
 
 #include "common/programfolder.h"
 #include "common/recordfile.h"
+#include "common/userfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace tvx {
 
 namespace {
-
-bool fail(FileError* err, const FileError& e)
-{
-    if (err)
-        *err = e;
-    return false;
-}
 
 // Seed-table field names.
 const QString kSystemNumbers = QStringLiteral("System Numbers");
@@ -46,7 +38,7 @@ QString seedDatabasePath()
 bool readSites(QList<siterecord>& out, FileError* err)
 {
     QList<QByteArray> recs;
-    if (!record::readRecords(siteDirectoryPath(), siterecord::kLength, recs, err))
+    if (!record::readRecords(siteDirectoryPath(), siterecord::kLength, kSiteDirectoryBytes, recs, err))
         return false;
     out.clear();
     out.reserve(recs.size());
@@ -57,7 +49,7 @@ bool readSites(QList<siterecord>& out, FileError* err)
 
 bool putSite(int recNo, const siterecord& rec, FileError* err)
 {
-    return record::putRecord(siteDirectoryPath(), siterecord::kLength, recNo, rec.bytes, err);
+    return record::putRecord(siteDirectoryPath(), siterecord::kLength, kSiteDirectoryBytes, recNo, rec.bytes, err);
 }
 
 bool appendSite(const siterecord& rec, int* recNo, FileError* err)
@@ -73,15 +65,10 @@ bool appendSite(const siterecord& rec, int* recNo, FileError* err)
 
 bool readPortSettings(portrecord& out, FileError* err)
 {
-    QFile f(portSettingsPath());
-    if (!f.exists())
-        return fail(err, FileError::make(53));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(err, FileError::fromDevice(f, errno));
-    const QByteArray head = f.read(portrecord::kLength);
-    if (f.error() != QFileDevice::NoError)
-        return fail(err, FileError::fromDevice(f, errno));
-    out = portrecord::fromBytes(head);
+    QByteArray data;
+    if (!readUserFile(portSettingsPath(), kPortSettingsBytes, data, err))
+        return false;
+    out = portrecord::fromBytes(data.left(portrecord::kLength));
     if (err)
         *err = {};
     return true;
@@ -89,7 +76,7 @@ bool readPortSettings(portrecord& out, FileError* err)
 
 bool writePortSettings(const portrecord& rec, FileError* err)
 {
-    return record::putRecord(portSettingsPath(), portrecord::kLength, 1, rec.bytes, err);
+    return record::putRecord(portSettingsPath(), portrecord::kLength, kPortSettingsBytes, 1, rec.bytes, err);
 }
 
 bool convertsysfile(FileError* err)
@@ -97,16 +84,12 @@ bool convertsysfile(FileError* err)
     constexpr int kOldLength = 181;
     QList<QByteArray> old;
     if (QFileInfo::exists(siteDirectoryPath()) &&
-        !record::readRecords(siteDirectoryPath(), kOldLength, old, err))
+        !record::readRecords(siteDirectoryPath(), kOldLength, kSiteDirectoryBytes, old, err))
         return false;
     const QString target = inProgramFolder(QStringLiteral("systemdat2.txt"));
     QByteArray data;
-    if (QFileInfo::exists(target)) {
-        QFile f(target);
-        if (!f.open(QIODevice::ReadOnly))
-            return fail(err, FileError::fromDevice(f, errno));
-        data = f.readAll();
-    }
+    if (QFileInfo::exists(target) && !readUserFile(target, kSiteDirectoryBytes, data, err))
+        return false;
     for (qsizetype k = 0; k < old.size(); ++k) {
         const qsizetype off = k * siterecord::kLength;
         if (data.size() < off + siterecord::kLength)
@@ -114,6 +97,11 @@ bool convertsysfile(FileError* err)
         data.replace(off, siterecord::kLength, old[k].left(siterecord::kLength));
     }
     return writeFileAtomic(target, data, err);
+}
+
+QString databaseReport(const QString& reason)
+{
+    return QStringLiteral("Database Error  ") + reason;
 }
 
 QString seedField(const SeedRecord& row, const QString& name)
@@ -152,13 +140,6 @@ const QString SiteDirectory::kSystemAdded = QStringLiteral(
 const QString SiteDirectory::kDirectoryFull =
     QStringLiteral("The System File is Full (500 Systems) Current System Name was not Added. \r\n");
 
-namespace {
-QString databaseReport(const QString& reason)
-{
-    return QStringLiteral("Database Error  ") + reason;
-}
-} // namespace
-
 SiteDirectory::OpenResult SiteDirectory::openfile()
 {
     OpenResult res;
@@ -194,11 +175,11 @@ SiteDirectory::OpenResult SiteDirectory::openfile()
         QList<SeedRecord> rows;
         QString why;
         if (!openSeedDatabase(dbPath)->readTable(kSystemNumbers, rows, &why)) {
-            res.reports.append(databaseReport(why));
+            res.reports.append(sitefiles::databaseReport(why));
         } else {
             for (qsizetype i = 1; i < rows.size(); ++i) {
                 if (res.seededSites >= sitefiles::kMaxSites) {
-                    res.reports.append(databaseReport(
+                    res.reports.append(sitefiles::databaseReport(
                         QStringLiteral("only the first %1 systems were taken").arg(sitefiles::kMaxSites)));
                     break;
                 }
@@ -235,7 +216,7 @@ SiteDirectory::OpenResult SiteDirectory::openfile()
         QList<SeedRecord> rows;
         QString why;
         if (!openSeedDatabase(dbPath)->readTable(kBoardData, rows, &why)) {
-            res.reports.append(databaseReport(why));
+            res.reports.append(sitefiles::databaseReport(why));
         } else if (!rows.isEmpty()) {
             const QString address = sitefiles::seedField(rows.first(), QStringLiteral("boardaddress"));
             const QString name = sitefiles::seedField(rows.first(), QStringLiteral("boardname"));

@@ -105,6 +105,11 @@ namespace sitefiles {
 
 // The site directory holds at most this many sites.
 constexpr int kMaxSites = 500;
+// The largest files of the program folder that are read: the site directory
+// (and its converted copy) with room for several times the sites it holds in
+// the older, longer records; the port settings, one short record.
+constexpr qint64 kSiteDirectoryBytes = 1024 * 1024;
+constexpr qint64 kPortSettingsBytes = 64 * 1024;
 // A site added by a lookup: baud rate, TCP port and the address. The address
 // is the loopback address, so a new site never points at somebody's host
 // until the user enters the site's own address.
@@ -136,6 +141,10 @@ bool writePortSettings(const portrecord& rec, FileError* err);
 // of 138-byte records: record k of the new file gets the five fields of
 // every whole older record k; records of the new file past them are kept.
 bool convertsysfile(FileError* err);
+
+// What is shown when the seed database cannot be read: "Database Error  "
+// and the reason.
+QString databaseReport(const QString& reason);
 
 // A field of a seed-table row; the database compares field names without
 // regard to letter case. A missing field reads as empty.

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
-#include <limits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,39 @@ bool fail(FileError* err, FileError e)
 
 void setWriteFailureHook(std::function<bool(qint64)> hook) { failureHook() = std::move(hook); }
 
+namespace {
+// A save holds a lock on its temporary file until the file has its name.
+// Temporaries of the file's own naming (".name.XXXXXX") that nobody holds
+// are what a save that was killed left behind: they go when the file is
+// next saved.
+void removeStaleTemporaries(const QByteArray& dir, const QByteArray& fileName)
+{
+    const QByteArray prefix = "." + fileName + ".";
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QByteArray tail = name.sliced(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            }))
+            continue;
+        const int fd = ::openat(dfd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dfd, name.constData(), 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+} // namespace
+
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly)
 {
     const QFileInfo info(path);
@@ -42,6 +77,8 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return fail(err, FileError::fromErrno(errno == ENOENT ? ENOTDIR : errno));
+    // Held until the temporary has the file's name (see above).
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     // Keep the mode of the file being replaced (the password file is private).
     struct stat st {};
@@ -74,16 +111,11 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err
     }
     if (::fsync(fd) != 0)
         return abandon(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.constData());
-        return fail(err, FileError::fromErrno(e));
-    }
-    if (::rename(tmpl.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.constData());
-        return fail(err, FileError::fromErrno(e));
-    }
+    // Renamed while still open and locked; the content is on disk already.
+    if (::rename(tmpl.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+        return abandon(errno);
+    ::close(fd);
+    removeStaleTemporaries(dir, QFile::encodeName(info.fileName()));
     // Make the rename itself durable.
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
@@ -118,23 +150,12 @@ QString decodeText(QByteArrayView record)
     return fromCp1252(record.data() + 2, avail);
 }
 
-namespace {
-// The program's own record files (in the program folder) have no size limit
-// of their own; a file the user names gets the limit of its kind.
-constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() - 1;
-
-bool readAll(const QString& path, QByteArray& data, FileError* err, qint64 maxBytes = kNoLimit)
-{
-    return readUserFile(path, maxBytes, data, err);
-}
-} // namespace
-
 bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err, qint64 maxBytes)
 {
     QByteArray data;
     if (maxBytes < 0)
         maxBytes = static_cast<qint64>(recLen) * minCount;
-    if (!readAll(path, data, err, maxBytes))
+    if (!readUserFile(path, maxBytes, data, err))
         return false;
     out.clear();
     const qsizetype whole = data.size() / recLen;
@@ -189,10 +210,10 @@ QString fieldTrimmed(QByteArrayView record, int offset, int width)
     return s;
 }
 
-bool readRecords(const QString& path, int recLen, QList<QByteArray>& out, FileError* err)
+bool readRecords(const QString& path, int recLen, qint64 maxBytes, QList<QByteArray>& out, FileError* err)
 {
     QByteArray data;
-    if (!readAll(path, data, err))
+    if (!readUserFile(path, maxBytes, data, err))
         return false;
     out.clear();
     for (qsizetype off = 0; off + recLen <= data.size(); off += recLen)
@@ -202,12 +223,13 @@ bool readRecords(const QString& path, int recLen, QList<QByteArray>& out, FileEr
     return true;
 }
 
-bool putRecord(const QString& path, int recLen, int recNo, const QByteArray& record, FileError* err)
+bool putRecord(const QString& path, int recLen, qint64 maxBytes, int recNo, const QByteArray& record,
+               FileError* err)
 {
     if (recNo < 1)
         return fail(err, FileError::make(63));
     QByteArray data;
-    if (QFile::exists(path) && !readAll(path, data, err))
+    if (QFile::exists(path) && !readUserFile(path, maxBytes, data, err))
         return false;
     const qsizetype off = static_cast<qsizetype>(recNo - 1) * recLen;
     if (data.size() < off + recLen)

@@ -47,11 +47,13 @@ QString fieldText(QByteArrayView record, int offset, int width); // as stored, b
 QString fieldTrimmed(QByteArrayView record, int offset, int width); // trailing blanks and NULs removed
 
 // Whole records of recLen bytes, record r at index r-1; a trailing partial
-// record is left out.
-bool readRecords(const QString& path, int recLen, QList<QByteArray>& out, FileError* err);
+// record is left out. Only a regular file of at most maxBytes is read.
+bool readRecords(const QString& path, int recLen, qint64 maxBytes, QList<QByteArray>& out, FileError* err);
 // Puts record recNo (1-based) of recLen bytes, extending the file with zero
-// records when needed, and writes the file whole.
-bool putRecord(const QString& path, int recLen, int recNo, const QByteArray& record, FileError* err);
+// records when needed, and writes the file whole. An existing file is read
+// first, as readRecords reads it.
+bool putRecord(const QString& path, int recLen, qint64 maxBytes, int recNo, const QByteArray& record,
+               FileError* err);
 
 } // namespace record
 

@@ -98,4 +98,13 @@ bool readUserFile(const QString& path, qint64 maxBytes, QByteArray& out, FileErr
     return openUserFile(file, path, maxBytes, err) && readOpenUserFile(file, maxBytes, out, err);
 }
 
+QPixmap readUserPicture(const QString& path, qint64 maxBytes)
+{
+    QByteArray bytes;
+    QPixmap pix;
+    if (readUserFile(path, maxBytes, bytes, nullptr))
+        pix.loadFromData(bytes);
+    return pix;
+}
+
 } // namespace tvx

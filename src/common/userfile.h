@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QPixmap>
 #include <QString>
 
 namespace tvx {
@@ -27,5 +28,10 @@ bool readOpenUserFile(QFile& file, qint64 maxBytes, QByteArray& out, FileError* 
 
 // Both: the whole content of the file at path.
 bool readUserFile(const QString& path, qint64 maxBytes, QByteArray& out, FileError* err);
+
+// The pictures the windows show from the program folder are optional: one
+// that is refused, or that is no picture, reads as an empty pixmap.
+constexpr qint64 kMaxProgramPictureBytes = 16 * 1024 * 1024;
+QPixmap readUserPicture(const QString& path, qint64 maxBytes = kMaxProgramPictureBytes);
 
 } // namespace tvx

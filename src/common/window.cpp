@@ -1,6 +1,7 @@
 #include "common/window.h"
 
 #include "common/programfolder.h"
+#include "common/userfile.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -267,8 +268,8 @@ void WindowRegistry::noteDeferred(QWidget* form)
 
 void applyProgramIcon(QWidget* w)
 {
-    const QString icon = inProgramFolder(QStringLiteral("icon.png"));
-    if (QFile::exists(icon))
+    const QPixmap icon = readUserPicture(inProgramFolder(QStringLiteral("icon.png")));
+    if (!icon.isNull())
         w->setWindowIcon(QIcon(icon));
 }
 

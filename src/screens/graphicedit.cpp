@@ -4,6 +4,7 @@
 #include "common/dialogs.h"
 #include "common/entrybox.h"
 #include "common/numtext.h"
+#include "common/userfile.h"
 #include "screens/graphic.h"
 #include "screens/placement.h"
 
@@ -239,7 +240,7 @@ void GraphicEdit::setBox(int i, const QString& text)
 void GraphicEdit::Form_Load()
 {
     if (!form1().iconpath.isEmpty())
-        form()->setWindowIcon(QIcon(form1().iconpath));
+        form()->setWindowIcon(QIcon(readUserPicture(form1().iconpath)));
     graphic().ldbuttontxt();
     fillButtonList();
     // The boxes start empty: no element is loaded.

@@ -246,8 +246,8 @@ void Diagnos::sdstart_Click()
         const bool opened = filechange();
         if (cancelflg == 1)
             break;
-        // A board file that did not open leaves the previous board open:
-        // its values must not be reported under this file's name.
+        // A board file that did not open leaves no board file open:
+        // nothing is reported under this file's name.
         if (opened)
             sdload();
         if (cancelflg == 1)

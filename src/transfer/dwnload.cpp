@@ -382,8 +382,8 @@ void Dwnload::dlapply_Click()
             if (dlstop == 2)
                 break;
             if (!opened) {
-                // The previous board file is still open: its data must not
-                // be sent or stored under this file's name.
+                // No board file is open now: nothing may be sent or stored
+                // under this file's name.
                 logWrite(list->fileName(brdindex) + QStringLiteral(" Not Opened, Skipped") + transfer::kLineEnd);
                 continue;
             }

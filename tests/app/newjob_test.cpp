@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/qa.h"
+#include "app/sitefiles.h"
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "seeddb/seeddb.h"
@@ -261,4 +262,32 @@ TEST_F(NewJobTest, AddressAndPortDefaultsComeFromTheSeedDatabase)
     EXPECT_EQ(qa().ipaddress()->text(), "192.0.2.7");
     EXPECT_EQ(qa().portbox()->text(), "4765");
     setSeedDatabaseFactory({});
+}
+
+TEST_F(NewJobTest, ADamagedSeedDatabaseIsReportedAsAtTheFirstStart)
+{
+    // Not an Access database: what the connection window reports for it at
+    // the first start is what the window shows.
+    QFile mdb(homeFile("plist.mdb"));
+    ASSERT_TRUE(mdb.open(QIODevice::WriteOnly));
+    mdb.write(QByteArray(8192, 'x'));
+    mdb.close();
+    SiteDirectory sites;
+    const SiteDirectory::OpenResult first = sites.openfile();
+    ASSERT_FALSE(first.reports.isEmpty());
+    ASSERT_TRUE(first.reports.front().startsWith("Database Error  ")) << first.reports.front().toStdString();
+    Dialogs::clear();
+
+    QA& q = qa();
+    q.load();
+    ASSERT_EQ(Dialogs::shown().size(), 1);
+    EXPECT_EQ(Dialogs::shownTexts().front(), first.reports.front());
+    EXPECT_EQ(Dialogs::shown().front().icon, MsgIcon::Critical);
+    EXPECT_EQ(q.ipaddress()->text(), "");
+    EXPECT_EQ(q.portbox()->text(), "");
+
+    // The job is made with what the user types.
+    form1().sysmode = 1;
+    ASSERT_TRUE(fill("Plant D", "1", "5551234", "192.0.2.9", "4801").setaction());
+    EXPECT_TRUE(QFile::exists(homeFile("Plant D/board1.KVL")));
 }

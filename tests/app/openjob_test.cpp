@@ -279,22 +279,27 @@ TEST_F(OpenJobTest, SwitchShowsTheNextBoardEverywhere)
     EXPECT_EQ(f.jobstat, 1);
 }
 
-TEST_F(OpenJobTest, SwitchBeyondTheLastEntryKeepsTheOpenFile)
+TEST_F(OpenJobTest, SwitchBeyondTheLastEntryLeavesNoBoardFileOpen)
 {
     openBoard("Site", "board4.KVL");
     Form1& f = form1();
     f.sysmode = 0;
     f.jobstat = 0;
-    const QString caption = f.caption();
     f.getpath();
     f.filecnt = 5;
     f.filechange();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
-    EXPECT_EQ(f.boardFilePath(), homeFile("Site/board4.KVL"));
-    EXPECT_EQ(f.panel(4), "board4.KVL");
-    EXPECT_EQ(f.caption(), caption);
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith("Invalid File Name\r\nBoard File " + homeFile("Site")));
+    EXPECT_TRUE(Dialogs::shownTexts()[0].endsWith(" Was Not Opened: The Job Folder Holds No Board File"));
+    // The old board file was closed first: nothing can be saved into it.
+    EXPECT_FALSE(f.boardFileOpen());
+    EXPECT_EQ(f.panel(4), "");
+    EXPECT_EQ(f.caption(), Form1::kJobClosedCaption());
     EXPECT_EQ(f.sysmode, 0);
     EXPECT_EQ(f.jobstat, 0);
+    Dialogs::clear();
+    EXPECT_FALSE(f.dbsave());
+    EXPECT_EQ(Dialogs::shownTexts().value(0), "Bad Filename or Number");
 }
 
 TEST_F(OpenJobTest, SwitchToTheSameFileDiscardsUnsavedChanges)
@@ -327,8 +332,9 @@ TEST_F(OpenJobTest, ABoardFileThatIsAFifoIsRefusedAtOnce)
     const QString fifo = homeFile("Site/board7.KVL");
     ASSERT_TRUE(makeFifo(fifo));
     EXPECT_FALSE(jobstore::switchBoardFile(fifo, "board7.KVL"));
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid File Name"});
-    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board1.KVL"));
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Invalid File Name\r\nBoard File " + fifo + " Was Not Opened: It Is Not A Regular File"});
+    EXPECT_FALSE(form1().boardFileOpen());
 }
 
 TEST_F(OpenJobTest, SwitchNeverLeavesTheJobArea)
@@ -339,7 +345,10 @@ TEST_F(OpenJobTest, SwitchNeverLeavesTheJobArea)
     EXPECT_FALSE(jobstore::switchBoardFile(outside.absoluteFilePath("board1.KVL"), "board1.KVL", o));
     EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/../../board1.KVL"), "board1.KVL", o));
     EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/board1.KVL"), "board2.KVL", o));
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList(3, "Invalid File Name"));
-    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/board1.KVL"));
+    ASSERT_EQ(Dialogs::shownTexts().size(), 3);
+    for (const QString& t : Dialogs::shownTexts())
+        EXPECT_TRUE(t.startsWith("Invalid File Name\r\n") && t.endsWith("It Is Not A Board File Of The Job"))
+            << t.toStdString();
+    EXPECT_FALSE(form1().boardFileOpen());
     EXPECT_FALSE(QFile::exists(outside.absoluteFilePath("board1.KVL")));
 }

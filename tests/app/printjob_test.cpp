@@ -290,8 +290,31 @@ TEST_F(PrintJobTest, AllFilesGoOnAfterAFailedReport)
     EXPECT_TRUE(QFile::exists(outFile("job1_board1.txt")));
     EXPECT_TRUE(QFile::exists(outFile("job1_board3.txt")));
     const QStringList texts = Dialogs::shownTexts();
-    ASSERT_EQ(texts.size(), 1);
+    ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts.front().startsWith("Printer Error  "));
+    EXPECT_EQ(texts[1], "No Report Was Written For:\r\nboard2.KVL");
+    EXPECT_EQ(texts[2], "Print To File Complete");
+    EXPECT_EQ(form1().boardFilePath(), boardPath(3));
+}
+
+TEST_F(PrintJobTest, AllFilesNameEachBoardFileThatCannotBeOpened)
+{
+    // Boards 1 and 2 have grown past the size of a board file.
+    openBoard(3);
+    Dialogs::clear();
+    for (int b : {1, 2})
+        ASSERT_TRUE(QFile::resize(boardPath(b), qint64(jobstore::kRecordLength) * jobstore::kRecordCount + b));
+    Dialogs::queueFile(outFile("job1.txt"));
+    print({"allfiles"});
+    EXPECT_FALSE(QFile::exists(outFile("job1_board1.txt")));
+    EXPECT_FALSE(QFile::exists(outFile("job1_board2.txt")));
+    EXPECT_TRUE(QFile::exists(outFile("job1_board3.txt")));
+    const QStringList texts = Dialogs::shownTexts();
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_TRUE(texts[0].contains("Board File " + boardPath(1) + " Was Not Opened: It Is Too Large"));
+    EXPECT_TRUE(texts[1].contains("Board File " + boardPath(2) + " Was Not Opened: It Is Too Large"));
+    EXPECT_EQ(texts[texts.size() - 2], "No Report Was Written For:\r\nboard1.KVL\r\nboard2.KVL");
+    EXPECT_EQ(texts.back(), "Print To File Complete");
     EXPECT_EQ(form1().boardFilePath(), boardPath(3));
 }
 

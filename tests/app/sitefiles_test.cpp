@@ -5,10 +5,13 @@
 #include "app/sitefiles.h"
 #include "common/recordfile.h"
 #include "support/jet4writer.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 namespace tvx {
 namespace {
@@ -206,6 +209,61 @@ TEST_F(SiteFilesTest, MissingFilesReadAsError53)
     EXPECT_EQ(e.number, 53);
     EXPECT_FALSE(sitefiles::readPortSettings(p, &e));
     EXPECT_EQ(e.number, 53);
+}
+
+// What may stand in the program folder where one of its files is expected:
+// each is refused at once with its numbered error and left as it is.
+TEST_F(SiteFilesTest, FilesThatAreNoFilesOfTheirKindAreRefusedAndKept)
+{
+    struct Kind {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        int error;
+    };
+    const Kind kinds[] = {
+        {"FIFO", test::makeFifo, 75},
+        {"link to /dev/zero", test::makeDeviceLink, 75},
+        {"folder", [](const QString& p) { return QDir().mkpath(p); }, 75},
+        {"1 GB sparse file", [](const QString& p) { return test::makeSizedFile(p, qint64(1) << 30); }, 7},
+    };
+    struct Reader {
+        const char* file;
+        std::function<bool(FileError*)> read;
+    };
+    const Reader readers[] = {
+        {"systemdat.txt",
+         [](FileError* e) {
+             QList<siterecord> recs;
+             return sitefiles::readSites(recs, e);
+         }},
+        {"systemdat.txt", [](FileError* e) { return sitefiles::putSite(1, siterecord(), e); }},
+        {"systemdat.txt", [](FileError* e) { return sitefiles::convertsysfile(e); }},
+        {"systemdat2.txt", [](FileError* e) { return sitefiles::convertsysfile(e); }},
+        {"commdat.txt",
+         [](FileError* e) {
+             portrecord p;
+             return sitefiles::readPortSettings(p, e);
+         }},
+        {"commdat.txt", [](FileError* e) { return sitefiles::writePortSettings(portrecord(), e); }},
+    };
+    for (const Reader& r : readers) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(r.file) + " as " + k.what);
+            QDir(home()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(home()));
+            const QString path = homeFile(r.file);
+            ASSERT_TRUE(k.make(path));
+            const QFileInfo before(path);
+            FileError e;
+            EXPECT_FALSE(r.read(&e));
+            EXPECT_EQ(e.number, k.error) << e.text().toStdString();
+            const QFileInfo after(path);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.isDir(), before.isDir());
+            EXPECT_EQ(after.isFile(), before.isFile());
+            EXPECT_EQ(after.isFile() ? after.size() : 0, before.isFile() ? before.size() : 0);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

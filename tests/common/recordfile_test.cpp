@@ -3,6 +3,8 @@
 #include <QDir>
 #include <cerrno>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/file.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,11 +129,55 @@ TEST(RecordFile, FixedFieldRecords)
 
     QTemporaryDir dir;
     const QString path = dir.filePath("systemdat.txt");
-    ASSERT_TRUE(record::putRecord(path, 138, 2, QByteArray(138, 'b'), nullptr));
-    ASSERT_TRUE(record::putRecord(path, 138, 1, QByteArray(138, 'a'), nullptr));
+    ASSERT_TRUE(record::putRecord(path, 138, 4096, 2, QByteArray(138, 'b'), nullptr));
+    ASSERT_TRUE(record::putRecord(path, 138, 4096, 1, QByteArray(138, 'a'), nullptr));
     QList<QByteArray> recs;
-    ASSERT_TRUE(record::readRecords(path, 138, recs, nullptr));
+    ASSERT_TRUE(record::readRecords(path, 138, 4096, recs, nullptr));
     ASSERT_EQ(recs.size(), 2);
     EXPECT_EQ(recs[0], QByteArray(138, 'a'));
     EXPECT_EQ(recs[1], QByteArray(138, 'b'));
+
+    // A file past the limit is neither read nor extended.
+    FileError err;
+    EXPECT_FALSE(record::readRecords(path, 138, 275, recs, &err));
+    EXPECT_EQ(err.number, 7);
+    EXPECT_FALSE(record::putRecord(path, 138, 275, 3, QByteArray(138, 'c'), &err));
+    EXPECT_EQ(err.number, 7);
+    EXPECT_EQ(readBytes(path), QByteArray(138, 'a') + QByteArray(138, 'b'));
+}
+
+// Temporaries of the file's own naming that no save holds are what killed
+// saves left: the next save of that file removes them, and nothing else.
+TEST(RecordFile, ASaveRemovesStaleTemporariesOfItsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    auto make = [&dir](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("partial") == 7;
+    };
+    const QStringList stale = {".board1.KVL.a1B2c3", ".board1.KVL.ZZZZZZ"};
+    const QStringList others = {".board1.KVL.a1B2c",  ".board1.KVL.a1B2c3x", ".board2.KVL.a1B2c3",
+                                "board1.KVL.a1B2c3",  ".board1.KVL.a1-2c3",  ".board1.KVLXa1B2c3",
+                                ".board1.KVL.held01"};
+    for (const QString& n : stale + others)
+        ASSERT_TRUE(make(n)) << n.toStdString();
+    // A save still running in another program holds its temporary.
+    QFile held(dir.filePath(".board1.KVL.held01"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    // A link of that naming is not followed.
+    ASSERT_TRUE(QFile::link(dir.filePath("target"), dir.filePath(".board1.KVL.link01")));
+    ASSERT_TRUE(make("target"));
+
+    ASSERT_TRUE(writeFileAtomic(path, "whole", nullptr));
+    EXPECT_EQ(readBytes(path), "whole");
+    for (const QString& n : stale)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(n))) << n.toStdString();
+    for (const QString& n : others)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(n))) << n.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(".board1.KVL.link01")).isSymLink());
+    EXPECT_EQ(readBytes(dir.filePath("target")), "partial");
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left.size(), others.size() + 3); // the others, the link, its target and the file
 }

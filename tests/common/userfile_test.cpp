@@ -5,6 +5,7 @@
 #include "support/specialfiles.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,4 +81,26 @@ TEST(UserFile, AnOpenFileThatGrowsIsRefused)
     EXPECT_FALSE(readOpenUserFile(file, 100, out, &err));
     EXPECT_EQ(err.number, 7);
     EXPECT_EQ(out, QByteArray(":00000001FF\r\n"));
+}
+
+TEST(UserFile, APictureIsReadOnlyFromARegularFileWithinTheLimit)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("icon.png");
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+    EXPECT_EQ(readUserPicture(png).size(), QSize(4, 3));
+    EXPECT_TRUE(readUserPicture(png, 10).isNull()); // past the limit
+
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_TRUE(test::makeFifo(fifo));
+    const QString zero = dir.filePath("zero.png");
+    ASSERT_TRUE(test::makeDeviceLink(zero));
+    const QString big = dir.filePath("big.png");
+    ASSERT_TRUE(test::makeSizedFile(big, qint64(1) << 30));
+    const QString text = dir.filePath("text.png");
+    writeText(text, "no picture");
+    for (const QString& p : {fifo, zero, big, text, dir.filePath("missing.png"), dir.path()})
+        EXPECT_TRUE(readUserPicture(p).isNull()) << p.toStdString();
 }

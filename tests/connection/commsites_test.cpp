@@ -8,7 +8,9 @@
 #include "app/openjob.h"
 #include "common/recordfile.h"
 #include "connection/autotype.h"
+#include "setup/schedules/holiday.h"
 #include "support/jet4writer.h"
+#include "support/specialfiles.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <functional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -189,6 +193,85 @@ TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
     EXPECT_EQ(openjob().jobpath, homeFile("Plant A"));
     EXPECT_EQ(openjob().filcount, 2);
     EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
+}
+
+// Plant B's first board file cannot be opened: switching there from Plant A
+// closes Plant A's board file first, names the file and what is wrong with
+// it, and a holiday edit sent afterwards reaches no board file at all.
+TEST_F(CommSites, ASiteWhoseBoardFileCannotOpenLeavesNoBoardFileToSaveInto)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& folder)> make;
+        const char* named;  // the path the message names, under the program folder
+        const char* reason; // what it says is wrong
+    };
+    const Case cases[] = {
+        {"too large", [](const QString& d) { return makeSizedFile(d + "/board1.KVL", 216961); },
+         "Plant B/board1.KVL", "It Is Too Large (216961 Bytes, At Most 216960)"},
+        {"link to a device", [](const QString& d) { return makeDeviceLink(d + "/board1.KVL"); },
+         "Plant B/board1.KVL", "It Is Not A Regular File"},
+        // Neither is listed as a board file.
+        {"FIFO", [](const QString& d) { return makeFifo(d + "/board1.KVL"); }, "Plant B/",
+         "The Job Folder Holds No Board File"},
+        {"folder", [](const QString& d) { return QDir(d).mkdir("board1.KVL"); }, "Plant B/",
+         "The Job Folder Holds No Board File"},
+        {"no board file", [](const QString&) { return true; }, "Plant B/", "The Job Folder Holds No Board File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(homeFile("Plant B")).removeRecursively();
+        put("systemdat.txt", site("Plant A", "555-0101", "9600", "127.0.0.1", "4801") +
+                                 site("Plant B", "555-0102", "9600", "127.0.0.1", "4802"));
+        job("Plant A");
+        {
+            QStringList records(1695);
+            records[0] = "11";
+            ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
+        }
+        ASSERT_TRUE(QDir(home()).mkpath("Plant B"));
+        ASSERT_TRUE(c.make(homeFile("Plant B")));
+        Form1& f = form1();
+        f.qconflg = true;
+        f.online = 0;
+        Comm& w = window();
+        auto pick = [&w](const QString& name) {
+            const auto items = w.syslist()->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            w.syslist()->setCurrentItem(items.first());
+            w.syslist_Click();
+        };
+        pick("Plant A");
+        ASSERT_EQ(f.boardFilePath(), homeFile("Plant A/board1.KVL"));
+        const QByteArray plantA = file("Plant A/board1.KVL");
+        Dialogs::clear();
+
+        pick("Plant B");
+        const QStringList shown = Dialogs::shownTexts();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains("Board File " + homeFile(c.named) + " Was Not Opened: " + c.reason))
+            << shown[0].toStdString();
+        EXPECT_FALSE(f.boardFileOpen());
+        EXPECT_EQ(openjob().jobpath, homeFile("Plant B"));
+        EXPECT_EQ(f.caption(), Form1::kJobClosedCaption());
+        EXPECT_EQ(f.panel(4), "");
+
+        // A holiday edit and Send: nothing is stored, in Plant A or anywhere.
+        Dialogs::clear();
+        Holiday& h = holiday();
+        f.openhol();
+        h.hsassignout();
+        h.hsdisplay();
+        h.saveall()->click();
+        h.hsText(1)->setText("12");
+        h.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().contains("Bad Filename or Number"));
+        EXPECT_EQ(file("Plant A/board1.KVL"), plantA);
+        h.editflg = false;
+        h.unload(UnloadMode::Code);
+        w.unload(UnloadMode::Code);
+        Dialogs::clear();
+    }
 }
 
 TEST_F(CommSites, AutocompletePickAddsAMissingSiteWithoutAPublicAddress)

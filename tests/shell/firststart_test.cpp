@@ -8,12 +8,16 @@
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
 #include "common/recordfile.h"
+#include "connection/comm.h"
 #include "seeddb/seeddb.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -238,5 +242,78 @@ TEST_F(FirstStart, SeedDatabaseForBothProgramsFillsThePortSettings)
     EXPECT_EQ(start(), "comm");
     EXPECT_EQ(file("plist.mdb"), edited);
 }
+
+// A password file or port settings file that is no file of its kind (a
+// FIFO, a link to /dev/zero, a folder, a 1 GB sparse file) is refused with
+// its numbered error, left as it is, and start-up goes on to the connection
+// window as it does without the file. A picture of that kind is left out.
+struct FolderFile {
+    const char* file;
+    const char* kind;
+};
+
+void PrintTo(const FolderFile& f, std::ostream* os)
+{
+    *os << f.file << " as " << f.kind;
+}
+
+class FolderFileAtStart : public FirstStart, public ::testing::WithParamInterface<FolderFile> {};
+
+TEST_P(FolderFileAtStart, IsRefusedAndStartUpGoesOn)
+{
+    const FolderFile c = GetParam();
+    const QString path = homeFile(c.file);
+    const QString kind = c.kind;
+    bool made = false;
+    int error = 75;
+    if (kind == "FIFO")
+        made = makeFifo(path);
+    else if (kind == "zero")
+        made = makeDeviceLink(path);
+    else if (kind == "folder")
+        made = QDir().mkpath(path);
+    else {
+        made = makeSizedFile(path, qint64(1) << 30);
+        error = 7;
+    }
+    ASSERT_TRUE(made);
+    const bool passwordFile = QString(c.file) == "Kestrix.dll";
+    const bool picture = QString(c.file).endsWith(".png");
+    if (!passwordFile && !picture) // a folder that has been started before
+        ASSERT_TRUE(QFile(homeFile("systemdat.txt")).open(QIODevice::WriteOnly));
+    QStringList statuses;
+    QObject::connect(&comm(), &Comm::statusShown, &comm(), [&statuses](const QString& t) { statuses << t; });
+    const QFileInfo before(path);
+
+    EXPECT_EQ(start(), "comm");
+
+    const QString limit = "65536"; // both files are read up to 64 KiB
+    if (picture) {
+        // Pictures are optional: the windows go without one.
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    } else if (passwordFile) {
+        EXPECT_EQ(Dialogs::shownTexts(),
+                  QStringList{error == 7 ? "File Creation Error  7   File too large (more than " + limit + " bytes)"
+                                         : "File Creation Error  75   Path/File access error"});
+        EXPECT_EQ(form1().passwordenb, 0);
+    } else {
+        EXPECT_TRUE(statuses.contains(error == 7 ? "File Error 7  File too large (more than " + limit + " bytes)"
+                                                 : "Invalid File Name"))
+            << statuses.join(" | ").toStdString();
+    }
+    const QFileInfo after(path);
+    EXPECT_EQ(after.isSymLink(), before.isSymLink());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(after.isFile() ? after.size() : -1, before.isFile() ? before.size() : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramFolder, FolderFileAtStart,
+    ::testing::Values(FolderFile{"Kestrix.dll", "FIFO"}, FolderFile{"Kestrix.dll", "zero"},
+                      FolderFile{"Kestrix.dll", "folder"}, FolderFile{"Kestrix.dll", "sparse"},
+                      FolderFile{"commdat.txt", "FIFO"}, FolderFile{"commdat.txt", "zero"},
+                      FolderFile{"commdat.txt", "folder"}, FolderFile{"commdat.txt", "sparse"},
+                      FolderFile{"background.png", "FIFO"}, FolderFile{"splash.png", "zero"},
+                      FolderFile{"icon.png", "FIFO"}, FolderFile{"icon.png", "sparse"}));
 
 } // namespace

@@ -221,29 +221,31 @@ void Printjob::printAllBoards()
     basename_ = report::reportBaseName(f.pfile);
 
     OpenJob& job = openjob();
-    bool allWritten = true;
+    QStringList notWritten; // the boards whose report is missing
     if (job.filcount >= 1) {
         f.filecnt = 0;
         f.filechange();
     }
     for (counter_ = 1; counter_ <= job.filcount; ++counter_) {
-        // A board file that could not be opened leaves the previous one
-        // open: its report would carry another board's data.
+        // A board file that could not be opened has no report: the array
+        // holds no board file's data, or another one's.
         const QString expected = f.jobfile()->fileName(f.filecnt);
         const QString open = QFileInfo(f.boardFilePath()).fileName();
         QString board = job.filesel()->text();
         if (expected.isEmpty() || open != expected || board != expected) {
-            allWritten = false;
+            notWritten << (expected.isEmpty() ? QStringLiteral("Board File %1").arg(counter_) : expected);
         } else {
             quickparse(board);
             f.pfile = basename_ + u'_' + board + QStringLiteral(".txt");
             if (!f.printdat())
-                allWritten = false;
+                notWritten << expected;
         }
         f.printnext();
     }
-    if (allWritten)
-        Dialogs::message(QStringLiteral("Print To File Complete"));
+    if (!notWritten.isEmpty())
+        Dialogs::message(QStringLiteral("No Report Was Written For:\r\n") + notWritten.join(QStringLiteral("\r\n")),
+                         MsgButtons::Ok, MsgIcon::Critical);
+    Dialogs::message(QStringLiteral("Print To File Complete"));
 }
 
 // ---------------------------------------------------------------------------

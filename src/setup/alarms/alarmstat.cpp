@@ -134,6 +134,7 @@ void Alarmstat::Form_Load()
     addalarm_->setEnabled(false);
     editflg = almedit = false;
     closing_ = flushSet_ = false;
+    fileUnread_ = entered_ = false;
     ackflg.fill(0);
     // The list is the job's file: nothing of an earlier load stays.
     almrows = 0;
@@ -218,6 +219,7 @@ void Alarmstat::onItemChanged(QTableWidgetItem* item)
         return;
     }
     rows_[r - 1][c] = text;
+    entered_ = true;
 }
 
 void Alarmstat::typeCell(int r, int c, const QString& text)
@@ -271,6 +273,7 @@ void Alarmstat::addalarm_Click()
     if (almrows == 0)
         almrows = 1;
     ++almrows;
+    entered_ = true;
     rows_.resize(gridRows());
     rows_[almrows - 2][0] = QString::number(almrows - 1);
     showData();
@@ -307,6 +310,16 @@ bool Alarmstat::passEnds()
 
 bool Alarmstat::alarmsave()
 {
+    if (fileUnread_) {
+        if (!entered_)
+            return true; // nothing of the file was read, nothing new to keep
+        const Answer a = Dialogs::message(
+            alarmstatfile() + QStringLiteral(" could not be read when the list was opened.\n"
+                                             "Replace it with the rows shown?"),
+            MsgButtons::YesNo, MsgIcon::Exclamation);
+        if (a != Answer::Yes)
+            return false;
+    }
     QByteArray bytes;
     if (!alarmlist::encode(almrows, rows_, bytes)) {
         fileMessage({75, QStringLiteral("A cell holds a line break")});
@@ -317,6 +330,7 @@ bool Alarmstat::alarmsave()
         fileMessage(err);
         return false;
     }
+    fileUnread_ = false;
     return true;
 }
 
@@ -331,6 +345,7 @@ void Alarmstat::alarmopen()
     }
     QByteArray bytes;
     if (!readUserFile(path, alarmlist::kMaxFileBytes, bytes, &err)) {
+        fileUnread_ = true;
         fileMessage(err);
         return;
     }

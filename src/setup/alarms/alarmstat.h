@@ -36,7 +36,10 @@ public:
     std::array<int, alarmlist::kMaxRows + 1> ackflg{};
     int almseen = 0;
 
-    bool alarmsave(); // false, after its message, when the file was not written
+    // False, after its message, when the file was not written. A file that
+    // could not be read at the load is kept while nothing was entered, and
+    // replaced only when the user says so.
+    bool alarmsave();
     void alarmopen();
     void getalmstatus();
     void getalarmtimestamp();
@@ -83,6 +86,10 @@ private:
     bool closing_ = false;   // the window closed during a pass
     bool flushSet_ = false;  // the close aborted a running exchange
     bool passRunning_ = false;
+    // The job's file was there but could not be read: it is replaced only
+    // after the user has entered rows and agreed.
+    bool fileUnread_ = false;
+    bool entered_ = false; // the user added or typed rows since the load
 };
 
 inline Alarmstat& alarmstat()

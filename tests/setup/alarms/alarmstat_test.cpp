@@ -13,10 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <functional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -137,6 +139,92 @@ TEST_F(AlarmList, AFifoOrDeviceInPlaceOfTheFileIsRefusedAtOnce)
     a.load();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
     EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);
+}
+
+// What stands where the list's file was expected and could not be read.
+struct UnreadFile {
+    const char* what;
+    std::function<bool(const QString&)> make;
+    const char* message;
+};
+
+const UnreadFile kUnreadFiles[] = {
+    {"FIFO", makeFifo, "File Creation Error  75   Path/File access error"},
+    {"link to a device", makeDeviceLink, "File Creation Error  75   Path/File access error"},
+    {"folder", [](const QString& p) { return QDir().mkpath(p); }, "File Creation Error  75   Path/File access error"},
+    {"over 1 MB", [](const QString& p) { return makeSizedFile(p, 1024 * 1024 + 1); },
+     "File Creation Error  7   File too large (more than 1048576 bytes)"},
+};
+
+// A kind of file and its size, to see that it is the same file afterwards.
+QString fileState(const QString& path)
+{
+    const QFileInfo info(path);
+    return QString::number(int(info.isSymLink())) + QString::number(int(info.isFile())) +
+           QString::number(int(info.isDir())) + QString::number(info.isFile() ? info.size() : -1);
+}
+
+TEST_F(AlarmList, AFileThatWasNotReadIsNeverReplacedUnasked)
+{
+    QDir().mkpath(homeFile("Site"));
+    for (const UnreadFile& c : kUnreadFiles) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        ASSERT_TRUE(c.make(file));
+        const QString before = fileState(file);
+
+        // Looked at and closed: nothing is written.
+        Dialogs::clear();
+        a.load();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message});
+        EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);
+        a.unload();
+        EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+        EXPECT_EQ(fileState(file), before);
+
+        // Edited without changing a row and saved: still nothing.
+        a.load();
+        a.saveall()->click();
+        a.saveall()->click();
+        EXPECT_FALSE(a.almedit);
+        a.unload();
+        EXPECT_EQ(fileState(file), before);
+
+        // Rows entered: the user is asked, and "No" keeps the file.
+        Dialogs::clear();
+        a.load();
+        a.saveall()->click();
+        a.addalarm()->click();
+        a.typeCell(1, 1, "Boiler");
+        Dialogs::queueAnswer(Answer::No);
+        a.saveall()->click();
+        EXPECT_TRUE(a.almedit); // the rows stay, as typed
+        Dialogs::queueAnswer(Answer::No);
+        a.unload();
+        EXPECT_EQ(fileState(file), before);
+        const QStringList texts = Dialogs::shownTexts();
+        ASSERT_EQ(texts.size(), 3);
+        EXPECT_EQ(texts[1], file + " could not be read when the list was opened.\nReplace it with the rows shown?");
+        EXPECT_EQ(texts[2], texts[1]);
+    }
+}
+
+TEST_F(AlarmList, RowsEnteredOverAnUnreadFileReplaceItWhenTheUserAgrees)
+{
+    QDir().mkpath(homeFile("Site"));
+    ASSERT_TRUE(makeSizedFile(file, 1024 * 1024 + 1));
+    a.load();
+    a.saveall()->click();
+    a.addalarm()->click();
+    a.typeCell(1, 1, "Boiler");
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    a.saveall()->click();
+    EXPECT_FALSE(a.almedit);
+    EXPECT_EQ(fileBytes(), QByteArray(" 2 \r\n1\r\nBoiler\r\n\r\n\r\n\r\n\r\n\r\n"));
+    a.unload(); // the file is the list's own now: saved without asking
+    EXPECT_EQ(Dialogs::shownTexts().size(), 1);
 }
 
 TEST_F(AlarmList, StatusTimeStampAndAcknowledgementOnTheWire)
