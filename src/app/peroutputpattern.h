@@ -16,7 +16,11 @@
 // - a stored or read value out of range is named once when its output is
 //   shown, and shown all the same, so that the user can correct it; it
 //   blocks neither viewing, stepping nor Edit, and is refused only at Send
-//   ("Send To Controller"), naming it.
+//   ("Send To Controller"), naming it;
+// - a value the window does not show, or a byte the user's choice does not
+//   reach, cannot be mended by the user: out of range, the check at Send
+//   puts the window's bound in its place and names both ("Output 1 cooling
+//   setback was 300, sent as 255"); that press stops, the next one sends.
 // Next on the last output stores the data set into the record array and
 // closes.
 
@@ -24,6 +28,7 @@
 #include "app/stepthrough.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class QRadioButton;
@@ -48,6 +53,9 @@ public:
         QString name;
     };
     virtual Field fieldOf(int k) const = 0;
+    // For an element the user cannot change: the value the check puts in
+    // place of one out of range (none: the element is refused, named).
+    virtual std::optional<double> replacementOf(int) const { return std::nullopt; }
     // An output button was clicked: the shown output is stored and output n
     // shown; when refused, the shown output's button stays selected.
     void outputClicked(int n);

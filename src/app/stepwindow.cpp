@@ -31,6 +31,26 @@ bool refuseValue(QString* why, const QString& what, double v, double lo, double 
     return false;
 }
 
+void StrayNames::note(int k, const QString& value, const QString& description, QStringList& fresh)
+{
+    if (auto it = named_.find(k); it != named_.end() && it->second == value)
+        return;
+    named_[k] = value;
+    if (!fresh.contains(description))
+        fresh << description;
+}
+
+bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof, MsgIcon icon)
+{
+    if (window.editflg)
+        return idiotproof();
+    window.errflg = 0;
+    if (screenFits)
+        return true;
+    refuse(window.errflg, {}, icon);
+    return false;
+}
+
 void wire(StepThrough& steps, DataSetPattern& window, Hooks hooks)
 {
     DataSetPattern* w = &window;

@@ -460,6 +460,10 @@ void Dwnload::pass(bool retrieve)
         if (retrieve)
             form6().zonedata = zoneAddress;
     };
+    // The data-set windows run hidden: what one of them would tell the user
+    // goes into the log, under this board file's name.
+    const DataSetWindow::Unattended unattended(
+        [this, &fileName](const QString& text) { logWrite(fileName + QStringLiteral("  ") + text + transfer::kLineEnd); });
     bool stopped = false;
     for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {
         retrycnt = 0;

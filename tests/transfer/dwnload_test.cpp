@@ -374,6 +374,32 @@ TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
     EXPECT_EQ(fileRecord(1640), "42");
 }
 
+// A hidden window of the run shows no message box: a setpoint sensor of 61,
+// read from the board or kept in the board file, is named in the log.
+TEST_F(DwnloadTest, StrayValueOfAHiddenWindowIsLoggedNotShown)
+{
+    const QString named = "board1.KVL  Setpoint Setup  Invalid Input: Output 1 sensor is 61 (allowed 0 - 8)";
+    QByteArray mem(80, '\0');
+    mem[1] = 61;
+    board->writeMemory(boardsim::kSetpointMemory, mem);
+    rec(450) = "61";
+    ASSERT_TRUE(form1().dbsave());
+    for (const bool retrieve : {true, false}) {
+        SCOPED_TRACE(retrieve ? "retrieve" : "send");
+        Dialogs::clear();
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Occupied)->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(count(named), 1) << d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL Complete"), 1);
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+    }
+}
+
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
 {
     struct Case {

@@ -341,7 +341,7 @@ void Iosetup::iodisplay()
 void Iosetup::showData()
 {
     if (errflg == 1)
-        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, MsgIcon::Critical);
+        tell(QStringLiteral("Invalid Input"), MsgIcon::Critical);
     const SensorSetup& s = setup();
     const bool block = firmware() >= 18;
     for (int n = 1; n <= kInputs; ++n) {
