@@ -2,36 +2,7 @@
 
 #include <QHash>
 
-#include <utility>
-
 namespace tvx {
-
-namespace {
-std::function<void(const QString&)>& unattendedLog()
-{
-    static std::function<void(const QString&)> log;
-    return log;
-}
-} // namespace
-
-DataSetWindow::Unattended::Unattended(std::function<void(const QString&)> log)
-    : previous_(std::exchange(unattendedLog(), std::move(log)))
-{
-}
-
-DataSetWindow::Unattended::~Unattended()
-{
-    unattendedLog() = std::move(previous_);
-}
-
-void DataSetWindow::tell(const QString& text, MsgIcon icon)
-{
-    if (unattendedLog() && !isVisible()) {
-        unattendedLog()(form()->windowTitle() + QStringLiteral("  ") + text);
-        return;
-    }
-    Dialogs::message(text, MsgButtons::Ok, icon);
-}
 
 RunFailure::RunFailure(int number, const QString& description)
 {

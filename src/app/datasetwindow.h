@@ -18,7 +18,6 @@
 // keypad-access list position) with addIntVariable(). The main window's
 // tables then drive every data set by names alone.
 
-#include "common/dialogs.h"
 #include "common/fileerror.h"
 #include "common/window.h"
 
@@ -78,26 +77,7 @@ public:
     // while it reads the window's data from the board (loads the window).
     virtual QAbstractButton* exitButton() = 0;
 
-    // ---- unattended runs ----
-    // While one lasts (the bulk transfer), a window that is not on screen
-    // shows no message box of its own: what it would have told the user
-    // goes to the run's log instead, after the window's caption.
-    class Unattended {
-    public:
-        explicit Unattended(std::function<void(const QString&)> log);
-        ~Unattended();
-        Unattended(const Unattended&) = delete;
-        Unattended& operator=(const Unattended&) = delete;
-
-    private:
-        std::function<void(const QString&)> previous_;
-    };
-
 protected:
-    // A message of the window's own with an OK button: a message box, or a
-    // line of the unattended run's log while the window is not on screen.
-    void tell(const QString& text, MsgIcon icon);
-
     void addRoutine(const QString& routine, std::function<void()> fn);
     void addIntVariable(const QString& name, std::function<int()> get, std::function<void(int)> set);
 

@@ -4,6 +4,7 @@
 #include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/stepwindow.h"
+#include "app/unattended.h"
 #include "common/numtext.h"
 
 #include <QGroupBox>
@@ -198,7 +199,7 @@ void PerOutputPattern::screenShown()
             names << d;
     }
     if (!names.isEmpty())
-        tell(QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
+        tell(*this, QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
 }
 
 void PerOutputPattern::outputClicked(int n)

@@ -110,14 +110,11 @@ void feed(SensorSetup& setup, const QStringList& records, double firmware)
     for (int k = 0; k < kRanges; ++k)
         ranges.append(rec(kRangeRecord + k));
     unpackRanges(ranges, firmware, setup.rangedat);
-    if (firmware >= 18)
+    if (firmware >= 18) {
         setup.rangedat[57] = rec(kReverseRecord);
-    // The decimals codes are taken whatever version the file keeps: the
-    // service picks the version from the board at every call, and a board
-    // read as 18 or later must find its codes even when the file kept no
-    // version (below 18 the service never reads them).
-    for (int n = 1; n <= SensorSetup::kInputs; ++n)
-        setup.decdat[n] = numstr(numval(rec(kDecimalRecord + n - 1)));
+        for (int n = 1; n <= SensorSetup::kInputs; ++n)
+            setup.decdat[n] = numstr(numval(rec(kDecimalRecord + n - 1)));
+    }
 }
 
 } // namespace sensors

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
@@ -40,14 +41,15 @@ bool refuseValue(QString* why, const QString& what, double v, double lo, double 
 // once: a value is named again only after it changed or was mended.
 class StrayNames {
 public:
-    // Element k holds `value`, out of range as `description` says: adds the
-    // description to `fresh` unless it was named for that value already.
-    void note(int k, const QString& value, const QString& description, QStringList& fresh);
-    void fits(int k) { named_.erase(k); }
+    // The elements ks of the record just shown: the message naming those
+    // out of range (strayOf(k) not empty) not named before for the value
+    // they hold (valueOf(k)), or "" when there are none.
+    QString shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
+                  const std::function<QString(int)>& valueOf);
     void clear() { named_.clear(); }
 
 private:
-    std::map<int, QString> named_;
+    std::map<int, QString> named_; // element -> the value named for it
 };
 
 // The press check of these windows: Edit (the first press) refuses only a

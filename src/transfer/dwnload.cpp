@@ -7,6 +7,7 @@
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/unattended.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/numtext.h"
@@ -462,7 +463,7 @@ void Dwnload::pass(bool retrieve)
     };
     // The data-set windows run hidden: what one of them would tell the user
     // goes into the log, under this board file's name.
-    const DataSetWindow::Unattended unattended(
+    const Unattended unattended(
         [this, &fileName](const QString& text) { logWrite(fileName + QStringLiteral("  ") + text + transfer::kLineEnd); });
     bool stopped = false;
     for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {

@@ -5,6 +5,7 @@
 #include "app/stepwindow.h"
 #include "app/scaling.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/entrybox.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace tvx {
 
@@ -295,6 +298,7 @@ void Alarm::Form_Load()
     errflg = 0;
     named_.clear();
     loadinputlist();
+    shownInput_ = box(QStringLiteral("altext1"))->text();
     steps_.reset();
 }
 
@@ -358,22 +362,13 @@ void Alarm::showData()
 
     // The values of this alarm (and the mode and output every alarm shows)
     // that no send would take are named once.
-    QStringList fresh;
-    const int width = fw >= 18 ? 4 : 3;
-    for (int k : {1, 2}) {
-        if (const QString d = strayOf(k); !d.isEmpty())
-            named_.note(k, dat(k), d, fresh);
-        else
-            named_.fits(k);
-    }
-    for (int k = start; k < start + width; ++k) {
-        if (const QString d = strayOf(k); !d.isEmpty())
-            named_.note(k, dat(k), d, fresh);
-        else
-            named_.fits(k);
-    }
-    if (!fresh.isEmpty())
-        tell(QStringLiteral("Invalid Input: ") + fresh.join(QStringLiteral(", ")), MsgIcon::None);
+    std::vector<int> shownElements = {1, 2};
+    for (int k = start; k < start + (fw >= 18 ? 4 : 3); ++k)
+        shownElements.push_back(k);
+    const QString named = named_.shown(
+        shownElements, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
+    if (!named.isEmpty())
+        tell(*this, named, MsgIcon::None);
 }
 
 void Alarm::showDialOut()

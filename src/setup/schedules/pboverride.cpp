@@ -4,6 +4,7 @@
 #include "app/openers.h"
 #include "app/stepwindow.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/entrybox.h"
 #include "common/numtext.h"
 #include "setup/schedules/overridedata.h"
@@ -176,6 +177,8 @@ void Pboverride::Form_Load()
     loadinputlist();
     errflg = 0;
     named_.clear();
+    shownSensor_ = sensor_->text();
+    shownMinutes_ = minutes_->text();
     steps_.reset();
 }
 
@@ -218,15 +221,10 @@ void Pboverride::showData()
 
     // The values of this output (and the enable every output shows) that no
     // send would take are named once.
-    QStringList fresh;
-    for (int k : {1, 2 * n, 2 * n + 1}) {
-        if (const QString d = strayOf(k); !d.isEmpty())
-            named_.note(k, dat(k), d, fresh);
-        else
-            named_.fits(k);
-    }
-    if (!fresh.isEmpty())
-        tell(QStringLiteral("Invalid Input: ") + fresh.join(QStringLiteral(", ")), invalidIcon());
+    const QString named = named_.shown(
+        {1, 2 * n, 2 * n + 1}, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
+    if (!named.isEmpty())
+        tell(*this, named, invalidIcon());
 }
 
 void Pboverride::inputlist_Click(int index)
