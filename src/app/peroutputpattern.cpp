@@ -173,6 +173,19 @@ bool PerOutputPattern::idiotproof()
     return false;
 }
 
+void PerOutputPattern::sendDataSet()
+{
+    QStringList names;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        if (!fits(k, v) && replacementOf(k))
+            names << describe(k, v);
+    }
+    if (!names.isEmpty())
+        tell(*this, QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
+    DataSetPattern::sendDataSet();
+}
+
 void PerOutputPattern::screenShown()
 {
     screenFits_ = true;

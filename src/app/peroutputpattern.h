@@ -46,6 +46,10 @@ public:
     // then every stored value against its range; the first refused value is
     // named.
     bool idiotproof() override;
+    // Sends the data set; a value the user cannot change that the board
+    // cannot hold is named first (the send is then refused, as for any
+    // value that does not fit its byte).
+    void sendDataSet() override;
     // Element k's name in messages ("Output 2 sensor") and the output it
     // belongs to (0: every output).
     struct Field {

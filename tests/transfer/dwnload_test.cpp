@@ -398,6 +398,18 @@ TEST_F(DwnloadTest, StrayValueOfAHiddenWindowIsLoggedNotShown)
         EXPECT_EQ(count("board1.KVL Complete"), 1);
         EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
     }
+    // A hidden value the board cannot hold: named in the log at each try
+    // (the retry count is 2), and the data set is not sent.
+    rec(450) = "0";
+    rec(489) = "70000"; // output 1's cooling setback, high byte 273
+    ASSERT_TRUE(form1().dbsave());
+    Dialogs::clear();
+    board->clearLog();
+    d.dlapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(count("board1.KVL  Setpoint Setup  Invalid Input: Output 1 cooling setback is 273 (allowed 0 - 255)"), 3)
+        << d.logtext().toStdString();
+    EXPECT_TRUE(framesOf(26).isEmpty());
 }
 
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)

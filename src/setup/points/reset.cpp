@@ -295,7 +295,7 @@ void Reset::takeReply(int, const TransferArray& rxd)
 
 void Reset::sendDataSet()
 {
-    DataSetPattern::sendDataSet();
+    PerOutputPattern::sendDataSet();
     errflg = 0;
 }
 

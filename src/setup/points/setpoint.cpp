@@ -347,7 +347,7 @@ void Setpoint::takeReply(int, const TransferArray& rxd)
 
 void Setpoint::sendDataSet()
 {
-    DataSetPattern::sendDataSet();
+    PerOutputPattern::sendDataSet();
     errflg = 0;
 }
 
