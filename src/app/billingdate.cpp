@@ -1,7 +1,11 @@
 #include "app/billingdate.h"
 
+#include "common/format.h"
+
 #include <QDate>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace tvx {
 
@@ -28,6 +32,15 @@ QString billDateText(const QString& text)
     if (!d.isValid())
         return text;
     return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString billPriceText(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return text;
+    return fmt(v, u"##0.00");
 }
 
 } // namespace tvx

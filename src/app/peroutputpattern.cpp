@@ -4,6 +4,7 @@
 #include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/stepwindow.h"
+#include "app/unattended.h"
 #include "common/numtext.h"
 
 #include <QGroupBox>
@@ -147,15 +148,42 @@ bool PerOutputPattern::idiotproof()
         refuse(refusal_);
         return false;
     }
+    QStringList notes;
+    QString refusal;
     for (int k = 1; k <= elementCount(); ++k) {
         const double v = numval(dat(k));
         if (fits(k, v))
             continue;
-        named_[k] = numstr(v);
-        refuse(describe(k, v));
-        return false;
+        if (const std::optional<double> bound = replacementOf(k)) {
+            notes << fieldOf(k).name + QStringLiteral(" was ") + numstr(v) + QStringLiteral(", sent as ") +
+                         numstr(*bound);
+            setDat(k, numstr(*bound));
+            continue;
+        }
+        if (refusal.isEmpty()) {
+            named_[k] = numstr(v);
+            refusal = describe(k, v);
+        }
     }
-    return true;
+    if (!refusal.isEmpty())
+        notes << refusal;
+    if (notes.isEmpty())
+        return true;
+    refuse(notes.join(QStringLiteral(", ")));
+    return false;
+}
+
+void PerOutputPattern::sendDataSet()
+{
+    QStringList names;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        if (!fits(k, v) && replacementOf(k))
+            names << describe(k, v);
+    }
+    if (!names.isEmpty())
+        tell(*this, QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
+    DataSetPattern::sendDataSet();
 }
 
 void PerOutputPattern::screenShown()
@@ -171,7 +199,7 @@ void PerOutputPattern::screenShown()
         if (f.output != 0 && f.output != n)
             continue;
         const double v = numval(dat(k));
-        if (fits(k, v)) {
+        if (fits(k, v) || replacementOf(k)) {
             named_.erase(k);
             continue;
         }
@@ -184,8 +212,7 @@ void PerOutputPattern::screenShown()
             names << d;
     }
     if (!names.isEmpty())
-        Dialogs::message(QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), MsgButtons::Ok,
-                         invalidIcon());
+        tell(*this, QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
 }
 
 void PerOutputPattern::outputClicked(int n)

@@ -16,7 +16,11 @@
 // - a stored or read value out of range is named once when its output is
 //   shown, and shown all the same, so that the user can correct it; it
 //   blocks neither viewing, stepping nor Edit, and is refused only at Send
-//   ("Send To Controller"), naming it.
+//   ("Send To Controller"), naming it;
+// - a value the window does not show, or a byte the user's choice does not
+//   reach, cannot be mended by the user: out of range, the check at Send
+//   puts the window's bound in its place and names both ("Output 1 cooling
+//   setback was 300, sent as 255"); that press stops, the next one sends.
 // Next on the last output stores the data set into the record array and
 // closes.
 
@@ -24,6 +28,7 @@
 #include "app/stepthrough.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class QRadioButton;
@@ -41,6 +46,10 @@ public:
     // then every stored value against its range; the first refused value is
     // named.
     bool idiotproof() override;
+    // Sends the data set; a value the user cannot change that the board
+    // cannot hold is named first (the send is then refused, as for any
+    // value that does not fit its byte).
+    void sendDataSet() override;
     // Element k's name in messages ("Output 2 sensor") and the output it
     // belongs to (0: every output).
     struct Field {
@@ -48,6 +57,9 @@ public:
         QString name;
     };
     virtual Field fieldOf(int k) const = 0;
+    // For an element the user cannot change: the value the check puts in
+    // place of one out of range (none: the element is refused, named).
+    virtual std::optional<double> replacementOf(int) const { return std::nullopt; }
     // An output button was clicked: the shown output is stored and output n
     // shown; when refused, the shown output's button stays selected.
     void outputClicked(int n);

@@ -31,6 +31,37 @@ bool refuseValue(QString* why, const QString& what, double v, double lo, double 
     return false;
 }
 
+QString StrayNames::shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
+                          const std::function<QString(int)>& valueOf)
+{
+    QStringList fresh;
+    for (int k : ks) {
+        const QString d = strayOf(k);
+        if (d.isEmpty()) {
+            named_.erase(k);
+            continue;
+        }
+        const QString value = valueOf(k);
+        if (auto it = named_.find(k); it != named_.end() && it->second == value)
+            continue;
+        named_[k] = value;
+        if (!fresh.contains(d))
+            fresh << d;
+    }
+    return fresh.isEmpty() ? QString() : QStringLiteral("Invalid Input: ") + fresh.join(QStringLiteral(", "));
+}
+
+bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof, MsgIcon icon)
+{
+    if (window.editflg)
+        return idiotproof();
+    window.errflg = 0;
+    if (screenFits)
+        return true;
+    refuse(window.errflg, {}, icon);
+    return false;
+}
+
 void wire(StepThrough& steps, DataSetPattern& window, Hooks hooks)
 {
     DataSetPattern* w = &window;

@@ -3,7 +3,13 @@
 // on the step-through engine and keep its Next, Back and Copy controls
 // hidden (pushbutton overrides, temperature alarms): the wiring of the
 // engine, the picking of a record with the optional copy, the refusal
-// message and the hidden controls themselves.
+// message, the naming of stray values and the hidden controls themselves.
+//
+// Their rule for a value stored out of range (read from the board or kept
+// in the board file) is that of the per-output windows: it is shown as it
+// is and named once when its record is shown; it blocks neither viewing,
+// stepping nor Edit, is kept unless the user changes it, and is refused
+// only at Send, named.
 
 #include "app/datasetpattern.h"
 #include "app/stepthrough.h"
@@ -12,6 +18,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
@@ -28,6 +36,26 @@ QString outOfRange(const QString& what, double v, double lo, double hi);
 // A value refused where it would be stored: names it in why (when asked
 // for) with outOfRange, and gives false.
 bool refuseValue(QString* why, const QString& what, double v, double lo, double hi);
+
+// The values of the record on screen that no send would take, each named
+// once: a value is named again only after it changed or was mended.
+class StrayNames {
+public:
+    // The elements ks of the record just shown: the message naming those
+    // out of range (strayOf(k) not empty) not named before for the value
+    // they hold (valueOf(k)), or "" when there are none.
+    QString shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
+                  const std::function<QString(int)>& valueOf);
+    void clear() { named_.clear(); }
+
+private:
+    std::map<int, QString> named_; // element -> the value named for it
+};
+
+// The press check of these windows: Edit (the first press) refuses only a
+// value typed that does not fit; Send runs the whole input check.
+bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof,
+                MsgIcon icon = MsgIcon::None);
 
 struct Hooks {
     // Takes the record on screen into the data set; false when the board

@@ -1,11 +1,17 @@
 #include "history/formlink.h"
 
 #include "app/form1.h"
+#include "app/scaling.h"
 #include "common/numtext.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
 namespace tvx::history {
+
+double scaledCount(int input, int count)
+{
+    return numval(scaling().scale(input, QString::number(count)));
+}
 
 bool FormLink::versionCheck(int& firmware, int& boardYear)
 {

@@ -21,4 +21,8 @@ private:
     TransferArray rxd_ = makeTransfer();
 };
 
+// A one-byte input count (firmware below 18) as the scaling service gives
+// it for the input's sensor set-up.
+double scaledCount(int input, int count);
+
 } // namespace tvx::history

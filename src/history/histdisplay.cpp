@@ -444,6 +444,7 @@ void Histdisplay::uploaddata()
 {
     if (!run_) {
         RetrievalSettings s;
+        s.scale = scaledCount;
         s.values = [this](const Stamp& st, const std::vector<RecordValue>& v) {
             if (!checking_ && ui_) {
                 ui_->uploadstatus->setText(QStringLiteral("Checking For Valid Data Please Wait"));

@@ -334,7 +334,7 @@ BillingFields Histupload::billingOf(int meter) const
     b.city = field(3);
     b.state = field(4);
     b.zip = field(5);
-    b.price = field(6).isEmpty() ? QString() : fmt(numval(field(6)), u"##0.00");
+    b.price = billPriceText(field(6));
     b.billdate = billDateText(field(7));
     b.duedate = billDateText(field(8));
     b.comments = field(9);
@@ -365,6 +365,7 @@ RetrievalResult Histupload::uploaddata(const QString& boardFile, QByteArray& csv
     }
     s.billing = [this](int meter) { return billingOf(meter); };
     s.statementBase = base;
+    s.scale = scaledCount;
     FormLink link;
     View view(*this);
     Retrieval run(link, view, s);

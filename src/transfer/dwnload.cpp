@@ -7,6 +7,7 @@
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/unattended.h"
 #include "app/versioncheck.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -466,6 +467,10 @@ void Dwnload::pass(bool retrieve)
     std::optional<QuietVersionFailure> quiet;
     if (retrieve)
         quiet.emplace();
+    // The data-set windows run hidden: what one of them would tell the user
+    // goes into the log, under this board file's name.
+    const Unattended unattended(
+        [this, &fileName](const QString& text) { logWrite(fileName + QStringLiteral("  ") + text + transfer::kLineEnd); });
     bool stopped = false;
     for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {
         retrycnt = 0;

@@ -1,5 +1,6 @@
 // The history retrieval window against the simulated board through the link.
 #include "app/openjob.h"
+#include "app/scaling.h"
 #include "boardsim/commands_history.h"
 #include "history/histupload.h"
 #include "support/setupfixture.h"
@@ -248,7 +249,8 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
 }
 
 // Billing dates reach the statements and the file's billing block as the
-// billing window shows them (m/d/yy), whatever the board file holds.
+// billing window shows them (m/d/yy), whatever the board file holds; so
+// does a price that is no number, which bills nothing.
 TEST_F(HistuploadWindow, BillingDatesAsTheBillingWindowShowsThem)
 {
     board->setFirmware(19); // old layout: kWh meters 2-4 get a billing block
@@ -260,6 +262,7 @@ TEST_F(HistuploadWindow, BillingDatesAsTheBillingWindowShowsThem)
         d[first + 5] = "03/15/2023";
         d[first + 6] = "02/01/2023";
     }
+    d[1658 + 4] = "abc"; // meter 1's price
     w.load();
     w.uploadsel(0)->setChecked(true);
     w.uploadsel(1)->setChecked(true);
@@ -271,6 +274,31 @@ TEST_F(HistuploadWindow, BillingDatesAsTheBillingWindowShowsThem)
     EXPECT_TRUE(csv.contains("\r\nBilling Date:  3/15/23,,Due Date:  2/1/23\r\n  \r\nSystem Name,")) << csv.toStdString();
     const QByteArray st = file("Site/MayMeter1_.txt");
     EXPECT_TRUE(st.contains("\r\nDue Date: 2/1/23\r\n")) << st.toStdString();
+    EXPECT_TRUE(st.contains("Price Per Pulse:  abc\r\n")) << st.toStdString();
+    EXPECT_TRUE(st.contains("Amount Due:  $0.00")) << st.toStdString();
+}
+
+// Below firmware 18 an input's one-byte count is scaled for its sensor:
+// a 0-10 V input from 32 to 212 logs count 72 as 72 x 180 / 4095 + 32.
+TEST_F(HistuploadWindow, OneByteInputsAreScaledForTheirSensor)
+{
+    board->setFirmware(17);
+    form1().version_chk();
+    setSetup({{2, 3}, {3, 60}, {8, 6}});
+    sensorSetup().sensdat[1] = "1";
+    sensorSetup().rangedat[1] = "32";
+    sensorSetup().rangedat[2] = "212";
+    const int m = testMonth();
+    boardsim::logRecords(*board, 56, 0, 10, boardsim::historyStamp(m, 2, 4) + QByteArray("\x48\x48\0\0\0\0\0\0", 8));
+    w.load();
+    w.uploadsel(9)->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/inputs.txt"));
+    w.huCommand1()->click();
+    const QByteArray csv = file("Site/inputs.csv");
+    // Input 2, a thermistor, keeps its count.
+    EXPECT_TRUE(csv.contains("Temperature Inputs," + QByteArray::number(m) + "/2/24 1:0,          35.2 , 72 , 0 ,"))
+        << csv.toStdString();
 }
 
 TEST_F(HistuploadWindow, Screenshot)

@@ -407,6 +407,44 @@ TEST_F(DwnloadTest, ReadAfterAFailedVersionCheckCountsAsSuccess)
     EXPECT_EQ(stored[1], stored[0]);
 }
 
+// A hidden window of the run shows no message box: a setpoint sensor of 61,
+// read from the board or kept in the board file, is named in the log.
+TEST_F(DwnloadTest, StrayValueOfAHiddenWindowIsLoggedNotShown)
+{
+    const QString named = "board1.KVL  Setpoint Setup  Invalid Input: Output 1 sensor is 61 (allowed 0 - 8)";
+    QByteArray mem(80, '\0');
+    mem[1] = 61;
+    board->writeMemory(boardsim::kSetpointMemory, mem);
+    rec(450) = "61";
+    ASSERT_TRUE(form1().dbsave());
+    for (const bool retrieve : {true, false}) {
+        SCOPED_TRACE(retrieve ? "retrieve" : "send");
+        Dialogs::clear();
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Occupied)->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(count(named), 1) << d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL Complete"), 1);
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+    }
+    // A hidden value the board cannot hold: named in the log at each try
+    // (the retry count is 2), and the data set is not sent.
+    rec(450) = "0";
+    rec(489) = "70000"; // output 1's cooling setback, high byte 273
+    ASSERT_TRUE(form1().dbsave());
+    Dialogs::clear();
+    board->clearLog();
+    d.dlapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(count("board1.KVL  Setpoint Setup  Invalid Input: Output 1 cooling setback is 273 (allowed 0 - 255)"), 3)
+        << d.logtext().toStdString();
+    EXPECT_TRUE(framesOf(26).isEmpty());
+}
+
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
 {
     struct Case {

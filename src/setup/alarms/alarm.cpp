@@ -5,6 +5,7 @@
 #include "app/stepwindow.h"
 #include "app/scaling.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/entrybox.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace tvx {
 
@@ -293,7 +296,9 @@ void Alarm::Form_Load()
     saveall()->setText(QStringLiteral("Edit"));
     editflg = false;
     errflg = 0;
+    named_.clear();
     loadinputlist();
+    shownInput_ = box(QStringLiteral("altext1"))->text();
     steps_.reset();
 }
 
@@ -334,9 +339,13 @@ void Alarm::showData()
         ->setChecked(true);
     box(QStringLiteral("altext2"))->setText(fmt(shown, u"#00.0"));
 
+    // An input number that names no input shows as it is, with no title
+    // chosen, so that the user sees what to mend.
+    const bool strayInput = !strayOf(start).isEmpty();
     QComboBox* in = inputlist();
-    in->setCurrentIndex(input == 0 ? in->count() - 1 : input - 1);
-    box(QStringLiteral("altext1"))->setText(QString::number(input));
+    in->setCurrentIndex(strayInput ? -1 : input == 0 ? in->count() - 1 : input - 1);
+    box(QStringLiteral("altext1"))->setText(strayInput ? numstr(numval(t.value(start))) : QString::number(input));
+    shownInput_ = box(QStringLiteral("altext1"))->text();
 
     const double outValue = roundEven(numval(dat(2)));
     const int output = outValue >= 1 && outValue <= 8 ? static_cast<int>(outValue) : 0;
@@ -350,6 +359,16 @@ void Alarm::showData()
     showDialOut();
     showStatus();
     screenFits_ = true;
+
+    // The values of this alarm (and the mode and output every alarm shows)
+    // that no send would take are named once.
+    std::vector<int> shownElements = {1, 2};
+    for (int k = start; k < start + (fw >= 18 ? 4 : 3); ++k)
+        shownElements.push_back(k);
+    const QString named = named_.shown(
+        shownElements, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
+    if (!named.isEmpty())
+        tell(*this, named, MsgIcon::None);
 }
 
 void Alarm::showDialOut()
@@ -438,13 +457,18 @@ void Alarm::takeInFromControls()
     const double fw = firmware();
     const int n = steps_.shown();
     const int start = alarmdata::alarmStart(n, fw);
-    const int input = static_cast<int>(numval(box(QStringLiteral("altext1"))->text()));
+    // The input is taken only when the user chose one: a stored number
+    // that names no input stays as it is until then.
+    const QString inputText = box(QStringLiteral("altext1"))->text();
+    const bool inputChosen = inputText != shownInput_;
     QStringList t = table();
+    const int input = static_cast<int>(numval(inputChosen ? inputText : t.value(start)));
     const double raw = numval(scaling().unscale(input, box(QStringLiteral("altext2"))->text()));
     screenFits_ = alarmdata::storeSetpoint(t, n, raw, fw);
     if (!screenFits_)
         return;
-    t[start] = QString::number(input);
+    if (inputChosen)
+        t[start] = QString::number(input);
     const int stored = static_cast<int>(numval(t[start + 1]));
     if (option(QStringLiteral("alOption2"))->isChecked())
         t[start + 1] = QStringLiteral("1");
@@ -470,22 +494,35 @@ bool Alarm::idiotproof()
     }
     // A value stored for an alarm not on screen is named, so that the user
     // knows which alarm to mend.
-    const double fw = firmware();
-    const int values = alarmdata::tableValues(fw);
+    const int values = alarmdata::tableValues(firmware());
     for (int k = 1; k <= values; ++k) {
-        const double v = numval(dat(k));
-        const bool input = k >= 3 && (k - 3) % (fw >= 18 ? 4 : 3) == 0;
-        if ((!input || (v >= 0 && v <= 8)) && toByte(v))
-            continue;
-        const int n = k <= 2 ? 0 : 1 + (k - 3) / (fw >= 18 ? 4 : 3);
-        QString what = k == 1 ? QStringLiteral("Alarm mode") : k == 2 ? QStringLiteral("Alarm output")
-                                                           : QStringLiteral("Alarm ") + QString::number(n) +
-                                                                 (input ? QStringLiteral(" input") : QStringLiteral(" value"));
-        refuse(what + QStringLiteral(" is ") + numstr(v) + QStringLiteral(" (allowed 0 - ") +
-               (input ? QStringLiteral("8") : QStringLiteral("255")) + QStringLiteral(")"));
-        return false;
+        if (const QString d = strayOf(k); !d.isEmpty()) {
+            refuse(d);
+            return false;
+        }
     }
     return true;
+}
+
+QString Alarm::strayOf(int k) const
+{
+    const double fw = firmware();
+    const int width = fw >= 18 ? 4 : 3;
+    const double v = numval(dat(k));
+    const bool input = k >= 3 && (k - 3) % width == 0;
+    if ((!input || (v >= 0 && v <= 8)) && toByte(v))
+        return {};
+    const int n = k <= 2 ? 0 : 1 + (k - 3) / width;
+    const QString what = k == 1   ? QStringLiteral("Alarm mode")
+                         : k == 2 ? QStringLiteral("Alarm output")
+                                  : QStringLiteral("Alarm ") + QString::number(n) +
+                                        (input ? QStringLiteral(" input") : QStringLiteral(" value"));
+    return stepwindow::outOfRange(what, v, 0, input ? 8 : 255);
+}
+
+bool Alarm::checkPress()
+{
+    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); });
 }
 
 void Alarm::alOption_Click(int n)

@@ -19,6 +19,7 @@
 
 #include "app/datasetpattern.h"
 #include "app/stepthrough.h"
+#include "app/stepwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -81,6 +82,7 @@ protected:
     void showData() override;
     void takeInFromControls() override;
     bool editsLiveInControls() const override { return true; }
+    bool checkPress() override;
     void firstEditPress() override;
     void secondEditPress() override;
     void Form_Load() override;
@@ -90,6 +92,8 @@ private:
     double firmware() const;
     QStringList table() const;
     void refuse(const QString& detail);
+    // Element k named with its range when no send would take it, else "".
+    QString strayOf(int k) const;
     void showDialOut();
     void showStatus();
     void dialOutEdited(int box, const QString& text);
@@ -99,6 +103,8 @@ private:
     QStringList adoSaved_ = QStringList(59, QStringLiteral("0"));
     bool screenFits_ = true;
     bool showing_ = false;
+    QString shownInput_; // the input number as the show put it on screen
+    stepwindow::StrayNames named_;
     QRadioButton* alarms_[9] = {};
     QWidget* dialOutFrame_ = nullptr;
     QLabel* hint_ = nullptr;

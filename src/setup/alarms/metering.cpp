@@ -164,12 +164,4 @@ int billFirstIndex(int meter)
     return first[std::clamp(meter, 1, 4) - 1];
 }
 
-QString billPriceText(const QString& text)
-{
-    double v = 0;
-    if (!isNumber(text, &v))
-        return text;
-    return fmt(v, u"##0.00");
-}
-
 } // namespace tvx::metering

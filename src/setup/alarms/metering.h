@@ -111,8 +111,8 @@ constexpr int kBillValues = 38; // 37 packed, the last always empty
 constexpr int kBillRecordLength = 126;
 // First field index of meter m (1, 10, 19, 29).
 int billFirstIndex(int meter);
-// A price shown as "##0.00"; a text that is no number stays as it is.
-QString billPriceText(const QString& text);
-// A date is shown as billDateText (app/billingdate.h) gives it.
+// A price and a date are shown as billPriceText and billDateText
+// (app/billingdate.h) give them.
+using tvx::billPriceText;
 
 } // namespace tvx::metering

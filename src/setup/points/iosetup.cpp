@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/openers.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/format.h"
 #include "common/numtext.h"
 #include "link/form6.h"
@@ -341,7 +342,7 @@ void Iosetup::iodisplay()
 void Iosetup::showData()
 {
     if (errflg == 1)
-        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, MsgIcon::Critical);
+        tell(*this, QStringLiteral("Invalid Input"), MsgIcon::Critical);
     const SensorSetup& s = setup();
     const bool block = firmware() >= 18;
     for (int n = 1; n <= kInputs; ++n) {

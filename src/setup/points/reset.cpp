@@ -254,6 +254,13 @@ PerOutputPattern::Field Reset::fieldOf(int k) const
     return f;
 }
 
+std::optional<double> Reset::replacementOf(int k) const
+{
+    if (resetdata::isSensorHighByte(k, firmware()))
+        return 0;
+    return std::nullopt;
+}
+
 void Reset::dbload()
 {
     fillList(hiddenList(QStringLiteral("rstList")), resetdata::pack(set(), firmware()));
@@ -288,7 +295,7 @@ void Reset::takeReply(int, const TransferArray& rxd)
 
 void Reset::sendDataSet()
 {
-    DataSetPattern::sendDataSet();
+    PerOutputPattern::sendDataSet();
     errflg = 0;
 }
 

@@ -66,6 +66,9 @@ protected:
     bool storeScreen(QStringList& dat, QString& why) override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
+    // A sensor number's high byte, which no choice reaches: out of range,
+    // it goes out as 0.
+    std::optional<double> replacementOf(int k) const override;
     bool newJobWhenNoneOpen() const override { return true; }
     QStringList alsoClosedAtEnd() const override { return {QStringLiteral("analogout"), QStringLiteral("leadlag")}; }
     QString stepFocus() const override { return QStringLiteral("tempmin"); }

@@ -56,6 +56,16 @@ int delayPos(double fw)
     return wide(fw) ? 89 : 49;
 }
 
+bool isSensorHighByte(int k, double fw)
+{
+    if (!wide(fw))
+        return false;
+    for (int n = 1; n <= kOutputs; ++n)
+        if (k == sensorPos(n, fw) + 1)
+            return true;
+    return false;
+}
+
 QString fieldName(int k, double fw, int* output)
 {
     static const char* const names[] = {"temperature minimum", "temperature maximum", "setpoint minimum",

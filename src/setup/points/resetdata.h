@@ -28,6 +28,9 @@ int count(double firmware); // values of the layout: 90 or 50
 int pos(int n, double firmware);
 int sensorPos(int n, double firmware);
 int delayPos(double firmware); // the high byte; the low byte follows
+// Whether k is the high byte of a sensor number (long layout), which the
+// choice of a sensor leaves as it is.
+bool isSensorHighByte(int k, double firmware);
 // Value k's name in messages ("Output 2 sensor", "Reset delay") and its
 // output (0: the delay, which every output shows).
 QString fieldName(int k, double firmware, int* output = nullptr);

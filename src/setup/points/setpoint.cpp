@@ -291,6 +291,13 @@ PerOutputPattern::Field Setpoint::fieldOf(int k) const
     return f;
 }
 
+std::optional<double> Setpoint::replacementOf(int k) const
+{
+    if (setpointdata::isCoolingSetbackIndex(k, firmware()))
+        return 255;
+    return std::nullopt;
+}
+
 DataSetPattern::Range Setpoint::rangeOf(int k) const
 {
     // A sensor byte names input 1-8, or 0 for none.
@@ -340,7 +347,7 @@ void Setpoint::takeReply(int, const TransferArray& rxd)
 
 void Setpoint::sendDataSet()
 {
-    DataSetPattern::sendDataSet();
+    PerOutputPattern::sendDataSet();
     errflg = 0;
 }
 

@@ -73,6 +73,9 @@ protected:
     bool storeScreen(QStringList& dat, QString& why) override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
+    // The cooling setback is not shown: a stored byte out of range goes out
+    // as 255.
+    std::optional<double> replacementOf(int k) const override;
     bool newJobWhenNoneOpen() const override { return true; }
     QString stepFocus() const override { return QStringLiteral("sotext2"); }
     std::vector<SendFrame> sendFrames() override;

@@ -107,6 +107,15 @@ bool isSensorIndex(int k, double fw)
     return false;
 }
 
+bool isCoolingSetbackIndex(int k, double fw)
+{
+    const int width = wide(fw) ? 2 : 1;
+    for (int n = 1; n <= kOutputs; ++n)
+        if (k >= sbpos(n, fw) && k < sbpos(n, fw) + width)
+            return true;
+    return false;
+}
+
 QStringList pack(const QStringList& dat, double fw)
 {
     QStringList items(kItems);
@@ -194,7 +203,9 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
     const int sb = sbpos(n, fw);
     using Field = QString Screen::*;
     auto edited = [&](Field f) { return !shown || s.*f != shown->*f; };
-    const bool newSensor = edited(&Screen::sensor);
+    // The sensor is a choice, not a text: choosing the one shown changes
+    // nothing (below 18 it is shown " 01" and chosen as "1").
+    const bool newSensor = !shown || numval(s.sensor) != numval(shown->sensor);
     // A scaled value is taken again when its sensor changed.
     auto rescaled = [&](Field f) { return newSensor || edited(f); };
     auto refuse = [&](int k, double v, double lo, double hi) {

@@ -28,6 +28,8 @@ int pos(int n, double firmware);
 int sbpos(int n, double firmware);
 // Set indexes of the eight sensor bytes.
 bool isSensorIndex(int k, double firmware);
+// Set indexes of the cooling setbacks, which the window keeps hidden.
+bool isCoolingSetbackIndex(int k, double firmware);
 // Set index k's name in messages ("Output 2 sensor") and its output (0 for
 // an index of no output).
 QString fieldName(int k, double firmware, int* output = nullptr);

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/stepkeys.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/format.h"
 #include "common/numtext.h"
 
@@ -230,7 +231,7 @@ void Daily::sendDataSet()
     const int n = dlcnt();
     errflg = 0;
     if (n < 1 || n > kOutputs) {
-        Dialogs::message(QStringLiteral("No Command number Error"), MsgButtons::Ok, MsgIcon::Critical);
+        tell(*this, QStringLiteral("No Command number Error"), MsgIcon::Critical);
         // Nothing went out: the caller must not count it as sent.
         markFailed();
         return;
@@ -251,7 +252,7 @@ void Daily::receiveDataSet()
     setDlcnt(0);
     errflg = 0;
     if (n == 0) {
-        Dialogs::message(QStringLiteral("Daily commnad Error"), MsgButtons::Ok, MsgIcon::Critical);
+        tell(*this, QStringLiteral("Daily commnad Error"), MsgIcon::Critical);
         markFailed();
         return;
     }

@@ -4,6 +4,7 @@
 #include "app/openers.h"
 #include "app/stepwindow.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/entrybox.h"
 #include "common/numtext.h"
 #include "setup/schedules/overridedata.h"
@@ -175,6 +176,9 @@ void Pboverride::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
+    named_.clear();
+    shownSensor_ = sensor_->text();
+    shownMinutes_ = minutes_->text();
     steps_.reset();
 }
 
@@ -200,10 +204,27 @@ void Pboverride::showData()
     const int input = sensor >= 1 && sensor <= 8 ? static_cast<int>(sensor) : 0;
     const QStringList& texts = inputTexts();
     const int entry = input == 0 ? kZero : input;
-    if (entry - 1 < texts.size())
-        inputlist_->setCurrentText(texts[entry - 1]);
-    sensor_->setText(QString::number(input));
+    // A sensor number that names no input shows as it is, with no title
+    // chosen, so that the user sees what to mend.
+    if (!strayOf(2 * n).isEmpty()) {
+        inputlist_->setCurrentIndex(-1);
+        inputlist_->setEditText(QString());
+        sensor_->setText(numstr(numval(dat(2 * n))));
+    } else {
+        if (entry - 1 < texts.size())
+            inputlist_->setCurrentText(texts[entry - 1]);
+        sensor_->setText(QString::number(input));
+    }
+    shownSensor_ = sensor_->text();
+    shownMinutes_ = minutes_->text();
     screenFits_ = true;
+
+    // The values of this output (and the enable every output shows) that no
+    // send would take are named once.
+    const QString named = named_.shown(
+        {1, 2 * n, 2 * n + 1}, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
+    if (!named.isEmpty())
+        tell(*this, named, invalidIcon());
 }
 
 void Pboverride::inputlist_Click(int index)
@@ -222,18 +243,25 @@ void Pboverride::takeInFromControls()
 {
     // The screen goes into the data set only when it passes the check: a
     // refused value is never stored.
+    // Only the values the user changed are taken: a stored value out of
+    // range stays as it is until the user mends it.
     const int n = steps_.shown();
+    const bool sensorEdited = sensor_->text() != shownSensor_;
+    const bool minutesEdited = minutes_->text() != shownMinutes_;
     const QString sensor = numstr(numval(sensor_->text()));
     const QString minutes = numstr(numval(minutes_->text()));
     const Range s = rangeOf(2 * n);
     const Range m = rangeOf(2 * n + 1);
     const double sv = numval(sensor);
     const double mv = numval(minutes);
-    screenFits_ = sv >= s.lo && sv <= s.hi && mv >= m.lo && mv <= m.hi && toByte(mv);
+    screenFits_ = (!sensorEdited || (sv >= s.lo && sv <= s.hi)) &&
+                  (!minutesEdited || (mv >= m.lo && mv <= m.hi && toByte(mv)));
     if (!screenFits_)
         return;
-    setDat(2 * n, sensor);
-    setDat(2 * n + 1, minutes);
+    if (sensorEdited)
+        setDat(2 * n, sensor);
+    if (minutesEdited)
+        setDat(2 * n + 1, minutes);
     if (enable_->isChecked())
         setDat(1, QStringLiteral("1"));
     else if (disable_->isChecked())
@@ -254,21 +282,31 @@ bool Pboverride::idiotproof()
     }
     // A value stored for an output not on screen is named, so that the user
     // knows which output to mend.
-    for (int k = 2; k <= kElements; ++k) {
-        const double v = numval(dat(k));
-        const Range r = rangeOf(k);
-        if (v >= r.lo && v <= r.hi && toByte(v))
-            continue;
-        refuse(QStringLiteral("Output ") + QString::number(k / 2) +
-               (k % 2 == 0 ? QStringLiteral(" sensor input is ") : QStringLiteral(" override time is ")) +
-               numstr(v) + QStringLiteral(" (allowed 0 - ") + numstr(r.hi) + QStringLiteral(")"));
-        return false;
-    }
-    if (!toByte(numval(dat(1)))) {
-        refuse(QStringLiteral("Enable is ") + numstr(numval(dat(1))));
-        return false;
+    for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 1}) {
+        if (const QString d = strayOf(k); !d.isEmpty()) {
+            refuse(d);
+            return false;
+        }
     }
     return true;
+}
+
+QString Pboverride::strayOf(int k) const
+{
+    const double v = numval(dat(k));
+    if (k == 1)
+        return toByte(v) ? QString() : QStringLiteral("Enable is ") + numstr(v);
+    const Range r = rangeOf(k);
+    if (v >= r.lo && v <= r.hi && toByte(v))
+        return {};
+    return stepwindow::outOfRange(QStringLiteral("Output ") + QString::number(k / 2) +
+                                      (k % 2 == 0 ? QStringLiteral(" sensor input") : QStringLiteral(" override time")),
+                                  v, 0, r.hi);
+}
+
+bool Pboverride::checkPress()
+{
+    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, invalidIcon());
 }
 
 DataSetPattern::Range Pboverride::rangeOf(int k) const

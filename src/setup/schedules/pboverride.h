@@ -16,6 +16,7 @@
 
 #include "app/datasetpattern.h"
 #include "app/stepthrough.h"
+#include "app/stepwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -71,6 +72,7 @@ protected:
     void showTitles() override;
     void takeInFromControls() override;
     bool editsLiveInControls() const override { return true; }
+    bool checkPress() override;
     Range rangeOf(int k) const override;
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
@@ -79,9 +81,13 @@ protected:
 
 private:
     void refuse(const QString& detail);
+    // Element k named with its range when no send would take it, else "".
+    QString strayOf(int k) const;
 
     StepThrough steps_{kOutputs};
     bool screenFits_ = true;
+    QString shownSensor_, shownMinutes_; // as the show put them on screen
+    stepwindow::StrayNames named_;
     QRadioButton* options_[kOutputs + 1] = {};
     QRadioButton* enable_ = nullptr;
     QRadioButton* disable_ = nullptr;

@@ -195,24 +195,62 @@ TEST_F(AlarmWindow, SetpointsTheBoardCannotHoldAreRefused)
     w.alarmOption(3)->click();
     EXPECT_EQ(w.steps().shown(), 1);
 
-    // A stray value stored for another alarm is named, and that alarm can
-    // be reached and mended.
+    // A stray value stored for another alarm is named once when its alarm
+    // is shown, blocks neither Edit nor a move, is kept, and is refused
+    // only at Send, named; that alarm can be reached and mended.
     setFirmware(18);
     w.unload(UnloadMode::Code);
     rec(593) = "9"; // alarm 3's input
     open();
+    const QStringList named{"Invalid Input: Alarm 3 input is 9 (allowed 0 - 8)"};
     Dialogs::clear();
     w.saveall()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Alarm 3 input is 9 (allowed 0 - 8)"});
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(w.editflg);
+    w.alarmOption(3)->click();
+    EXPECT_EQ(Dialogs::shownTexts(), named);
+    EXPECT_EQ(box("altext1")->text(), "9");
+    EXPECT_EQ(w.inputlist()->currentIndex(), -1);
+    w.alarmOption(4)->click();
+    w.alarmOption(3)->click();
+    w.alarmOption(4)->click();
+    EXPECT_EQ(Dialogs::shownTexts(), named);
+    EXPECT_EQ(w.dat(11), "9");
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), named);
+    EXPECT_TRUE(w.editflg);
     EXPECT_EQ(w.dat(11), "9");
     w.alarmOption(3)->click();
-    EXPECT_EQ(box("altext1")->text(), "0");
-    EXPECT_EQ(w.inputlist()->currentText(), "Zero");
+    chooseInput(0);
     w.alarmOption(4)->click();
     Dialogs::clear();
     w.saveall()->click();
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_FALSE(w.editflg);
     EXPECT_EQ(w.dat(11), "0");
+}
+
+// The scaling takes the version the link read from the board, not the one
+// the board file kept: a board file that keeps none, a board of 18.
+TEST_F(AlarmWindow, ScalingFollowsTheVersionReadFromTheBoard)
+{
+    Form1& f = form1();
+    QStringList records = f.dbdata;
+    records[1279 - 1] = "";
+    for (int r = 1470; r <= 1477; ++r)
+        records[r - 1] = "0"; // tenths
+    ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+    sensorSetup() = SensorSetup{};
+    ASSERT_TRUE(f.dbopen());
+    EXPECT_EQ(f.versionValue(), 0);
+    f.version_chk();
+    EXPECT_EQ(f.versionValue(), 18);
+    open();
+    for (auto [k, v] : {std::pair{3, "1"}, std::pair{5, "32"}, std::pair{6, "3"}}) // alarm 1: input 1, count 800
+        w.setDat(k, v);
+    w.aldisplay();
+    EXPECT_EQ(box("altext2")->text(), "80.0");
 }
 
 TEST_F(AlarmWindow, ChangeCheckCoversEveryValue)

@@ -351,6 +351,21 @@ TEST_F(SetpointWindow, UneditedFourToTwentyOutputStoresNothing)
     EXPECT_EQ(soList->item(7)->text(), "kept");
     EXPECT_TRUE(board->requests().isEmpty());
 
+    // Choosing the sensor already chosen changes nothing: the 32 shown is
+    // not taken back as 819.
+    auto* list = w.control<QComboBox>("inputlist");
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        w.soOption(2)->click();
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        n == 1 ? w.soOption(1)->click() : w.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_EQ(w.dataSet(), before);
+    }
+    EXPECT_EQ(w.saveall()->text(), "Edit"); // sent
+    w.saveall()->click();
+
     // An edit of the offset stores the offset alone.
     w.soOption(2)->click();
     type("sotext3", "5");

@@ -118,11 +118,26 @@ TEST_F(PboverrideWindow, PickingStoresTheShownOutputAndCopies)
     w.pbOption(2)->click();
     EXPECT_EQ(w.dat(3), "7");
     EXPECT_EQ(w.pbtext3()->text(), "120");
-    EXPECT_EQ(w.inputlist()->currentText(), "Zero");
-    EXPECT_EQ(w.pbText2()->text(), "0");
-    // Taking output 2 in stores the none it shows.
+    // The stray sensor shows as it is, named once, and is kept.
+    const QStringList named{"Invalid Input: Output 2 sensor input is 9 (allowed 0 - 8)"};
+    EXPECT_EQ(Dialogs::shownTexts(), named);
+    EXPECT_EQ(w.inputlist()->currentText(), "");
+    EXPECT_EQ(w.pbText2()->text(), "9");
     w.pbOption(3)->click();
-    EXPECT_EQ(w.dat(4), "0");
+    w.pbOption(2)->click();
+    EXPECT_EQ(Dialogs::shownTexts(), named);
+    w.pbOption(3)->click();
+    EXPECT_EQ(w.dat(4), "9");
+    // Edit goes on; Send refuses it, named.
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(w.editflg);
+    w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 2 sensor input is 9 (allowed 0 - 8)"});
+    EXPECT_TRUE(w.editflg);
+    EXPECT_EQ(w.dat(4), "9");
+    Dialogs::clear();
 
     // Copy: output 3's screen goes into output 6 as well, once.
     chooseSensor("Input 4");
