@@ -83,7 +83,7 @@ void PerOutputPattern::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
-    named_.clear();
+    strays_.clear();
     firstOutput();
 }
 
@@ -161,7 +161,7 @@ bool PerOutputPattern::idiotproof()
             continue;
         }
         if (refusal.isEmpty()) {
-            named_[k] = numstr(v);
+            strays_.note(k, numstr(v));
             refusal = describe(k, v);
         }
     }
@@ -193,26 +193,21 @@ void PerOutputPattern::screenShown()
     // Values of the shown output that no send would take are named once;
     // the same value read or shown again is not named again.
     const int n = steps_.shown();
-    QStringList names;
+    std::vector<int> ks;
     for (int k = 1; k <= elementCount(); ++k) {
         const Field f = fieldOf(k);
-        if (f.output != 0 && f.output != n)
-            continue;
-        const double v = numval(dat(k));
-        if (fits(k, v) || replacementOf(k)) {
-            named_.erase(k);
-            continue;
-        }
-        const QString text = numstr(v);
-        if (auto it = named_.find(k); it != named_.end() && it->second == text)
-            continue;
-        named_[k] = text;
-        const QString d = describe(k, v);
-        if (!names.contains(d))
-            names << d;
+        if (f.output == 0 || f.output == n)
+            ks.push_back(k);
     }
-    if (!names.isEmpty())
-        tell(*this, QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
+    const QString message = strays_.shown(
+        ks,
+        [this](int k) {
+            const double v = numval(dat(k));
+            return fits(k, v) || replacementOf(k) ? QString() : describe(k, v);
+        },
+        [this](int k) { return numstr(numval(dat(k))); });
+    if (!message.isEmpty())
+        tell(*this, message, invalidIcon());
 }
 
 void PerOutputPattern::outputClicked(int n)

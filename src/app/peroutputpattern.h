@@ -26,8 +26,8 @@
 
 #include "app/datasetpattern.h"
 #include "app/stepthrough.h"
+#include "app/stepwindow.h"
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -118,7 +118,7 @@ private:
     bool screenFits_ = true;
     QString refusal_; // what the last take-in refused
     bool stored_ = false; // the last take-in stored something
-    std::map<int, QString> named_; // element -> the out-of-range value named for it
+    stepwindow::StrayNames strays_; // the out-of-range values named so far
     std::vector<QRadioButton*> buttons_;
 };
 

@@ -47,6 +47,8 @@ public:
     QString shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
                   const std::function<QString(int)>& valueOf);
     void clear() { named_.clear(); }
+    // Element k's value is named elsewhere (a refusal); not named again.
+    void note(int k, const QString& value) { named_[k] = value; }
 
 private:
     std::map<int, QString> named_; // element -> the value named for it
