@@ -302,7 +302,8 @@ void Form6::sendit(TransferArray& txd)
         refuse(nullptr);
         return;
     }
-    if (flush == 1) {
+    // Once the program is ending nothing more goes to the board.
+    if (flush == 1 || programEnding()) {
         skipped(nullptr);
         return;
     }
@@ -443,6 +444,10 @@ void Form6::receiveReply(TransferArray& rxd)
     }
     if (noBoard_) { // its request was never sent: no reply to wait for
         noBoard_ = false;
+        skipped(&rxd);
+        return;
+    }
+    if (programEnding()) {
         skipped(&rxd);
         return;
     }

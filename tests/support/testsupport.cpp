@@ -37,12 +37,14 @@ void WindowTest::SetUp()
     Dialogs::setScripted(true);
     Dialogs::clear();
     setTimeScale(kFastClock);
+    setProgramEnding(false);
     Form1::setStartupOnLoad(false);
 }
 
 void WindowTest::TearDown()
 {
     WindowRegistry::instance().reset();
+    setProgramEnding(false);
     pumpEvents();
     Dialogs::clear();
     setProgramFolder({});
