@@ -539,21 +539,30 @@ TEST_F(InstallerRoad, ANewJobIsOfferedAtOnceByConnectAndOpenJob)
         ASSERT_TRUE(q.setaction());
         form1().sysmode = 0;
     };
-    const auto offered = [&](const char* item, const char* window, QListWidget* (*list)()) {
-        QStringList names;
-        whenModal(window, [&] { names = listed(list()); });
-        menu(item);
+    // The connection window comes up modeless, the Open Job window modal.
+    const auto connectOffers = [&] {
+        menu("mnuconnectl");
+        EXPECT_TRUE(comm().isVisible());
+        const QStringList names = listed(comm().syslist());
+        comm().unload();
         return names;
     };
-    QListWidget* (*const sites)() = [] { return comm().syslist(); };
-    QListWidget* (*const jobs)() = [] { return static_cast<QListWidget*>(openjob().jobdir()); };
+    const auto openJobOffers = [&] {
+        QStringList names;
+        whenModal("openjob", [&] { names = listed(openjob().jobdir()); });
+        menu("mnuopen");
+        return names;
+    };
 
     newJob("Second Site");
-    EXPECT_EQ(offered("mnuconnectl", "comm", sites), (QStringList{"Plaza", "Second Site"}));
-    EXPECT_EQ(offered("mnuopen", "openjob", jobs), (QStringList{"Plaza", "Second Site"}));
+    EXPECT_EQ(connectOffers(), (QStringList{"Plaza", "Second Site"}));
+    EXPECT_EQ(openJobOffers(), (QStringList{"Plaza", "Second Site"}));
 
     // Open Job has now been used from the menu.
     newJob("Third Site");
-    EXPECT_EQ(offered("mnuconnectl", "comm", sites), (QStringList{"Plaza", "Second Site", "Third Site"}));
-    EXPECT_EQ(offered("mnuopen", "openjob", jobs), (QStringList{"Plaza", "Second Site", "Third Site"}));
+    EXPECT_EQ(openJobOffers(), (QStringList{"Plaza", "Second Site", "Third Site"}));
+    EXPECT_EQ(connectOffers(), (QStringList{"Plaza", "Second Site", "Third Site"}));
+    newJob("Fourth Site");
+    EXPECT_EQ(connectOffers(), (QStringList{"Fourth Site", "Plaza", "Second Site", "Third Site"}));
+    EXPECT_EQ(openJobOffers(), (QStringList{"Fourth Site", "Plaza", "Second Site", "Third Site"}));
 }
