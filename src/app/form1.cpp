@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
 #include "common/numtext.h"

@@ -1,6 +1,6 @@
 #include "common/dialogs.h"
 
-#include "common/wait.h"
+#include "common/ending.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,5 +1,7 @@
 #include "common/wait.h"
 
+#include "common/ending.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>

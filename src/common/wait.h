@@ -33,10 +33,4 @@ void Wait(double seconds);
 // once more after a last pass over the events pending when the time is up.
 bool waitFor(double seconds, const std::function<bool()>& done);
 
-// Once the program is ending, every wait returns at once without processing
-// events (waitFor with the last answer of done()), so that whatever was
-// waiting unwinds straight to the event loop that ends the run.
-void setProgramEnding(bool ending);
-bool programEnding();
-
 } // namespace tvx

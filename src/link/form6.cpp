@@ -1,6 +1,7 @@
 #include "link/form6.h"
 
 #include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/format.h"
 #include "common/wait.h"
 #include "link/carriers.h"

@@ -2,6 +2,7 @@
 #include "specialfiles.h"
 
 #include "app/form1.h"
+#include "common/ending.h"
 
 #include "shell/startup.h"
 
