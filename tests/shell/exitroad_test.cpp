@@ -36,9 +36,6 @@ protected:
     void SetUp() override
     {
         LiveRoad::SetUp();
-        QFile pw(homeFile("Kestrix.dll"));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
         QStringList graphics(2001);
         graphics[0] = "Plant";
         graphics[100] = "102";
