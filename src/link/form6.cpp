@@ -362,6 +362,10 @@ void Form6::sendit(TransferArray& txd)
     if (n > kMaxRequest)
         return;
 
+    // The events let through while the frame was built may have ended the
+    // program: then it is not sent.
+    if (programEnding())
+        return;
     QByteArray frame;
     frame.reserve(n);
     for (int i = 1; i <= n; ++i)

@@ -66,8 +66,14 @@ protected:
         QTimer poll;
         poll.setInterval(1);
         bool done = false;
+        // Frames put on the line; the end comes once the board has them all.
+        qsizetype sent = 0;
+        QObject::connect(&form6(), &Form6::statusShown, &poll, [&sent](const QString& t) {
+            if (t.startsWith("Sending Data"))
+                ++sent;
+        });
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (done || !ready() || !form6().busy())
+            if (done || !ready() || !form6().busy() || board->requests().size() != sent)
                 return;
             done = true;
             framesAtExit = board->requests().size();
@@ -83,6 +89,8 @@ protected:
         board->clearLog();
         const int rc = QCoreApplication::exec();
         EXPECT_TRUE(done);
+        // A frame sent at the end would reach the board meanwhile.
+        pumpEvents(20);
         return rc;
     }
 
