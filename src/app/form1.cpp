@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -332,7 +334,10 @@ QMainWindow* Form1::mainWindow()
 
 void Form1::Form_Load()
 {
-    if (g_startupOnLoad)
+    // Code still unwinding at the end of the run may touch the main window's
+    // controls after its close box took them: that never starts the program
+    // over.
+    if (g_startupOnLoad && !ended_)
         startup();
 }
 
@@ -420,7 +425,19 @@ void Form1::mnuexit_Click()
 void Form1::endProgram()
 {
     ended_ = true;
-    QCoreApplication::quit();
+    // Whatever is still below on the stack (a poll waiting for the board's
+    // reply, a message box, a modal window) unwinds at once and does nothing
+    // more: waits return, no frame is sent and no box is shown.
+    setProgramEnding(true);
+    if (ui_) {
+        ui_->Timer1->stop();
+        ui_->window->hide();
+    }
+    // Ends every running event loop without closing the windows (closing
+    // one may be refused, and would only load it again for the code that
+    // is still unwinding). With no loop running yet the caller sees ended().
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 } // namespace tvx

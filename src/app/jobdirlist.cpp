@@ -55,6 +55,12 @@ void JobDirList::refresh()
     blockSignals(false);
 }
 
+void JobDirList::showEvent(QShowEvent* event)
+{
+    refresh();
+    QListWidget::showEvent(event);
+}
+
 QString JobDirList::entryPath(int i) const
 {
     const QListWidgetItem* it = item(i);

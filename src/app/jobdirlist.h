@@ -2,7 +2,8 @@
 // The job-directory list of the Open Job and Edit Job windows: the job
 // directories of the program folder, sorted by name. Its path is the chosen
 // job directory, or the program folder while none is chosen; it never leaves
-// the program folder's job area.
+// the program folder's job area. The folders are read whenever the list is
+// shown or its path is set.
 
 #include <QListWidget>
 #include <QString>
@@ -28,6 +29,10 @@ public:
 
 signals:
     void pathChanged();
+
+protected:
+    // Shown: the folders are read again, so a job made meanwhile is listed.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QString path_;

@@ -1,5 +1,7 @@
 #include "common/dialogs.h"
 
+#include "common/ending.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -49,6 +51,16 @@ Answer firstButton(MsgButtons b)
     return Answer::Ok;
 }
 
+// The answer of a box closed without pressing a button.
+Answer closedAnswer(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok: return Answer::Ok;
+    case MsgButtons::YesNo: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 QString takeFile(ShownDialog::Kind kind, const QString& title, const QString& filter)
 {
     ShownDialog d;
@@ -83,6 +95,10 @@ QString answerName(Answer a)
 Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
 {
     const QString t = title.isEmpty() ? defaultTitle() : title;
+    // Nothing more is shown once the program is ending: the box counts as
+    // closed without an answer.
+    if (programEnding())
+        return closedAnswer(buttons);
     if (st().scripted) {
         Answer a = firstButton(buttons);
         if (!st().answers.empty()) {
@@ -122,7 +138,7 @@ Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, c
     case QMessageBox::Retry: a = Answer::Retry; break;
     case QMessageBox::Abort: a = Answer::Abort; break;
     case QMessageBox::Ignore: a = Answer::Ignore; break;
-    default: a = (buttons == MsgButtons::Ok) ? Answer::Ok : (buttons == MsgButtons::YesNo ? Answer::No : Answer::Cancel); break;
+    default: a = closedAnswer(buttons); break;
     }
     st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, answerName(a)});
     return a;

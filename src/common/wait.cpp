@@ -1,5 +1,7 @@
 #include "common/wait.h"
 
+#include "common/ending.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -20,6 +22,7 @@ struct ClockState {
     double scale = 1.0;
     double baseReal = 0.0; // real seconds since start when the scale last changed
     double baseProg = 0.0; // program seconds at that moment
+    bool ending = false;
 };
 
 ClockState& cs()
@@ -66,6 +69,9 @@ void setTimeScale(double scale)
 
 double timeScale() { return cs().scale; }
 
+void setProgramEnding(bool ending) { cs().ending = ending; }
+bool programEnding() { return cs().ending; }
+
 int realMs(double programSecondsDuration)
 {
     if (programSecondsDuration <= 0)
@@ -82,7 +88,7 @@ void Wait(double seconds)
         return;
     for (;;) {
         const double now = programSeconds();
-        if (now >= end)
+        if (now >= end || programEnding())
             return;
         const int ms = static_cast<int>(std::ceil((end - now) * cs().scale * 1000.0));
         pumpOnce(std::min(ms, kMaxSleepMs));
@@ -95,6 +101,8 @@ bool waitFor(double seconds, const std::function<bool()>& done)
     for (;;) {
         if (done())
             return true;
+        if (programEnding())
+            return false;
         const double now = programSeconds();
         if (now >= end) {
             // A thread held up past the deadline (a busy machine) may have

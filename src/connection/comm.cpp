@@ -852,6 +852,9 @@ void Comm::addsystem()
     ui_->syslist->clear();
     OpenJob& oj = openjob();
     JobDirList* dirs = oj.jobdir();
+    // The folders as they are now: a job made since the list was last read
+    // is a site too.
+    dirs->refresh();
     const int count = dirs->listCount();
     QStringList paths;
     for (int i = 0; i < count; ++i) {

@@ -51,6 +51,8 @@ void registerWindows()
     openers::setOpener(QStringLiteral("comm"), [] {
         installLinks();
         Comm& c = comm();
+        // The site list offers every job folder there is now.
+        c.addsystem();
         c.findsysname();
         c.show();
     });

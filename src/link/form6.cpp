@@ -1,6 +1,7 @@
 #include "link/form6.h"
 
 #include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/format.h"
 #include "common/wait.h"
 #include "link/carriers.h"
@@ -302,7 +303,8 @@ void Form6::sendit(TransferArray& txd)
         refuse(nullptr);
         return;
     }
-    if (flush == 1) {
+    // Once the program is ending nothing more goes to the board.
+    if (flush == 1 || programEnding()) {
         skipped(nullptr);
         return;
     }
@@ -360,6 +362,10 @@ void Form6::sendit(TransferArray& txd)
     if (n > kMaxRequest)
         return;
 
+    // The events let through while the frame was built may have ended the
+    // program: then it is not sent.
+    if (programEnding())
+        return;
     QByteArray frame;
     frame.reserve(n);
     for (int i = 1; i <= n; ++i)
@@ -443,6 +449,10 @@ void Form6::receiveReply(TransferArray& rxd)
     }
     if (noBoard_) { // its request was never sent: no reply to wait for
         noBoard_ = false;
+        skipped(&rxd);
+        return;
+    }
+    if (programEnding()) {
         skipped(&rxd);
         return;
     }

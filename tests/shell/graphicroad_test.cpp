@@ -30,11 +30,7 @@ protected:
     void SetUp() override
     {
         LiveRoad::SetUp();
-        QStringList graphics(2001);
-        graphics[0] = "Plant";
-        graphics[100] = "102";
-        graphics[101] = "0,LOGICVAR,Level,1,24,2000,2000,855,285,101,0,000.0";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+        writePlantScreen();
     }
     // The job's board of address 1, as the screens' board stepping finds it.
     void connectAndOpenJob()

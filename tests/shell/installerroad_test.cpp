@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/jobdirlist.h"
 #include "app/openjob.h"
+#include "app/qa.h"
 #include "app/refresh.h"
 #include "app/titles.h"
 #include "boardsim/boardsim.h"
@@ -17,6 +18,7 @@
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "common/wait.h"
+#include "connection/comm.h"
 #include "connection/timedate.h"
 #include "link/form6.h"
 #include "link/tcpclient.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -510,4 +513,56 @@ TEST_F(InstallerRoad, SetpointsFromTheMenuToTheBoardAndTheBoardFile)
     menu("mnutemp");
     ASSERT_TRUE(done);
     EXPECT_TRUE(form1().udstop);
+}
+
+// A job made with File > New Job is offered at once, in this same run, by
+// Communications > Connect's site list and by File > Open Job; also after
+// Open Job has been used from the menu.
+TEST_F(InstallerRoad, ANewJobIsOfferedAtOnceByConnectAndOpenJob)
+{
+    start();
+    const auto listed = [](QListWidget* list) {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        return names;
+    };
+    const auto newJob = [this](const QString& name) {
+        menu("mnunew");
+        QA& q = qa();
+        ASSERT_TRUE(q.isVisible());
+        q.ssnobut_Click();
+        q.ssanswer()->setEditText(name);
+        q.brdconnect()->setEditText("1");
+        q.ipaddress()->setText("127.0.0.1");
+        q.portbox()->setText("4765");
+        ASSERT_TRUE(q.setaction());
+        form1().sysmode = 0;
+    };
+    // The connection window comes up modeless, the Open Job window modal.
+    const auto connectOffers = [&] {
+        menu("mnuconnectl");
+        EXPECT_TRUE(comm().isVisible());
+        const QStringList names = listed(comm().syslist());
+        comm().unload();
+        return names;
+    };
+    const auto openJobOffers = [&] {
+        QStringList names;
+        whenModal("openjob", [&] { names = listed(openjob().jobdir()); });
+        menu("mnuopen");
+        return names;
+    };
+
+    newJob("Second Site");
+    EXPECT_EQ(connectOffers(), (QStringList{"Plaza", "Second Site"}));
+    EXPECT_EQ(openJobOffers(), (QStringList{"Plaza", "Second Site"}));
+
+    // Open Job has now been used from the menu.
+    newJob("Third Site");
+    EXPECT_EQ(openJobOffers(), (QStringList{"Plaza", "Second Site", "Third Site"}));
+    EXPECT_EQ(connectOffers(), (QStringList{"Plaza", "Second Site", "Third Site"}));
+    newJob("Fourth Site");
+    EXPECT_EQ(connectOffers(), (QStringList{"Fourth Site", "Plaza", "Second Site", "Third Site"}));
+    EXPECT_EQ(openJobOffers(), (QStringList{"Fourth Site", "Plaza", "Second Site", "Third Site"}));
 }

@@ -87,6 +87,17 @@ protected:
         Dialogs::clear();
     }
 
+    // Plaza's graphics file: the screen "Plant" with one box showing logic
+    // variable 24 of board 1.
+    void writePlantScreen()
+    {
+        QStringList graphics(2001);
+        graphics[0] = "Plant";
+        graphics[100] = "102";
+        graphics[101] = "0,LOGICVAR,Level,1,24,2000,2000,855,285,101,0,000.0";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    }
+
     std::unique_ptr<boardsim::Board> board;
     std::unique_ptr<boardsim::TcpServer> server;
 };

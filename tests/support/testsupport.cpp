@@ -2,6 +2,7 @@
 #include "specialfiles.h"
 
 #include "app/form1.h"
+#include "common/ending.h"
 
 #include "shell/startup.h"
 
@@ -37,12 +38,14 @@ void WindowTest::SetUp()
     Dialogs::setScripted(true);
     Dialogs::clear();
     setTimeScale(kFastClock);
+    setProgramEnding(false);
     Form1::setStartupOnLoad(false);
 }
 
 void WindowTest::TearDown()
 {
     WindowRegistry::instance().reset();
+    setProgramEnding(false);
     pumpEvents();
     Dialogs::clear();
     setProgramFolder({});
