@@ -132,13 +132,7 @@ QString PerOutputPattern::describe(int k, double v) const
 
 bool PerOutputPattern::checkPress()
 {
-    if (editflg)
-        return idiotproof();
-    errflg = 0;
-    if (screenFits_)
-        return true;
-    refuse(refusal_);
-    return false;
+    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, invalidIcon(), refusal_);
 }
 
 bool PerOutputPattern::idiotproof()

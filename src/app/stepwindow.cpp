@@ -51,14 +51,15 @@ QString StrayNames::shown(const std::vector<int>& ks, const std::function<QStrin
     return fresh.isEmpty() ? QString() : QStringLiteral("Invalid Input: ") + fresh.join(QStringLiteral(", "));
 }
 
-bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof, MsgIcon icon)
+bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof, MsgIcon icon,
+                const QString& refusal)
 {
     if (window.editflg)
         return idiotproof();
     window.errflg = 0;
     if (screenFits)
         return true;
-    refuse(window.errflg, {}, icon);
+    refuse(window.errflg, refusal, icon);
     return false;
 }
 

@@ -55,9 +55,10 @@ private:
 };
 
 // The press check of these windows: Edit (the first press) refuses only a
-// value typed that does not fit; Send runs the whole input check.
+// value typed that does not fit (named by refusal, when given); Send runs
+// the whole input check.
 bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof,
-                MsgIcon icon = MsgIcon::None);
+                MsgIcon icon = MsgIcon::None, const QString& refusal = {});
 
 struct Hooks {
     // Takes the record on screen into the data set; false when the board
