@@ -240,8 +240,7 @@ bool Pwsetup::pwdbload()
     load();
     // Passwords on without a level-4 password would shut everyone out of
     // this window for good.
-    const QString& level4 = boxes_[4]->text();
-    if (pwenb_->isChecked() && (level4.isEmpty() || (keepsStored(4) && stored_[4].isEmpty()))) {
+    if (pwenb_->isChecked() && boxes_[4]->text().isEmpty()) {
         Dialogs::message(QString::fromLatin1(kLevel4First));
         return false;
     }
