@@ -83,8 +83,7 @@ void PerOutputPattern::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
-    strays_.clear();
-    firstOutput();
+    strays_.opening([this] { firstOutput(); });
 }
 
 void PerOutputPattern::releaseControls()
