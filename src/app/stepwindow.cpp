@@ -56,9 +56,12 @@ QString StrayNames::shown(const std::vector<int>& ks, const std::function<QStrin
 void StrayNames::opening(const std::function<void()>& firstShow)
 {
     named_.clear();
-    quiet_ = true;
+    struct Quiet {
+        bool& on;
+        explicit Quiet(bool& q) : on(q) { on = true; }
+        ~Quiet() { on = false; }
+    } quiet(quiet_);
     firstShow();
-    quiet_ = false;
 }
 
 bool StrayNames::named(int k, const QString& value) const
