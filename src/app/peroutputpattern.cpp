@@ -83,8 +83,7 @@ void PerOutputPattern::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
-    strays_.clear();
-    firstOutput();
+    strays_.opening([this] { firstOutput(); });
 }
 
 void PerOutputPattern::releaseControls()
@@ -142,22 +141,15 @@ bool PerOutputPattern::idiotproof()
         refuse(refusal_);
         return false;
     }
-    QStringList notes;
+    QStringList notes = putBounds();
     QString refusal;
     for (int k = 1; k <= elementCount(); ++k) {
         const double v = numval(dat(k));
-        if (fits(k, v))
+        if (fits(k, v) || replacementOf(k))
             continue;
-        if (const std::optional<double> bound = replacementOf(k)) {
-            notes << fieldOf(k).name + QStringLiteral(" was ") + numstr(v) + QStringLiteral(", sent as ") +
-                         numstr(*bound);
-            setDat(k, numstr(*bound));
-            continue;
-        }
-        if (refusal.isEmpty()) {
-            strays_.note(k, numstr(v));
-            refusal = describe(k, v);
-        }
+        strays_.note(k, numstr(v));
+        refusal = describe(k, v);
+        break;
     }
     if (!refusal.isEmpty())
         notes << refusal;
@@ -167,16 +159,34 @@ bool PerOutputPattern::idiotproof()
     return false;
 }
 
-void PerOutputPattern::sendDataSet()
+QStringList PerOutputPattern::putBounds(bool onlyNew)
 {
-    QStringList names;
+    QStringList notes;
     for (int k = 1; k <= elementCount(); ++k) {
         const double v = numval(dat(k));
-        if (!fits(k, v) && replacementOf(k))
-            names << describe(k, v);
+        if (fits(k, v))
+            continue;
+        const std::optional<double> bound = replacementOf(k);
+        if (!bound)
+            continue;
+        if (!onlyNew || !strays_.named(k, numstr(v)))
+            notes << fieldOf(k).name + QStringLiteral(" was ") + numstr(v) + QStringLiteral(", sent as ") +
+                         numstr(*bound);
+        strays_.note(k, numstr(v));
+        setDat(k, numstr(*bound));
     }
-    if (!names.isEmpty())
-        tell(*this, QStringLiteral("Invalid Input: ") + names.join(QStringLiteral(", ")), invalidIcon());
+    return notes;
+}
+
+void PerOutputPattern::sendDataSet()
+{
+    // A value the user cannot change that the board cannot hold goes as the
+    // window's bound, as the Send press puts it; sent by another window's
+    // Send or by the bulk send, it is named as that press names it, once
+    // for this opening (a retry fills the window again with the same value).
+    const QStringList notes = putBounds(true);
+    if (!notes.isEmpty())
+        tell(*this, QStringLiteral("Invalid Input: ") + notes.join(QStringLiteral(", ")), invalidIcon());
     DataSetPattern::sendDataSet();
 }
 
@@ -186,18 +196,20 @@ void PerOutputPattern::screenShown()
     refusal_.clear();
     // Values of the shown output that no send would take are named once;
     // the same value read or shown again is not named again.
+    // A value the user cannot change is named where it is put at its bound,
+    // not here.
     const int n = steps_.shown();
     std::vector<int> ks;
     for (int k = 1; k <= elementCount(); ++k) {
         const Field f = fieldOf(k);
-        if (f.output == 0 || f.output == n)
+        if ((f.output == 0 || f.output == n) && !replacementOf(k))
             ks.push_back(k);
     }
     const QString message = strays_.shown(
         ks,
         [this](int k) {
             const double v = numval(dat(k));
-            return fits(k, v) || replacementOf(k) ? QString() : describe(k, v);
+            return fits(k, v) ? QString() : describe(k, v);
         },
         [this](int k) { return numstr(numval(dat(k))); });
     if (!message.isEmpty())

@@ -21,6 +21,8 @@
 //   reach, cannot be mended by the user: out of range, the check at Send
 //   puts the window's bound in its place and names both ("Output 1 cooling
 //   setback was 300, sent as 255"); that press stops, the next one sends.
+//   A send without that press (another window's Send, the bulk send) puts
+//   the bound in and names it the same way, once an opening.
 // Next on the last output stores the data set into the record array and
 // closes.
 
@@ -47,8 +49,8 @@ public:
     // named.
     bool idiotproof() override;
     // Sends the data set; a value the user cannot change that the board
-    // cannot hold is named first (the send is then refused, as for any
-    // value that does not fit its byte).
+    // cannot hold is put at the window's bound and named first, as the
+    // input check does.
     void sendDataSet() override;
     // Element k's name in messages ("Output 2 sensor") and the output it
     // belongs to (0: every output).
@@ -113,6 +115,10 @@ private:
     void focusAfterStep();
     void refuse(const QString& detail);
     QString describe(int k, double v) const;
+    // Puts the window's bound in place of each value the user cannot change
+    // that does not fit, and names each ("Output 1 cooling setback was 300,
+    // sent as 255"); with onlyNew, not those named before in this opening.
+    QStringList putBounds(bool onlyNew = false);
 
     StepThrough steps_;
     bool screenFits_ = true;

@@ -34,6 +34,8 @@ bool refuseValue(QString* why, const QString& what, double v, double lo, double 
 QString StrayNames::shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
                           const std::function<QString(int)>& valueOf)
 {
+    if (quiet_)
+        return {};
     QStringList fresh;
     for (int k : ks) {
         const QString d = strayOf(k);
@@ -49,6 +51,23 @@ QString StrayNames::shown(const std::vector<int>& ks, const std::function<QStrin
             fresh << d;
     }
     return fresh.isEmpty() ? QString() : QStringLiteral("Invalid Input: ") + fresh.join(QStringLiteral(", "));
+}
+
+void StrayNames::opening(const std::function<void()>& firstShow)
+{
+    named_.clear();
+    struct Quiet {
+        bool& on;
+        explicit Quiet(bool& q) : on(q) { on = true; }
+        ~Quiet() { on = false; }
+    } quiet(quiet_);
+    firstShow();
+}
+
+bool StrayNames::named(int k, const QString& value) const
+{
+    const auto it = named_.find(k);
+    return it != named_.end() && it->second == value;
 }
 
 bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof, MsgIcon icon,

@@ -46,12 +46,19 @@ public:
     // they hold (valueOf(k)), or "" when there are none.
     QString shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
                   const std::function<QString(int)>& valueOf);
-    void clear() { named_.clear(); }
+    // The window's load step: nothing is named yet, and its first show
+    // (run by firstShow) names nothing, since the window still holds the
+    // data set of its last opening (another board file's, perhaps); the
+    // opener fills it from the board file and shows it after.
+    void opening(const std::function<void()>& firstShow);
     // Element k's value is named elsewhere (a refusal); not named again.
     void note(int k, const QString& value) { named_[k] = value; }
+    // Whether element k's value was named already.
+    bool named(int k, const QString& value) const;
 
 private:
     std::map<int, QString> named_; // element -> the value named for it
+    bool quiet_ = false;
 };
 
 // The press check of these windows: Edit (the first press) refuses only a

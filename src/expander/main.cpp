@@ -2,7 +2,7 @@
 // One window; the program ends when it is closed.
 
 #include "common/window.h"
-#include "expander/mainform.h"
+#include "expander/program.h"
 
 #include <QApplication>
 
@@ -10,8 +10,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qelnet"));
-    tvx::expander::mainform().show();
-    const int rc = app.exec();
+    const int rc = tvx::expander::runProgram();
     tvx::WindowRegistry::instance().reset();
     return rc;
 }

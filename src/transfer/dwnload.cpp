@@ -150,6 +150,9 @@ QWidget* Dwnload::createForm()
     scope->addWidget(new QLabel(QStringLiteral("System Board Count:"), form));
     ui_->brdcnt = new QLabel(form);
     ui_->brdcnt->setObjectName(QStringLiteral("brdcnt"));
+    // The count is written when a run starts, on a window laid out without
+    // it: it has room for three digits from the opening.
+    ui_->brdcnt->setMinimumWidth(ui_->brdcnt->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 4);
     scope->addWidget(ui_->brdcnt);
     top->addLayout(scope);
 

@@ -2,7 +2,9 @@
 // pseudo-terminal: lines byte for byte, completions, refusals.
 
 #include "app/form1.h"
+#include "common/ending.h"
 #include "expander/mainform.h"
+#include "expander/program.h"
 #include "expandersim/module.h"
 #include "support/jet4writer.h"
 #include "support/testsupport.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -363,6 +366,57 @@ TEST_F(MainformTest, StartsWithoutAMessageWhereTheMainProgramHasStartedOnce)
     EXPECT_EQ(c<QComboBox>("baudbox")->currentText(), "2400");
     for (const char* n : {"ipaddress0", "nmask0", "gway0", "portbox0", "zone0", "portbaud0"})
         EXPECT_EQ(box(n)->text(), "") << n;
+}
+
+// The program runs until its window is closed (the close box, which is what
+// the desktop's close key does too, or the window's own code), then ends
+// with status 0; also when the close comes in the middle of a send, which
+// then stops quietly.
+TEST_F(MainformTest, ClosingTheWindowEndsTheProgram)
+{
+    writeSeed();
+    enum class How { CloseBox, Code, MidSend };
+    for (How how : {How::CloseBox, How::Code, How::MidSend}) {
+        SCOPED_TRACE(how == How::CloseBox ? "close box" : how == How::Code ? "code" : "mid-send");
+        std::size_t shownBeforeClose = 0;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(w().isVisible());
+            if (how == How::CloseBox) {
+                w().form()->windowHandle()->close();
+                return;
+            }
+            if (how == How::Code) {
+                w().form()->close();
+                return;
+            }
+            connectAs(expandersim::Kind::QtvOnly, true, false);
+            report();
+            shownBeforeClose = std::size_t(Dialogs::shownTexts().size());
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                if (w().sending())
+                    w().form()->windowHandle()->close();
+            });
+            closer.start(1);
+            c<QPushButton>("sdat")->click();
+        });
+        // Only a program that does not end meets this.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(30000);
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_FALSE(w().isLoaded());
+        EXPECT_FALSE(w().portOpen());
+        if (how == How::MidSend) {
+            EXPECT_FALSE(w().sending());
+            EXPECT_LT(module().received().size(), QByteArray("192.0.2.5\r255.255.255.0\r192.0.2.1\r10001\r").size());
+            EXPECT_EQ(std::size_t(Dialogs::shownTexts().size()), shownBeforeClose);
+        }
+        setProgramEnding(false);
+        Dialogs::clear();
+        newModule();
+    }
 }
 
 } // namespace

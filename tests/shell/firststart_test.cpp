@@ -7,6 +7,7 @@
 #include "app/login.h"
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
+#include "app/sitefiles.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
 #include "seeddb/seeddb.h"
@@ -317,3 +318,50 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderFile{"icon.png", "FIFO"}, FolderFile{"icon.png", "sparse"}));
 
 } // namespace
+
+// The way back without a level-4 password, as the README gives it: with the
+// password file deleted, the program starts with passwords off, reporting
+// the missing file, and File > Passwords opens the set-up at once.
+TEST_F(FirstStart, DeletingThePasswordFileIsTheWayBackWithoutALevelFourPassword)
+{
+    // A program folder in use, with passwords on and no level-4 password.
+    QFile site(sitefiles::siteDirectoryPath());
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.close();
+    QFile pw(homeFile("Kestrix.dll"));
+    ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
+    pw.write("zero\r\none\r\n\r\n\r\n\r\n\r\n 1 \r\n");
+    pw.close();
+    EXPECT_EQ(start([] {
+                  whenAnyModal([](const QString&) {}, "login");
+                  typeInto(login().epassword(), "zero");
+                  login().form()->findChild<QPushButton*>("blogin")->click();
+              }),
+              "login");
+    QAction* passwords = form1().mainWindow()->findChild<QAction*>("mnupassords");
+    ASSERT_NE(passwords, nullptr);
+    QString opened;
+    whenAnyModal([&](const QString& name) {
+        opened = name;
+        typeInto(login().epassword(), "zero");
+        login().form()->findChild<QPushButton*>("blogin")->click();
+    });
+    passwords->trigger();
+    EXPECT_EQ(opened, "login"); // no password opens the set-up
+    EXPECT_EQ(Dialogs::beeps(), 1);
+
+    // The password file deleted: passwords off, the missing file reported.
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    ASSERT_TRUE(QFile::remove(homeFile("Kestrix.dll")));
+    const QStringList missing{"File Creation Error  53   File not found"};
+    EXPECT_EQ(start(), "comm");
+    EXPECT_EQ(Dialogs::shownTexts(), missing);
+    EXPECT_NE(form1().passwordenb, 1);
+    Dialogs::clear();
+    opened.clear();
+    whenAnyModal([&](const QString& name) { opened = name; });
+    form1().mainWindow()->findChild<QAction*>("mnupassords")->trigger();
+    EXPECT_EQ(opened, "pwsetup");
+    EXPECT_EQ(Dialogs::shownTexts(), missing);
+}

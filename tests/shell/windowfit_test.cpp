@@ -8,6 +8,7 @@
 #include "app/datasetwindow.h"
 #include "app/form1.h"
 #include "app/openers.h"
+#include "app/openjob.h"
 #include "app/pwsetup.h"
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_analogout.h"
@@ -22,16 +23,25 @@
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_tempalarm.h"
+#include "common/recordfile.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
 #include "support/setupfixture.h"
 #include "support/windowfit.h"
+#include "transfer/dwnload.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
+#include <QRadioButton>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -211,5 +221,41 @@ INSTANTIATE_TEST_SUITE_P(Tolvanex, WindowFit, ::testing::ValuesIn(kWays),
                                      c = '_';
                              return s;
                          });
+
+// The bulk transfer window's board count next to "System Board Count:" is
+// written only when a run starts, on a window already laid out: it has its
+// room from the opening and shows whole after a run, for one board file and
+// for the most a new job holds.
+class BoardCountFit : public SetupTest {};
+
+TEST_F(BoardCountFit, ShowsWholeAfterARun)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    openjob().jobpath = dir;
+    Dwnload& d = dwnload();
+    int files = 1;
+    for (const int boards : {1, 32}) {
+        SCOPED_TRACE(boards);
+        for (; files < boards; ++files)
+            ASSERT_TRUE(record::writeTextFile(dir + QStringLiteral("/board%1.KVL").arg(files + 1), 128,
+                                              QStringList(1695), nullptr));
+        d.show();
+        pumpEvents(10);
+        QLabel* count = d.brdcnt();
+        EXPECT_GE(count->contentsRect().width(), count->fontMetrics().horizontalAdvance(QStringLiteral("32")));
+        d.dlall()->click(); // no data set: the run only counts the boards
+        d.brddl()->setChecked(true);
+        d.dlapply_Click();
+        pumpEvents(10);
+        ASSERT_EQ(count->text(), QString::number(boards));
+        const QFontMetrics fm = count->fontMetrics();
+        EXPECT_GE(count->contentsRect().width(),
+                  std::max(fm.horizontalAdvance(count->text()), fm.boundingRect(count->text()).right() + 1));
+        EXPECT_TRUE(count->isVisible());
+        const QStringList faults = windowfit::inspect(d.form(), QStringLiteral("dwnload-count"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(d.unload());
+    }
+}
 
 } // namespace

@@ -431,18 +431,54 @@ TEST_F(DwnloadTest, StrayValueOfAHiddenWindowIsLoggedNotShown)
         EXPECT_EQ(count("board1.KVL Complete"), 1);
         EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
     }
-    // A hidden value the board cannot hold: named in the log at each try
-    // (the retry count is 2), and the data set is not sent.
+    // A hidden value the board cannot hold goes as the window's bound and is
+    // named as the window's Send names it, once for every try of the run
+    // (the board does not answer; the retry count is 2).
     rec(450) = "0";
     rec(489) = "70000"; // output 1's cooling setback, high byte 273
     ASSERT_TRUE(form1().dbsave());
+    board->commands().add(
+        26, [](boardsim::Board&, const boardsim::Request&) { return std::optional<QByteArray>(); });
     Dialogs::clear();
     board->clearLog();
     d.dlapply_Click();
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
-    EXPECT_EQ(count("board1.KVL  Setpoint Setup  Invalid Input: Output 1 cooling setback is 273 (allowed 0 - 255)"), 3)
+    EXPECT_EQ(count("board1.KVL  Setpoint Setup  Invalid Input: Output 1 cooling setback was 273, sent as 255"), 1)
         << d.logtext().toStdString();
-    EXPECT_TRUE(framesOf(26).isEmpty());
+    EXPECT_FALSE(d.logtext().contains("(allowed")) << d.logtext().toStdString();
+    const QList<QByteArray> frames = framesOf(26);
+    ASSERT_EQ(frames.size(), 3);
+    for (const QByteArray& f : frames) {
+        EXPECT_EQ(static_cast<std::uint8_t>(f[4 + 48]), 70000 % 256); // the low byte as stored
+        EXPECT_EQ(static_cast<std::uint8_t>(f[4 + 49]), 255);
+    }
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 1);
+}
+
+// In an all-boards run a stray is named under the board file that holds it,
+// once: board 2, without one, names none after board 1, which has one.
+TEST_F(DwnloadTest, AStrayIsNamedUnderTheBoardFileThatHoldsIt)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    rec(450) = "61"; // output 1's sensor
+    ASSERT_TRUE(form1().dbsave());
+    QStringList records(1695);
+    ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, records, nullptr));
+    records[450 - 1] = "61";
+    ASSERT_TRUE(record::writeTextFile(dir + "/board3.KVL", 128, records, nullptr));
+    board->addAddress(2);
+    board->addAddress(3);
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Occupied)->setChecked(true);
+    d.sysdl()->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    const QString named = "  Setpoint Setup  Invalid Input: Output 1 sensor is 61 (allowed 0 - 8)";
+    EXPECT_EQ(count("board1.KVL" + named), 1) << d.logtext().toStdString();
+    EXPECT_EQ(count("board3.KVL" + named), 1);
+    EXPECT_FALSE(d.logtext().contains("board2.KVL  Setpoint Setup")) << d.logtext().toStdString();
+    EXPECT_EQ(count("board3.KVL Complete"), 1);
 }
 
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)

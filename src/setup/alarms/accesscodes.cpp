@@ -43,10 +43,11 @@ std::optional<QByteArray> payload(const QStringList& times, const QStringList& r
         return std::nullopt;
     QByteArray out;
     for (int level = 1; level <= kLevels; ++level) {
-        const long long h = whole(times.value(3 * level - 2));
-        const long long m = whole(times.value(3 * level - 1));
-        const long long s = whole(times.value(3 * level));
-        const long long d = h * 3600 + m * 60 + s;
+        // Each partial sum is rounded, not each value: 0.5 h is 1800 s.
+        const double h = numval(times.value(3 * level - 2));
+        const double m = numval(times.value(3 * level - 1));
+        const double s = numval(times.value(3 * level));
+        const auto d = static_cast<long long>(roundEven(roundEven(roundEven(h * 3600) + m * 60) + s));
         out.append(char(d / 256));
         out.append(char(d % 256));
     }

@@ -296,10 +296,9 @@ void Alarm::Form_Load()
     saveall()->setText(QStringLiteral("Edit"));
     editflg = false;
     errflg = 0;
-    named_.clear();
     loadinputlist();
     shownInput_ = box(QStringLiteral("altext1"))->text();
-    steps_.reset();
+    named_.opening([this] { steps_.reset(); });
 }
 
 void Alarm::loadinputlist()

@@ -176,10 +176,9 @@ void Pboverride::Form_Load()
     assignout();
     loadinputlist();
     errflg = 0;
-    named_.clear();
     shownSensor_ = sensor_->text();
     shownMinutes_ = minutes_->text();
-    steps_.reset();
+    named_.opening([this] { steps_.reset(); });
 }
 
 void Pboverride::showTitles()

@@ -102,6 +102,40 @@ TEST_F(KeypadWindow, TimesAndRecordsPackIntoTheTwoFrames)
     EXPECT_EQ(payloadOnBoard().left(4), bytesOf({0x0E, 0x8B, 0, 0}));
 }
 
+// A time level goes out as its duration with each partial sum rounded
+// (halves to even), not each value: 0.5 h is 1800 s, whatever the firmware.
+// The values are the board file's, as the bulk send takes them (filled, then
+// sent, never shown).
+TEST_F(KeypadWindow, TimeLevelsRoundTheirPartialSums)
+{
+    struct Case {
+        const char *h, *m, *s;
+        int high, low;
+    };
+    const Case cases[] = {
+        {"0.5", "1.5", "2.5", 0x07, 0x64}, // 1800 + 90 + 2.5 = 1892.5 -> 1892
+        {"0.5", "0", "0", 0x07, 0x08},     // 1800
+        {"0", "0.5", "0.5", 0x00, 0x1E},   // 30 + 0.5 -> 30
+        {"0", "0", "1.5", 0x00, 0x02},     // 1.5 -> 2
+        {"1", "2", "3", 0x0E, 0x8B},       // 3723
+    };
+    for (const char* firmware : {"19", "100", "8"}) {
+        form1().setVersion(QString::fromLatin1(firmware));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("firmware ") + firmware + ": " + c.h + " h " + c.m + " min " + c.s + " s");
+            rec(631) = c.h;
+            rec(632) = c.m;
+            rec(633) = c.s;
+            ASSERT_TRUE(form1().openaccess());
+            board->clearLog();
+            a.accsnd();
+            const QList<QByteArray> frames = framesOf(51);
+            ASSERT_EQ(frames.size(), 2);
+            EXPECT_EQ(frames[0].mid(5, 2), bytesOf({c.high, c.low}));
+        }
+    }
+}
+
 TEST_F(KeypadWindow, RecordListSaveAndDelete)
 {
     open();
