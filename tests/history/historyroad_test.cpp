@@ -155,6 +155,8 @@ TEST_F(HistoryRoad, RightAfterAClickInTheBoardFileList)
     logTwoDays();
     startWithTheJob();
     Form1& f = form1();
+    // The retrieval starts before the next pass of the periodic refresh.
+    f.Timer1()->stop();
     f.getpath();
     f.jobfile()->setListIndex(0);
     toolbar::jobfile_Click();
