@@ -234,15 +234,20 @@ QString Blogic::chooseFile()
     return path;
 }
 
-void Blogic::compile_Click()
+void Blogic::compileFile(QCheckBox* mode, void (logic::LogicSession::*compile)(const QString&, bool))
 {
-    operation([this] {
-        const bool extended = bmode()->isChecked();
+    operation([this, mode, compile] {
+        const bool extended = mode->isChecked();
         form6().flush = 0;
         const QString path = chooseFile();
         if (!path.isEmpty())
-            session_.compileProgramFile(path, extended);
+            (session_.*compile)(path, extended);
     });
+}
+
+void Blogic::compile_Click()
+{
+    compileFile(bmode(), &logic::LogicSession::compileProgramFile);
 }
 
 void Blogic::clrprogram_Click()
@@ -262,13 +267,7 @@ void Blogic::view_logic_Click()
 
 void Blogic::compileglobal_Click()
 {
-    operation([this] {
-        const bool extended = gmode()->isChecked();
-        form6().flush = 0;
-        const QString path = chooseFile();
-        if (!path.isEmpty())
-            session_.compileGlobalFile(path, extended);
-    });
+    compileFile(gmode(), &logic::LogicSession::compileGlobalFile);
 }
 
 void Blogic::clrglobal_Click()

@@ -64,6 +64,9 @@ protected:
 private:
     // Runs one of the operations behind the buttons; refused while one runs.
     void operation(const std::function<void()>& run);
+    // Compile Program and Compile Global: the file chosen, then compiled
+    // into the area the mode box picks.
+    void compileFile(QCheckBox* mode, void (logic::LogicSession::*compile)(const QString&, bool));
     logic::ExchangeResult exchange(int cmd, const std::vector<std::uint8_t>& data, int reccount);
     void showTexts();
     void showMessage(const QString& text, bool critical);

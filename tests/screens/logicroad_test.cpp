@@ -17,24 +17,34 @@
 using namespace tvx;
 using namespace tvx::test;
 
-using LogicRoad = RoadTest;
+class LogicRoad : public RoadTest {
+protected:
+    // Started, connected, the logic window opened with Alt+L.
+    Blogic& openWindow()
+    {
+        start();
+        connect();
+        QTest::keyClick(form1().mainWindow(), Qt::Key_L, Qt::AltModifier);
+        EXPECT_TRUE(blogic().isVisible());
+        return blogic();
+    }
+    // A program file of the given statements.
+    QString programFile(const QByteArray& text)
+    {
+        QFile prog(homeFile("boiler.txt"));
+        EXPECT_TRUE(prog.open(QIODevice::WriteOnly));
+        prog.write(text);
+        return prog.fileName();
+    }
+};
 
 TEST_F(LogicRoad, AltLCompilesAndListsOverTcp)
 {
-    start();
-    connect();
+    Blogic& w = openWindow();
     Form1& f = form1();
-
-    QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
-    Blogic& w = blogic();
-    ASSERT_TRUE(w.isVisible());
     EXPECT_FALSE(f.udstop); // the refresh pauses
 
-    QFile prog(homeFile("boiler.txt"));
-    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
-    prog.write("IF VAR1304 > 100 AND VAR 7 = VAR 1711 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n");
-    prog.close();
-    Dialogs::queueFile(prog.fileName());
+    Dialogs::queueFile(programFile("IF VAR1304 > 100 AND VAR 7 = VAR 1711 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n"));
     w.control<QPushButton>("compile")->click();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Download 100% Successful"});
     EXPECT_EQ(board->readMemory(0xEE80, 7), QByteArray::fromHex("01EE87EEA2EE87"));
@@ -56,18 +66,9 @@ TEST_F(LogicRoad, AltLCompilesAndListsOverTcp)
 // and its result is shown in it, not over whatever comes after it.
 TEST_F(LogicRoad, ClosingDuringADownloadWaitsForItsEnd)
 {
-    start();
-    connect();
+    Blogic& w = openWindow();
     Form1& f = form1();
-    QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
-    Blogic& w = blogic();
-    ASSERT_TRUE(w.isVisible());
-
-    QFile prog(homeFile("boiler.txt"));
-    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
-    for (int i = 1; i <= 6; ++i)
-        prog.write("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n");
-    prog.close();
+    const QString prog = programFile(QByteArray("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n").repeated(6));
     board->setReplyDelay(0.3);
 
     int closes = 0;
@@ -85,7 +86,7 @@ TEST_F(LogicRoad, ClosingDuringADownloadWaitsForItsEnd)
         EXPECT_TRUE(w.isVisible()) << "close " << closes;
     });
     user.start();
-    Dialogs::queueFile(prog.fileName());
+    Dialogs::queueFile(prog);
     w.control<QPushButton>("compile")->click();
     user.stop();
     EXPECT_EQ(closes, 3);
