@@ -198,8 +198,9 @@ void readHeater(DataSetWindow& w)
 void Form1::Timer1_Timer()
 {
     // Never a pass inside a pass, nor while another exchange waits for its
-    // reply: the tick is skipped and the next one tries again.
-    if (refreshRunning_ || form6().busy())
+    // reply or a box waits for the user: the tick is skipped and the next
+    // one tries again.
+    if (refreshRunning_ || form6().busy() || Dialogs::boxOpen())
         return;
     autoupdate();
     updone = false;

@@ -16,6 +16,7 @@ struct State {
     std::deque<QString> files;
     std::vector<ShownDialog> shown;
     int beeps = 0;
+    int open = 0; // boxes and file dialogs waiting for the user
     QPointer<QWidget> parent;
 };
 
@@ -60,6 +61,14 @@ Answer closedAnswer(MsgButtons b)
     default: return Answer::Cancel;
     }
 }
+
+// Marks a box or file dialog as open for as long as it waits.
+struct OpenBox {
+    OpenBox() { ++st().open; }
+    ~OpenBox() { --st().open; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
 
 QString takeFile(ShownDialog::Kind kind, const QString& title, const QString& filter)
 {
@@ -129,7 +138,11 @@ Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, c
     case MsgButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
-    const int r = box.exec();
+    int r = 0;
+    {
+        OpenBox open;
+        r = box.exec();
+    }
     Answer a;
     switch (r) {
     case QMessageBox::Ok: a = Answer::Ok; break;
@@ -159,7 +172,11 @@ QString Dialogs::openFile(const QString& title, const QString& filter, const QSt
     QString start = dir;
     if (!preset.isEmpty())
         start = dir.isEmpty() ? preset : dir + QLatin1Char('/') + preset;
-    const QString f = QFileDialog::getOpenFileName(parentWidget(), title, start, filter);
+    QString f;
+    {
+        OpenBox open;
+        f = QFileDialog::getOpenFileName(parentWidget(), title, start, filter);
+    }
     st().shown.push_back({ShownDialog::OpenFile, filter, title, MsgIcon::None, MsgButtons::Ok, f});
     return f;
 }
@@ -172,7 +189,11 @@ QString Dialogs::saveFile(const QString& title, const QString& filter, const QSt
     if (!preset.isEmpty())
         start = dir.isEmpty() ? preset : dir + QLatin1Char('/') + preset;
     // The dialog itself asks before replacing an existing file.
-    const QString f = QFileDialog::getSaveFileName(parentWidget(), title, start, filter);
+    QString f;
+    {
+        OpenBox open;
+        f = QFileDialog::getSaveFileName(parentWidget(), title, start, filter);
+    }
     st().shown.push_back({ShownDialog::SaveFile, filter, title, MsgIcon::None, MsgButtons::Ok, f});
     return f;
 }
@@ -181,12 +202,17 @@ QString Dialogs::directory(const QString& title, const QString& dir)
 {
     if (st().scripted)
         return takeFile(ShownDialog::Directory, title, {});
-    const QString f = QFileDialog::getExistingDirectory(parentWidget(), title, dir);
+    QString f;
+    {
+        OpenBox open;
+        f = QFileDialog::getExistingDirectory(parentWidget(), title, dir);
+    }
     st().shown.push_back({ShownDialog::Directory, {}, title, MsgIcon::None, MsgButtons::Ok, f});
     return f;
 }
 
 void Dialogs::setParent(QWidget* parent) { st().parent = parent; }
+bool Dialogs::boxOpen() { return st().open > 0; }
 void Dialogs::setScripted(bool on) { st().scripted = on; }
 bool Dialogs::scripted() { return st().scripted; }
 void Dialogs::queueAnswer(Answer a) { st().answers.push_back(a); }

@@ -42,6 +42,12 @@ public:
     // The window dialogs are shown over (the active window when unset).
     static void setParent(QWidget* parent);
 
+    // True while a message box or file dialog waits for the user. Its own
+    // event loop keeps timers firing: a timer that talks to a board skips
+    // its tick meanwhile, so that nothing starts under the box that the
+    // answer (Yes to Exit) would have to wait for.
+    static bool boxOpen();
+
     // ---- scripted mode (tests) ----
     // In scripted mode nothing is shown. A message takes the next queued
     // answer, or the first button of its set when none is queued; a file

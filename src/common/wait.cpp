@@ -23,6 +23,7 @@ struct ClockState {
     double baseReal = 0.0; // real seconds since start when the scale last changed
     double baseProg = 0.0; // program seconds at that moment
     bool ending = false;
+    int waits = 0; // Wait and waitFor calls in progress
 };
 
 ClockState& cs()
@@ -49,6 +50,13 @@ void pumpOnce(int realMsCap)
 }
 
 constexpr int kMaxSleepMs = 50;
+
+struct Waiting {
+    Waiting() { ++cs().waits; }
+    ~Waiting() { --cs().waits; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
 } // namespace
 
 double programSeconds()
@@ -68,6 +76,7 @@ void setTimeScale(double scale)
 }
 
 double timeScale() { return cs().scale; }
+bool insideWait() { return cs().waits > 0; }
 
 void setProgramEnding(bool ending) { cs().ending = ending; }
 bool programEnding() { return cs().ending; }
@@ -86,6 +95,7 @@ void Wait(double seconds)
     const double end = programSeconds() + seconds;
     if (!(seconds > 0))
         return;
+    Waiting waiting;
     for (;;) {
         const double now = programSeconds();
         if (now >= end || programEnding())
@@ -98,6 +108,7 @@ void Wait(double seconds)
 bool waitFor(double seconds, const std::function<bool()>& done)
 {
     const double end = programSeconds() + seconds;
+    Waiting waiting;
     for (;;) {
         if (done())
             return true;

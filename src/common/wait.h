@@ -33,4 +33,8 @@ void Wait(double seconds);
 // once more after a last pass over the events pending when the time is up.
 bool waitFor(double seconds, const std::function<bool()>& done);
 
+// True while a Wait or waitFor is in progress: whatever runs now runs inside
+// it, and the code that waits carries on once it returns.
+bool insideWait();
+
 } // namespace tvx

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -176,6 +177,17 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
             if (!unloading_)
                 unload(static_cast<QCloseEvent*>(event)->spontaneous() ? UnloadMode::User : UnloadMode::Code);
             return true;
+        }
+        if (event->type() == QEvent::KeyPress && qobject_cast<QDialog*>(form_)) {
+            // Escape in a dialog window is its close box: the close request
+            // decides (a window busy with the board keeps itself open). It
+            // never only hides the window behind the request's back.
+            const auto* k = static_cast<QKeyEvent*>(event);
+            if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
+                if (!unloading_)
+                    unload(UnloadMode::User);
+                return true;
+            }
         }
         if (event->type() == QEvent::Hide && modalLoop_ && !form_->isVisible())
             modalLoop_->quit();

@@ -9,6 +9,7 @@
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "common/cp1252.h"
+#include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "connection/comm.h"
@@ -359,7 +360,9 @@ void Comm::comdial()
 
 void Comm::comTimer1_Timer()
 {
-    if (inMonitor_)
+    // Nothing goes to the modem or the board under a box that waits for the
+    // user: the next tick carries on.
+    if (inMonitor_ || Dialogs::boxOpen())
         return;
     inMonitor_ = true;
     Form6& f6 = form6();

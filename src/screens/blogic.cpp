@@ -15,6 +15,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -127,8 +128,26 @@ void Blogic::Form_Load()
 
 bool Blogic::Form_QueryUnload(UnloadMode)
 {
+    // The window stays open while one of its operations exchanges with the
+    // board: the result is shown here, never after the window has gone.
+    if (running_) {
+        Dialogs::beep();
+        return false;
+    }
     form1().udstop = true;
     return true;
+}
+
+void Blogic::operation(const std::function<void()>& run)
+{
+    // One operation at a time: a press while one runs would only find the
+    // link taken.
+    if (running_) {
+        Dialogs::beep();
+        return;
+    }
+    const QScopedValueRollback<bool> running(running_, true);
+    run();
 }
 
 void Blogic::controlsReleased()
@@ -215,50 +234,59 @@ QString Blogic::chooseFile()
     return path;
 }
 
+void Blogic::compileFile(QCheckBox* mode, void (logic::LogicSession::*compile)(const QString&, bool))
+{
+    operation([this, mode, compile] {
+        const bool extended = mode->isChecked();
+        form6().flush = 0;
+        const QString path = chooseFile();
+        if (!path.isEmpty())
+            (session_.*compile)(path, extended);
+    });
+}
+
 void Blogic::compile_Click()
 {
-    const bool extended = bmode()->isChecked();
-    form6().flush = 0;
-    const QString path = chooseFile();
-    if (!path.isEmpty())
-        session_.compileProgramFile(path, extended);
+    compileFile(bmode(), &logic::LogicSession::compileProgramFile);
 }
 
 void Blogic::clrprogram_Click()
 {
-    const bool extended = bmode()->isChecked();
-    form6().flush = 0;
-    session_.clearProgram(extended);
+    operation([this] {
+        const bool extended = bmode()->isChecked();
+        form6().flush = 0;
+        session_.clearProgram(extended);
+    });
 }
 
 void Blogic::view_logic_Click()
 {
     load();
-    session_.viewProgram();
+    operation([this] { session_.viewProgram(); });
 }
 
 void Blogic::compileglobal_Click()
 {
-    const bool extended = gmode()->isChecked();
-    form6().flush = 0;
-    const QString path = chooseFile();
-    if (!path.isEmpty())
-        session_.compileGlobalFile(path, extended);
+    compileFile(gmode(), &logic::LogicSession::compileGlobalFile);
 }
 
 void Blogic::clrglobal_Click()
 {
-    const bool extended = gmode()->isChecked();
-    form6().flush = 0;
-    session_.clearGlobal(extended);
+    operation([this] {
+        const bool extended = gmode()->isChecked();
+        form6().flush = 0;
+        session_.clearGlobal(extended);
+    });
 }
 
 void Blogic::view_global_Click()
 {
     load();
-    const QLocale loc = QLocale::system();
-    session_.viewGlobal(loc.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral("  ") +
-                        loc.toString(QTime::currentTime(), QLocale::ShortFormat));
+    operation([this] {
+        const QLocale loc = QLocale::system();
+        session_.viewGlobal(loc.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral("  ") +
+                            loc.toString(QTime::currentTime(), QLocale::ShortFormat));
+    });
 }
 
 QStringList Blogic::editorCommand()

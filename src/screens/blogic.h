@@ -62,6 +62,11 @@ protected:
     void controlsReleased() override;
 
 private:
+    // Runs one of the operations behind the buttons; refused while one runs.
+    void operation(const std::function<void()>& run);
+    // Compile Program and Compile Global: the file chosen, then compiled
+    // into the area the mode box picks.
+    void compileFile(QCheckBox* mode, void (logic::LogicSession::*compile)(const QString&, bool));
     logic::ExchangeResult exchange(int cmd, const std::vector<std::uint8_t>& data, int reccount);
     void showTexts();
     void showMessage(const QString& text, bool critical);
@@ -72,6 +77,7 @@ private:
     TransferArray txd_ = makeTransfer();
     TransferArray rxd_ = makeTransfer();
     logic::LogicSession session_;
+    bool running_ = false; // an operation exchanges with the board
 };
 
 inline Blogic& blogic()

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QValidator>
 #include <cmath>
@@ -296,6 +297,17 @@ void Graphic::Form_Load()
     buildscreen(0);
     SSCommand1_Click(0);
     live().setTimerInterval(live().isVisible() ? 1500 : 1000);
+}
+
+bool Graphic::Form_QueryUnload(UnloadMode)
+{
+    // A send to the boards runs to its end in view: the window shows how it
+    // went, and nothing is left half written by a close.
+    if (sending_) {
+        Dialogs::beep();
+        return false;
+    }
+    return true;
 }
 
 void Graphic::Form_Unload()
@@ -647,10 +659,18 @@ void Graphic::edit_Click()
     }
     // A send that was stopped or where any write failed stays in the
     // sending state; the next press repeats it.
+    if (sending_) {
+        Dialogs::beep();
+        return;
+    }
     form6().flush = 0;
-    const bool ok = sendAll();
-    if (f.passwordenb != 1)
-        Wait(1);
+    bool ok = false;
+    {
+        const QScopedValueRollback<bool> sending(sending_, true);
+        ok = sendAll();
+        if (f.passwordenb != 1)
+            Wait(1);
+    }
     if (!ok) {
         f.setCombox(QStringLiteral("Data Transfer Failed"));
         return;

@@ -97,6 +97,7 @@ public:
 protected:
     QWidget* createForm() override;
     void Form_Load() override;
+    bool Form_QueryUnload(UnloadMode mode) override;
     void Form_Unload() override;
     void controlsReleased() override;
 
@@ -125,6 +126,7 @@ private:
     QLineEdit* varbox0_ = nullptr;
     QAction* mnuprogmode_ = nullptr;
     QAction* mnustatmode_ = nullptr;
+    bool sending_ = false; // the Edit button's send is writing to the boards
 };
 
 Graphic& graphic();

@@ -5,6 +5,7 @@
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "common/filelistbox.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tvx::toolbar {
@@ -41,6 +43,23 @@ void flushPasses()
         form6().flush = 1;
         QCoreApplication::processEvents();
     }
+}
+
+// The flag has done its work once nothing runs that it was raised to stop:
+// it comes down then, so that the next exchange, whoever starts it, goes
+// out. A cycle still waiting for the board sees it first and stops; the flag
+// is looked at again from the event loop until that cycle has unwound
+// (unless someone has lowered it meanwhile).
+void lowerFlagWhenSettled()
+{
+    if (!form6().busy() && !insideWait()) {
+        form6().flush = 0;
+        return;
+    }
+    QTimer::singleShot(realMs(0.1), qApp, [] {
+        if (form6().flush == 1)
+            lowerFlagWhenSettled();
+    });
 }
 
 void openSelected(const QString& lead, const QString& gap, jobstore::SwitchErrors errors)
@@ -80,6 +99,7 @@ void jobfile_Click()
     // A cycle that cleared the flag meanwhile is stopped once more.
     if (form6().flush == 0)
         flushPasses();
+    lowerFlagWhenSettled();
 }
 
 void jobfile_DblClick()

@@ -3,6 +3,7 @@
 #include "app/datasetpattern.h"
 #include "app/form1.h"
 #include "app/scaling.h"
+#include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
 #include "common/wait.h"
@@ -246,8 +247,9 @@ void LiveStatus::reset()
 bool LiveStatus::tick()
 {
     // A tick never starts inside another one, nor while another window's
-    // exchange waits for its reply: the link would refuse it anyway.
-    if (ticking_ || form6().busy())
+    // exchange waits for its reply (the link would refuse it anyway), nor
+    // under a box that waits for the user.
+    if (ticking_ || form6().busy() || Dialogs::boxOpen())
         return false;
     ticking_ = true;
     // A step that fails with a run-time error ends the tick, never leaves it running.

@@ -114,6 +114,21 @@ TEST_F(MainTasks, RefreshReadsEveryLoadedWindowAndMarksItsExitButton)
     form1().Timer1()->stop();
 }
 
+// Under a box that waits for the user the refresh makes no pass; once the
+// box has gone it goes on.
+TEST_F(MainTasks, NoRefreshPassUnderAMessageBox)
+{
+    auto& hol = win<Fake<HolidayName>>();
+    hol.show();
+    int reads = 0;
+    hol.onRoutine("hsreceive", [&] { ++reads; });
+    form1().Timer1()->start();
+    showRealBoxFor(QStringLiteral("Supply Fan Failure"), 6.5);
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(waitFor(60, [&] { return reads > 0; }));
+    form1().Timer1()->stop();
+}
+
 TEST_F(MainTasks, RefreshUnloadsAHiddenWindowAfterReadingIt)
 {
     auto& hol = win<Fake<HolidayName>>();

@@ -4,9 +4,11 @@
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -54,6 +56,23 @@ public:
     static constexpr const char* kName = "other";
 };
 
+// The same window as a dialog.
+class DialogWindow : public SampleWindow {
+public:
+    static constexpr const char* kName = "dialog";
+
+protected:
+    QWidget* createForm() override
+    {
+        auto* d = new QDialog;
+        auto* l = new QVBoxLayout(d);
+        auto* b = new QPushButton(QStringLiteral("&Exit"));
+        b->setObjectName(QStringLiteral("exitButton"));
+        l->addWidget(b);
+        return d;
+    }
+};
+
 } // namespace
 
 TEST_F(WindowTest, DialogsScriptedAnswersAndRecordedTexts)
@@ -83,13 +102,18 @@ TEST_F(WindowTest, DialogsRealModeShowsAMessageBox)
 {
     Dialogs::setScripted(false);
     // Answer the real box as a user would: find it and press its No button.
-    QTimer::singleShot(0, [] {
+    bool openWhileShown = false;
+    QTimer::singleShot(0, [&] {
+        openWhileShown = Dialogs::boxOpen();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 box->button(QMessageBox::No)->click();
     });
+    EXPECT_FALSE(Dialogs::boxOpen());
     const Answer a = Dialogs::message("Exit-are you sure?", MsgButtons::YesNo, MsgIcon::Question);
     Dialogs::setScripted(true);
+    EXPECT_TRUE(openWhileShown);
+    EXPECT_FALSE(Dialogs::boxOpen());
     EXPECT_EQ(a, Answer::No);
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Exit-are you sure?"});
 }
@@ -121,12 +145,17 @@ TEST_F(WindowTest, WaitKeepsEventsGoingAndNests)
     // A timer inside a 2-second wait starts its own 1-second wait 1.5 s in:
     // the outer wait ends no earlier than the inner one.
     double innerEnd = 0;
+    bool inside = false;
     QTimer::singleShot(realMs(1.5), [&] {
+        inside = insideWait();
         Wait(1);
         innerEnd = programSeconds();
     });
     const double start = programSeconds();
+    EXPECT_FALSE(insideWait());
     Wait(2);
+    EXPECT_FALSE(insideWait());
+    EXPECT_TRUE(inside);
     const double outerEnd = programSeconds();
     EXPECT_GE(innerEnd - start, 2.5);
     EXPECT_GE(outerEnd, innerEnd);
@@ -234,6 +263,22 @@ TEST_F(WindowTest, SnapshotWalkSurvivesUnloadingDuringTheWalk)
     }
     EXPECT_EQ(visited, 2);
     EXPECT_EQ(WindowRegistry::instance().loadedSnapshot().size(), 1u);
+}
+
+// Escape in a dialog window asks its close request, as the close box does:
+// refused, the window stays in view; granted, it unloads (never only hides).
+TEST_F(WindowTest, EscapeInADialogWindowIsItsCloseBox)
+{
+    auto& w = win<DialogWindow>();
+    w.show();
+    w.refuseClose = true;
+    QTest::keyClick(w.control<QPushButton>(QStringLiteral("exitButton")), Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.unloads, 0);
+    w.refuseClose = false;
+    QTest::keyClick(w.form(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(w.unloads, 1);
 }
 
 TEST_F(WindowTest, ModalShowReturnsWhenTheWindowCloses)

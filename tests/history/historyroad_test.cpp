@@ -5,10 +5,12 @@
 #include "app/openjob.h"
 #include "boardsim/commands_history.h"
 #include "common/dialogs.h"
+#include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "common/wait.h"
 #include "history/histupload.h"
 #include "link/form6.h"
+#include "shell/toolbar.h"
 #include "support/roadfixture.h"
 
 #include <QAction>
@@ -62,62 +64,103 @@ protected:
         records[1601] = "1";
         ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
     }
+
+    // Inputs 1 and 2 at 60 minutes; two days logged in month m.
+    void logTwoDays()
+    {
+        QByteArray setup(50, '\0');
+        setup[1] = 3;
+        setup[2] = 60;
+        setup[7] = 6;
+        boardsim::historyOf(*board).setup = setup;
+        QByteArray recs;
+        for (int d = 1; d <= 2; ++d)
+            for (int hour = 0; hour < 24; ++hour)
+                recs += boardsim::historyStamp(m, d, hour * 4) + QByteArray("\xD2\x02\xF6\xFF", 4);
+        boardsim::logRecords(*board, 56, 0, 6, recs);
+    }
+
+    // Started, connected, with Plaza/board1.KVL open.
+    void startWithTheJob()
+    {
+        start();
+        connect();
+        Form1& f = form1();
+        openjob().jobpath = homeFile("Plaza");
+        openjob().systemname = "Plaza";
+        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
+        ASSERT_TRUE(f.dbopen());
+        f.setPanel(4, "board1.KVL");
+        f.version_chk();
+        f.online = 1;
+        f.jobstat = 1;
+        f.sysmode = 1;
+        f.udstop = true;
+        Dialogs::clear();
+    }
+
+    // Retrieves the two days of inputs from the menu into Plaza/inputs.csv
+    // and returns the file.
+    QByteArray retrieveInputs()
+    {
+        bool ran = false;
+        onModal([&](Window& w) {
+            ASSERT_EQ(w.name(), "histupload");
+            Histupload& h = histupload();
+            h.uploadsel(9)->setChecked(true);
+            h.huText(1)->setCurrentText(QString::number(m));
+            h.huText(2)->setCurrentText("1");
+            h.huText(3)->setCurrentText(QString::number(m));
+            h.huText(4)->setCurrentText("2");
+            Dialogs::queueFile(homeFile("Plaza/inputs.csv"));
+            h.huCommand1()->click();
+            EXPECT_EQ(h.uploadstatus()->text(), "History Upload Complete !!!!");
+            EXPECT_EQ(h.rcount()->text(), "48");
+            ran = true;
+            h.hudone()->click();
+        });
+        QAction* a = form1().mainWindow()->findChild<QAction*>("mnudownload");
+        EXPECT_NE(a, nullptr);
+        if (a)
+            a->trigger();
+        EXPECT_TRUE(ran);
+        QFile out(homeFile("Plaza/inputs.csv"));
+        if (!out.open(QIODevice::ReadOnly))
+            return {};
+        return out.readAll();
+    }
+
+    void expectTwoDays(const QByteArray& csv)
+    {
+        EXPECT_TRUE(csv.contains("Plaza,board1.KVL," + QByteArray::number(m) + "/2/24 23:0,              72.2 ,-1 ,\r\n"))
+            << csv.left(300).toStdString();
+        EXPECT_EQ(csv.count("\r\n"), 1 + 48 + 2);
+    }
+
+    const int m = QDate::currentDate().month() == 3 ? 4 : 3;
 };
 
 TEST_F(HistoryRoad, InputsFromTheMenuOverTcpIntoAFile)
 {
-    // Inputs 1 and 2 at 60 minutes; two days logged.
-    QByteArray setup(50, '\0');
-    setup[1] = 3;
-    setup[2] = 60;
-    setup[7] = 6;
-    boardsim::historyOf(*board).setup = setup;
-    const int m = QDate::currentDate().month() == 3 ? 4 : 3;
-    QByteArray recs;
-    for (int d = 1; d <= 2; ++d)
-        for (int hour = 0; hour < 24; ++hour)
-            recs += boardsim::historyStamp(m, d, hour * 4) + QByteArray("\xD2\x02\xF6\xFF", 4);
-    boardsim::logRecords(*board, 56, 0, 6, recs);
+    logTwoDays();
+    startWithTheJob();
+    expectTwoDays(retrieveInputs());
+}
 
-    start();
-    connect();
+// A click in the board-file list stops whatever polls the board and then
+// leaves the link usable: the retrieval started right after it reads the
+// board's set-up and writes the file.
+TEST_F(HistoryRoad, RightAfterAClickInTheBoardFileList)
+{
+    logTwoDays();
+    startWithTheJob();
     Form1& f = form1();
-    openjob().jobpath = homeFile("Plaza");
-    openjob().systemname = "Plaza";
-    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
-    ASSERT_TRUE(f.dbopen());
-    f.setPanel(4, "board1.KVL");
-    f.version_chk();
-    f.online = 1;
-    f.jobstat = 1;
-    f.sysmode = 1;
-    f.udstop = true;
-    Dialogs::clear();
-
-    bool ran = false;
-    onModal([&](Window& w) {
-        ASSERT_EQ(w.name(), "histupload");
-        Histupload& h = histupload();
-        h.uploadsel(9)->setChecked(true);
-        h.huText(1)->setCurrentText(QString::number(m));
-        h.huText(2)->setCurrentText("1");
-        h.huText(3)->setCurrentText(QString::number(m));
-        h.huText(4)->setCurrentText("2");
-        Dialogs::queueFile(homeFile("Plaza/inputs.csv"));
-        h.huCommand1()->click();
-        EXPECT_EQ(h.uploadstatus()->text(), "History Upload Complete !!!!");
-        EXPECT_EQ(h.rcount()->text(), "48");
-        ran = true;
-        h.hudone()->click();
-    });
-    QAction* a = f.mainWindow()->findChild<QAction*>("mnudownload");
-    ASSERT_NE(a, nullptr);
-    a->trigger();
-    EXPECT_TRUE(ran);
-    QFile out(homeFile("Plaza/inputs.csv"));
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QByteArray csv = out.readAll();
-    EXPECT_TRUE(csv.contains("Plaza,board1.KVL," + QByteArray::number(m) + "/2/24 23:0,              72.2 ,-1 ,\r\n"))
-        << csv.left(300).toStdString();
-    EXPECT_EQ(csv.count("\r\n"), 1 + 48 + 2);
+    // The retrieval starts before the next pass of the periodic refresh.
+    f.Timer1()->stop();
+    f.getpath();
+    f.jobfile()->setListIndex(0);
+    toolbar::jobfile_Click();
+    ASSERT_EQ(f.panel(4), "board1.KVL");
+    expectTwoDays(retrieveInputs());
+    EXPECT_FALSE(Dialogs::shownTexts().join("|").contains("failed")) << Dialogs::shownTexts().join("|").toStdString();
 }

@@ -229,6 +229,38 @@ TEST_F(GraphicTest, EditThenSendToController)
     EXPECT_EQ(written, QStringLiteral("802=15"));
 }
 
+// Closing the window while Edit's send writes to the boards (by "Exit" or
+// the close box) is refused until the send has ended; the window then shows
+// the end of the send and closes normally.
+TEST_F(GraphicTest, ClosingDuringTheSendWaitsForItsEnd)
+{
+    writeFile(kScreens);
+    graphic().show();
+    Graphic& g = graphic();
+    live.vars = {{"autocnt", "0"}, {"setpcommflg", "True"}, {"setpoint1", "700"}};
+    form6().tdelay = 2;
+    form6().timeout = 0;
+    livedata::graphicHooks().loadvalue();
+    edit()->click();
+    ASSERT_TRUE(g.gflg);
+    g.box(103)->setText(QStringLiteral("72.5"));
+    int refused = 0;
+    live.procs["soload"] = [&] {
+        g.mnuexit_Click();
+        g.form()->close();
+        refused = g.isVisible() ? 2 : 0;
+        return true;
+    };
+    edit()->click();
+    EXPECT_EQ(refused, 2);
+    ASSERT_TRUE(g.isLoaded());
+    EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
+    EXPECT_FALSE(g.gflg);
+    EXPECT_EQ(Dialogs::beeps(), 2);
+    g.mnuexit_Click();
+    EXPECT_FALSE(g.isLoaded());
+}
+
 // A logic-variable box shows the whole value a read gives; only what the
 // user types is held to five characters.
 TEST_F(GraphicTest, LogicBoxesShowWholeValuesAndLimitTyping)

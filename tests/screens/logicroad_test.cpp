@@ -3,6 +3,7 @@
 // compiled into the board's memory and read back as text.
 
 #include "common/dialogs.h"
+#include "link/form6.h"
 #include "screens/blogic.h"
 #include "support/roadfixture.h"
 
@@ -11,28 +12,39 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
 
-using LogicRoad = RoadTest;
+class LogicRoad : public RoadTest {
+protected:
+    // Started, connected, the logic window opened with Alt+L.
+    Blogic& openWindow()
+    {
+        start();
+        connect();
+        QTest::keyClick(form1().mainWindow(), Qt::Key_L, Qt::AltModifier);
+        EXPECT_TRUE(blogic().isVisible());
+        return blogic();
+    }
+    // A program file of the given statements.
+    QString programFile(const QByteArray& text)
+    {
+        QFile prog(homeFile("boiler.txt"));
+        EXPECT_TRUE(prog.open(QIODevice::WriteOnly));
+        prog.write(text);
+        return prog.fileName();
+    }
+};
 
 TEST_F(LogicRoad, AltLCompilesAndListsOverTcp)
 {
-    start();
-    connect();
+    Blogic& w = openWindow();
     Form1& f = form1();
-
-    QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
-    Blogic& w = blogic();
-    ASSERT_TRUE(w.isVisible());
     EXPECT_FALSE(f.udstop); // the refresh pauses
 
-    QFile prog(homeFile("boiler.txt"));
-    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
-    prog.write("IF VAR1304 > 100 AND VAR 7 = VAR 1711 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n");
-    prog.close();
-    Dialogs::queueFile(prog.fileName());
+    Dialogs::queueFile(programFile("IF VAR1304 > 100 AND VAR 7 = VAR 1711 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n"));
     w.control<QPushButton>("compile")->click();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Download 100% Successful"});
     EXPECT_EQ(board->readMemory(0xEE80, 7), QByteArray::fromHex("01EE87EEA2EE87"));
@@ -46,5 +58,43 @@ TEST_F(LogicRoad, AltLCompilesAndListsOverTcp)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 
     w.control<QPushButton>("exitall")->click();
+    EXPECT_TRUE(f.udstop);
+}
+
+// The window is closed in every way while the program is being written
+// (Escape, the close box, "&Exit"): it stays open until the download ends,
+// and its result is shown in it, not over whatever comes after it.
+TEST_F(LogicRoad, ClosingDuringADownloadWaitsForItsEnd)
+{
+    Blogic& w = openWindow();
+    Form1& f = form1();
+    const QString prog = programFile(QByteArray("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n").repeated(6));
+    board->setReplyDelay(0.3);
+
+    int closes = 0;
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!form6().busy() || closes == 3 || !w.isLoaded())
+            return;
+        // One way a pass, each while a block waits for the board's answer.
+        switch (closes++) {
+        case 0: QTest::keyClick(w.form(), Qt::Key_Escape); break;
+        case 1: w.form()->close(); break;
+        case 2: w.control<QPushButton>("exitall")->click(); break;
+        }
+        EXPECT_TRUE(w.isVisible()) << "close " << closes;
+    });
+    user.start();
+    Dialogs::queueFile(prog);
+    w.control<QPushButton>("compile")->click();
+    user.stop();
+    EXPECT_EQ(closes, 3);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Download 100% Successful"});
+    EXPECT_FALSE(f.udstop);
+
+    w.control<QPushButton>("exitall")->click();
+    EXPECT_FALSE(w.isLoaded());
     EXPECT_TRUE(f.udstop);
 }

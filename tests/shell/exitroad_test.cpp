@@ -11,6 +11,7 @@
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_zoneflash.h"
 #include "common/recordfile.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "screens/graphic.h"
 #include "status/dostat.h"
@@ -25,6 +26,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
+#include <vector>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -203,5 +206,107 @@ TEST_F(ExitRoad, ClosingWithAMessageBoxOpenEndsAtOnce)
     EXPECT_EQ(first, Answer::No);
     EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Exit-are you sure?", "Supply Fan Failure"}));
 }
+
+// File > Exit pressed between two ticks of a live page, with the real
+// question box: the page's timer goes on firing while the box waits for the
+// user. Yes is pressed once the board has had `frames` frames since the box
+// came up, or when the box has been open for three and a half tick lengths.
+// No frame goes out after the Yes.
+struct ExitUnderTheBox {
+    bool zoneBox;
+    double replyDelay; // program seconds
+    int frames;
+};
+
+std::ostream& operator<<(std::ostream& os, const ExitUnderTheBox& c)
+{
+    return os << (c.zoneBox ? "zone box" : "main board") << ", reply after " << c.replyDelay << " s, Yes after "
+              << c.frames << " frames";
+}
+
+class ExitUnderTheQuestion : public ExitRoad, public ::testing::WithParamInterface<ExitUnderTheBox> {};
+
+TEST_P(ExitUnderTheQuestion, NoFrameAfterTheYes)
+{
+    const ExitUnderTheBox c = GetParam();
+    if (c.zoneBox)
+        boardsim::addZoneFlashCommands(*board).version[2] = 0x2302;
+    start();
+    if (c.zoneBox) {
+        board->commands().remove(7);
+        form1().btype = 0;
+    }
+    board->setReplyDelay(c.replyDelay);
+    const int page = c.zoneBox ? 2 : 1;
+
+    qsizetype sent = 0;
+    QObject::connect(&form6(), &Form6::statusShown, [&sent](const QString& t) {
+        if (t.startsWith("Sending Data"))
+            ++sent;
+    });
+    // The page has ended a tick and waits for the next: Exit is pressed.
+    bool asked = false, ticked = false;
+    QTimer between;
+    between.setInterval(1);
+    QObject::connect(&between, &QTimer::timeout, [&] {
+        if (asked || !dostat().isLoaded() || form1().btype != page)
+            return;
+        if (dostat().live().ticking()) {
+            ticked = true;
+            return;
+        }
+        if (!ticked || form6().busy())
+            return;
+        asked = true;
+        Dialogs::setScripted(false);
+        QTimer::singleShot(0, menu("mnufexit"), &QAction::trigger);
+    });
+    // The user answers Yes.
+    qsizetype sentAtOpen = -1, sentAtYes = -1;
+    double openedAt = 0;
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || box->text() != "Exit-are you sure?" || sentAtYes >= 0)
+                continue;
+            if (sentAtOpen < 0) {
+                sentAtOpen = sent;
+                openedAt = programSeconds();
+            }
+            if ((form6().busy() && sent - sentAtOpen >= c.frames) || programSeconds() - openedAt > 3.5) {
+                sentAtYes = sent;
+                box->button(QMessageBox::Yes)->click();
+            }
+        }
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    between.start();
+    user.start();
+    guard.start(20000);
+    QTimer::singleShot(0, menu("mnuIo"), &QAction::trigger);
+    const int rc = QCoreApplication::exec();
+    Dialogs::setScripted(true);
+    pumpEvents(50);
+    EXPECT_EQ(rc, 0);
+    ASSERT_GE(sentAtYes, 0);
+    EXPECT_TRUE(form1().ended());
+    EXPECT_EQ(sent, sentAtYes);
+}
+
+std::vector<ExitUnderTheBox> underTheBoxCases()
+{
+    std::vector<ExitUnderTheBox> out;
+    for (bool zone : {false, true})
+        for (double delay : {0.0, 0.6})
+            for (int frames = 1; frames <= 10; ++frames)
+                out.push_back({zone, delay, frames});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(LivePages, ExitUnderTheQuestion, ::testing::ValuesIn(underTheBoxCases()));
 
 } // namespace

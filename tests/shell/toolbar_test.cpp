@@ -2,6 +2,7 @@
 #include "app/openjob.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
+#include "link/form6.h"
 #include "shell/menus.h"
 #include "shell/toolbar.h"
 #include "support/testsupport.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMainWindow>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace tvx;
@@ -79,6 +81,29 @@ TEST_F(ToolbarTest, ClickOpensTheSelectedBoardFile)
     toolbar::jobfile_DblClick();
     EXPECT_TRUE(f.caption().startsWith("  Kestrix System Programing Software  Version:2.0.5  ("));
     EXPECT_EQ(f.addressbox(), "2");
+}
+
+// The click raises the link's abort flag to stop what runs under it, and
+// leaves the link usable: at once when nothing runs, else once what ran
+// under it (here a wait) has unwound.
+TEST_F(ToolbarTest, ClickLeavesTheLinkUsable)
+{
+    Form1& f = form1();
+    f.getpath();
+    f.jobfile()->setListIndex(1);
+    toolbar::jobfile_Click();
+    EXPECT_EQ(form6().flush, 0);
+
+    int inside = -1;
+    QTimer::singleShot(0, [&] {
+        toolbar::jobfile_Click();
+        inside = form6().flush;
+    });
+    Wait(0.5);
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(form6().flush, 1);
+    tvx::test::pumpEvents(50);
+    EXPECT_EQ(form6().flush, 0);
 }
 
 TEST_F(ToolbarTest, ConnectOfflineShowsTheMessageOnly)

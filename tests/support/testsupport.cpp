@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <sys/stat.h>
 
 namespace tvx::test {
@@ -60,6 +63,24 @@ void pumpEvents(int realMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (t.elapsed() < realMs);
+}
+
+void showRealBoxFor(const QString& text, double seconds)
+{
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&user] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                user.stop();
+                box->button(QMessageBox::Ok)->click();
+            }
+    });
+    user.setSingleShot(true);
+    user.start(realMs(seconds));
+    const bool scripted = Dialogs::scripted();
+    Dialogs::setScripted(false);
+    Dialogs::message(text);
+    Dialogs::setScripted(scripted);
 }
 
 } // namespace tvx::test

@@ -44,6 +44,11 @@ private:
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
 
+// Shows a real message box (not the scripted one) and presses its OK once it
+// has been open for the given program seconds; timers go on firing under it
+// meanwhile, as under a box the user reads.
+void showRealBoxFor(const QString& text, double seconds);
+
 // v as `bytes` bytes, low byte first.
 inline QByteArray littleEndian(qint64 v, int bytes)
 {

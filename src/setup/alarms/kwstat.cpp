@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/titles.h"
+#include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "setup/alarms/metering.h"
@@ -315,8 +316,9 @@ void Kwstat::receiveDataSet()
 void Kwstat::dmTimer1_Timer()
 {
     // A tick never starts a poll while an exchange (a poll still waiting, a
-    // reset, another window's read) or the refresh holds the link.
-    if (polling_ || form6().busy() || form1().refreshRunning())
+    // reset, another window's read) or the refresh holds the link, nor
+    // under a box that waits for the user.
+    if (polling_ || form6().busy() || form1().refreshRunning() || Dialogs::boxOpen())
         return;
     dmpollflg = 0;
     polling_ = true;

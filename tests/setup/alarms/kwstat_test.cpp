@@ -287,6 +287,20 @@ TEST_F(MeterStatus, NoPollWhileTheLinkIsBusy)
     EXPECT_EQ(w.dmpollcnt, 0);
 }
 
+// Under a box that waits for the user the meter window's timer polls
+// nothing; once the box has gone it polls again.
+TEST_F(MeterStatus, NoPollUnderAMessageBox)
+{
+    w.load();
+    ASSERT_TRUE(w.dmTimer1()->isActive());
+    board->clearLog();
+    showRealBoxFor(QStringLiteral("Supply Fan Failure"), 3.5);
+    EXPECT_TRUE(framesOf(36).isEmpty());
+    EXPECT_EQ(w.dmpollcnt, 0);
+    EXPECT_TRUE(waitFor(20, [&] { return w.dmpollcnt >= 1; }));
+    w.dmTimer1()->stop();
+}
+
 TEST_F(MeterStatus, Screenshot)
 {
     for (int n = 0; n < 4; ++n)

@@ -227,21 +227,34 @@ TEST_F(FlashPage, TheUpdateSendsTheFileAsItWasChosen)
     EXPECT_EQ(box->flash[2].left(64), fw);
 }
 
+// Closed in every way while the blocks go out (by code, Escape, the close
+// box), the shown window stays open and in view until the update ends.
 TEST_F(FlashPage, WindowStaysOpenWhileUpdating)
 {
     FlashWindow& w = flashWindow();
+    w.show();
     box->version[2] = 0;
     loadFile(2, writeFirmware("2107", firmwareBytes(64, 1)));
-    bool refused = false;
+    int tries = 0;
     box->silence(241, 1);
     QObject::connect(&form6(), &Form6::statusShown, &w, [&] {
-        if (w.updating() && !refused)
-            refused = !w.unload();
+        if (!w.updating() || tries == 3 || !w.isLoaded())
+            return;
+        switch (tries++) {
+        case 0: EXPECT_FALSE(w.unload()); break;
+        case 1: QTest::keyClick(w.form(), Qt::Key_Escape); break;
+        case 2: w.form()->close(); break;
+        }
+        EXPECT_TRUE(w.isVisible()) << "try " << tries;
     });
     w.fupdate()->click();
-    EXPECT_TRUE(refused);
+    EXPECT_EQ(tries, 3);
     EXPECT_TRUE(w.isLoaded());
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.flasherr, 0);
+    // Once the update has ended Escape closes the window.
+    QTest::keyClick(w.form(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isLoaded());
 }
 
 TEST_F(FlashPage, Screenshot)
