@@ -7,7 +7,8 @@
 //  2. the growth of the resident memory while the shown window ticks and
 //     paints, a tick after the other, after its first minute (60 ticks):
 //     per 1,000 ticks, for two runs of 1,000 ticks each, on the main-board
-//     page and on the zone-box page; aim: under 1 MB per 1,000 ticks;
+//     page and on the zone-box page (its pauses scaled to a tenth); aim:
+//     under 1 MB per 1,000 ticks;
 //  3. the time of a full refresh tick on an emulated 9600-baud line
 //     (pseudo-terminal) divided by the pure wire time of its bytes;
 //     aim: at most 1.05.
@@ -118,7 +119,11 @@ int main(int argc, char** argv)
     measureMemory(d, "main-board");
     if (zoneBox.port() && bench::connectOverTcp(zoneBox.port(), false)) {
         form1().btype = 0;
+        // The zone-box cycle pauses a tenth of a second for the box: the
+        // pauses (and reply waits) run at a tenth here, to keep the run short.
+        setTimeScale(0.1);
         measureMemory(d, "zone-box");
+        setTimeScale(1);
     } else {
         std::printf("zone-box page: the simulated zone box did not answer over TCP\n");
     }
