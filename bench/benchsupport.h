@@ -175,10 +175,12 @@ private:
 };
 
 // Connects the link over TCP to the board on the loopback port and reads
-// its firmware version; false when it did not answer.
-inline bool connectOverTcp(quint16 port)
+// its firmware version (a main board's, unless told not to); false when it
+// did not answer.
+inline bool connectOverTcp(quint16 port, bool mainBoard = true)
 {
     Form6& f6 = form6();
+    f6.tcpClient().close();
     f6.comm.internetflg = true;
     f6.tcpClient().setRemoteHost(QStringLiteral("127.0.0.1"));
     f6.tcpClient().setRemotePort(port);
@@ -186,10 +188,12 @@ inline bool connectOverTcp(quint16 port)
     if (!waitFor(10, [] { return form6().tcpClient().state() == TcpClient::Connected; }))
         return false;
     timedate().address = 1;
+    form1().online = 1;
+    if (!mainBoard)
+        return true;
     form1().version_chk();
     if (f6.failed())
         return false;
-    form1().online = 1;
     return true;
 }
 
@@ -225,6 +229,18 @@ inline double runEventLoop(double seconds, double* wall)
     loop.exec();
     *wall = t.nsecsElapsed() / 1e9;
     return cpuSeconds() - c0;
+}
+
+// The resident memory of the process, in bytes.
+inline double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
 // The seconds to poll: the first argument, else 30.

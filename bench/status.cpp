@@ -4,7 +4,12 @@
 //     open and polls the board on its own timer, connected over loopback TCP
 //     to a board in a process of its own (the main window shown too);
 //     aim: at most 1.5 %;
-//  2. the time of a full refresh tick on an emulated 9600-baud line
+//  2. the growth of the resident memory while the shown window ticks and
+//     paints, a tick after the other, after its first minute (60 ticks):
+//     per 1,000 ticks, for two runs of 1,000 ticks each, on the main-board
+//     page and on the zone-box page (its pauses scaled to a tenth); aim:
+//     under 1 MB per 1,000 ticks;
+//  3. the time of a full refresh tick on an emulated 9600-baud line
 //     (pseudo-terminal) divided by the pure wire time of its bytes;
 //     aim: at most 1.05.
 //
@@ -13,10 +18,12 @@
 
 #include "app/openers.h"
 #include "benchsupport.h"
+#include "../tools/boardsim/commands_zoneflash.h"
 #include "shell/startup.h"
 #include "status/dostat.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <cstdio>
 
 using namespace tvx;
@@ -40,12 +47,50 @@ struct FrameCount {
     }
 };
 
+// Ticks of the shown window one after the other, each painted before the
+// next; prints the resident memory's growth per 1,000 ticks after the first
+// minute.
+void measureMemory(Dostat& d, const char* page)
+{
+    auto ticks = [&d](int count) {
+        for (int i = 0; i < count; ++i) {
+            d.ditimer_Timer();
+            QCoreApplication::processEvents();
+        }
+    };
+    constexpr int kMinute = 60, kTicks = 1000;
+    ticks(kMinute);
+    const QString shown = d.control<QLabel>(QStringLiteral("boardtype"))->text();
+    double before = bench::residentBytes();
+    QElapsedTimer t;
+    t.start();
+    for (int run = 1; run <= 2; ++run) {
+        ticks(kTicks);
+        const double after = bench::residentBytes();
+        std::printf("resident memory on the %s page (%s, %s style), ticks %d-%d: %+.3f MB per 1,000 ticks "
+                    "(aim: under 1 MB)\n",
+                    page, qPrintable(shown), qPrintable(QApplication::style()->name()), kMinute + (run - 1) * kTicks,
+                    kMinute + run * kTicks, (after - before) / 1e6 * 1000 / kTicks);
+        before = after;
+    }
+    std::printf("  (%d ticks in %.1f s, %s failed exchange at the end)\n", 2 * kTicks, t.nsecsElapsed() / 1e9,
+                form6().failed() ? "a" : "no");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const double seconds = bench::pollSeconds(argc, argv);
     bench::BoardProcess sim(1, 18, bench::statusCommands);
+    // A variable-air-volume zone box at the same address, for the zone-box page.
+    bench::BoardProcess zoneBox(1, 18, [](boardsim::Board& b) {
+        boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(b);
+        box.version[2] = 0x2302;
+        box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+        b.commands().remove(7);
+    });
     bench::offscreenByDefault();
     QApplication app(argc, argv);
     QTemporaryDir home;
@@ -67,10 +112,27 @@ int main(int argc, char** argv)
                 wall, frames.good + frames.failed, frames.failed, cpu, 100.0 * cpu / wall);
     std::fflush(stdout);
 
-    // 2. Ticks on the emulated line, driven here one at a time, each showing
-    // its values at its end.
+    // 2. Resident memory while the shown window ticks, on the main board and
+    // then on the zone box.
     d.control<QCheckBox>(QStringLiteral("autorec"))->click(); // "Auto - Update" off
     waitFor(5, [&d] { return !d.live().ticking(); });
+    measureMemory(d, "main-board");
+    if (zoneBox.port() && bench::connectOverTcp(zoneBox.port(), false)) {
+        form1().btype = 0;
+        // The zone-box cycle pauses a tenth of a second for the box: the
+        // pauses (and reply waits) run at a tenth here, to keep the run short.
+        setTimeScale(0.1);
+        measureMemory(d, "zone-box");
+        setTimeScale(1);
+    } else {
+        std::printf("zone-box page: the simulated zone box did not answer over TCP\n");
+    }
+    if (!bench::connectOverTcp(sim.port()))
+        return 1;
+    form1().btype = 1;
+
+    // 3. Ticks on the emulated line, driven here one at a time, each showing
+    // its values at its end.
     bench::measureTicks("status tick", 18, [&d] { d.ditimer_Timer(); });
     d.discardControls();
     WindowRegistry::instance().reset();

@@ -2,6 +2,7 @@
 
 #include "app/datasetwindow.h"
 #include "app/form1.h"
+#include "common/buttonface.h"
 #include "common/dialogs.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -22,8 +23,7 @@ constexpr int kGreen = 65280;
 void setColor(QAbstractButton* b, int color)
 {
     b->setProperty("BackColor", color);
-    b->setStyleSheet(color == kRed ? QStringLiteral("background-color: rgb(255, 0, 0);")
-                                   : QStringLiteral("background-color: rgb(0, 255, 0);"));
+    setButtonFace(b, color == kRed ? QColor(255, 0, 0) : QColor(0, 255, 0));
 }
 
 std::map<QString, std::function<void()>>& specials()

@@ -284,6 +284,11 @@ InputShow showInput(const QString& value, int sensorType, bool celsius, double f
     return s;
 }
 
+QString aoVolts(int level)
+{
+    return numstr(level * 0.0392);
+}
+
 int aoSetpoint(const std::vector<int>& data, int n)
 {
     const int k = 10 * (n - 1);

@@ -87,6 +87,8 @@ InputShow showInput(const QString& value, int sensorType, bool celsius, double f
 // ---- analog outputs (commands 65, 66, 105) ----
 // The signed setpoint of analog output n (1-4) from the reply data (data[1..]).
 int aoSetpoint(const std::vector<int>& data, int n);
+// The volts of an analog output's level (0-255), as shown.
+QString aoVolts(int level);
 // Writes the four unscaled setpoints into the 40 record bytes (aodat 9..48)
 // and returns them; nothing when one does not fit 16 bits.
 std::optional<std::vector<int>> aoWrite(const QStringList& aodat, const std::array<double, 4>& counts);

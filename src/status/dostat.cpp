@@ -128,6 +128,7 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     };
     live_.zones.vavdata = [this] { zones_.vavdata(); };
     live_.zones.vavmodes = [this] { zones_.vavmodes(); };
+    live_.zones.clear = [this] { zones_.clearReadings(); };
 
     status::LiveStatus& l = live_;
     const std::pair<const char*, std::function<void()>> routines[] = {
@@ -235,12 +236,17 @@ QWidget* Dostat::createForm()
     grid->addWidget(inputs, 0, 0, 2, 1);
 
     // Digital outputs with their control sources.
+    QStringList sources;
+    for (int code = 0; code <= 24; ++code)
+        sources << status::ctrlMessage(code);
     auto* outputs = named(new QGroupBox(QStringLiteral("Digital Output Status")), QStringLiteral("Frame1"));
     auto* og = new QGridLayout(outputs);
     for (int k = 1; k <= 8; ++k) {
         og->addWidget(label(n("oiLabel", k)), k - 1, 0);
         og->addWidget(box(n("oiText", 8 + k)), k - 1, 1);
-        og->addWidget(label(n("control", k), QStringLiteral(" ")), k - 1, 2);
+        QLabel* source = label(n("control", k), QStringLiteral(" "));
+        status::roomFor(source, sources);
+        og->addWidget(source, k - 1, 2);
     }
     outputs->installEventFilter(new DoubleClick(outputs, [this] { Frame1_DblClick(); }));
     grid->addWidget(outputs, 0, 1);
@@ -280,23 +286,36 @@ QWidget* Dostat::createForm()
     acc->installEventFilter(new DoubleClick(acc, [this] { Frame3_DblClick(); }));
     grid->addWidget(acc, 2, 0);
 
-    // Analog outputs.
+    // Analog outputs, each value with room for its widest text: the volts
+    // of every level, a byte, "ON" / "OFF", "Direct" / "Reverse".
+    QStringList volts, bytes;
+    for (int level = 0; level <= 255; ++level) {
+        volts << status::aoVolts(level);
+        bytes << QString::number(level);
+    }
+    const QStringList onOff = {QStringLiteral("ON"), QStringLiteral("OFF")};
+    const QStringList directions = {QStringLiteral("Direct"), QStringLiteral("Reverse")};
     auto* aos = named(new QGroupBox(QStringLiteral("Analog Outputs")), QStringLiteral("Frame5"));
     auto* aog = new QGridLayout(aos);
+    const auto value = [](const QString& name, const QStringList& texts) {
+        QLabel* l = label(name);
+        status::roomFor(l, texts);
+        return l;
+    };
     for (int k = 1; k <= 4; ++k) {
         const int r = k - 1;
         aog->addWidget(label(n("aolb", k)), r, 0);
-        aog->addWidget(label(n("ao", k)), r, 1);
-        aog->addWidget(label(n("raw", r)), r, 2);
+        aog->addWidget(value(n("ao", k), volts), r, 1);
+        aog->addWidget(value(n("raw", r), bytes), r, 2);
         auto* bar = named(new QProgressBar, n("aometer", r));
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
         aog->addWidget(bar, r, 3);
-        aog->addWidget(label(n("status", r)), r, 4);
-        aog->addWidget(label(n("action", r)), r, 5);
-        aog->addWidget(label(n("minmax", r)), r, 6);
-        aog->addWidget(label(n("minmax", r + 4)), r, 7);
+        aog->addWidget(value(n("status", r), onOff), r, 4);
+        aog->addWidget(value(n("action", r), directions), r, 5);
+        aog->addWidget(value(n("minmax", r), bytes), r, 6);
+        aog->addWidget(value(n("minmax", r + 4), bytes), r, 7);
     }
     grid->addWidget(aos, 2, 1);
 
@@ -323,7 +342,11 @@ QWidget* Dostat::createForm()
     bottom->addWidget(autorec_);
     bottom->addWidget(slowmode_);
     bottom->addWidget(globalenb_);
-    bottom->addWidget(label(QStringLiteral("boardtype")));
+    QLabel* type = label(QStringLiteral("boardtype"));
+    status::roomFor(type, {QStringLiteral("Negotiating"), QStringLiteral("PLM-100"), QStringLiteral("HBW"),
+                           QStringLiteral("JRD"), QStringLiteral("NDX-100"), QStringLiteral("QOR-100"),
+                           QStringLiteral("None")});
+    bottom->addWidget(type);
     bottom->addWidget(box(QStringLiteral("diuptb")));
     const char* types[] = {"HBW/100", "VAV/VVR", "QOR-100"};
     for (int i = 0; i < 3; ++i) {
@@ -432,6 +455,8 @@ void Dostat::Form_Load()
     f.udstop = false;
     exitcnt_ = 0;
     closeAfterTick_ = false;
+    stopSending_ = false;
+    reopen_ = false;
     live_.reset();
     autorec_->setChecked(false);
     autorec_Click();
@@ -474,7 +499,16 @@ void Dostat::aftertick()
     if (closeAfterTick_) {
         // A close asked for while the tick waited on the link.
         closeAfterTick_ = false;
+        if (stopSending_) {
+            // The tick was told to stop sending; the link is free again.
+            stopSending_ = false;
+            form6().flush = 0;
+        }
+        const bool again = reopen_;
+        reopen_ = false;
         unload(UnloadMode::Code);
+        if (again)
+            openers::open(QString::fromLatin1(kName));
         return;
     }
     if (live_.graphicVisible()) {
@@ -544,14 +578,22 @@ bool Dostat::Form_QueryUnload(UnloadMode)
     f.filecnt = live_.listcnt;
     f.udstop = true;
     ditimer_->stop();
-    // The tick still waits on the link: the close is carried out when it ends.
+    const bool goes = live_.idleflg == 1 || form6().comm.autorxd == 0;
+    // The tick still waits on the link: the close is carried out when it
+    // ends, for the tick still uses the window. A close that goes ahead
+    // (the fourth Exit press) takes the window off the screen at once and
+    // stops the tick's sending.
     if (live_.ticking()) {
         closeAfterTick_ = true;
+        if (goes) {
+            stopSending_ = true;
+            form6().flush = 1;
+            if (QWidget* w = form(); w && w->isVisible())
+                w->hide();
+        }
         return false;
     }
-    if (live_.idleflg != 1 && form6().comm.autorxd != 0)
-        return false;
-    return true;
+    return goes;
 }
 
 void Dostat::mbtype_Click(int index)
@@ -689,6 +731,12 @@ void registerDostat()
     livedata::install({[](const QString& name) { return dostat().live().variable(name); },
                        [](const QString& name, const QString& v) { return dostat().live().setVariable(name, v); }});
     openers::setOpener(QString::fromLatin1(Dostat::kName), [] {
+        // A window on its way out (its close waits for the running tick)
+        // opens anew once it has gone.
+        if (dostat().closing()) {
+            dostat().reopenAfterClose();
+            return;
+        }
         Form1& f = form1();
         f.openvav();
         f.openiosetup();

@@ -60,6 +60,11 @@ public:
 
     QAbstractButton* exitButton() override;
 
+    // A close waits for the running tick to unwind; the window is off the
+    // screen already when the close went ahead.
+    bool closing() const { return closeAfterTick_; }
+    void reopenAfterClose() { reopen_ = true; }
+
     // Copies the page state into the controls (after every display step).
     void render();
 
@@ -83,6 +88,8 @@ private:
     zones::FormZoneLink zoneLink_;
     zones::ZoneBox zones_{zoneLink_};
     bool closeAfterTick_ = false;
+    bool stopSending_ = false; // the link's abort flag was set for the close
+    bool reopen_ = false;      // opened again while the close waited
     bool renderPending_ = false;
 
     ControlIndex page_;     // the whole window

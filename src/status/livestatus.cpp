@@ -367,6 +367,12 @@ void LiveStatus::newnext()
 {
     const Form1& f = form1();
     const double v = fw();
+    aicfgflg = false;
+    // The previous board's values go first; the captions of the new board's
+    // type stay.
+    if (!graphicVisible())
+        displayclr();
+    actionflg = false;
     if (f.btype == 1) {
         tab = 0;
         if (v >= 300 && v < 400) {
@@ -378,10 +384,6 @@ void LiveStatus::newnext()
     } else if (f.btype == 2) {
         tab = 1;
     }
-    aicfgflg = false;
-    if (!graphicVisible())
-        displayclr();
-    actionflg = false;
     aftershow();
 }
 
@@ -737,10 +739,11 @@ void LiveStatus::aoreceive()
     const std::vector<int> d = replyData(56);
     for (int k = 1; k <= 4; ++k) {
         showText(n("raw", k - 1), aodat[k]);
-        const double volts = numval(aodat[k]) * 0.0392;
-        aodat[k] = numstr(volts);
+        const int level = rxd[static_cast<std::size_t>(k + 4)];
+        const double volts = level * 0.0392;
+        aodat[k] = aoVolts(level);
         bars[n("aometer", k - 1)] = static_cast<int>(10 * numval(fmt(volts, u"###.#0")));
-        showText(n("ao", k), numstr(volts));
+        showText(n("ao", k), aodat[k]);
     }
     for (int k = 1; k <= 4; ++k) {
         const int enable = d[static_cast<std::size_t>(9 + 10 * (k - 1))];
@@ -863,8 +866,18 @@ void LiveStatus::displayclr()
     for (int k = 0; k <= 3; ++k)
         blank << n("status", k) << n("raw", k) << n("minmax", k) << n("minmax", k + 4) << n("action", k);
     blank << "vavaistat" << "vavdi1" << "vavdi2" << "damperclose" << "damperopen" << "vavao1";
+    // Nor does a field keep the previous board's setpoints or type until the
+    // new board's are read.
+    for (int z = 0; z <= 2; ++z)
+        blank << n("setpoint", z) << n("setback", z);
+    blank << "boardtype";
     for (const QString& name : blank)
         showText(name, QString());
+    showText(QStringLiteral("cpuversion0"), QStringLiteral("CPU 1 Version: 0000"));
+    showText(QStringLiteral("cpuversion1"), QStringLiteral("CPU 2  Version: 0000"));
+    tabCaption = QStringLiteral("Zentrova Status");
+    if (zones.clear)
+        zones.clear();
     QStringList grey;
     for (int k = 1; k <= 4; ++k)
         grey << n("di", k) << n("vavout", k);

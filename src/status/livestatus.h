@@ -47,6 +47,7 @@ struct ZoneBoxHooks {
     std::function<void()> qorpoll;
     std::function<void()> vavdata;  // poll-mask bit 32
     std::function<void()> vavmodes; // poll-mask bit 64
+    std::function<void()> clear;    // blanks what was read from the box
 };
 
 class LiveStatus {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <functional>
 #include <optional>
@@ -27,6 +28,10 @@ template <class T> T* named(T* w, const QString& name)
 
 // A status label.
 QLabel* label(const QString& name, const QString& text = {});
+
+// The label keeps room for the widest of the texts it may show, so that a
+// value never comes cut on a narrow screen.
+void roomFor(QLabel* l, const QStringList& texts);
 
 // A back colour as the board's windows give it (red in the low byte), or
 // the system colour.

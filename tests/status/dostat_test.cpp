@@ -142,20 +142,23 @@ TEST_F(DostatWindow, ExitDuringATickClosesOnlyAfterIt)
     EXPECT_TRUE(form1().udstop);
     EXPECT_EQ(form1().updatestat(), "OFF");
 
-    // Four presses during one tick: the message, and the close waits for the
-    // tick's end instead of pulling the window from under it.
+    // Four presses during one tick: the message, and the window goes off
+    // the screen at once; the unload waits for the tick's end instead of
+    // pulling the window from under it.
     boardsim::addStatusCommands(*board);
     open();
     during(30, [this] {
         for (int i = 0; i < 4; ++i)
             d.iodone_Click();
         EXPECT_TRUE(d.isLoaded());
+        EXPECT_FALSE(d.form()->isVisible());
     });
     d.ditimer_Timer();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Press Auto Update then Press Exit!!!!"});
     EXPECT_FALSE(d.isLoaded());
-    // The reads after the presses still ran to the end of the cycle.
-    EXPECT_EQ(framesOf(65).size(), 1);
+    // The reads after the presses were not sent, and the link is free again.
+    EXPECT_EQ(framesOf(65).size(), 0);
+    EXPECT_EQ(form6().flush, 0);
 }
 
 TEST_F(DostatWindow, BoardTypeButtonDuringACycle)

@@ -3,11 +3,13 @@
 // own timer polling the board, and the window closed again.
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "boardsim/boardsim.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/transports.h"
 #include "common/recordfile.h"
 #include "common/wait.h"
@@ -20,6 +22,7 @@
 #include "support/liveroadfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -28,9 +31,13 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <functional>
+#include <map>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -46,7 +53,87 @@ protected:
         ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
         pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
     }
+
+    // A second board file of Plaza, of that board type, whose board answers nothing.
+    void writeBoard2(int btype)
+    {
+        QStringList records(1695);
+        records[1601] = QString::number(btype);
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
+    }
+
+    // Presses Exit four times as soon as a tick reads (the Exit button shows
+    // "Updating"), then runs after() there, inside the tick.
+    void pressExitFourTimesInATick(const std::function<void()>& after)
+    {
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            Window* w = WindowRegistry::instance().find(QStringLiteral("dostat"));
+            if (!w || !w->isVisible() || !dostat().live().ticking() ||
+                dostat().control<QPushButton>("iodone")->text() != "Updating")
+                return;
+            watch.stop();
+            for (int i = 0; i < 4; ++i)
+                dostat().control<QPushButton>("iodone")->click();
+            after();
+        });
+        watch.start();
+        form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+        ASSERT_TRUE(waitFor(30, [&watch] { return !watch.isActive() && !dostat().live().ticking(); }));
+    }
 };
+
+// Every field of the window by name, as shown: its text and back colour;
+// the tabs' captions as "<tabs>:<index>".
+std::map<QString, QString> shownFields(Dostat& d)
+{
+    std::map<QString, QString> m;
+    const auto colour = [](QWidget* w) {
+        const QVariant c = w->property("backColour");
+        return c.isValid() ? " on " + c.toString() : QString();
+    };
+    // Captions of the board type (the same for both boards of a test) and
+    // the tick's button colours are no board values.
+    static const QRegularExpression captions(QStringLiteral("^(Label\\d+|iodone|donext|doprev)$"));
+    for (auto* l : d.form()->findChildren<QLabel*>())
+        if (!l->objectName().isEmpty() && !captions.match(l->objectName()).hasMatch())
+            m[l->objectName()] = l->text() + colour(l);
+    for (auto* e : d.form()->findChildren<QLineEdit*>())
+        if (!e->objectName().isEmpty())
+            m[e->objectName()] = e->text() + colour(e);
+    for (auto* b : d.form()->findChildren<QAbstractButton*>())
+        if (!b->objectName().isEmpty() && !captions.match(b->objectName()).hasMatch())
+            m[b->objectName()] = b->text() + colour(b);
+    for (auto* t : d.form()->findChildren<QTabWidget*>(QStringLiteral("SSTab1")))
+        for (int i = 0; i < t->count(); ++i)
+            m[t->objectName() + ":" + QString::number(i)] = t->tabText(i);
+    m.erase("diuptb"); // the tick counter
+    return m;
+}
+
+// Exit pressed until the window closes: before its first tick has ended a
+// press only stops the timer, and the fourth closes it.
+void closeWithExit(Dostat& d)
+{
+    for (int press = 0; press < 4 && d.isLoaded(); ++press) {
+        d.control<QPushButton>("iodone")->click();
+        ASSERT_TRUE(waitFor(20, [&d] { return !d.live().ticking(); }));
+    }
+    EXPECT_FALSE(d.isLoaded());
+}
+
+// The fields that still show what the previous board filled in: a value
+// that differs from what the field showed when the window was first opened.
+QStringList leftovers(const std::map<QString, QString>& atOpen, const std::map<QString, QString>& filled,
+                      const std::map<QString, QString>& now)
+{
+    QStringList out;
+    for (const auto& [name, v] : filled)
+        if (atOpen.at(name) != v && now.at(name) == v)
+            out << name + " = " + v;
+    return out;
+}
 
 TEST_F(StatusRoad, BoardStatusFromTheMenuPollsTheBoardOverTcp)
 {
@@ -218,6 +305,126 @@ TEST_F(StatusRoad, ASlowTickShowsEachPartAsItHappens)
     if (d.isLoaded())
         d.control<QPushButton>("iodone")->click();
     EXPECT_FALSE(d.isLoaded());
+}
+
+// Board Status opened again on another board file shows none of the
+// previous board's values, captions included, before its first tick ends.
+TEST_F(StatusRoad, ReopenedOnAnotherBoardShowsNoValueOfThePreviousOne)
+{
+    board->setFirmware(350); // "JRD", "JRD Status"
+    writeBoard2(1);
+    connectAndOpenJob("board1.KVL");
+    Form1& f = form1();
+    boardsim::setOutputBits(*board, 0x05);
+    QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
+    item->trigger();
+    Dostat& d = dostat();
+    const auto atOpen = shownFields(d);
+    // The first tick reads the firmware; the second shows its captions.
+    ASSERT_TRUE(waitFor(20, [&d] {
+        return d.control<QLabel>("boardtype")->text() == "JRD" && d.control<QLineEdit>("oiText11")->text() == "ON" &&
+               !d.live().ticking() && d.live().idleflg == 1;
+    }));
+    const auto filled = shownFields(d);
+    ASSERT_EQ(filled.at("boardtype"), "JRD");
+    ASSERT_EQ(filled.at("SSTab1:0"), "JRD Status");
+    ASSERT_FALSE(filled.at("setpoint0").isEmpty());
+    d.control<QPushButton>("iodone")->click();
+    ASSERT_FALSE(d.isLoaded());
+
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Plaza/board2.KVL"), "board2.KVL"));
+    item->trigger();
+    ASSERT_TRUE(d.isVisible());
+    const QStringList left = leftovers(atOpen, filled, shownFields(d));
+    EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+
+    closeWithExit(d);
+}
+
+// The zone-box page stepped to another board file keeps none of the
+// previous box's values; the status fields stay blank until read.
+TEST_F(StatusRoad, SteppingTheZoneBoxPageToAnotherBoardLeavesNoValueOfThePreviousOne)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2302;
+    box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    box.reads[123] = {0x02, 0x9E, 0x05, 0x01};
+    box.reads[124] = {0x40, 0x05, 0x01, 0x00};
+    writeBoard2(2);
+    connectAndOpenJob("board1.KVL");
+    // From here on the board answers as a zone box.
+    board->commands().remove(7);
+    Form1& f = form1();
+    f.btype = 0;
+    f.mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    const auto atOpen = shownFields(d);
+    ASSERT_TRUE(waitFor(20, [&d] {
+        return d.form()->findChild<QLabel*>("vavaistat0")->text() == "72.5" && !d.live().ticking() &&
+               d.live().idleflg == 1;
+    }));
+    d.control<QCheckBox>("autorec")->click(); // "Auto - Update" off
+    ASSERT_FALSE(d.timerEnabled());
+    const auto filled = shownFields(d);
+    ASSERT_EQ(filled.at("vavout1"), "ON on 65280");
+    ASSERT_EQ(filled.at("bmode0"), "Mode = UnOccupied");
+
+    d.donext_Click();
+    ASSERT_EQ(d.live().listcnt, 1);
+    QCoreApplication::processEvents();
+    const QStringList left = leftovers(atOpen, filled, shownFields(d));
+    EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+    EXPECT_EQ(d.zoneBox().text("vavaistat0"), "");
+
+    d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
+}
+
+// A fourth Exit press in a tick of slow replies: the message, and the window
+// goes at once; the tick sends nothing more and the window is unloaded once
+// the tick has unwound.
+TEST_F(StatusRoad, TheFourthExitPressInALongTickClosesTheWindowAtOnce)
+{
+    connectAndOpenJob("board1.KVL");
+    Form1& f = form1();
+    board->setReplyDelay(0.1);
+    bool goneAtOnce = false;
+    int sentAfter = -1;
+    pressExitFourTimesInATick([&] {
+        goneAtOnce = !dostat().form()->isVisible();
+        board->clearLog();
+        QTimer::singleShot(0, [&] { sentAfter = static_cast<int>(board->requests().size()); });
+    });
+    EXPECT_TRUE(goneAtOnce);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Press Auto Update then Press Exit!!!!"});
+    EXPECT_FALSE(dostat().isLoaded());
+    EXPECT_LE(board->requests().size(), 1);
+    EXPECT_LE(sentAfter, 1);
+    EXPECT_EQ(f.updatestat(), "OFF");
+    EXPECT_TRUE(f.udstop);
+    EXPECT_EQ(form6().flush, 0);
+}
+
+// Opened again from the menu while such a close waits for its tick: the
+// window goes, then opens anew.
+TEST_F(StatusRoad, OpenedAgainWhileTheCloseWaitsForItsTickOpensAnew)
+{
+    connectAndOpenJob("board1.KVL");
+    Form1& f = form1();
+    board->setReplyDelay(0.1);
+    pressExitFourTimesInATick([&f] {
+        EXPECT_TRUE(dostat().closing());
+        f.mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+        EXPECT_FALSE(dostat().form()->isVisible());
+    });
+    Dostat& d = dostat();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.closing());
+    EXPECT_TRUE(d.timerEnabled());
+    EXPECT_EQ(f.updatestat(), "ON");
+
+    board->setReplyDelay(0);
+    closeWithExit(d);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/titles.h"
+#include "common/buttonface.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -42,8 +43,7 @@ void paint(QAbstractButton* b, bool red)
     if (!b)
         return;
     b->setProperty("BackColor", red ? 255 : 65280);
-    b->setStyleSheet(red ? QStringLiteral("background-color: rgb(255, 0, 0);")
-                         : QStringLiteral("background-color: rgb(0, 255, 0);"));
+    setButtonFace(b, red ? QColor(255, 0, 0) : QColor(0, 255, 0));
 }
 } // namespace
 

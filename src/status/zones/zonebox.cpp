@@ -7,6 +7,7 @@
 #include "link/form6.h"
 #include "link/frameheader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvx::zones {
@@ -173,6 +174,25 @@ QString ZoneBox::text(const QString& name) const
 {
     const auto it = shown.find(name);
     return it == shown.end() ? QString() : it->second.text;
+}
+
+void ZoneBox::clearReadings()
+{
+    // The option buttons and the calibration box keep their captions and
+    // lose only the colour the box's state gave them.
+    static const QStringList captions = {QStringLiteral("occupiedchkbox"), QStringLiteral("motordrive"),
+                                         QStringLiteral("fcalibrate")};
+    for (auto& [name, s] : shown) {
+        const bool caption = std::any_of(captions.begin(), captions.end(),
+                                         [&name](const QString& c) { return name.startsWith(c); });
+        if (!caption)
+            s.text.clear();
+        s.colour.reset();
+    }
+    // The field reading typed for the previous box's calibration.
+    for (int i = 22; i <= 25; ++i)
+        setupdat[i].clear();
+    qoroffset.clear();
 }
 
 void ZoneBox::put(const QString& name, const QString& text, std::optional<int> colour)

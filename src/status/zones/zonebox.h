@@ -127,6 +127,9 @@ public:
     int lvaddress = 0;
 
     QString text(const QString& name) const;
+    // Blanks every value read from the box (the board changed): the fields
+    // stay blank until the new box's are read.
+    void clearReadings();
 
     // ---- reads (command 108 ... 140); true when the box answered ----
     bool read(int cmd);
