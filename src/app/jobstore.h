@@ -119,6 +119,14 @@ bool isPlainName(const QString& name);
 // True when the path lies inside the program folder (the job area), never
 // the folder itself.
 bool insideJobArea(const QString& path);
+// The one rule for a job (site) name, wherever one is typed: the name
+// becomes a folder of the program folder and the key of the job's site
+// record, a 32-byte field of Windows-1252 text with trailing blanks cut, so
+// a name that field cannot hold as typed would never be found again. The
+// refusal's text, as the New Job window words it; empty when the name is
+// accepted. An empty name is left to each window's own message.
+QString jobNameRefusal(const QString& name);
+
 // Joins a folder and a name with one separator.
 QString joinPath(const QString& dir, const QString& name);
 // The last component of a path (blanks kept; trailing separators ignored).
@@ -157,6 +165,10 @@ struct SwitchOptions {
 // board file's name carries no board address: connecting, sending and
 // reading need a board and are refused.
 bool refuseWithoutBoard();
+// True (after the messages a save shows for it) when no board file is open,
+// as after a switch to one that could not be opened: the board last open is
+// not the current one any more, so nothing is sent to or read from a board.
+bool refuseWithoutBoardFile();
 
 // The caption of the main window while a board file is open.
 QString openFileCaption(const QString& lead, const QString& gap, const QString& path);
