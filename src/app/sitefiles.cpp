@@ -350,14 +350,14 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
     // Which record may be written: the site the lookup found or added, or
     // a new record right after the last one. Anything else would replace
     // another site's record with this site's name and settings.
-    QList<siterecord> recs;
-    if (QFileInfo::exists(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, err))
-        return false;
     if (err)
         *err = {};
     if (chosen_) {
         // The site's own record, as it is on disk now, takes the fields the
         // user changed; its name stays.
+        QList<siterecord> recs;
+        if (QFileInfo::exists(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, err))
+            return false;
         if (current_ > recs.size() || recs[current_ - 1].name() != held_.name())
             return true;
         siterecord rec = recs[current_ - 1];
@@ -377,7 +377,9 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
             return false;
         held_ = rec;
     } else {
-        const bool append = current_ == recs.size() + 1 && current_ <= sitefiles::kMaxSites;
+        const QFileInfo info(sitefiles::siteDirectoryPath());
+        const int records = info.exists() ? int(info.size() / siterecord::kLength) : 0;
+        const bool append = current_ == records + 1 && current_ <= sitefiles::kMaxSites;
         if (!append)
             return true;
         siterecord rec;

@@ -3,11 +3,14 @@
 
 #include "support/linkfixture.h"
 
+#include "app/form1.h"
 #include "app/openjob.h"
 #include "common/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,6 +24,10 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
+        // A job's board file is open: the refresh and the sends need one.
+        ASSERT_TRUE(QDir(home()).mkpath("Site"));
+        ASSERT_TRUE(QFile(homeFile("Site/board1.KVL")).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(form1().openBoardFile(homeFile("Site/board1.KVL")));
         timedate().load();
     }
     QLineEdit* box(const char* name) { return timedate().control<QLineEdit>(QString::fromLatin1(name)); }
