@@ -217,6 +217,22 @@ TEST_F(ClockWindow, EditCycleSendsClockFlagAndCountry)
     EXPECT_TRUE(form1().udstop);
 }
 
+// With no board file open the board last open is not the current one: the
+// send is refused as a data-set window's Send is, and edit mode is kept.
+TEST_F(ClockWindow, SendWithoutABoardFileSendsNothing)
+{
+    form1().closeBoardFile();
+    type("09", "30", "04", "12", "24", "3");
+    timedate().saveall_Click();
+    board->clearLog();
+    Dialogs::clear();
+    timedate().saveall_Click();
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts(),
+              (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
+    EXPECT_EQ(timedate().control<QPushButton>("saveall")->text(), "Send To Controller");
+}
+
 TEST_F(ClockWindow, NoCountryGoesOutAs255)
 {
     timedate().dsttxd();
