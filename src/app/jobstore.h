@@ -28,7 +28,6 @@ namespace tvx::jobstore {
 
 constexpr int kRecordLength = 128;
 constexpr int kRecordCount = 1695;
-constexpr qint64 kBoardFileBytes = qint64(kRecordLength) * kRecordCount; // the largest board file
 constexpr const char* kBoardPattern = "*.KVL";
 
 // ---------------------------------------------------------------------------
@@ -174,8 +173,8 @@ bool refuseWithoutBoardFile();
 QString openFileCaption(const QString& lead, const QString& gap, const QString& path);
 
 // Makes the board file at path (bare name fileName) the open board file:
-// checks the name, opens (creating an empty file when
-// missing) and reads it, publishes its path, name and address, refreshes the
+// checks the name, opens (a missing file is not made anew) and
+// reads it, publishes its path, name and address, refreshes the
 // loaded windows and names it in the status bar and caption. The board file
 // that was open is closed first: when the new one cannot be opened, a
 // message names it and what is wrong with it, no board file is open (saves
