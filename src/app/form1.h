@@ -154,8 +154,9 @@ public:
     GlobalFields globals;
 
     // The open board file. Board files are read and written whole, so the
-    // open file is the one dbopen has read and dbsave writes. Opening creates
-    // a missing file empty; a failed open leaves the previous file open.
+    // open file is the one dbopen has read and dbsave writes. Only a regular
+    // file that is there opens (a missing one is not made anew); a failed
+    // open leaves the previous file open.
     bool openBoardFile(const QString& path, FileError* err = nullptr);
     void closeBoardFile();
     bool boardFileOpen() const { return boardfile != 0 && !boardFilePath_.isEmpty(); }
@@ -164,6 +165,8 @@ public:
     // Writes the record array with the global fields to the open board file;
     // reads the open board file into the array and restores the global
     // fields. Errors are shown; false when the procedure stopped at one.
+    // A file longer than every record opens with its first records (said
+    // once), and saves keep what lies past them as it was.
     // After a read that stopped at an error, every save to that file is
     // refused (with a message naming it) until a board file reads whole.
     bool dbsave();

@@ -1,5 +1,6 @@
 #include "app/jobedit.h"
 
+#include "app/form1.h"
 #include "app/jobdirlist.h"
 #include "app/jobstore.h"
 #include "app/qa.h"
@@ -264,8 +265,20 @@ void JobEdit::jobfile_Click()
     enableFileButtons(true);
 }
 
+namespace {
+// The main window's board-file list shows what is on disk: a board file
+// deleted or renamed here leaves it at once.
+void showMainListAsOnDisk()
+{
+    Form1& f = form1();
+    if (f.isLoaded())
+        f.jobfile()->refresh();
+}
+} // namespace
+
 void JobEdit::refreshlists()
 {
+    showMainListAsOnDisk();
     load();
     QA& q = qa();
     const QString remembered = q.currentpath;
@@ -369,7 +382,10 @@ void JobEdit::editapply_Click()
         critical(QStringLiteral("Invalid Filename"));
         return;
     }
-    if (renamejob() && ui_)
+    if (!renamejob())
+        return;
+    showMainListAsOnDisk();
+    if (ui_)
         getjname();
 }
 
@@ -381,10 +397,14 @@ bool JobEdit::renamejob()
     // the new name.
     ui_->systemp->setText(jobstore::joinPath(QFileInfo(oldPath).absolutePath(), newName));
     const QString newPath = ui_->systemp->text();
-    // Only a job directory can be renamed, only to a plain name, and the
-    // result stays in the program folder.
-    if (!jobstore::insideJobArea(oldPath) || !jobstore::isPlainName(newName) || newName.size() > 50 ||
-        !jobstore::insideJobArea(newPath)) {
+    // A job name follows the one rule of the New Job window, with its words.
+    if (const QString why = jobstore::jobNameRefusal(newName); !why.isEmpty()) {
+        critical(why);
+        return false;
+    }
+    // Only a job directory can be renamed, and the result stays in the
+    // program folder.
+    if (!jobstore::insideJobArea(oldPath) || !jobstore::insideJobArea(newPath)) {
         report(FileError::make(75));
         return false;
     }

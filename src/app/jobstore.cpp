@@ -5,6 +5,8 @@
 #include "app/openjob.h"
 #include "app/qa.h"
 #include "app/scaling.h"
+#include "app/sitefiles.h"
+#include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -23,6 +25,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 namespace tvx::jobstore {
 
@@ -511,6 +514,19 @@ bool isPlainName(const QString& name)
     return true;
 }
 
+QString jobNameRefusal(const QString& name)
+{
+    if (name.size() > 50)
+        return QStringLiteral("Job Name to is Long");
+    if (!isPlainName(name))
+        return QStringLiteral("Invalid File Name");
+    const QByteArray bytes = toCp1252(name);
+    if (bytes.size() > siterecord::kName.width || fromCp1252(bytes) != name || name.trimmed() != name)
+        return QStringLiteral("A Job Name May Hold At Most 32 Characters Of The Windows Character Set, With "
+                              "No Blank At Its Start Or End");
+    return {};
+}
+
 namespace {
 QString canonicalOrClean(const QString& path)
 {
@@ -679,8 +695,6 @@ QString whyNotOpened(const QString& path, const QString& fileName, const FileErr
         return QStringLiteral("It Is Not A Board File Of The Job");
     if (!info.exists())
         return QStringLiteral("The File Is Missing");
-    if (info.size() > kBoardFileBytes)
-        return QStringLiteral("It Is Too Large (%1 Bytes, At Most %2)").arg(info.size()).arg(kBoardFileBytes);
     if (!info.isReadable() || err.number == 75)
         return QStringLiteral("It Cannot Be Read");
     return err.description;
@@ -763,15 +777,11 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
     }
     QFile file(path);
     errno = 0;
-    // Opening a board file creates it empty when it does not exist; an
-    // existing one opens only when it is a regular file of a board file's
-    // size (no waiting on a FIFO or a device).
-    bool ok;
-    if (file.exists())
-        ok = openUserFile(file, path, kBoardFileBytes, &e);
-    else
-        ok = file.open(QIODevice::ReadWrite | QIODevice::NewOnly);
-    if (!ok) {
+    // A board file opens only when it is there (one that has gone is not
+    // made anew: the windows that make board files make them) and is a
+    // regular file (no waiting on a FIFO or a device). Its size is no bar:
+    // only its first records are read.
+    if (!openUserFile(file, path, std::numeric_limits<qint64>::max(), &e)) {
         if (!e.failed())
             e = FileError::fromDevice(file, errno);
         if (!e.failed())
@@ -821,6 +831,14 @@ void showBoardFileError(const FileError& e)
 }
 } // namespace
 
+bool jobstore::refuseWithoutBoardFile()
+{
+    if (form1().boardFileOpen())
+        return false;
+    showBoardFileError(FileError::make(52));
+    return true;
+}
+
 bool Form1::dbsave()
 {
     while (dbdata.size() < kRecordCount)
@@ -860,8 +878,9 @@ bool Form1::dbsave()
         const QStringList records = dbdata.mid(0, kRecordCount);
         // Every record is checked before anything is written, and the file is
         // replaced whole: a failure leaves the previous file as it was, and
-        // the array keeps every value for the next save.
-        record::writeTextFile(boardFilePath_, kRecordLength, records, &err);
+        // the array keeps every value for the next save. What a longer file
+        // holds past the records was never read: it stays as it was.
+        record::writeTextFile(boardFilePath_, kRecordLength, records, &err, true);
     }
     if (err.failed()) {
         showBoardFileError(err);
@@ -876,9 +895,18 @@ bool Form1::dbopen()
     if (!boardFileOpen())
         err = FileError::make(52);
     QStringList records;
+    bool more = false;
     if (!err.failed() &&
-        record::readTextFile(boardFilePath_, kRecordLength, kRecordCount, records, &err, kBoardFileBytes)) {
+        record::readTextFileHead(boardFilePath_, kRecordLength, kRecordCount, records, &more, &err)) {
         dbdata = records.mid(0, kRecordCount);
+        // A longer file opens with its first records; the rest is not read,
+        // and saves keep it as it is.
+        if (more)
+            Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
+                                 QStringLiteral(" Is Longer Than A Board File: Only Its First %1 Records Were "
+                                                "Read, And The Rest Is Kept As It Is")
+                                     .arg(kRecordCount),
+                             MsgButtons::Ok, MsgIcon::Exclamation);
         const bool ok = guarded(
             [this] {
                 auto rec = [this](int r) { return dbdata[r - 1]; };

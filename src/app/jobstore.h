@@ -28,7 +28,6 @@ namespace tvx::jobstore {
 
 constexpr int kRecordLength = 128;
 constexpr int kRecordCount = 1695;
-constexpr qint64 kBoardFileBytes = qint64(kRecordLength) * kRecordCount; // the largest board file
 constexpr const char* kBoardPattern = "*.KVL";
 
 // ---------------------------------------------------------------------------
@@ -119,6 +118,14 @@ bool isPlainName(const QString& name);
 // True when the path lies inside the program folder (the job area), never
 // the folder itself.
 bool insideJobArea(const QString& path);
+// The one rule for a job (site) name, wherever one is typed: the name
+// becomes a folder of the program folder and the key of the job's site
+// record, a 32-byte field of Windows-1252 text with trailing blanks cut, so
+// a name that field cannot hold as typed would never be found again. The
+// refusal's text, as the New Job window words it; empty when the name is
+// accepted. An empty name is left to each window's own message.
+QString jobNameRefusal(const QString& name);
+
 // Joins a folder and a name with one separator.
 QString joinPath(const QString& dir, const QString& name);
 // The last component of a path (blanks kept; trailing separators ignored).
@@ -157,13 +164,17 @@ struct SwitchOptions {
 // board file's name carries no board address: connecting, sending and
 // reading need a board and are refused.
 bool refuseWithoutBoard();
+// True (after the messages a save shows for it) when no board file is open,
+// as after a switch to one that could not be opened: the board last open is
+// not the current one any more, so nothing is sent to or read from a board.
+bool refuseWithoutBoardFile();
 
 // The caption of the main window while a board file is open.
 QString openFileCaption(const QString& lead, const QString& gap, const QString& path);
 
 // Makes the board file at path (bare name fileName) the open board file:
-// checks the name, opens (creating an empty file when
-// missing) and reads it, publishes its path, name and address, refreshes the
+// checks the name, opens (a missing file is not made anew) and
+// reads it, publishes its path, name and address, refreshes the
 // loaded windows and names it in the status bar and caption. The board file
 // that was open is closed first: when the new one cannot be opened, a
 // message names it and what is wrong with it, no board file is open (saves

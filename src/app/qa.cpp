@@ -3,7 +3,6 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/sitefiles.h"
-#include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
@@ -34,14 +33,6 @@ void critical(const QString& text)
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 
-const QString kNameRule = QStringLiteral(
-    "A Job Name May Hold At Most 32 Characters Of The Windows Character Set, With No Blank At Its Start Or End");
-
-bool fitsSiteName(const QString& name)
-{
-    const QByteArray bytes = toCp1252(name);
-    return bytes.size() <= siterecord::kName.width && fromCp1252(bytes) == name && name.trimmed() == name;
-}
 } // namespace
 
 struct QA::Ui {
@@ -261,20 +252,8 @@ bool QA::setaction()
         critical(QStringLiteral("You Must Enter A Job Name"));
         return false;
     }
-    if (len > 50) {
-        critical(QStringLiteral("Job Name to is Long"));
-        return false;
-    }
-    // The job name becomes a directory of the program folder.
-    if (!jobstore::isPlainName(jobdir)) {
-        critical(QStringLiteral("Invalid File Name"));
-        return false;
-    }
-    // The name is also the key of the job's site record, a 32-byte field of
-    // Windows-1252 text with trailing blanks cut: a name the field cannot
-    // hold as typed would never be found again.
-    if (!fitsSiteName(jobdir)) {
-        critical(kNameRule);
+    if (const QString why = jobstore::jobNameRefusal(jobdir); !why.isEmpty()) {
+        critical(why);
         return false;
     }
     const auto count = textToByte(ui_->brdconnect->currentText());

@@ -210,8 +210,8 @@ void Form1::autoupdate()
 {
     if (woffline)
         udstop = false;
-    // No pass while the open board file names no board.
-    if (online != 1 || !udstop || !frameHeader().unaddressedFile.isEmpty()) {
+    // No pass while no board file is open or the open one names no board.
+    if (online != 1 || !udstop || !boardFileOpen() || !frameHeader().unaddressedFile.isEmpty()) {
         QCoreApplication::processEvents();
         updone = false;
         return;

@@ -77,8 +77,8 @@ void Form1::savetoboard()
         form6().whenIdle([this] { savetoboard(); });
         return;
     }
-    // A board file without a board address has no board to send to.
-    if (jobstore::refuseWithoutBoard()) {
+    // No board file, or one without a board address: no board to send to.
+    if (jobstore::refuseWithoutBoardFile() || jobstore::refuseWithoutBoard()) {
         udstop = true;
         return;
     }

@@ -270,6 +270,7 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
         if (name == searchName) {
             current_ = int(i) + 1;
             chosen_ = true;
+            held_ = recs[i];
             res.outcome = Lookup::Found;
             res.recordNumber = current_;
             res.record = recs[i];
@@ -303,6 +304,7 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
         return res;
     }
     chosen_ = true;
+    held_ = rec;
     res.outcome = Lookup::Added;
     res.record = rec;
     res.statusTexts = {kSystemAdded, kSystemFileOpened};
@@ -348,23 +350,49 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
     // Which record may be written: the site the lookup found or added, or
     // a new record right after the last one. Anything else would replace
     // another site's record with this site's name and settings.
-    const QFileInfo info(sitefiles::siteDirectoryPath());
-    const int records = info.exists() ? int(info.size() / siterecord::kLength) : 0;
-    const bool append = current_ == records + 1 && current_ <= sitefiles::kMaxSites;
-    if (!chosen_ && !append) {
-        if (err)
-            *err = {};
-        return true;
+    if (err)
+        *err = {};
+    if (chosen_) {
+        // The site's own record, as it is on disk now, takes the fields the
+        // user changed; its name stays.
+        QList<siterecord> recs;
+        if (QFileInfo::exists(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, err))
+            return false;
+        if (current_ > recs.size() || recs[current_ - 1].name() != held_.name())
+            return true;
+        siterecord rec = recs[current_ - 1];
+        const struct {
+            RecordField field;
+            const QString& box;
+        } fields[] = {{siterecord::kBaud, site.baud},
+                      {siterecord::kIpAddress, site.ipAddress},
+                      {siterecord::kPhone, site.phone},
+                      {siterecord::kPort, site.port}};
+        for (const auto& f : fields)
+            if (f.box != held_.field(f.field))
+                rec.setField(f.field, f.box);
+        if (rec.bytes == recs[current_ - 1].bytes)
+            return true;
+        if (!sitefiles::putSite(current_, rec, err))
+            return false;
+        held_ = rec;
+    } else {
+        const QFileInfo info(sitefiles::siteDirectoryPath());
+        const int records = info.exists() ? int(info.size() / siterecord::kLength) : 0;
+        const bool append = current_ == records + 1 && current_ <= sitefiles::kMaxSites;
+        if (!append)
+            return true;
+        siterecord rec;
+        rec.setName(site.systemName);
+        rec.setBaud(site.baud);
+        rec.setIpAddress(site.ipAddress);
+        rec.setPhone(site.phone);
+        rec.setPort(site.port);
+        if (!sitefiles::putSite(current_, rec, err))
+            return false;
+        chosen_ = true; // later saves keep to this record
+        held_ = rec;
     }
-    siterecord rec;
-    rec.setName(site.systemName);
-    rec.setBaud(site.baud);
-    rec.setIpAddress(site.ipAddress);
-    rec.setPhone(site.phone);
-    rec.setPort(site.port);
-    if (!sitefiles::putSite(current_, rec, err))
-        return false;
-    chosen_ = true; // later saves keep to this record
     if (siteWritten)
         *siteWritten = true;
     return true;

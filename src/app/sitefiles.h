@@ -244,6 +244,12 @@ public:
     // is the record right after the directory's last one (an addition that
     // replaces nothing); so a save before any lookup never overwrites
     // another site's record.
+    // A site found or added keeps its name: of its fields, only those whose
+    // box text differs from what the window was shown are written, into the
+    // bytes the record has on disk, and only while that record still holds
+    // the site. A job picked elsewhere meanwhile (site.systemName) never
+    // goes into this site's place, and a save with nothing changed writes
+    // nothing.
     // siteWritten tells whether it was written.
     bool savecommdat(const SiteFields& site, const PortFields& ports, FileError* err,
                      bool* siteWritten = nullptr);
@@ -257,6 +263,7 @@ public:
 private:
     int current_ = 1;
     bool chosen_ = false; // current_ was found or added by a lookup
+    siterecord held_;     // chosen_: the record as the window was shown it
     portrecord port_;
     QStringList jobPaths_;
     QStringList jobNames_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,13 +36,21 @@ bool fail(FileError* err, FileError e)
 void setWriteFailureHook(std::function<bool(qint64)> hook) { failureHook() = std::move(hook); }
 
 namespace {
-// A save holds a lock on its temporary file until the file has its name.
-// Temporaries of the file's own naming (".name.XXXXXX") that nobody holds
-// are what a save that was killed left behind: they go when the file is
-// next saved.
+// A save writes its temporary file under a name of the program's own
+// (".name.tvxsave-XXXXXX") and holds a lock on it until the file has its
+// name. Temporaries of that naming that nobody holds are what a save that
+// was killed left behind: they go when the file is next saved. Nothing else
+// is touched, however much it looks like one (a user's ".name.backup").
+constexpr char kTemporaryMark[] = ".tvxsave-";
+
+QByteArray temporaryPrefix(const QByteArray& fileName)
+{
+    return QByteArray(".") + fileName + kTemporaryMark;
+}
+
 void removeStaleTemporaries(const QByteArray& dir, const QByteArray& fileName)
 {
-    const QByteArray prefix = "." + fileName + ".";
+    const QByteArray prefix = temporaryPrefix(fileName);
     DIR* d = ::opendir(dir.constData());
     if (!d)
         return;
@@ -67,13 +76,14 @@ void removeStaleTemporaries(const QByteArray& dir, const QByteArray& fileName)
 }
 } // namespace
 
-bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly)
+namespace {
+bool writeWhole(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly, bool keepTail)
 {
     const QFileInfo info(path);
     if (info.fileName().isEmpty())
         return fail(err, FileError::make(52));
     const QByteArray dir = QFile::encodeName(info.absolutePath());
-    QByteArray tmpl = dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    QByteArray tmpl = dir + "/" + temporaryPrefix(QFile::encodeName(info.fileName())) + "XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0)
         return fail(err, FileError::fromErrno(errno == ENOENT ? ENOTDIR : errno));
@@ -97,17 +107,49 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err
 
     constexpr qint64 kChunk = 4096;
     qint64 done = 0;
-    while (done < data.size()) {
-        const qint64 n = std::min(kChunk, data.size() - done);
-        if (failureHook() && !failureHook()(done + n))
-            return abandon(ENOSPC);
-        const ssize_t w = ::write(fd, data.constData() + done, static_cast<size_t>(n));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(errno);
+    // Writes the bytes at the end of what is written so far; 0 or an errno.
+    auto put = [&](const char* bytes, qint64 size) {
+        qint64 at = 0;
+        while (at < size) {
+            const qint64 n = std::min(kChunk, size - at);
+            if (failureHook() && !failureHook()(done + n))
+                return ENOSPC;
+            const ssize_t w = ::write(fd, bytes + at, static_cast<size_t>(n));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            at += w;
+            done += w;
         }
-        done += w;
+        return 0;
+    };
+    if (const int e = put(data.constData(), data.size()))
+        return abandon(e);
+    if (keepTail) {
+        // The old file's bytes past the new start follow as they were.
+        QFile old;
+        FileError oe;
+        if (openUserFile(old, path, std::numeric_limits<qint64>::max(), &oe) && old.size() > data.size()) {
+            if (!old.seek(data.size()))
+                return abandon(EIO);
+            for (;;) {
+                errno = 0;
+                const QByteArray piece = old.read(64 * 1024);
+                if (old.error() != QFileDevice::NoError)
+                    return abandon(errno ? errno : EIO);
+                if (piece.isEmpty())
+                    break;
+                if (const int e = put(piece.constData(), piece.size()))
+                    return abandon(e);
+            }
+        } else if (oe.failed() && oe.number != 53) {
+            // A file that cannot be read would lose its tail.
+            ::close(fd);
+            ::unlink(tmpl.constData());
+            return fail(err, oe);
+        }
     }
     if (::fsync(fd) != 0)
         return abandon(errno);
@@ -125,6 +167,17 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err
     if (err)
         *err = {};
     return true;
+}
+} // namespace
+
+bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly)
+{
+    return writeWhole(path, data, err, ownerOnly, false);
+}
+
+bool writeFileHead(const QString& path, const QByteArray& data, FileError* err)
+{
+    return writeWhole(path, data, err, false, true);
 }
 
 namespace record {
@@ -150,13 +203,9 @@ QString decodeText(QByteArrayView record)
     return fromCp1252(record.data() + 2, avail);
 }
 
-bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err, qint64 maxBytes)
+namespace {
+void decodeTexts(const QByteArray& data, int recLen, int minCount, QStringList& out)
 {
-    QByteArray data;
-    if (maxBytes < 0)
-        maxBytes = static_cast<qint64>(recLen) * minCount;
-    if (!readUserFile(path, maxBytes, data, err))
-        return false;
     out.clear();
     const qsizetype whole = data.size() / recLen;
     const qsizetype count = std::max<qsizetype>(whole + (data.size() % recLen ? 1 : 0), minCount);
@@ -168,12 +217,32 @@ bool readTextFile(const QString& path, int recLen, int minCount, QStringList& ou
         else
             out.append(decodeText(QByteArrayView(data).sliced(off, std::min<qsizetype>(recLen, data.size() - off))));
     }
+}
+} // namespace
+
+bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err, qint64 maxBytes)
+{
+    QByteArray data;
+    if (maxBytes < 0)
+        maxBytes = static_cast<qint64>(recLen) * minCount;
+    if (!readUserFile(path, maxBytes, data, err))
+        return false;
+    decodeTexts(data, recLen, minCount, out);
     if (err)
         *err = {};
     return true;
 }
 
-bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err)
+bool readTextFileHead(const QString& path, int recLen, int count, QStringList& out, bool* more, FileError* err)
+{
+    QByteArray data;
+    if (!readUserFileHead(path, static_cast<qint64>(recLen) * count, data, more, err))
+        return false;
+    decodeTexts(data, recLen, count, out);
+    return true;
+}
+
+bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err, bool keepTail)
 {
     QByteArray data;
     data.reserve(records.size() * recLen);
@@ -183,7 +252,7 @@ bool writeTextFile(const QString& path, int recLen, const QStringList& records, 
             return false;
         data += rec;
     }
-    return writeFileAtomic(path, data, err);
+    return keepTail ? writeFileHead(path, data, err) : writeFileAtomic(path, data, err);
 }
 
 QByteArray padField(QStringView text, int width)

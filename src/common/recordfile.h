@@ -37,9 +37,14 @@ QString decodeText(QByteArrayView record);
 // maxBytes stands for minCount records, the size of a file of that kind.
 bool readTextFile(const QString& path, int recLen, int minCount, QStringList& out, FileError* err,
                   qint64 maxBytes = -1);
+// The first count records of a file of any size (fewer records read as
+// empty); more tells whether the file holds bytes past them.
+bool readTextFileHead(const QString& path, int recLen, int count, QStringList& out, bool* more, FileError* err);
 // Writes the records in order as a whole new file. Every record is checked
-// before anything is written.
-bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err);
+// before anything is written. With keepTail, whatever the file held past
+// the records' length stays after them as it was.
+bool writeTextFile(const QString& path, int recLen, const QStringList& records, FileError* err,
+                   bool keepTail = false);
 
 // Fixed-field records.
 QByteArray padField(QStringView text, int width); // cut or blank-padded
@@ -61,6 +66,9 @@ bool putRecord(const QString& path, int recLen, qint64 maxBytes, int recNo, cons
 // The new file keeps the old file's mode; ownerOnly makes it readable and
 // writable by its owner only, from before the first byte is written.
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly = false);
+// The same, but data only replaces the file's first data.size() bytes:
+// whatever the file holds past them follows in the new file as it was.
+bool writeFileHead(const QString& path, const QByteArray& data, FileError* err);
 
 // Test seam: when set, called with the number of bytes about to be written in
 // each chunk's end offset; returning false makes that write fail with 61.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,27 @@ bool readUserFile(const QString& path, qint64 maxBytes, QByteArray& out, FileErr
 {
     QFile file;
     return openUserFile(file, path, maxBytes, err) && readOpenUserFile(file, maxBytes, out, err);
+}
+
+bool readUserFileHead(const QString& path, qint64 maxBytes, QByteArray& out, bool* more, FileError* err)
+{
+    QFile file;
+    if (!openUserFile(file, path, std::numeric_limits<qint64>::max(), err))
+        return false;
+    QByteArray data;
+    while (data.size() < maxBytes) {
+        errno = 0;
+        const QByteArray piece = file.read(std::min<qint64>(64 * 1024, maxBytes - data.size()));
+        if (file.error() != QFileDevice::NoError)
+            return fail(err, FileError::fromDevice(file, errno));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
+    if (more)
+        *more = data.size() == maxBytes && !file.read(1).isEmpty();
+    out = std::move(data);
+    return succeed(err);
 }
 
 QPixmap readUserPicture(const QString& path, qint64 maxBytes)

@@ -29,6 +29,12 @@ bool readOpenUserFile(QFile& file, qint64 maxBytes, QByteArray& out, FileError* 
 // Both: the whole content of the file at path.
 bool readUserFile(const QString& path, qint64 maxBytes, QByteArray& out, FileError* err);
 
+// The first maxBytes bytes of the file at path (all of a shorter one), for
+// files of fixed-length records whose reader takes only the records it
+// knows: the file's size is no bar. more tells whether the file holds
+// bytes past them. Only a regular file is read.
+bool readUserFileHead(const QString& path, qint64 maxBytes, QByteArray& out, bool* more, FileError* err);
+
 // The pictures the windows show from the program folder are optional: one
 // that is refused, or that is no picture, reads as an empty pixmap.
 constexpr qint64 kMaxProgramPictureBytes = 16 * 1024 * 1024;

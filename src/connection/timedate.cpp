@@ -1,6 +1,7 @@
 #include "connection/timedate.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/stepwindow.h"
 #include "common/dialogs.h"
@@ -404,6 +405,10 @@ void Timedate::saveall_Click()
         return;
     }
     if (!calendarCheck())
+        return;
+    // As a data-set window's Send: without a board file the window stays in
+    // edit mode and nothing is sent.
+    if (jobstore::refuseWithoutBoardFile())
         return;
     // Sends every loaded window, this one's clock, flag and country among them.
     form1().savetoboard();

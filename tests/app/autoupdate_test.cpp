@@ -2,6 +2,7 @@
 // simulated board.
 
 #include "app/fakedataset.h"
+#include "app/form1.h"
 #include "app/refresh.h"
 #include "link/tcpclient.h"
 #include "support/linkfixture.h"
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -54,6 +56,10 @@ protected:
         Form1& f = form1();
         f.online = 1;
         f.udstop = true;
+        // A job's board file is open: the refresh and the sends need one.
+        ASSERT_TRUE(QDir(home()).mkpath("Site"));
+        ASSERT_TRUE(QFile(homeFile("Site/board1.KVL")).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(form1().openBoardFile(homeFile("Site/board1.KVL")));
         // The board takes holidays (24) and lead-lag data (64).
         for (int cmd : {24, 64, 66})
             board->commands().add(cmd, [this, cmd](boardsim::Board&, const boardsim::Request&) {

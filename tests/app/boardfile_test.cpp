@@ -303,36 +303,74 @@ TEST_F(BoardFileTest, NoOpenBoardFileIsABadFileNumber)
               (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
 }
 
-TEST_F(BoardFileTest, OpeningCreatesAMissingFileAndAFailedOpenKeepsTheOpenOne)
+TEST_F(BoardFileTest, OpeningNeverMakesAMissingFileAndAFailedOpenKeepsTheOpenOne)
 {
     writeBytes(path, {});
     Form1& f = form1();
     ASSERT_TRUE(f.openBoardFile(path));
     const QString other = homeFile("Plant A/board2.KVL");
+    writeBytes(other, {});
     ASSERT_TRUE(f.openBoardFile(other));
-    EXPECT_TRUE(QFile::exists(other));
-    EXPECT_EQ(readBytes(other).size(), 0);
     FileError err;
     EXPECT_FALSE(f.openBoardFile(homeFile("Plant A"), &err)); // a directory
     EXPECT_EQ(err.number, 75);
     EXPECT_FALSE(f.openBoardFile(homeFile("missing/board1.KVL"), &err));
     EXPECT_TRUE(err.failed());
+    // A board file that has gone (deleted, renamed) is not made anew.
+    const QString gone = homeFile("Plant A/board6.KVL");
+    EXPECT_FALSE(f.openBoardFile(gone, &err));
+    EXPECT_EQ(err.number, 53);
+    EXPECT_FALSE(QFile::exists(gone));
     EXPECT_TRUE(f.boardFileOpen());
     EXPECT_EQ(f.boardFilePath(), other);
 
-    // A FIFO, a link to a device and a file larger than a board file are
-    // refused at once.
+    // A FIFO and a link to a device are refused at once.
     const QString fifo = homeFile("Plant A/board3.KVL");
     ASSERT_TRUE(makeFifo(fifo));
     const QString zero = homeFile("Plant A/board4.KVL");
     ASSERT_TRUE(makeDeviceLink(zero));
-    const QString big = homeFile("Plant A/board5.KVL");
-    ASSERT_TRUE(makeSizedFile(big, 1695 * 128 + 1));
-    for (const auto& [file, number] : {std::pair{fifo, 75}, std::pair{zero, 75}, std::pair{big, 7}}) {
+    for (const QString& file : {fifo, zero}) {
         EXPECT_FALSE(f.openBoardFile(file, &err)) << file.toStdString();
-        EXPECT_EQ(err.number, number) << file.toStdString();
+        EXPECT_EQ(err.number, 75) << file.toStdString();
     }
     EXPECT_EQ(f.boardFilePath(), other);
+}
+
+// A board file longer than 1695 records opens with its first 1695 and says
+// once that the rest was not read; a save keeps the rest as it was.
+TEST_F(BoardFileTest, AnOverSizeFileOpensWithItsFirstRecordsAndSavesKeepItsTail)
+{
+    QByteArray file(1695 * 128, '\0');
+    file.replace(0, 128, rawRecord("12"));
+    file.replace(1694 * 128, 128, rawRecord("last"));
+    const QByteArray tail = rawRecord("record 1696") + "and odd bytes";
+    writeBytes(path, file + tail);
+    Form1& f = form1();
+    ASSERT_TRUE(openAndRead());
+    EXPECT_EQ(f.dbdata.size(), 1695);
+    EXPECT_EQ(f.dbdata[0], "12");
+    EXPECT_EQ(f.dbdata[1694], "last");
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Board File board1.KVL Is Longer Than A Board File: Only Its First 1695 Records Were "
+                          "Read, And The Rest Is Kept As It Is"});
+
+    Dialogs::clear();
+    f.dbdata[1] = "5";
+    EXPECT_TRUE(f.dbsave());
+    EXPECT_TRUE(f.dbsave());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    const QByteArray after = readBytes(path);
+    EXPECT_EQ(recordAt(after, 1), rawRecord("12"));
+    EXPECT_EQ(recordAt(after, 2), rawRecord("5"));
+    EXPECT_EQ(after.mid(1695 * 128), tail);
+
+    // A file far past any board file's size reads just as quickly.
+    const QString huge = homeFile("Plant A/board7.KVL");
+    ASSERT_TRUE(makeSizedFile(huge, qint64(1) << 32));
+    Dialogs::clear();
+    ASSERT_TRUE(f.openBoardFile(huge));
+    EXPECT_TRUE(f.dbopen());
+    EXPECT_EQ(Dialogs::shownTexts().size(), 1);
 }
 
 TEST_F(BoardFileTest, OpeningFeedsTheSensorSetupWithoutTouchingAClosedSensorWindow)

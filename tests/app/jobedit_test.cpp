@@ -1,8 +1,10 @@
 // The "Edit Job" window: adding, deleting and renaming board files and
 // renaming job directories.
 
+#include "app/form1.h"
 #include "app/jobdirlist.h"
 #include "app/jobedit.h"
+#include "app/openjob.h"
 #include "app/qa.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -18,6 +20,9 @@ using namespace tvx;
 using tvx::test::WindowTest;
 
 namespace {
+
+const char* const kNameRule =
+    "A Job Name May Hold At Most 32 Characters Of The Windows Character Set, With No Blank At Its Start Or End";
 
 class JobEditTest : public WindowTest {
 protected:
@@ -103,6 +108,36 @@ TEST_F(JobEditTest, DeleteRenamesTheBoardFileToDVL)
     QFile b3(homeFile("Plant A/board3.KVL"));
     ASSERT_TRUE(b3.open(QIODevice::ReadOnly));
     EXPECT_EQ(b3.readAll(), "board3.KVL");
+}
+
+// The main window's board-file list shows what is on disk after Edit Job,
+// and a click on a name whose file has gone says so and makes nothing.
+TEST_F(JobEditTest, ADeletedBoardFileLeavesTheMainListAndStaysGone)
+{
+    Form1& f = form1();
+    openjob().jobpath = homeFile("Plant A");
+    f.getpath();
+    ASSERT_EQ(f.jobfile()->listCount(), 3);
+    JobEdit& e = pick("Plant A", "board3.KVL");
+    e.deletebrd()->click();
+    ASSERT_EQ(files("Plant A"), (QStringList{"board1.KVL", "board2.KVL", "board3.DVL"}));
+    e.editxit()->click();
+    EXPECT_EQ(f.jobfile()->listCount(), 2);
+    EXPECT_EQ(f.jobfile()->fileName(1), "board2.KVL");
+
+    // board2.KVL goes while the list still names it.
+    ASSERT_TRUE(QFile::remove(homeFile("Plant A/board2.KVL")));
+    Dialogs::clear();
+    f.filecnt = 1;
+    f.filechange();
+    EXPECT_FALSE(QFile::exists(homeFile("Plant A/board2.KVL")));
+    EXPECT_FALSE(f.boardFileOpen());
+    const QStringList shown = Dialogs::shownTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("Board File " + homeFile("Plant A/board2.KVL") +
+                                  " Was Not Opened: The File Is Missing"))
+        << shown[0].toStdString();
+    EXPECT_EQ(files("Plant A"), (QStringList{"board1.KVL", "board3.DVL"}));
 }
 
 TEST_F(JobEditTest, AddCreatesTheNextBoardFileEmpty)
@@ -212,8 +247,13 @@ TEST_F(JobEditTest, RefusedJobNames)
         {"Plant A", "Plant C", "Invalid File Name"},
         {"Plant A", "../Plant X", "Invalid File Name"},
         {"Plant A", "..", "Invalid File Name"},
-        {"Plant A", QString(51, QChar('z')), "Invalid File Name"},
         {nullptr, "Renamed", "Invalid File Name"},
+        // The names the New Job window refuses, refused with its words.
+        {"Plant A", QString(51, QChar('z')), "Job Name to is Long"},
+        {"Plant A", QString(33, QChar('z')), kNameRule},
+        {"Plant A", "Plant B ", kNameRule},
+        {"Plant A", " Plant B", kNameRule},
+        {"Plant A", QString::fromUtf8("Plant \u03a9"), kNameRule}, // no Windows-1252 byte
     };
     for (const Case& c : cases) {
         Dialogs::clear();

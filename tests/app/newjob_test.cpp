@@ -228,6 +228,7 @@ TEST_F(NewJobTest, ExitLeavesWithoutCreatingAnything)
 {
     Form1& f = form1();
     ASSERT_TRUE(QDir(home()).mkdir("Old"));
+    ASSERT_TRUE(QFile(homeFile("Old/board1.KVL")).open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.openBoardFile(homeFile("Old/board1.KVL")));
     f.sysmode = 1;
     QA& q = fill("Plant A", "3");

@@ -12,6 +12,7 @@
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "shell/menus.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
@@ -299,11 +300,11 @@ TEST_F(PrintJobTest, AllFilesGoOnAfterAFailedReport)
 
 TEST_F(PrintJobTest, AllFilesNameEachBoardFileThatCannotBeOpened)
 {
-    // Boards 1 and 2 have grown past the size of a board file.
+    // Boards 1 and 2 have been replaced by links to a device.
     openBoard(3);
     Dialogs::clear();
     for (int b : {1, 2})
-        ASSERT_TRUE(QFile::resize(boardPath(b), qint64(jobstore::kRecordLength) * jobstore::kRecordCount + b));
+        ASSERT_TRUE(QFile::remove(boardPath(b)) && test::makeDeviceLink(boardPath(b)));
     Dialogs::queueFile(outFile("job1.txt"));
     print({"allfiles"});
     EXPECT_FALSE(QFile::exists(outFile("job1_board1.txt")));
@@ -311,8 +312,8 @@ TEST_F(PrintJobTest, AllFilesNameEachBoardFileThatCannotBeOpened)
     EXPECT_TRUE(QFile::exists(outFile("job1_board3.txt")));
     const QStringList texts = Dialogs::shownTexts();
     ASSERT_GE(texts.size(), 4);
-    EXPECT_TRUE(texts[0].contains("Board File " + boardPath(1) + " Was Not Opened: It Is Too Large"));
-    EXPECT_TRUE(texts[1].contains("Board File " + boardPath(2) + " Was Not Opened: It Is Too Large"));
+    EXPECT_TRUE(texts[0].contains("Board File " + boardPath(1) + " Was Not Opened: It Is Not A Regular File"));
+    EXPECT_TRUE(texts[1].contains("Board File " + boardPath(2) + " Was Not Opened: It Is Not A Regular File"));
     EXPECT_EQ(texts[texts.size() - 2], "No Report Was Written For:\r\nboard1.KVL\r\nboard2.KVL");
     EXPECT_EQ(texts.back(), "Print To File Complete");
     EXPECT_EQ(form1().boardFilePath(), boardPath(3));

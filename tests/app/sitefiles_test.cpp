@@ -577,6 +577,30 @@ TEST_F(LookupTest, SaveAfterLookupWritesTheFoundRecord)
     EXPECT_EQ(readFile(portPath()), somePortBytes());
 }
 
+// A save writes only the fields the user changed, into the bytes the record
+// has on disk: fields never given a value keep their NULs, and a site name
+// that changed elsewhere meanwhile is not written into this site's place.
+TEST_F(LookupTest, SaveWritesOnlyWhatChangedInTheFoundRecord)
+{
+    QByteArray stored = siteBytes("Plant A", "555-0101", "9600", "192.168.1.20", "4801");
+    stored.replace(32, 32, QByteArray(32, '\0')); // phone never given
+    stored.replace(106, 32, QByteArray("4801") + QByteArray(28, '\0'));
+    writeSites({stored, siteBytes("Plant B", "", "2400", "", "4765")});
+    const QByteArray before = readFile(sitePath());
+    ASSERT_EQ(dir.findsysname("Plant A", QString()).outcome, SiteDirectory::Lookup::Found);
+
+    bool written = true;
+    EXPECT_TRUE(dir.savecommdat({"Plant B", "9600", "192.168.1.20", "", "4801"}, somePorts(), nullptr, &written));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(sitePath()), before);
+
+    EXPECT_TRUE(dir.savecommdat({"Plant B", "19200", "192.168.1.20", "", "4801"}, somePorts(), nullptr, &written));
+    EXPECT_TRUE(written);
+    QByteArray expected = stored;
+    expected.replace(64, 10, pad("19200", 10));
+    EXPECT_EQ(readFile(sitePath()), expected + before.mid(138));
+}
+
 TEST_F(LookupTest, SaveAfterAFruitlessLookupAppendsOnlyWhileNothingFollows)
 {
     // A lookup that adds nothing leaves the place after the last record.

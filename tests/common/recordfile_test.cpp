@@ -146,8 +146,9 @@ TEST(RecordFile, FixedFieldRecords)
     EXPECT_EQ(readBytes(path), QByteArray(138, 'a') + QByteArray(138, 'b'));
 }
 
-// Temporaries of the file's own naming that no save holds are what killed
-// saves left: the next save of that file removes them, and nothing else.
+// Temporaries of the program's own naming that no save holds are what
+// killed saves left: the next save of that file removes them, and nothing
+// else, however much it looks like one (a user's hidden backup).
 TEST(RecordFile, ASaveRemovesStaleTemporariesOfItsFile)
 {
     QTemporaryDir dir;
@@ -156,18 +157,20 @@ TEST(RecordFile, ASaveRemovesStaleTemporariesOfItsFile)
         QFile f(dir.filePath(name));
         return f.open(QIODevice::WriteOnly) && f.write("partial") == 7;
     };
-    const QStringList stale = {".board1.KVL.a1B2c3", ".board1.KVL.ZZZZZZ"};
-    const QStringList others = {".board1.KVL.a1B2c",  ".board1.KVL.a1B2c3x", ".board2.KVL.a1B2c3",
-                                "board1.KVL.a1B2c3",  ".board1.KVL.a1-2c3",  ".board1.KVLXa1B2c3",
-                                ".board1.KVL.held01"};
+    const QStringList stale = {".board1.KVL.tvxsave-a1B2c3", ".board1.KVL.tvxsave-ZZZZZZ"};
+    const QStringList others = {".board1.KVL.backup",          ".board1.KVL.a1B2c3",
+                                ".board1.KVL.tvxsave-a1B2c",   ".board1.KVL.tvxsave-a1B2c3x",
+                                ".board2.KVL.tvxsave-a1B2c3",  "board1.KVL.tvxsave-a1B2c3",
+                                ".board1.KVL.tvxsave-a1-2c3",  ".board1.KVLXtvxsave-a1B2c3",
+                                ".board1.KVL.tvxsave-held01"};
     for (const QString& n : stale + others)
         ASSERT_TRUE(make(n)) << n.toStdString();
     // A save still running in another program holds its temporary.
-    QFile held(dir.filePath(".board1.KVL.held01"));
+    QFile held(dir.filePath(".board1.KVL.tvxsave-held01"));
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
     ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     // A link of that naming is not followed.
-    ASSERT_TRUE(QFile::link(dir.filePath("target"), dir.filePath(".board1.KVL.link01")));
+    ASSERT_TRUE(QFile::link(dir.filePath("target"), dir.filePath(".board1.KVL.tvxsave-link01")));
     ASSERT_TRUE(make("target"));
 
     ASSERT_TRUE(writeFileAtomic(path, "whole", nullptr));
@@ -176,7 +179,8 @@ TEST(RecordFile, ASaveRemovesStaleTemporariesOfItsFile)
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(n))) << n.toStdString();
     for (const QString& n : others)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(n))) << n.toStdString();
-    EXPECT_TRUE(QFileInfo(dir.filePath(".board1.KVL.link01")).isSymLink());
+    EXPECT_EQ(readBytes(dir.filePath(".board1.KVL.backup")), "partial");
+    EXPECT_TRUE(QFileInfo(dir.filePath(".board1.KVL.tvxsave-link01")).isSymLink());
     EXPECT_EQ(readBytes(dir.filePath("target")), "partial");
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.size(), others.size() + 3); // the others, the link, its target and the file

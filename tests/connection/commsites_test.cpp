@@ -5,7 +5,9 @@
 
 #include "support/commfixture.h"
 
+#include "app/jobdirlist.h"
 #include "app/openjob.h"
+#include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/autotype.h"
 #include "setup/schedules/holiday.h"
@@ -176,6 +178,50 @@ TEST_F(CommSites, SaveBeforeAnyLookupKeepsOtherSites)
     EXPECT_EQ(file("systemdat.txt"), sites);
 }
 
+// On line with Plant A, the toolbar's Open Job picks Plant B; the connection
+// window still holds Plant A's record. Its Exit writes Plant A's record only
+// with what the user changed in it, and Plant B's name goes nowhere.
+TEST_F(CommSites, AJobPickedElsewhereIsNeverWrittenIntoAnotherSitesPlace)
+{
+    const QByteArray plantA = site("Plant A", "555-0101", "9600", "127.0.0.1", "4801");
+    const QByteArray plantB = site("Plant B", "555-0102", "9600", "127.0.0.1", "4802");
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "phone changed" : "nothing changed");
+        put("systemdat.txt", plantA + plantB);
+        job("Plant A");
+        job("Plant B");
+        Form1& f = form1();
+        f.qconflg = true;
+        f.online = 0;
+        Comm& c = window();
+        const auto items = c.syslist()->findItems("Plant A", Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        c.syslist()->setCurrentItem(items.first());
+        c.syslist_Click();
+        ASSERT_EQ(c.Phonenum()->text(), "555-0101");
+        f.online = 1;
+
+        OpenJob& oj = openjob();
+        JobDirList* dirs = oj.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == "Plant B")
+                dirs->setPath(dirs->entryPath(i));
+        oj.jobfile()->setListIndex(0);
+        oj.jobfile_Click();
+        oj.ojapply_Click();
+        ASSERT_EQ(oj.systemname, "Plant B");
+        ASSERT_EQ(f.boardFilePath(), homeFile("Plant B/board1.KVL"));
+
+        if (changed)
+            c.Phonenum()->setText("555-0199");
+        c.commdone_Click();
+        EXPECT_FALSE(c.isLoaded());
+        EXPECT_EQ(file("systemdat.txt"),
+                  (changed ? site("Plant A", "555-0199", "9600", "127.0.0.1", "4801") : plantA) + plantB);
+        f.online = 0;
+    }
+}
+
 TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
 {
     twoSites();
@@ -207,8 +253,6 @@ TEST_F(CommSites, ASiteWhoseBoardFileCannotOpenLeavesNoBoardFileToSaveInto)
         const char* reason; // what it says is wrong
     };
     const Case cases[] = {
-        {"too large", [](const QString& d) { return makeSizedFile(d + "/board1.KVL", 216961); },
-         "Plant B/board1.KVL", "It Is Too Large (216961 Bytes, At Most 216960)"},
         {"link to a device", [](const QString& d) { return makeDeviceLink(d + "/board1.KVL"); },
          "Plant B/board1.KVL", "It Is Not A Regular File"},
         // Neither is listed as a board file.

@@ -3,11 +3,14 @@
 
 #include "support/linkfixture.h"
 
+#include "app/form1.h"
 #include "app/openjob.h"
 #include "common/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,6 +24,10 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
+        // A job's board file is open: the refresh and the sends need one.
+        ASSERT_TRUE(QDir(home()).mkpath("Site"));
+        ASSERT_TRUE(QFile(homeFile("Site/board1.KVL")).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(form1().openBoardFile(homeFile("Site/board1.KVL")));
         timedate().load();
     }
     QLineEdit* box(const char* name) { return timedate().control<QLineEdit>(QString::fromLatin1(name)); }
@@ -208,6 +215,22 @@ TEST_F(ClockWindow, EditCycleSendsClockFlagAndCountry)
     EXPECT_EQ(board->peek(Timedate::kCountryCell), 2);
     timedate().unload();
     EXPECT_TRUE(form1().udstop);
+}
+
+// With no board file open the board last open is not the current one: the
+// send is refused as a data-set window's Send is, and edit mode is kept.
+TEST_F(ClockWindow, SendWithoutABoardFileSendsNothing)
+{
+    form1().closeBoardFile();
+    type("09", "30", "04", "12", "24", "3");
+    timedate().saveall_Click();
+    board->clearLog();
+    Dialogs::clear();
+    timedate().saveall_Click();
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts(),
+              (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
+    EXPECT_EQ(timedate().control<QPushButton>("saveall")->text(), "Send To Controller");
 }
 
 TEST_F(ClockWindow, NoCountryGoesOutAs255)

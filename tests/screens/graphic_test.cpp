@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -42,6 +43,10 @@ protected:
         screens::registerWindows();
         livedata::setLiveData([this] { return &live; });
         openjob().jobpath = home();
+        // A job's board file is open: the refresh and the sends need one.
+        ASSERT_TRUE(QDir(home()).mkpath("Site"));
+        ASSERT_TRUE(QFile(homeFile("Site/board1.KVL")).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(form1().openBoardFile(homeFile("Site/board1.KVL")));
         form1().setAddressbox(QStringLiteral("3"));
         Dialogs::clear();
     }

@@ -179,8 +179,8 @@ static bool boardHasUnsavedChanges()
         return false;
     QStringList disk;
     FileError err;
-    if (!record::readTextFile(f.boardFilePath(), jobstore::kRecordLength, f.dbdata.size(), disk, &err,
-                              qint64(jobstore::kRecordLength) * jobstore::kRecordCount))
+    if (!record::readTextFileHead(f.boardFilePath(), jobstore::kRecordLength, jobstore::kRecordCount, disk,
+                                  nullptr, &err))
         return true;
     if (disk.mid(0, f.dbdata.size()) != f.dbdata)
         return true;

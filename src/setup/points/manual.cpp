@@ -1,6 +1,7 @@
 #include "setup/points/manual.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/titles.h"
 #include "common/numtext.h"
@@ -219,6 +220,9 @@ void Manual::disman()
 
 void Manual::command(int n, int state)
 {
+    // No board file open: the board last open is not the current one.
+    if (jobstore::refuseWithoutBoardFile())
+        return;
     // Only a set read from the board now addressed goes out.
     if (!haveSet_ || setAddress_ != frameHeader().address) {
         if (!readSet())
@@ -305,7 +309,9 @@ void registerManual()
         m.nosendflg = true;
         m.forgetSet();
         m.manOption(1)->setChecked(true);
-        m.manreceive();
+        // No board file open: no board to read the set from.
+        if (f.boardFileOpen())
+            m.manreceive();
         m.mandisplay();
         m.manassignout();
         m.showModal(&f);

@@ -1,6 +1,7 @@
 #include "setup/schedules/timeoverride.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/titles.h"
 #include "common/entrybox.h"
@@ -209,6 +210,10 @@ void Timeoverride::receiveDataSet()
 
 void Timeoverride::secondEditPress()
 {
+    // As a data-set window's Send: without a board file the window stays in
+    // edit mode and nothing is sent.
+    if (jobstore::refuseWithoutBoardFile())
+        return;
     form1().savetoboard();
     if (!isLoaded())
         return;

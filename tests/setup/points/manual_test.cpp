@@ -3,6 +3,7 @@
 
 #include "support/setupfixture.h"
 
+#include "app/jobstore.h"
 #include "app/openers.h"
 #include "boardsim/commands_manual.h"
 #include "boardsim/commands_status.h"
@@ -157,6 +158,27 @@ TEST_F(ManualWindow, ASwitchToAnotherBoardReadsItsSetBeforeSending)
         EXPECT_EQ(board->requests(),
                   (QList<QByteArray>{wire(2, 48, {}), wire(2, 47, bytesOf({1, 0, 0, 0, 3, 3, 3, 3, 1}))}));
     });
+}
+
+// After a switch to a board file that could not be opened there is no
+// board to act on: the opening reads nothing, a click is refused as a Send
+// is, and the refresh reads nothing.
+TEST_F(ManualWindow, AfterAFailedSwitchNothingGoesToTheBoard)
+{
+    ASSERT_TRUE(QDir(home()).mkpath("Site/board2.KVL")); // a folder: it cannot open
+    EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/board2.KVL"), "board2.KVL"));
+    ASSERT_FALSE(form1().boardFileOpen());
+    board->clearLog();
+    openAnd([&] {
+        EXPECT_TRUE(board->requests().isEmpty());
+        Dialogs::clear();
+        button("twoon")->click();
+        EXPECT_EQ(Dialogs::shownTexts(),
+                  (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
+        form1().autoupdate();
+        EXPECT_TRUE(board->requests().isEmpty());
+    });
+    EXPECT_EQ(board->readMemory(boardsim::kManualMemory, 9), bytesOf({1, 3, 3, 3, 3, 3, 3, 3, 3}));
 }
 
 struct StatusCase {

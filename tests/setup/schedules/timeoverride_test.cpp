@@ -3,6 +3,7 @@
 
 #include "support/setupfixture.h"
 
+#include "app/jobstore.h"
 #include "app/openers.h"
 #include "boardsim/commands_overrides.h"
 #include "setup/schedules/timeoverride.h"
@@ -56,6 +57,24 @@ TEST_F(TimeoverrideWindow, EditAndSendCarriesTheMinutes)
     EXPECT_EQ(frames[0], bytesOf({0x05, 0x01, 0x2D, 0x09, 0x01, 0x07, 0x96, 0, 0, 0, 0, 0, 0, 0xDD, 0x03}));
     EXPECT_EQ(w.saveall()->text(), "Edit");
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+}
+
+// With no board file open (a switch to one that could not be opened), Send
+// is refused as a data-set window's Send is: nothing goes to the board and
+// the window stays in edit mode.
+TEST_F(TimeoverrideWindow, SendWithoutABoardFileSendsNothing)
+{
+    ASSERT_TRUE(QDir(home()).mkpath("Site/board2.KVL")); // a folder: it cannot open
+    EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/board2.KVL"), "board2.KVL"));
+    w.saveall()->click();
+    w.timoText(2)->setText("7");
+    board->clearLog();
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts(),
+              (QStringList{"Bad Filename or Number", "File Error 52   Bad file name or number"}));
+    EXPECT_EQ(w.saveall()->text(), "Send To Controller");
 }
 
 TEST_F(TimeoverrideWindow, RefusedMinutes)
