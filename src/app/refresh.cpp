@@ -164,7 +164,9 @@ void readHeater(DataSetWindow& w)
         form6().tvxreceive();
         if (!w.isLoaded())
             return;
-        w.run(QStringLiteral("tvxdisplay"));
+        // Edit pressed while the read waited: the boxes are the user's now.
+        if (w.intVariable(QStringLiteral("tolvanexstop")) == 0)
+            w.run(QStringLiteral("tvxdisplay"));
         refresh::markIdle(button("exitall"));
         button("saveall")->setEnabled(true);
         f.updone = false;

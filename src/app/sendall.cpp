@@ -17,6 +17,8 @@
 
 namespace tvx {
 
+const QString Form1::kSendWaits = QStringLiteral("Send Waiting For The Link...");
+
 namespace {
 
 // How send-all sends one window.
@@ -71,12 +73,60 @@ bool linkFailed()
 
 void Form1::savetoboard()
 {
-    // A send asked for while another exchange waits for its reply (a refresh
-    // read of a slow or silent board) goes out as soon as that wait is over.
-    if (form6().busy()) {
-        form6().whenIdle([this] { savetoboard(); });
-        return;
+    sendAtPress({}, {});
+}
+
+bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
+{
+    Form6& f6 = form6();
+    if (!f6.busy()) {
+        if (first)
+            first();
+        sendAllNow();
+        if (done)
+            done();
+        return true;
     }
+    // Another exchange waits for its reply (a refresh read of a slow or
+    // silent board, the wait after a refusal): the send waits for the line,
+    // in view, and goes to the board of the press or nowhere.
+    const QString file = boardFilePath_;
+    const std::uint8_t address = frameHeader().address;
+    auto notSent = [this, done] {
+        sendWaiting_ = false;
+        lastSendFailed_ = true;
+        setPanel(2, QStringLiteral("Data Transfer Failure !!"));
+        Dialogs::message(QStringLiteral("Nothing Was Sent To The Controller Please Try Again!"), MsgButtons::Ok,
+                         MsgIcon::Critical);
+        udstop = true;
+        if (done)
+            done();
+    };
+    auto run = [this, first, done, notSent, file, address] {
+        // The link went down or another board file was opened meanwhile.
+        if (online != 1 || boardFilePath_ != file || frameHeader().address != address) {
+            notSent();
+            return;
+        }
+        sendWaiting_ = false;
+        if (first)
+            first();
+        sendAllNow();
+        if (done)
+            done();
+    };
+    if (!f6.whenIdle(run, notSent)) {
+        notSent(); // another press already waits for the line
+        return false;
+    }
+    udstop = false;
+    sendWaiting_ = true;
+    setPanel(2, kSendWaits);
+    return false;
+}
+
+void Form1::sendAllNow()
+{
     // A board file without a board address has no board to send to.
     if (jobstore::refuseWithoutBoard()) {
         udstop = true;

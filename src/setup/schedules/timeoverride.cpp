@@ -209,12 +209,8 @@ void Timeoverride::receiveDataSet()
 
 void Timeoverride::secondEditPress()
 {
-    form1().savetoboard();
-    if (!isLoaded())
-        return;
-    saveall()->setText(QStringLiteral("Edit"));
-    setValueFramesEnabled(false);
-    editflg = false;
+    // Only sends; the window opens online only.
+    sendFromPress();
 }
 
 bool Timeoverride::closeStep()
