@@ -56,8 +56,8 @@ Alarmstat::Alarmstat() : DataSetPattern(QString::fromLatin1(kName), QStringLiter
 {
     addRoutine(QStringLiteral("alarmsave"), [this] { alarmsave(); });
     addRoutine(QStringLiteral("alarmopen"), [this] { alarmopen(); });
-    addReadRoutine(QStringLiteral("getalmstatus"), [this] { getalmstatus(); });
-    addReadRoutine(QStringLiteral("getalarmtimestamp"), [this] { getalarmtimestamp(); });
+    addRoutine(QStringLiteral("getalmstatus"), [this] { getalmstatus(); });
+    addRoutine(QStringLiteral("getalarmtimestamp"), [this] { getalarmtimestamp(); });
 }
 
 Alarmstat::~Alarmstat() = default;
