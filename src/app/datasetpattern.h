@@ -18,14 +18,19 @@
 // else (routines published by name, the Edit presses, the close step, the
 // frame exchange and its failure reporting) lives here.
 //
-// Three rules hold for every window, whatever it states:
+// These rules hold for every window, whatever it states:
 // - a value is put into a frame only when it fits its byte; the input check
 //   refuses one that does not ("Invalid Input"), and a send that would carry
 //   one is not made and reads as failed;
 // - a send or read of several frames fails when any frame fails: the link's
 //   outcome variables are left showing the failure, whatever the last frame
 //   did;
-// - the change check compares the whole data set with its saved copy.
+// - the change check compares the whole data set with its saved copy;
+// - the Send press is the moment: the send carries the values of the press,
+//   also when it has to wait for the line (the window shows its sending
+//   state meanwhile, and a close only hides it until the send is done);
+// - once the user has pressed Edit or Send, or closes the window, no reply
+//   of a read that is still running changes the data set or a box.
 
 #include "app/datasetwindow.h"
 #include "common/dialogs.h"

@@ -270,6 +270,8 @@ public:
     bool sendAtPress(std::function<void()> first, std::function<void()> done);
     // A send waits for the line.
     bool sendWaiting() const { return sendWaiting_; }
+    // The last press's send-all ran (false: nothing was sent).
+    bool lastSendRan() const { return lastSendRan_; }
     static const QString kSendWaits;
     // Whether the last send-all counted a window as failed.
     bool lastSendFailed() const { return lastSendFailed_; }
@@ -308,6 +310,7 @@ private:
     bool sendFailed_ = false;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;
+    bool lastSendRan_ = false;
     int sendRetry_ = 0;
     void sendAllNow();
 };

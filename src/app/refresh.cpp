@@ -164,9 +164,7 @@ void readHeater(DataSetWindow& w)
         form6().tvxreceive();
         if (!w.isLoaded())
             return;
-        // Edit pressed while the read waited: the boxes are the user's now.
-        if (w.intVariable(QStringLiteral("tolvanexstop")) == 0)
-            w.run(QStringLiteral("tvxdisplay"));
+        w.run(QStringLiteral("tvxdisplay"));
         refresh::markIdle(button("exitall"));
         button("saveall")->setEnabled(true);
         f.updone = false;

@@ -91,24 +91,35 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
     // silent board, the wait after a refusal): the send waits for the line,
     // in view, and goes to the board of the press or nowhere.
     const QString file = boardFilePath_;
-    const std::uint8_t address = frameHeader().address;
-    auto notSent = [this, done] {
-        sendWaiting_ = false;
+    auto tell = [this] {
+        lastSendRan_ = false;
         lastSendFailed_ = true;
         setPanel(2, QStringLiteral("Data Transfer Failure !!"));
         Dialogs::message(QStringLiteral("Nothing Was Sent To The Controller Please Try Again!"), MsgButtons::Ok,
                          MsgIcon::Critical);
+    };
+    auto notSent = [this, done, tell] {
+        sendWaiting_ = false;
+        tell();
         udstop = true;
         if (done)
             done();
     };
-    auto run = [this, first, done, notSent, file, address] {
+    auto run = [this, first, done, notSent, file] {
         // The link went down or another board file was opened meanwhile.
-        if (online != 1 || boardFilePath_ != file || frameHeader().address != address) {
+        if (online != 1 || boardFilePath_ != file) {
             notSent();
             return;
         }
         sendWaiting_ = false;
+        // The exchange that has just ended may have addressed another board
+        // (a zone box, a graphic screen's board): the send goes to the
+        // current one. The link puts the header back afterwards.
+        FrameHeader& h = frameHeader();
+        bool ok = false;
+        const int a = h.adrs.toInt(&ok);
+        if (ok)
+            h.address = static_cast<std::uint8_t>(a);
         if (first)
             first();
         sendAllNow();
@@ -116,7 +127,10 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
             done();
     };
     if (!f6.whenIdle(run, notSent)) {
-        notSent(); // another press already waits for the line
+        // Another press already waits for the line.
+        tell();
+        if (done)
+            done();
         return false;
     }
     udstop = false;
@@ -127,6 +141,7 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
 
 void Form1::sendAllNow()
 {
+    lastSendRan_ = true;
     // A board file without a board address has no board to send to.
     if (jobstore::refuseWithoutBoard()) {
         udstop = true;

@@ -589,6 +589,21 @@ TEST_F(SetpointWhileBusy, ReplyLandingAfterEditChangesNoBoxAndSendCarriesTheType
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
 }
 
+TEST_F(SetpointWhileBusy, StepInEditModeWhileAReadWaitsShowsTheOutputSteppedTo)
+{
+    rec(456) = "33"; // output 2's setpoint in the board file
+    openShown();
+    refreshWithSlowRead({boardsim::Fault::Delay, -1, 1.0}, [&] {
+        w.saveall()->click();
+        type("sotext2", "70.0");
+        w.next();
+    });
+    EXPECT_EQ(w.steps().shown(), 2);
+    EXPECT_EQ(text("sotext2"), "33.0"); // the file's, not the board's
+    w.back();
+    EXPECT_EQ(text("sotext2"), "70.0");
+}
+
 TEST_F(SetpointWindow, LayoutAndScreenshot)
 {
     const char* names[] = {"Boiler", "Chiller", "Tower Fan", "Pump P-1", "Pump P-2", "AHU-1", "AHU-2", "Lights"};

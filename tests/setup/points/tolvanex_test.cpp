@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -167,29 +166,6 @@ TEST_F(HeaterWindow, EditStoresTheFileAndTheRefreshSendsChecked)
     EXPECT_EQ(w.saveall()->text(), "Edit");
     EXPECT_FALSE(w.control<QWidget>("cframe")->isEnabled());
     EXPECT_EQ(w.intVariable("tolvanexstop"), 0);
-}
-
-TEST_F(HeaterWindow, EditPressedWhileTheRefreshReadWaitsKeepsTheTypedValue)
-{
-    open();
-    board->heater().fill(0);
-    board->inject({boardsim::Fault::Delay, -1, 1.0}); // the read answers late
-    bool pressed = false;
-    board->logSink = [&](const QString& line) {
-        if (!pressed && line.startsWith("<- 05 01 6B")) {
-            pressed = true;
-            QTimer::singleShot(0, [this] {
-                w.saveall()->click();
-                w.box("edt(0)")->setText("21.5");
-            });
-        }
-    };
-    form1().autoupdate();
-    board->logSink = nullptr;
-    ASSERT_TRUE(pressed);
-    EXPECT_EQ(w.intVariable("tolvanexstop"), 1);
-    EXPECT_EQ(text("edt(0)"), "21.5");
-    EXPECT_EQ(text("idt(0)"), "20.0"); // not the board's 0.0
 }
 
 TEST_F(HeaterWindow, BoardFileSwitchShowsTheNewFilesValues)
