@@ -266,8 +266,6 @@ Form6::Reservation::Reservation(Form6& link) : f_(link)
 Form6::Reservation::~Reservation()
 {
     --f_.reservations_;
-    // What waited for the line gets it now.
-    f_.runIdleTasks();
 }
 
 // The reservation's own step passes the busy test; while it runs, the
@@ -432,7 +430,8 @@ void Form6::dropWaitingTask()
 
 void Form6::runIdleTasks()
 {
-    // Nothing comes between the frames of a reserved operation.
+    // Nothing comes between the frames of a reserved operation: the task
+    // waits for the first exchange after it.
     if (busy() || reservations_ > 0 || !taskWaiting())
         return;
     // An aborted exchange (a board-file switch) or the end of the run: the
