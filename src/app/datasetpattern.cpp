@@ -61,7 +61,7 @@ QStringList DataSetPattern::dataSet() const
 void DataSetPattern::publishRoutines(const RoutineNames& names)
 {
     addRoutine(prefix_ + QStringLiteral("load"), [this] { sendDataSet(); });
-    addRoutine(prefix_ + QStringLiteral("receive"), [this] { receiveDataSet(); });
+    addReadRoutine(prefix_ + QStringLiteral("receive"), [this] { receiveDataSet(); });
     addRoutine(prefix_ + QStringLiteral("display"), [this] { display(); });
     addRoutine(prefix_ + QStringLiteral("dbload"), [this] { dbload(); });
     addRoutine(prefix_ + QStringLiteral("dbopen"), [this] { dbopen(); });
@@ -72,6 +72,26 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
         addRoutine(names.loadvar, [this] { takeIn(); });
     if (names.inputList)
         addRoutine(QStringLiteral("loadinputlist"), [this] { loadinputlist(); });
+}
+
+void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()> fn)
+{
+    addRoutine(routine, [this, fn = std::move(fn)] {
+        if (readDepth_++ == 0)
+            readMoves_ = moves_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{readDepth_};
+        fn();
+    });
+}
+
+bool DataSetPattern::readOvertaken() const
+{
+    // What the link runs for the user inside a read's wait (the press's
+    // send) is no part of that read.
+    return readDepth_ > 0 && !form6().runningTask() && (moves_ != readMoves_ || holdsUserValues());
 }
 
 // ---------------------------------------------------------------------------
@@ -113,6 +133,11 @@ void DataSetPattern::takeReply(int frameIndex, const TransferArray& rxd)
 void DataSetPattern::display()
 {
     load();
+    // A read the user has overtaken changes no box. (What the user does
+    // while a read waits for its reply, such as a step to another output,
+    // runs with the link busy and shows as usual.)
+    if (readOvertaken() && !form6().busy())
+        return;
     showData();
 }
 
@@ -207,13 +232,21 @@ void DataSetPattern::loadinputlist()
 
 bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLength)
 {
+    // A read the user has overtaken asks the board nothing more.
+    const bool read = readDepth_ > 0 && replyLength > 1 && !form6().runningTask();
+    if (read && readOvertaken())
+        return false;
     FrameHeader& t = frameHeader();
     t.header(txd_, cmd, data.size(), replyLength);
     for (size_t i = 0; i < data.size() && 5 + i < txd_.size(); ++i)
         txd_[5 + i] = static_cast<std::int16_t>(data[i]);
     Form6& f6 = form6();
+    const unsigned moves = moves_;
     f6.sendit(txd_);
     f6.receive(rxd_);
+    // A read's reply that lands after the user moved on is not taken.
+    if (read && (moves != moves_ || readOvertaken()))
+        return false;
     return !f6.failed();
 }
 
@@ -353,6 +386,7 @@ void DataSetPattern::saveall_Click()
 
 void DataSetPattern::firstEditPress()
 {
+    userMoved();
     saveall_->setText(QStringLiteral("Send To Controller"));
     setValueFramesEnabled(true);
     form1().udstop = false; // the periodic refresh leaves the window alone
@@ -369,14 +403,50 @@ void DataSetPattern::secondEditPress()
     if (!storeInBoardFile())
         return;
     savecopy();
-    if (f.online == 1)
-        f.savetoboard();
-    // The send processes events: the window may have been closed meanwhile.
+    if (f.online == 1) {
+        sendFromPress();
+        return;
+    }
+    leaveEditMode();
+    afterSend();
+}
+
+void DataSetPattern::leaveEditMode()
+{
     if (!isLoaded())
         return;
     saveall_->setText(QStringLiteral("Edit"));
     setValueFramesEnabled(false);
     editflg = false;
+}
+
+void DataSetPattern::sendFromPress()
+{
+    // The press is the moment: from here on nothing changes the values the
+    // send carries, neither the user nor a late reply.
+    userMoved();
+    sending_ = true;
+    closedWhileSending_ = false;
+    saveall_->setText(QStringLiteral("Send To Controller"));
+    saveall_->setEnabled(false);
+    setValueFramesEnabled(false);
+    form1().sendAtPress([this] { beforeSend(); }, [this] {
+        sending_ = false;
+        if (!isLoaded())
+            return;
+        saveall_->setEnabled(true);
+        // Closed while the send waited (and not opened again since): it
+        // closes now.
+        const bool closed = closedWhileSending_;
+        closedWhileSending_ = false;
+        if (closed && !isVisible()) {
+            editflg = false;
+            unload(UnloadMode::Code);
+            return;
+        }
+        leaveEditMode();
+        afterSend();
+    });
 }
 
 bool DataSetPattern::storeInBoardFile()
@@ -410,6 +480,14 @@ bool DataSetPattern::Form_QueryUnload(UnloadMode)
     // The close step processes events; a second close meanwhile waits for it.
     if (closing_)
         return false;
+    // The send of the press still goes out: the window goes out of view and
+    // closes once the send is done.
+    if (sending_) {
+        closedWhileSending_ = true;
+        hide();
+        return false;
+    }
+    userMoved();
     closing_ = true;
     const bool close = closeStep();
     closing_ = false;

@@ -18,14 +18,19 @@
 // else (routines published by name, the Edit presses, the close step, the
 // frame exchange and its failure reporting) lives here.
 //
-// Three rules hold for every window, whatever it states:
+// These rules hold for every window, whatever it states:
 // - a value is put into a frame only when it fits its byte; the input check
 //   refuses one that does not ("Invalid Input"), and a send that would carry
 //   one is not made and reads as failed;
 // - a send or read of several frames fails when any frame fails: the link's
 //   outcome variables are left showing the failure, whatever the last frame
 //   did;
-// - the change check compares the whole data set with its saved copy.
+// - the change check compares the whole data set with its saved copy;
+// - the Send press is the moment: the send carries the values of the press,
+//   also when it has to wait for the line (the window shows its sending
+//   state meanwhile, and a close only hides it until the send is done);
+// - once the user has pressed Edit or Send, or closes the window, no reply
+//   of a read that is still running changes the data set or a box.
 
 #include "app/datasetwindow.h"
 #include "common/dialogs.h"
@@ -82,6 +87,9 @@ public:
     std::uint8_t errflg = 0;
     bool dirtyflg = false;
     bool editflg = false;
+    // The Send press's send waits for the line (or is running): the window
+    // shows its sending state until it is done.
+    bool sending() const { return sending_; }
 
     // ---- the members every data-set window offers ----
     virtual void sendDataSet();    // <x>load
@@ -171,6 +179,33 @@ protected:
     virtual void firstEditPress();
     virtual void secondEditPress();
     virtual bool closeStep();
+    // The second press's send: the window shows its sending state (Edit
+    // button and values disabled) from the press until send-all has run,
+    // also while the send waits for the line; then view mode, and
+    // afterSend(). A window closed meanwhile is hidden and closed once the
+    // send is done. Online only; offline the press ends in view mode at once.
+    void sendFromPress();
+    // Just before send-all runs for the press (at once, or once the line is
+    // free): what a window sends at every Send besides its data set.
+    virtual void beforeSend() {}
+    // After the second press stored the data set and, online, its send ran
+    // (sent, failed, or nothing sent): the window is in view mode again and
+    // still loaded.
+    virtual void afterSend() {}
+    // Leaves edit mode: caption "Edit", the values disabled.
+    void leaveEditMode();
+
+    // Reads made by the window's read routines (<x>receive and those
+    // published with addReadRoutine): a reply that lands once the user has
+    // moved on (Edit pressed, a send waiting, the window closing) is
+    // dropped, as if unanswered, and the read shows nothing.
+    void addReadRoutine(const QString& routine, std::function<void()> fn);
+    // The user's values are in the window: edit mode or a send of them.
+    virtual bool holdsUserValues() const { return editflg || sending_; }
+    // The user moved on: a read running now must not show its reply.
+    void userMoved() { ++moves_; }
+    // A read routine runs and the user moved on since it started.
+    bool readOvertaken() const;
 
     // One exchange: header, data, sendit, receive. True when answered.
     bool exchange(int cmd, const std::vector<int>& data, int replyLength);
@@ -204,6 +239,11 @@ private:
     QComboBox* inputlist_ = nullptr;
     QStringList inputTexts_;
     bool closing_ = false;
+    bool sending_ = false;
+    bool closedWhileSending_ = false;
+    unsigned moves_ = 0;     // user moves that make a running read stale
+    int readDepth_ = 0;      // read routines running
+    unsigned readMoves_ = 0; // moves_ when the outermost read began
     TransferArray txd_ = makeTransfer();
     TransferArray rxd_ = makeTransfer();
 };

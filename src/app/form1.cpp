@@ -213,7 +213,8 @@ void Form1::setCombox(const QString& text)
 {
     load();
     showText(ui_->combox, text);
-    ui_->panels[1]->setPanelText(text);
+    // While a send waits for the line, panel 2 keeps saying so.
+    ui_->panels[1]->setPanelText(sendWaiting_ ? kSendWaits : text);
 }
 QString Form1::combox()
 {

@@ -263,6 +263,19 @@ public:
     bool refreshRunning() const { return refreshRunning_; }
     // Sends every loaded data-set window to the current board.
     void savetoboard();
+    // The "Send To Controller" press: send-all at once when the link is
+    // free (true); otherwise the send waits for the line in view, panel 2
+    // saying so, and runs once the running exchange has ended, with the data
+    // sets the windows hold then. When it can no longer run (the link went
+    // down, another board file was opened, the exchange was aborted, the
+    // program ends) the user is told that nothing was sent. first runs just
+    // before send-all, done after it or after the telling.
+    bool sendAtPress(std::function<void()> first, std::function<void()> done);
+    // A send waits for the line.
+    bool sendWaiting() const { return sendWaiting_; }
+    // The last press's send-all ran (false: nothing was sent).
+    bool lastSendRan() const { return lastSendRan_; }
+    static const QString kSendWaits;
     // Whether the last send-all counted a window as failed.
     bool lastSendFailed() const { return lastSendFailed_; }
     // Board-memory services: read almdatareturn bytes at almpos of board
@@ -299,7 +312,10 @@ private:
     bool refreshRunning_ = false;
     bool sendFailed_ = false;
     bool lastSendFailed_ = false;
+    bool sendWaiting_ = false;
+    bool lastSendRan_ = false;
     int sendRetry_ = 0;
+    void sendAllNow();
 };
 
 inline Form1& form1()

@@ -17,6 +17,8 @@
 
 namespace tvx {
 
+const QString Form1::kSendWaits = QStringLiteral("Send Waiting For The Link...");
+
 namespace {
 
 // How send-all sends one window.
@@ -71,12 +73,75 @@ bool linkFailed()
 
 void Form1::savetoboard()
 {
-    // A send asked for while another exchange waits for its reply (a refresh
-    // read of a slow or silent board) goes out as soon as that wait is over.
-    if (form6().busy()) {
-        form6().whenIdle([this] { savetoboard(); });
-        return;
+    sendAtPress({}, {});
+}
+
+bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
+{
+    Form6& f6 = form6();
+    if (!f6.busy()) {
+        if (first)
+            first();
+        sendAllNow();
+        if (done)
+            done();
+        return true;
     }
+    // Another exchange waits for its reply (a refresh read of a slow or
+    // silent board, the wait after a refusal): the send waits for the line,
+    // in view, and goes to the board of the press or nowhere.
+    const QString file = boardFilePath_;
+    auto tell = [this] {
+        lastSendRan_ = false;
+        lastSendFailed_ = true;
+        setPanel(2, QStringLiteral("Data Transfer Failure !!"));
+        Dialogs::message(QStringLiteral("Nothing Was Sent To The Controller Please Try Again!"), MsgButtons::Ok,
+                         MsgIcon::Critical);
+    };
+    auto notSent = [this, done, tell] {
+        sendWaiting_ = false;
+        tell();
+        udstop = true;
+        if (done)
+            done();
+    };
+    auto run = [this, first, done, notSent, file] {
+        // The link went down or another board file was opened meanwhile.
+        if (online != 1 || boardFilePath_ != file) {
+            notSent();
+            return;
+        }
+        sendWaiting_ = false;
+        // The exchange that has just ended may have addressed another board
+        // (a zone box, a graphic screen's board): the send goes to the
+        // current one. The link puts the header back afterwards.
+        FrameHeader& h = frameHeader();
+        bool ok = false;
+        const int a = h.adrs.toInt(&ok);
+        if (ok)
+            h.address = static_cast<std::uint8_t>(a);
+        if (first)
+            first();
+        sendAllNow();
+        if (done)
+            done();
+    };
+    if (!f6.whenIdle(run, notSent)) {
+        // Another press already waits for the line.
+        tell();
+        if (done)
+            done();
+        return false;
+    }
+    udstop = false;
+    sendWaiting_ = true;
+    setPanel(2, kSendWaits);
+    return false;
+}
+
+void Form1::sendAllNow()
+{
+    lastSendRan_ = true;
     // No board file, or one without a board address: no board to send to.
     if (jobstore::refuseWithoutBoardFile() || jobstore::refuseWithoutBoard()) {
         udstop = true;

@@ -410,13 +410,36 @@ void Timedate::saveall_Click()
     // edit mode and nothing is sent.
     if (jobstore::refuseWithoutBoardFile())
         return;
-    // Sends every loaded window, this one's clock, flag and country among them.
-    form1().savetoboard();
-    if (!ui_)
-        return;
-    ui_->saveall->setText(QStringLiteral("Edit"));
+    // Sends every loaded window, this one's clock, flag and country among
+    // them: at once, or once the line is free; until then the window shows
+    // its sending state and a close only hides it.
+    sending_ = true;
+    closedWhileSending_ = false;
+    ui_->saveall->setEnabled(false);
     ui_->Frame2->setEnabled(false);
-    edit_ = false;
+    form1().sendAtPress({}, [this] {
+        sending_ = false;
+        edit_ = false;
+        if (!ui_)
+            return;
+        ui_->saveall->setEnabled(true);
+        ui_->saveall->setText(QStringLiteral("Edit"));
+        if (closedWhileSending_) {
+            closedWhileSending_ = false;
+            if (!isVisible())
+                unload(UnloadMode::Code);
+        }
+    });
+}
+
+bool Timedate::Form_QueryUnload(UnloadMode)
+{
+    if (sending_) {
+        closedWhileSending_ = true;
+        hide();
+        return false;
+    }
+    return true;
 }
 
 void Timedate::syncclk_Click()

@@ -78,6 +78,7 @@ protected:
     QWidget* createForm() override;
     void Form_Load() override;
     void Form_Unload() override;
+    bool Form_QueryUnload(UnloadMode mode) override;
     void controlsReleased() override;
 
 private:
@@ -89,6 +90,8 @@ private:
     Ui* ui_ = nullptr;
     bool invalid_ = false;
     bool edit_ = false;
+    bool sending_ = false;           // the press's send waits for the line or runs
+    bool closedWhileSending_ = false; // closed meanwhile: closes once it is done
     TransferArray txd_ = makeTransfer();
     TransferArray rxd_ = makeTransfer();
 };

@@ -375,7 +375,11 @@ void Hismode::secondEditPress()
 {
     hmmodesav_ = modeText(hmmode());
     DataSetPattern::secondEditPress();
-    if (!isLoaded() || !rst_->isChecked())
+}
+
+void Hismode::afterSend()
+{
+    if (!rst_->isChecked())
         return;
     // Clearing the pointers throws the logged history away: asked first, and
     // done once per tick.

@@ -65,6 +65,7 @@ protected:
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
     void secondEditPress() override;
+    void afterSend() override;
     bool closeStep() override;
     bool refusesCloseDuringRefresh() const override { return true; }
     void releaseControls() override;

@@ -406,29 +406,57 @@ void Form6::sendRaw(const QByteArray& bytes)
 // ---------------------------------------------------------------------------
 // receive
 
-void Form6::whenIdle(std::function<void()> task)
+bool Form6::whenIdle(std::function<void()> task, std::function<void()> dropped)
 {
     if (!busy()) {
         task();
-        return;
+        return true;
     }
-    idleTasks_.push_back(std::move(task));
+    if (taskWaiting())
+        return false;
+    waiting_ = {std::move(task), std::move(dropped)};
+    return true;
+}
+
+void Form6::dropWaitingTask()
+{
+    if (!taskWaiting())
+        return;
+    const WaitingTask t = std::move(waiting_);
+    waiting_ = {};
+    if (t.dropped)
+        t.dropped();
 }
 
 void Form6::runIdleTasks()
 {
-    if (busy() || idleTasks_.empty())
+    // Nothing comes between the frames of a reserved operation: the task
+    // waits for the first exchange after it.
+    if (busy() || reservations_ > 0 || !taskWaiting())
         return;
+    // An aborted exchange (a board-file switch) or the end of the run: the
+    // task is not for the line as it is now.
+    if (flush == 1 || programEnding()) {
+        dropWaitingTask();
+        return;
+    }
     // The exchange that has just ended belongs to its caller, who has yet to
-    // test it: its outcome and header come back once the tasks are done.
+    // test it: its outcome and header come back once the task is done.
     const std::int32_t keepTimeout = timeout;
     const double keepDelay = tdelay;
     const QString keepWait = recwait;
     const FrameHeader keepHeader = frameHeader();
-    const std::vector<std::function<void()>> tasks = std::move(idleTasks_);
-    idleTasks_.clear();
-    for (const auto& t : tasks)
-        t();
+    const WaitingTask t = std::move(waiting_);
+    waiting_ = {};
+    {
+        struct Mark {
+            bool& flag;
+            bool before;
+            ~Mark() { flag = before; }
+        } mark{taskRunning_, taskRunning_};
+        taskRunning_ = true;
+        t.run();
+    }
     timeout = keepTimeout;
     tdelay = keepDelay;
     recwait = keepWait;
@@ -700,6 +728,8 @@ void Form6::passthru_off()
 
 void Form6::closeLinks(bool full)
 {
+    // What waits for the line will not get it.
+    dropWaitingTask();
     if (serial_->portOpen())
         serial_->setPortOpen(false);
     if (!full)

@@ -92,11 +92,21 @@ public:
     // ---------------- the exchange ----------------
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
-    // Runs the task at once when no exchange is running; otherwise right
-    // after the running exchange's reply wait has ended (before its caller
-    // goes on, whose outcome and frame header are then put back). For what
-    // the user asked for while a poll waits on a slow or silent board.
-    void whenIdle(std::function<void()> task);
+    // What the user asked for while a poll waits on a slow or silent board:
+    // the task runs at once when no exchange is running; otherwise it waits
+    // for the line, and runs right after the running exchange's reply wait
+    // has ended (before its caller goes on, whose outcome and frame header
+    // are then put back). At most one task waits: while one does, another is
+    // refused (false, nothing kept). A waiting task that can no longer run
+    // (the running exchange was aborted, the link is being closed, the
+    // program is ending) is dropped: `dropped` runs in its place.
+    bool whenIdle(std::function<void()> task, std::function<void()> dropped = {});
+    // A task waits for the line.
+    bool taskWaiting() const { return bool(waiting_.run); }
+    // Drops the waiting task (its `dropped` runs), if any.
+    void dropWaitingTask();
+    // The waiting task is running now (inside the reply wait's caller).
+    bool runningTask() const { return taskRunning_; }
     // Puts bytes on the line as they stand, outside any frame (the history
     // transfer's next-block byte); the reply is then taken with receive(),
     // whose length and wait are those of the frame header in force.
@@ -205,7 +215,12 @@ private:
 
     void receiveReply(TransferArray& rxd);
     void runIdleTasks();
-    std::vector<std::function<void()>> idleTasks_;
+    struct WaitingTask {
+        std::function<void()> run;
+        std::function<void()> dropped;
+    };
+    WaitingTask waiting_;
+    bool taskRunning_ = false;
     int depth_ = 0;    // sendit / receive running
     int reservations_ = 0;
     bool ownTurn_ = false; // the reservation's own exchange is starting

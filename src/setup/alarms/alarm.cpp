@@ -571,7 +571,8 @@ void Alarm::firstEditPress()
 void Alarm::secondEditPress()
 {
     DataSetPattern::secondEditPress();
-    if (isLoaded() && !editflg && dialOutFrame_)
+    // Disabled with the values, also while the press's send waits.
+    if (isLoaded() && (!editflg || sending()) && dialOutFrame_)
         dialOutFrame_->setEnabled(false);
 }
 

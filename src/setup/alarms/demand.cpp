@@ -42,7 +42,7 @@ Demand::Demand() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("ls
     setHiddenLists({{QStringLiteral("lslist"), kElements}});
     publishRoutines({QStringLiteral("lsassignout"), QStringLiteral("ldpeakvar")});
     addRoutine(QStringLiteral("peakspload"), [this] { peakspload(); });
-    addRoutine(QStringLiteral("peaksprxd"), [this] { peaksprxd(); });
+    addReadRoutine(QStringLiteral("peaksprxd"), [this] { peaksprxd(); });
 }
 
 Demand::~Demand() = default;
@@ -341,13 +341,18 @@ bool Demand::peaksprxd()
 
 void Demand::secondEditPress()
 {
-    // The peak setpoints go to the board with every Send, before the table
-    // is stored and sent; a write the board never took is reported.
     ldpeakvar();
-    if (form1().online == 1 && !peakspload())
+    DataSetPattern::secondEditPress();
+}
+
+void Demand::beforeSend()
+{
+    // The peak setpoints go to the board with every Send, before the table
+    // is sent (once the line is free); a write the board never took is
+    // reported.
+    if (!peakspload())
         Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok,
                          MsgIcon::Critical);
-    DataSetPattern::secondEditPress();
 }
 
 bool Demand::closeStep()

@@ -66,6 +66,7 @@ protected:
     std::vector<ReadFrame> readFrames() override;
     bool refusesCloseDuringRefresh() const override { return true; }
     void secondEditPress() override;
+    void beforeSend() override;
     bool closeStep() override;
     void Form_Load() override;
     void releaseControls() override;

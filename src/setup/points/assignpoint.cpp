@@ -141,13 +141,11 @@ void AssignPoint::secondEditPress()
     // stored the window stays in edit mode and nothing is sent.
     if (!f.dbsave())
         return;
-    if (f.online == 1)
-        f.savetoboard();
-    if (!isLoaded())
+    if (f.online == 1) {
+        sendFromPress();
         return;
-    saveall()->setText(QStringLiteral("Edit"));
-    setValueFramesEnabled(false);
-    editflg = false;
+    }
+    leaveEditMode();
 }
 
 bool AssignPoint::closeStep()

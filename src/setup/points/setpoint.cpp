@@ -361,10 +361,11 @@ void Setpoint::receiveDataSet()
 // ---------------------------------------------------------------------------
 // Edit press, steps
 
-void Setpoint::secondEditPress()
+void Setpoint::afterSend()
 {
-    DataSetPattern::secondEditPress();
-    if (!isLoaded() || !form1().lastSendFailed() || form1().online != 1)
+    // Nothing sent at all has been told already.
+    const Form1& f = form1();
+    if (!f.lastSendRan() || !f.lastSendFailed() || f.online != 1)
         return;
     // The board file is written; the next press sends again.
     Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again"), MsgButtons::Ok, MsgIcon::None);

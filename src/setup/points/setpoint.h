@@ -81,7 +81,7 @@ protected:
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void takeReply(int frameIndex, const TransferArray& rxd) override;
-    void secondEditPress() override;
+    void afterSend() override;
 
 private:
     double firmware() const;

@@ -214,12 +214,8 @@ void Timeoverride::secondEditPress()
     // edit mode and nothing is sent.
     if (jobstore::refuseWithoutBoardFile())
         return;
-    form1().savetoboard();
-    if (!isLoaded())
-        return;
-    saveall()->setText(QStringLiteral("Edit"));
-    setValueFramesEnabled(false);
-    editflg = false;
+    // Only sends; the window opens online only.
+    sendFromPress();
 }
 
 bool Timeoverride::closeStep()

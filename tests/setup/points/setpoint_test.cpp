@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -444,6 +445,163 @@ TEST_F(SetpointWindow, RefusedSendKeepsEditMode)
     w.saveall()->click();
     EXPECT_EQ(w.saveall()->text(), "Edit");
     EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
+}
+
+// The refresh reads the window from a board that answers late (or refuses
+// the read, which keeps the link waiting its whole reply wait); `during` runs
+// once, as the user, while that read waits.
+class SetpointWhileBusy : public SetpointWindow {
+protected:
+    void refreshWithSlowRead(const boardsim::FaultSpec& slow, std::function<void()> during)
+    {
+        board->inject(slow);
+        board->clearLog();
+        Dialogs::clear();
+        bool ran = false;
+        board->logSink = [&](const QString& line) {
+            if (!ran && line.startsWith("<- 05 01 1B")) {
+                ran = true;
+                QTimer::singleShot(0, during);
+            }
+        };
+        form1().autoupdate();
+        board->logSink = nullptr;
+        ASSERT_TRUE(ran);
+    }
+    void openShown()
+    {
+        for (int k = 0; k < 80; ++k)
+            board->poke(boardsim::kSetpointMemory + k, 9); // what the board holds: all 9
+        open();
+        w.form()->show();
+        form1().udstop = true;
+    }
+};
+
+TEST_F(SetpointWhileBusy, SendPressedDuringASlowReadGoesOutWithThePressValuesAlsoWhenClosed)
+{
+    struct Case {
+        const char* name;
+        boardsim::FaultSpec slow;
+        bool close;
+    };
+    const Case cases[] = {
+        {"late reply, window left open", {boardsim::Fault::Delay, -1, 1.0}, false},
+        {"late reply, window closed", {boardsim::Fault::Delay, -1, 1.0}, true},
+        {"read refused, window closed", {boardsim::Fault::Nak}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openShown();
+        QString caption, panel;
+        bool enabled = true, valuesEnabled = true;
+        refreshWithSlowRead(c.slow, [&] {
+            w.saveall()->click();
+            type("sotext2", "70.0");
+            w.saveall()->click();
+            // The press waits for the line in view.
+            caption = w.saveall()->text();
+            enabled = w.saveall()->isEnabled();
+            valuesEnabled = w.box("sotext2")->isEnabled();
+            panel = form1().panel(2);
+            if (c.close)
+                w.exitButton()->click();
+            else
+                type("sotext2", "55.0"); // disabled: nothing changes
+        });
+        EXPECT_EQ(caption, "Send To Controller");
+        EXPECT_FALSE(enabled);
+        EXPECT_FALSE(valuesEnabled);
+        EXPECT_EQ(panel, Form1::kSendWaits);
+        ASSERT_EQ(framesOf(26).size(), 1);
+        EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
+        EXPECT_EQ(fileRecord(451), "70");
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_TRUE(form1().udstop);
+        EXPECT_EQ(w.isLoaded(), !c.close);
+        if (!c.close) {
+            EXPECT_EQ(w.saveall()->text(), "Edit");
+            EXPECT_TRUE(w.saveall()->isEnabled());
+            EXPECT_FALSE(w.editflg);
+            // The next pass shows what the board now holds.
+            board->clearFaults();
+            form1().autoupdate();
+            EXPECT_EQ(text("sotext2"), "70.0");
+            w.unload();
+        }
+    }
+}
+
+TEST_F(SetpointWhileBusy, SendThatCanNoLongerRunSendsNothingAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> after;
+        bool panelStays;
+    };
+    const Case cases[] = {
+        {"the link went down", [] { form1().online = 0; }, true},
+        {"the read was aborted by a board-file switch", [] { form6().flush = 1; }, true},
+        {"the links are closed at exit", [] { form6().closeLinks(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openShown();
+        form1().online = 1;
+        refreshWithSlowRead({boardsim::Fault::Delay, -1, 1.0}, [&] {
+            w.saveall()->click();
+            type("sotext2", "70.0");
+            w.saveall()->click();
+            c.after();
+        });
+        form6().flush = 0;
+        EXPECT_TRUE(framesOf(26).isEmpty());
+        EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({9, 9}));
+        EXPECT_EQ(fileRecord(451), "70"); // the board file has the press
+        EXPECT_TRUE(form1().lastSendFailed());
+        if (c.panelStays) // else the link's own texts follow
+            EXPECT_EQ(form1().panel(2), "Data Transfer Failure !!");
+        EXPECT_TRUE(Dialogs::shownTexts().contains("Nothing Was Sent To The Controller Please Try Again!"))
+            << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_FALSE(w.sending());
+        w.unload();
+    }
+}
+
+TEST_F(SetpointWhileBusy, ReplyLandingAfterEditChangesNoBoxAndSendCarriesTheTypedValue)
+{
+    openShown();
+    const QString before = text("heatsetback");
+    refreshWithSlowRead({boardsim::Fault::Delay, -1, 1.0}, [&] {
+        w.saveall()->click();
+        type("sotext2", "70.0");
+    });
+    EXPECT_EQ(text("sotext2"), "70.0");
+    EXPECT_EQ(text("heatsetback"), before); // not the board's 9
+    EXPECT_TRUE(w.editflg);
+    board->clearLog();
+    w.saveall()->click();
+    ASSERT_EQ(framesOf(26).size(), 1);
+    const QByteArray sent = boardsim::setpointBytes(*board);
+    EXPECT_EQ(sent.mid(2, 2), bytesOf({70, 0}));
+    EXPECT_NE(static_cast<int>(sent[0]), 9); // the window's values, not the board's
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+}
+
+TEST_F(SetpointWhileBusy, StepInEditModeWhileAReadWaitsShowsTheOutputSteppedTo)
+{
+    rec(456) = "33"; // output 2's setpoint in the board file
+    openShown();
+    refreshWithSlowRead({boardsim::Fault::Delay, -1, 1.0}, [&] {
+        w.saveall()->click();
+        type("sotext2", "70.0");
+        w.next();
+    });
+    EXPECT_EQ(w.steps().shown(), 2);
+    EXPECT_EQ(text("sotext2"), "33.0"); // the file's, not the board's
+    w.back();
+    EXPECT_EQ(text("sotext2"), "70.0");
 }
 
 TEST_F(SetpointWindow, LayoutAndScreenshot)

@@ -288,6 +288,39 @@ TEST_F(HolidayWindow, SendPressedWhileARefreshWaitsOnASilentBoardGoesOutAfterTha
     expectViewMode();
 }
 
+TEST_F(HolidayWindow, WindowClosedWhileItsSendWaitsForTheLineStillSendsThePressValues)
+{
+    open();
+    h.form()->show();
+    form1().udstop = true;
+    board->inject({boardsim::Fault::Delay, -1, 1.0}); // the refresh's read answers late
+    board->clearLog();
+    bool pressed = false;
+    bool hiddenWhileWaiting = false;
+    board->logSink = [&](const QString& line) {
+        if (!pressed && line.startsWith("<- 05 01 19")) {
+            pressed = true;
+            QTimer::singleShot(0, [&] {
+                h.saveall()->click();
+                h.hsText(1)->setText("7");
+                h.hsText(2)->setText("4");
+                h.saveall()->click();
+                h.exitButton()->click(); // not refused, not dropped
+                hiddenWhileWaiting = h.isLoaded() && !h.isVisible();
+            });
+        }
+    };
+    form1().autoupdate();
+    board->logSink = nullptr;
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(hiddenWhileWaiting);
+    ASSERT_EQ(framesOf(24).size(), 1);
+    EXPECT_EQ(boardsim::holidayBytes(*board), holidayBytes({7, 4}, {}));
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_FALSE(h.isLoaded());
+}
+
 TEST_F(HolidayWindow, SendPressThatCannotStoreStaysInEditModeAndSendsNothing)
 {
     open();
