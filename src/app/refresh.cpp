@@ -200,7 +200,7 @@ void Form1::Timer1_Timer()
     // Never a pass inside a pass, nor while another exchange waits for its
     // reply or a box waits for the user: the tick is skipped and the next
     // one tries again.
-    if (refreshRunning_ || form6().busy() || Dialogs::boxOpen())
+    if (refreshRunning_ || !form6().mayPoll())
         return;
     autoupdate();
     updone = false;

@@ -79,7 +79,7 @@ void Form1::savetoboard()
 bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
 {
     Form6& f6 = form6();
-    if (!f6.busy()) {
+    if (f6.idle()) {
         if (first)
             first();
         sendAllNow();

@@ -410,7 +410,11 @@ void Histdisplay::gethistory_Click()
     const QDate d = ui_->date->date();
     hutext[2] = hutext[4] = QString::number(d.month());
     hutext[3] = hutext[5] = QString::number(d.day());
-    uploaddata();
+    {
+        // Nothing of the polls comes between the run's blocks.
+        const Form6::Hold hold(form6());
+        uploaddata();
+    }
     running_ = false;
     if (!ui_)
         return;

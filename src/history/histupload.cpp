@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tvx {
 
@@ -413,6 +414,9 @@ void Histupload::huCommand1_Click()
     ui_->currentfile->setText(file.base);
 
     running_ = true;
+    // Nothing of the polls comes between the run's blocks; a press in
+    // another window waits for the run's end.
+    std::optional<Form6::Hold> hold(std::in_place, form6());
     ui_->retrieve->setEnabled(false);
     ui_->done->setEnabled(false);
     if (!ui_->brdupload->isChecked() && !ui_->supload->isChecked())
@@ -456,6 +460,7 @@ void Histupload::huCommand1_Click()
 
     FileError err;
     const bool written = writeFileAtomic(file.csvPath, csv, &err);
+    hold.reset();
     running_ = false;
     if (!ui_)
         return;

@@ -11,6 +11,7 @@
 #include "link/tcpclient.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
@@ -268,6 +269,25 @@ Form6::Reservation::~Reservation()
     --f_.reservations_;
 }
 
+Form6::Hold::Hold(Form6& link) : f_(link)
+{
+    ++f_.holds_;
+}
+
+Form6::Hold::~Hold()
+{
+    if (--f_.holds_ > 0 || !f_.taskWaiting())
+        return;
+    // The press that waited for the operation runs once the operation's
+    // caller has unwound.
+    QTimer::singleShot(0, &f_, [link = &f_] { link->runIdleTasks(); });
+}
+
+bool Form6::mayPoll() const
+{
+    return !busy() && holds_ == 0 && !Dialogs::boxOpen();
+}
+
 // The reservation's own step passes the busy test; while it runs, the
 // running exchange refuses every other one.
 class Form6::OwnTurn {
@@ -408,7 +428,7 @@ void Form6::sendRaw(const QByteArray& bytes)
 
 bool Form6::whenIdle(std::function<void()> task, std::function<void()> dropped)
 {
-    if (!busy()) {
+    if (idle()) {
         task();
         return true;
     }
@@ -430,9 +450,10 @@ void Form6::dropWaitingTask()
 
 void Form6::runIdleTasks()
 {
-    // Nothing comes between the frames of a reserved operation: the task
-    // waits for the first exchange after it.
-    if (busy() || reservations_ > 0 || !taskWaiting())
+    // Nothing comes between the frames of a reserved or held operation: the
+    // task waits for the first exchange after a reservation, for the end of
+    // a hold.
+    if (busy() || reservations_ > 0 || holds_ > 0 || !taskWaiting())
         return;
     // An aborted exchange (a board-file switch) or the end of the run: the
     // task is not for the line as it is now.

@@ -93,9 +93,9 @@ public:
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
     // What the user asked for while a poll waits on a slow or silent board:
-    // the task runs at once when no exchange is running; otherwise it waits
-    // for the line, and runs right after the running exchange's reply wait
-    // has ended (before its caller goes on, whose outcome and frame header
+    // the task runs at once when no exchange is running or held for;
+    // otherwise it waits for the line, and runs right after the running
+    // exchange's reply wait has ended (or once the hold has ended) (before its caller goes on, whose outcome and frame header
     // are then put back). At most one task waits: while one does, another is
     // refused (false, nothing kept). A waiting task that can no longer run
     // (the running exchange was aborted, the link is being closed, the
@@ -141,6 +141,29 @@ public:
         Form6& f_;
     };
     bool reserved() const { return reservations_ > 0; }
+
+    // A long operation whose exchanges must follow one another with nothing
+    // between them (a history retrieval, a logic download, a bulk run, the
+    // diagnostics run, a graphic screen's send) holds the line for as long
+    // as it runs. Its own exchanges go out as usual; the polling timers skip
+    // their ticks (mayPoll) and a user's press waits in view for the hold to
+    // end (whenIdle), then runs.
+    class Hold {
+    public:
+        explicit Hold(Form6& link);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Form6& f_;
+    };
+    bool held() const { return holds_ > 0; }
+    // No exchange runs or is held for and no box waits for the user: a
+    // polling timer may start its tick.
+    bool mayPoll() const;
+    // A user's press may run at once (else it waits with whenIdle).
+    bool idle() const { return !busy() && holds_ == 0; }
     // The exchange failed (the caller's test).
     bool failed() const { return timeout >= tdelay; }
 
@@ -223,6 +246,7 @@ private:
     bool taskRunning_ = false;
     int depth_ = 0;    // sendit / receive running
     int reservations_ = 0;
+    int holds_ = 0;
     bool ownTurn_ = false; // the reservation's own exchange is starting
     int refusals_ = 0; // exchanges refused while one was running
     int refusalsSeen_ = 0;

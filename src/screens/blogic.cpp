@@ -147,6 +147,8 @@ void Blogic::operation(const std::function<void()>& run)
         return;
     }
     const QScopedValueRollback<bool> running(running_, true);
+    // Nothing of the polls comes between the operation's frames.
+    const Form6::Hold hold(form6());
     run();
 }
 

@@ -667,6 +667,8 @@ void Graphic::edit_Click()
     bool ok = false;
     {
         const QScopedValueRollback<bool> sending(sending_, true);
+        // Nothing of the polls comes between the send's writes.
+        const Form6::Hold hold(form6());
         ok = sendAll();
         if (f.passwordenb != 1)
             Wait(1);

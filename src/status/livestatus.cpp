@@ -249,7 +249,7 @@ bool LiveStatus::tick()
     // A tick never starts inside another one, nor while another window's
     // exchange waits for its reply (the link would refuse it anyway), nor
     // under a box that waits for the user.
-    if (ticking_ || form6().busy() || Dialogs::boxOpen())
+    if (ticking_ || !form6().mayPoll())
         return false;
     ticking_ = true;
     // A step that fails with a run-time error ends the tick, never leaves it running.

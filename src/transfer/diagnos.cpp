@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tvx {
 
@@ -224,6 +225,9 @@ void Diagnos::sdstart_Click()
         return;
     }
     running_ = true;
+    // Nothing of the polls comes between the run's frames; a press in
+    // another window waits for the run's end.
+    std::optional<Form6::Hold> hold(std::in_place, form6());
     cancelflg = 0;
     rows_ = transfer::reportHead();
     showRows();
@@ -262,6 +266,7 @@ void Diagnos::sdstart_Click()
     Frame1()->hide();
     sdexit()->setEnabled(true);
     sdprint()->setEnabled(true);
+    hold.reset();
     running_ = false;
     transfer::unloadStatusWindows();
 }

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <array>
+#include <optional>
 
 namespace tvx {
 
@@ -370,6 +371,9 @@ void Dwnload::dlapply_Click()
         return;
     }
     running_ = true;
+    // Nothing of the polls comes between the run's frames; a press in
+    // another window waits for the run's end.
+    std::optional<Form6::Hold> hold(std::in_place, form6());
     FileListBox* list = jobfile();
     list->refresh();
     const int entries = list->listCount();
@@ -396,6 +400,7 @@ void Dwnload::dlapply_Click()
                 break;
         }
     }
+    hold.reset();
     running_ = false;
     if (ui_)
         ui_->dlexit->setEnabled(true);

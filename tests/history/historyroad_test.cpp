@@ -4,6 +4,9 @@
 #include "app/form1.h"
 #include "app/openjob.h"
 #include "boardsim/commands_history.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
@@ -11,7 +14,9 @@
 #include "history/histupload.h"
 #include "link/form6.h"
 #include "shell/toolbar.h"
+#include "status/dostat.h"
 #include "support/roadfixture.h"
+#include "support/setupfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -163,4 +168,50 @@ TEST_F(HistoryRoad, RightAfterAClickInTheBoardFileList)
     ASSERT_EQ(f.panel(4), "board1.KVL");
     expectTwoDays(retrieveInputs());
     EXPECT_FALSE(Dialogs::shownTexts().join("|").contains("failed")) << Dialogs::shownTexts().join("|").toStdString();
+}
+
+// Board Status polls the board all the while: none of its frames comes
+// between the retrieval's frames, and it polls again after the run.
+TEST_F(HistoryRoad, BoardStatusPollsNothingBetweenTheRetrievalsFrames)
+{
+    boardsim::addBlockCommands(*board);
+    boardsim::addIosetupCommands(*board);
+    boardsim::addStatusCommands(*board);
+    board->setFirmware(21);
+    logTwoDays();
+    startWithTheJob();
+    form1().Timer1()->stop();
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+    ASSERT_TRUE(waitFor(20, [this] { return !framesWithCommand(*board, 42).isEmpty(); }));
+    // From the run's set-up read on, the status timer is due at every turn
+    // of the event loop, and only the run's frames (set-up, inputs, the
+    // next-block byte) may reach the board. A stranger breaks the block
+    // train: the ticks stop there, so that the run ends with its retries.
+    QTimer due;
+    due.setInterval(0);
+    QObject::connect(&due, &QTimer::timeout, [&d] { d.ditimer_Timer(); });
+    bool inRun = false;
+    QString stranger;
+    board->logSink = [&](const QString& line) {
+        if (!line.startsWith("<- ") || !stranger.isEmpty())
+            return;
+        if (line.startsWith("<- 05 01 5F")) {
+            inRun = true;
+            due.start();
+        } else if (inRun && !line.startsWith("<- 05 01 38") && line != "<- 0D") {
+            stranger = line;
+            due.stop();
+        }
+    };
+    expectTwoDays(retrieveInputs());
+    board->logSink = nullptr;
+    EXPECT_TRUE(inRun);
+    EXPECT_EQ(stranger, QString()) << "a frame between the retrieval's frames";
+    // The page polls again once the run has ended.
+    board->clearLog();
+    EXPECT_TRUE(waitFor(20, [this] { return !framesWithCommand(*board, 42).isEmpty(); }));
+    due.stop();
+    d.unload();
 }

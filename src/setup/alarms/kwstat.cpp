@@ -318,7 +318,7 @@ void Kwstat::dmTimer1_Timer()
     // A tick never starts a poll while an exchange (a poll still waiting, a
     // reset, another window's read) or the refresh holds the link, nor
     // under a box that waits for the user.
-    if (polling_ || form6().busy() || form1().refreshRunning() || Dialogs::boxOpen())
+    if (polling_ || !form6().mayPoll() || form1().refreshRunning())
         return;
     dmpollflg = 0;
     polling_ = true;

@@ -589,6 +589,39 @@ TEST_F(SetpointWhileBusy, ReplyLandingAfterEditChangesNoBoxAndSendCarriesTheType
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
 }
 
+// While a long operation holds the line (a history retrieval, a logic
+// download) the refresh reads nothing, and a Send pressed meanwhile waits in
+// view and goes out with the press values once the operation has ended.
+TEST_F(SetpointWhileBusy, SendPressedWhileALongOperationHoldsTheLineGoesOutAfterIt)
+{
+    openShown();
+    board->clearLog();
+    Dialogs::clear();
+    QString panel;
+    bool sendingUnderTheHold = false;
+    {
+        const Form6::Hold hold(form6());
+        EXPECT_FALSE(form6().mayPoll());
+        form1().Timer1_Timer();
+        EXPECT_TRUE(board->requests().isEmpty());
+        w.saveall()->click();
+        type("sotext2", "70.0");
+        w.saveall()->click();
+        panel = form1().panel(2);
+        sendingUnderTheHold = w.sending();
+    }
+    EXPECT_EQ(panel, Form1::kSendWaits);
+    EXPECT_TRUE(sendingUnderTheHold);
+    // Not inside the operation's own unwinding: once it has returned.
+    EXPECT_TRUE(framesOf(26).isEmpty());
+    ASSERT_TRUE(waitFor(5, [this] { return !w.sending(); }));
+    ASSERT_EQ(framesOf(26).size(), 1);
+    EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(form6().mayPoll());
+}
+
 TEST_F(SetpointWhileBusy, StepInEditModeWhileAReadWaitsShowsTheOutputSteppedTo)
 {
     rec(456) = "33"; // output 2's setpoint in the board file
