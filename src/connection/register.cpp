@@ -27,7 +27,10 @@ void readClock()
     auto* exit = td.control<QAbstractButton>(QStringLiteral("tddone"));
     refresh::markBusy(exit);
     td.tdreceive();
-    td.dstrxd();
+    // Edit pressed while the clock was read: the flag and country the user
+    // may now change are not read over.
+    if (!td.editMode())
+        td.dstrxd();
     if (!td.isLoaded())
         return;
     exit = td.control<QAbstractButton>(QStringLiteral("tddone"));

@@ -262,9 +262,11 @@ void Timedate::tdreceive()
     header(txd_, 7, 0, 14);
     ldtxd(txd_);
     Form6& f6 = form6();
+    // Edit pressed while the read waited: what the user types stays.
+    const bool editing = edit_;
     f6.sendit(txd_);
     f6.receive(rxd_);
-    if (!f6.failed()) {
+    if (!f6.failed() && edit_ == editing) {
         if (const std::optional<BoardClock> c = clockFromReply(rxd_)) {
             load();
             setBox(box(2), fmt(c->hour, u"00"));
@@ -361,10 +363,12 @@ void Timedate::dstrxd()
     const std::int16_t flag[7] = {5, address, 57, 3, 7, 142, 1};
     for (int i = 0; i < 7; ++i)
         txd_[1 + i] = flag[i];
+    // Edit pressed while a read waited: what the user chose stays.
+    const bool editing = edit_;
     form6().sendit(txd_);
     form6().receive(rxd_);
     // A failed read leaves the box as it was: its zeroed reply is no data.
-    if (!form6().failed())
+    if (!form6().failed() && edit_ == editing && ui_)
         ui_->dstbox->setChecked(rxd_[5] != 1);
 
     reccount = 7;
@@ -376,7 +380,7 @@ void Timedate::dstrxd()
         txd_[1 + i] = country[i];
     form6().sendit(txd_);
     form6().receive(rxd_);
-    if (!form6().failed() && rxd_[5] >= 0 && rxd_[5] <= 2)
+    if (!form6().failed() && edit_ == editing && ui_ && rxd_[5] >= 0 && rxd_[5] <= 2)
         ui_->country->setCurrentIndex(rxd_[5]);
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -262,6 +263,48 @@ TEST_F(ClockWindow, FailedFlagOrCountryReadLeavesTheBoxes)
     EXPECT_EQ(timedate().control<QComboBox>("country")->currentIndex(), 2);
 }
 
+// The refresh reads the clock from a board that answers late; Edit is
+// pressed and the boxes typed into while that read waits. The late reply
+// changes no box, nor does the flag and country read after it, and Send
+// carries what was typed.
+TEST_F(ClockWindow, ReplyLandingAfterEditChangesNoBox)
+{
+    board->clock() = {7, 3, 9, 2, 5, 1};
+    board->poke(Timedate::kDstCell, 1);
+    board->poke(Timedate::kCountryCell, 1);
+    Timedate& t = timedate();
+    t.show();
+    t.control<QCheckBox>("dstbox")->setChecked(true);
+    t.control<QComboBox>("country")->setCurrentIndex(2);
+    Form1& f = form1();
+    f.online = 1;
+    f.udstop = true;
+    board->inject({boardsim::Fault::Delay, -1, 1.0});
+    bool ran = false;
+    board->logSink = [&](const QString& line) {
+        if (!ran && line.startsWith("<- 05 01 07")) {
+            ran = true;
+            QTimer::singleShot(0, [&] {
+                t.saveall_Click();
+                type("09", "30", "04", "12", "24", "3");
+            });
+        }
+    };
+    f.autoupdate();
+    board->logSink = nullptr;
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(t.editMode());
+    EXPECT_EQ(box("tdText2")->text(), "09");
+    EXPECT_EQ(box("tdText7")->text(), "3");
+    EXPECT_TRUE(t.control<QCheckBox>("dstbox")->isChecked());
+    EXPECT_EQ(t.control<QComboBox>("country")->currentIndex(), 2);
+    board->clearLog();
+    t.saveall_Click();
+    EXPECT_EQ(board->clock().hour, 9);
+    EXPECT_EQ(board->clock().minute, 30);
+    EXPECT_EQ(board->peek(Timedate::kCountryCell), 2);
+}
+
 TEST_F(ClockWindow, SynchronizeAllClocks)
 {
     openjob().filcount = 3;
@@ -315,3 +358,4 @@ TEST_F(ClockWindow, ComputerTime)
 }
 
 } // namespace
+
