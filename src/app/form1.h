@@ -271,8 +271,6 @@ public:
     // program ends) the user is told that nothing was sent. first runs just
     // before send-all, done after it or after the telling.
     bool sendAtPress(std::function<void()> first, std::function<void()> done);
-    // A send waits for the line.
-    bool sendWaiting() const { return sendWaiting_; }
     // The last press's send-all ran (false: nothing was sent).
     bool lastSendRan() const { return lastSendRan_; }
     static const QString kSendWaits;

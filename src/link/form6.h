@@ -95,9 +95,10 @@ public:
     // What the user asked for while a poll waits on a slow or silent board:
     // the task runs at once when no exchange is running or held for;
     // otherwise it waits for the line, and runs right after the running
-    // exchange's reply wait has ended (or once the hold has ended) (before its caller goes on, whose outcome and frame header
-    // are then put back). At most one task waits: while one does, another is
-    // refused (false, nothing kept). A waiting task that can no longer run
+    // exchange's reply wait has ended (before its caller goes on, whose
+    // outcome and frame header are then put back), or once the hold has
+    // ended. At most one task waits: while one does, another is refused
+    // (false, nothing kept). A waiting task that can no longer run
     // (the running exchange was aborted, the link is being closed, the
     // program is ending) is dropped: `dropped` runs in its place.
     bool whenIdle(std::function<void()> task, std::function<void()> dropped = {});
@@ -158,7 +159,6 @@ public:
     private:
         Form6& f_;
     };
-    bool held() const { return holds_ > 0; }
     // No exchange runs or is held for and no box waits for the user: a
     // polling timer may start its tick.
     bool mayPoll() const;
