@@ -4,6 +4,7 @@
 #include "app/jobstore.h"
 #include "app/titles.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
@@ -89,9 +90,7 @@ void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()
 
 bool DataSetPattern::readOvertaken() const
 {
-    // What the link runs for the user inside a read's wait (the press's
-    // send) is no part of that read.
-    return readDepth_ > 0 && !form6().runningTask() && (moves_ != readMoves_ || holdsUserValues());
+    return readDepth_ > 0 && (moves_ != readMoves_ || holdsUserValues());
 }
 
 // ---------------------------------------------------------------------------
@@ -233,7 +232,7 @@ void DataSetPattern::loadinputlist()
 bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLength)
 {
     // A read the user has overtaken asks the board nothing more.
-    const bool read = readDepth_ > 0 && replyLength > 1 && !form6().runningTask();
+    const bool read = readDepth_ > 0 && replyLength > 1;
     if (read && readOvertaken())
         return false;
     FrameHeader& t = frameHeader();
@@ -503,7 +502,7 @@ bool DataSetPattern::closeStep()
     if (editsLiveInControls())
         takeInFromControls();
     display();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     dbload();
     changed();
     if (f.online != 1 && dirtyflg) {

@@ -274,6 +274,8 @@ public:
     // The last press's send-all ran (false: nothing was sent).
     bool lastSendRan() const { return lastSendRan_; }
     static const QString kSendWaits;
+    // Told when a Send is pressed while another one waits for the link.
+    static const QString kSecondSendRefused;
     // Whether the last send-all counted a window as failed.
     bool lastSendFailed() const { return lastSendFailed_; }
     // Board-memory services: read almdatareturn bytes at almpos of board

@@ -7,6 +7,7 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/programfolder.h"
+#include "common/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -285,7 +286,7 @@ void JobEdit::refreshlists()
     q.currentpath = programFolder() + QLatin1Char('/');
     ui_->jobdir->setPath(q.currentpath);
     ui_->jobfile->setPath(q.currentpath);
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (!ui_)
         return;
     ui_->jobdir->setPath(remembered);
@@ -311,7 +312,7 @@ void JobEdit::addboard_Click()
         return;
     }
     f.close();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     refreshlists();
 }
 

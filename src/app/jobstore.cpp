@@ -14,6 +14,7 @@
 #include "common/programfolder.h"
 #include "common/recordfile.h"
 #include "common/userfile.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
@@ -748,7 +749,7 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         f.setPanel(4, fileName);
     if (o.refreshWindows)
         f.updateform();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     f.setCaption(openFileCaption(o.captionLead, o.captionGap, path));
     if (o.setJobState) {
         f.sysmode = 1;
@@ -1049,7 +1050,7 @@ bool Form1::saveform(FileError* err)
                 }
             }
         }
-        QCoreApplication::processEvents();
+        tvx::doEvents();
     }
     if (err)
         *err = {};

@@ -5,10 +5,12 @@
 #include "app/jobdirlist.h"
 #include "app/jobstore.h"
 #include "app/qa.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/wait.h"
 #include "link/frameheader.h"
 
 #include <QCoreApplication>
@@ -82,7 +84,7 @@ QWidget* OpenJob::createForm()
     connect(ui_->jobfile, &QListWidget::itemDoubleClicked, this, [this] { jobfile_DblClick(); });
     // Every change of the chosen name shows in the main window's status bar.
     connect(ui_->filesel, &QLineEdit::textChanged, this, [](const QString& t) { form1().setPanel(4, t); });
-    connect(ui_->ojapply, &QPushButton::clicked, this, [this] { ojapply_Click(); });
+    command::connectPress(ui_->ojapply, this, [this] { ojapply_Click(); });
     connect(ui_->ojcancel, &QPushButton::clicked, this, [this] { ojcancel_Click(); });
     return f;
 }
@@ -193,7 +195,7 @@ bool OpenJob::brdadr()
 {
     const QString name = filesel()->text();
     if (name.contains(QLatin1Char('_')))
-        QCoreApplication::processEvents();
+        tvx::doEvents();
     const auto address = jobstore::boardAddressFromName(name);
     QA& q = qa();
     FrameHeader& td = frameHeader();
@@ -248,7 +250,7 @@ void OpenJob::ojapply_Click()
     o.errors = jobstore::SwitchErrors::FileErrorTwoGaps;
     if (!jobstore::switchBoardFile(qa().filname, name, o))
         return;
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (!ui_)
         return;
     systemname = ui_->sysname->text();
@@ -261,7 +263,7 @@ void OpenJob::ojapply_Click()
             l.showConnectionModal(this);
     }
     unload(UnloadMode::Code);
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     f.getpath();
 }
 

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -211,9 +212,9 @@ void QA::ssnobut_Click()
     ui_->lower->setEnabled(true);
     ui_->ssanswer->setEnabled(true);
     ui_->Phonenum->setEnabled(true);
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     ui_->ssanswer->setFocus();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (!ui_)
         return;
 

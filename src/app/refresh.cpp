@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "common/buttonface.h"
 #include "common/dialogs.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
@@ -212,7 +213,7 @@ void Form1::autoupdate()
         udstop = false;
     // No pass while no board file is open or the open one names no board.
     if (online != 1 || !udstop || !boardFileOpen() || !frameHeader().unaddressedFile.isEmpty()) {
-        QCoreApplication::processEvents();
+        tvx::doEvents();
         updone = false;
         return;
     }
@@ -242,7 +243,7 @@ void Form1::autoupdate()
         refreshRunning_ = false;
         return;
     }
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     updone = false;
     refreshRunning_ = false;
 }

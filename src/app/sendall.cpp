@@ -18,6 +18,8 @@
 namespace tvx {
 
 const QString Form1::kSendWaits = QStringLiteral("Send Waiting For The Link...");
+const QString Form1::kSecondSendRefused =
+    QStringLiteral("Another Send Is Waiting For The Link: This One Was Not Sent. Press Send Again Once It Is Done");
 
 namespace {
 
@@ -87,9 +89,10 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
             done();
         return true;
     }
-    // Another exchange waits for its reply (a refresh read of a slow or
-    // silent board, the wait after a refusal): the send waits for the line,
-    // in view, and goes to the board of the press or nowhere.
+    // The line is in use (a refresh read of a slow or silent board, a
+    // status tick, a long operation): the send waits for it, in view, runs
+    // once whatever used it has unwound, and goes to the board of the press
+    // or nowhere.
     const QString file = boardFilePath_;
     auto tell = [this] {
         lastSendRan_ = false;
@@ -112,9 +115,8 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
             return;
         }
         sendWaiting_ = false;
-        // The exchange that has just ended may have addressed another board
-        // (a zone box, a graphic screen's board): the send goes to the
-        // current one. The link puts the header back afterwards.
+        // The exchange before it may have addressed another board (a zone
+        // box, a graphic screen's board): the send goes to the current one.
         FrameHeader& h = frameHeader();
         bool ok = false;
         const int a = h.adrs.toInt(&ok);
@@ -127,8 +129,9 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
             done();
     };
     if (!f6.whenIdle(run, notSent)) {
-        // Another press already waits for the line.
-        tell();
+        // Another press already waits for the line: that one goes on as it
+        // was, and this one is not sent.
+        Dialogs::message(kSecondSendRefused, MsgButtons::Ok, MsgIcon::Exclamation);
         if (done)
             done();
         return false;
@@ -151,7 +154,7 @@ void Form1::sendAllNow()
     int passes = 0;
     do {
         setPanel(2, QStringLiteral("Screen Refresh In Progress"));
-        QCoreApplication::processEvents();
+        tvx::doEvents();
         if (++passes >= 100)
             updone = false;
     } while (updone);
@@ -163,7 +166,7 @@ void Form1::sendAllNow()
 
     setUpdatestat(QStringLiteral("OFF"));
     sendRetry_ = 0;
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     sendFailed_ = false;
 
     // One window (or one daily page) with its tries: a try fails on a
@@ -202,7 +205,7 @@ void Form1::sendAllNow()
 
         if (name == u"daily") {
             setPanel(2, QStringLiteral("Sending Daily Schedule To Controller"));
-            QCoreApplication::processEvents();
+            tvx::doEvents();
             const int count = dsw->intVariable(QStringLiteral("varcount"));
             const int calc = dsw->intVariable(QStringLiteral("varcalc"));
             // The output channel: the bulk-transfer window's, or the daily
@@ -241,14 +244,14 @@ void Form1::sendAllNow()
         }
         tryWindow([this, dsw, row] {
             if (row->eventsBefore)
-                QCoreApplication::processEvents();
+                tvx::doEvents();
             if (row->reopen)
                 (this->*(row->reopen))(nullptr);
             for (const char* s : row->sends)
                 dsw->run(QString::fromLatin1(s));
         });
         if (row->eventsAfter)
-            QCoreApplication::processEvents();
+            tvx::doEvents();
     }
 
     if (sendFailed_) {

@@ -1,5 +1,6 @@
 #include "common/dialogs.h"
 
+#include "common/command.h"
 #include "common/ending.h"
 
 #include <QApplication>
@@ -65,7 +66,11 @@ Answer closedAnswer(MsgButtons b)
 // Marks a box or file dialog as open for as long as it waits.
 struct OpenBox {
     OpenBox() { ++st().open; }
-    ~OpenBox() { --st().open; }
+    ~OpenBox()
+    {
+        if (--st().open == 0)
+            command::kick(); // what the box held back may run now
+    }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
 };

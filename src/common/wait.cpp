@@ -1,5 +1,6 @@
 #include "common/wait.h"
 
+#include "common/command.h"
 #include "common/ending.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,12 @@ constexpr int kMaxSleepMs = 50;
 
 struct Waiting {
     Waiting() { ++cs().waits; }
-    ~Waiting() { --cs().waits; }
+    ~Waiting()
+    {
+        // What waited for the top of the event loop may run once it is back.
+        if (--cs().waits == 0)
+            command::kick();
+    }
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
 };
@@ -89,6 +95,12 @@ int realMs(double programSecondsDuration)
 }
 
 int realMs(int programMilliseconds) { return realMs(programMilliseconds / 1000.0); }
+
+void doEvents()
+{
+    Waiting waiting;
+    QCoreApplication::processEvents();
+}
 
 void Wait(double seconds)
 {

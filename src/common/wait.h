@@ -24,6 +24,10 @@ int realMs(int programMilliseconds);
 void setTimeScale(double scale); // real seconds per program second; 1 by default
 double timeScale();
 
+// Runs the events pending now, once. Whatever runs in it runs inside a
+// wait, as in Wait.
+void doEvents();
+
 // Waits the given number of seconds (fractions allowed) while processing
 // events. Zero or a negative value returns at once without processing events.
 void Wait(double seconds);

@@ -6,6 +6,7 @@
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -293,9 +294,9 @@ QWidget* Comm::createForm()
                                                       u.comdirect, u.autorec, u.vav_qor})
         w->setVisible(false);
 
-    connect(u.cominitial, &QPushButton::clicked, this, [this] { cominitial_Click(); });
-    connect(u.comconnect, &QPushButton::clicked, this, [this] { comconnect_Click(); });
-    connect(u.internet, &QPushButton::clicked, this, [this] { internet_Click(); });
+    command::connectPress(u.cominitial, this, [this] { cominitial_Click(); });
+    command::connectPress(u.comconnect, this, [this] { comconnect_Click(); });
+    command::connectPress(u.internet, this, [this] { internet_Click(); });
     connect(u.comclose, &QPushButton::clicked, this, [this] { comclose_Click(); });
     connect(u.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(u.commdone, &QPushButton::clicked, this, [this] { commdone_Click(); });
@@ -465,7 +466,7 @@ void Comm::setComrxd(const QString& text)
 
 void Comm::doEvents()
 {
-    QCoreApplication::processEvents();
+    tvx::doEvents();
 }
 
 // ---------------------------------------------------------------------------

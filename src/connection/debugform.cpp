@@ -1,6 +1,7 @@
 #include "connection/debugform.h"
 
 #include "app/form1.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "connection/timedate.h"
@@ -120,8 +121,8 @@ QWidget* Debugform::createForm()
 
     connect(u.getdata, &QRadioButton::clicked, this, [this] { getdata_Click(); });
     connect(u.setdata, &QRadioButton::clicked, this, [this] { setdata_Click(); });
-    connect(u.godata, &QPushButton::clicked, this, [this] { godata_Click(); });
-    connect(u.ovrsetup, &QPushButton::clicked, this, [this] { ovrsetup_Click(); });
+    command::connectPress(u.godata, this, [this] { godata_Click(); });
+    command::connectPress(u.ovrsetup, this, [this] { ovrsetup_Click(); });
     connect(u.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     return d;
 }

@@ -1,7 +1,9 @@
 #include "connection/globalcomm.h"
 
 #include "app/form1.h"
+#include "common/command.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 #include "connection/timedate.h"
 #include "link/form6.h"
 
@@ -221,7 +223,7 @@ bool Globalcomm::Form_QueryUnload(UnloadMode)
     // A periodic refresh is reading this window: the close waits.
     const bool refuse = f.updone;
     gsdisplay();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     gsdbload();
     f.udstop = true;
     return !refuse;
@@ -331,17 +333,30 @@ void Globalcomm::saveall_Click()
     gsdbload();
     f.saveglobalcomm();
     f.dbsave();
-    if (f.online == 1) {
-        if (sendToBoardHook())
-            sendToBoardHook()();
-        else
-            gsload();
+    if (ui_) {
+        ui_->saveall->setText(QStringLiteral("Edit"));
+        ui_->frame->setEnabled(false);
     }
-    if (!ui_)
-        return;
-    ui_->saveall->setText(QStringLiteral("Edit"));
-    ui_->frame->setEnabled(false);
     gseditflg_ = false;
+    if (f.online != 1)
+        return;
+    // The values of the press go to the board once the line is free; the
+    // button waits with them.
+    if (ui_)
+        ui_->saveall->setEnabled(false);
+    const auto again = [this] {
+        if (ui_)
+            ui_->saveall->setEnabled(true);
+    };
+    command::run(
+        [this, again] {
+            if (sendToBoardHook())
+                sendToBoardHook()();
+            else
+                gsload();
+            again();
+        },
+        again);
 }
 
 } // namespace tvx

@@ -1,5 +1,6 @@
 #include "connection/keyemul.h"
 
+#include "common/command.h"
 #include "common/numtext.h"
 #include "connection/timedate.h"
 #include "link/form6.h"
@@ -60,7 +61,7 @@ QWidget* Keyemul::createForm()
     g->addWidget(ui_->kpsnd, 2, 1);
     connect(ui_->kpcode, &QComboBox::editTextChanged, this, [this] { kpcodeChanged(); });
     connect(ui_->kptime, &QComboBox::editTextChanged, this, [this] { kptimeChanged(); });
-    connect(ui_->kpsnd, &QPushButton::clicked, this, [this] { kpsnd_Click(); });
+    command::connectPress(ui_->kpsnd, this, [this] { kpsnd_Click(); });
     return d;
 }
 

@@ -4,6 +4,7 @@
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/stepwindow.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -137,10 +138,10 @@ QWidget* Timedate::createForm()
     for (QPushButton* b : {ui_->Command2, ui_->Computime, ui_->saveall, ui_->syncclk, ui_->tddone})
         brow->addWidget(b);
     outer->addLayout(brow);
-    connect(ui_->Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    command::connectPress(ui_->Command2, this, [this] { Command2_Click(); });
     connect(ui_->Computime, &QPushButton::clicked, this, [this] { Computime_Click(); });
     connect(ui_->saveall, &QPushButton::clicked, this, [this] { saveall_Click(); });
-    connect(ui_->syncclk, &QPushButton::clicked, this, [this] { syncclk_Click(); });
+    command::connectPress(ui_->syncclk, this, [this] { syncclk_Click(); });
     connect(ui_->tddone, &QPushButton::clicked, this, [this] { tddone_Click(); });
     return d;
 }
@@ -453,7 +454,7 @@ void Timedate::syncclk_Click()
         return;
     QPushButton* b = ui_->syncclk;
     b->setEnabled(false);
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     const int boards = openjob().filcount;
     for (int i = 1; i <= boards; ++i) {
         for (int attempt = 0; attempt < 3; ++attempt) {

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/openers.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 #include "link/form6.h"
 
 #include <QCheckBox>
@@ -395,7 +396,7 @@ bool Hismode::closeStep()
     Form1& f = form1();
     const bool refuse = f.updone;
     display();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     dbload();
     const bool chgflg = numval(hmmode()) != numval(hmmodesav_);
     if (f.online != 1 && chgflg) {

@@ -2,7 +2,9 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "common/command.h"
 #include "common/dialogs.h"
+#include "common/wait.h"
 #include "link/form6.h"
 
 #include <QBarSeries>
@@ -72,7 +74,7 @@ public:
         w_.ui_->tstat->setText(QString::number(form6().timeout));
     }
     void linkStatus(const QString& t) override { form1().setCombox(t); }
-    void events() override { QCoreApplication::processEvents(); }
+    void events() override { tvx::doEvents(); }
 
 private:
     Histdisplay& w_;
@@ -179,7 +181,7 @@ QWidget* Histdisplay::createForm()
     top->addLayout(row);
 
     connect(ui_->tabs, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
-    connect(ui_->gethistory, &QPushButton::clicked, this, [this] { gethistory_Click(); });
+    command::connectPress(ui_->gethistory, this, [this] { gethistory_Click(); });
     connect(ui_->hdexit, &QPushButton::clicked, this, [this] { hdexit_Click(); });
     return w;
 }
@@ -290,7 +292,7 @@ void Histdisplay::TabStrip1_Click()
 
 void Histdisplay::Check1_Click(int)
 {
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     hdchart();
 }
 
@@ -419,7 +421,7 @@ void Histdisplay::gethistory_Click()
     if (!ui_)
         return;
     hdchart();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (ui_) // the events may have closed the window
         ui_->gethistory->setEnabled(true);
 }

@@ -5,6 +5,7 @@
 #include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/openjob.h"
+#include "common/command.h"
 #include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -87,7 +88,7 @@ public:
         if (w_.ui_)
             w_.ui_->uploadsel[item]->setChecked(false);
     }
-    void events() override { QCoreApplication::processEvents(); }
+    void events() override { tvx::doEvents(); }
     bool cancelled() override { return w_.cancelflg_; }
 
 private:
@@ -199,7 +200,7 @@ QWidget* Histupload::createForm()
     ui_->cancel->setObjectName(QStringLiteral("hucancel"));
     ui_->done = new QPushButton(QStringLiteral("&Exit"), w);
     ui_->done->setObjectName(QStringLiteral("hudone"));
-    connect(ui_->retrieve, &QPushButton::clicked, this, [this] { huCommand1_Click(); });
+    command::connectPress(ui_->retrieve, this, [this] { huCommand1_Click(); });
     connect(ui_->cancel, &QPushButton::clicked, this, [this] { hucancel_Click(); });
     connect(ui_->done, &QPushButton::clicked, this, [this] { hudone_Click(); });
     buttons->addWidget(ui_->retrieve);
@@ -296,7 +297,7 @@ void Histupload::submeter_Click()
 {
     // The statements read the billing data from the board file's records.
     if (ui_->submeter->isChecked())
-        QCoreApplication::processEvents();
+        tvx::doEvents();
 }
 
 void Histupload::uretry_Change()
@@ -421,7 +422,7 @@ void Histupload::huCommand1_Click()
     ui_->done->setEnabled(false);
     if (!ui_->brdupload->isChecked() && !ui_->supload->isChecked())
         ui_->brdupload->setChecked(true);
-    QCoreApplication::processEvents();
+    tvx::doEvents();
 
     results_.clear();
     QByteArray csv;

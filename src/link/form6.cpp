@@ -1,5 +1,6 @@
 #include "link/form6.h"
 
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/ending.h"
 #include "common/format.h"
@@ -11,7 +12,6 @@
 #include "link/tcpclient.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
@@ -61,7 +61,11 @@ public:
         const FrameHeader& t = frameHeader();
         f_.header_ = {t.stx, t.address, t.cmd, t.cnt, t.reccount, t.adrs};
     }
-    ~Running() { --f_.depth_; }
+    ~Running()
+    {
+        if (--f_.depth_ == 0)
+            command::kick(); // the line is free: what waits for it may go
+    }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
@@ -83,6 +87,7 @@ Form6::Form6()
     serial_->onComm = [this](int e) { MSComm1_OnComm(e); };
     tcp_->onData = [this](const QByteArray& piece) { onTcpData(piece); };
     tcp_->onError = [this](int n, const QString& d) { tcpClient_Error(n, d); };
+    command::setLineInUse([this] { return busy() || reservations_ > 0 || holds_ > 0; });
 }
 
 Form6::~Form6()
@@ -90,6 +95,7 @@ Form6::~Form6()
     tcp_->onData = nullptr;
     tcp_->onError = nullptr;
     serial_->onComm = nullptr;
+    command::setLineInUse({});
 }
 
 QWidget* Form6::createForm()
@@ -190,6 +196,15 @@ void Form6::refuse(TransferArray* rxd)
     timeout = failValue();
     if (rxd && rxd->size() > 5)
         (*rxd)[5] = 0;
+    // Whoever asked may not tell the user: the link does, once the line is
+    // free, so that a refused request never passes for a silent board.
+    if (!refusalTold_) {
+        refusalTold_ = true;
+        command::run([this] {
+            refusalTold_ = false;
+            Dialogs::message(kRefusedText, MsgButtons::Ok, MsgIcon::Exclamation);
+        }, [this] { refusalTold_ = false; });
+    }
 }
 
 void Form6::skipped(TransferArray* rxd)
@@ -221,7 +236,7 @@ void Form6::afterEvents(std::int32_t timeoutBefore)
 void Form6::doEvents()
 {
     const std::int32_t before = timeout;
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     afterEvents(before);
 }
 
@@ -266,7 +281,8 @@ Form6::Reservation::Reservation(Form6& link) : f_(link)
 
 Form6::Reservation::~Reservation()
 {
-    --f_.reservations_;
+    if (--f_.reservations_ == 0)
+        command::kick();
 }
 
 Form6::Hold::Hold(Form6& link) : f_(link)
@@ -276,16 +292,20 @@ Form6::Hold::Hold(Form6& link) : f_(link)
 
 Form6::Hold::~Hold()
 {
-    if (--f_.holds_ > 0 || !f_.taskWaiting())
-        return;
-    // The press that waited for the operation runs once the operation's
-    // caller has unwound.
-    QTimer::singleShot(0, &f_, [link = &f_] { link->runIdleTasks(); });
+    // What waited for the operation runs once its caller has unwound.
+    if (--f_.holds_ == 0)
+        command::kick();
 }
 
 bool Form6::mayPoll() const
 {
-    return !busy() && holds_ == 0 && !Dialogs::boxOpen();
+    // What the user started and waits for the line goes first.
+    return !busy() && holds_ == 0 && !Dialogs::boxOpen() && !command::waiting();
+}
+
+bool Form6::idle() const
+{
+    return command::mayRunNow();
 }
 
 // The reservation's own step passes the busy test; while it runs, the
@@ -428,13 +448,14 @@ void Form6::sendRaw(const QByteArray& bytes)
 
 bool Form6::whenIdle(std::function<void()> task, std::function<void()> dropped)
 {
-    if (idle()) {
+    if (command::mayRunNow()) {
         task();
         return true;
     }
     if (taskWaiting())
         return false;
     waiting_ = {std::move(task), std::move(dropped)};
+    command::run([this] { runWaitingTask(); }, [this] { dropWaitingTask(); });
     return true;
 }
 
@@ -448,46 +469,27 @@ void Form6::dropWaitingTask()
         t.dropped();
 }
 
-void Form6::runIdleTasks()
+void Form6::runWaitingTask()
 {
-    // Nothing comes between the frames of a reserved or held operation: the
-    // task waits for the first exchange after a reservation, for the end of
-    // a hold.
-    if (busy() || reservations_ > 0 || holds_ > 0 || !taskWaiting())
+    if (!taskWaiting())
         return;
-    // An aborted exchange (a board-file switch) or the end of the run: the
-    // task is not for the line as it is now.
+    // The exchange it waited behind was aborted (a board-file switch), or
+    // the run is ending: the task is not for the line as it is now.
     if (flush == 1 || programEnding()) {
         dropWaitingTask();
         return;
     }
-    // The exchange that has just ended belongs to its caller, who has yet to
-    // test it: its outcome and header come back once the task is done.
-    const std::int32_t keepTimeout = timeout;
-    const double keepDelay = tdelay;
-    const QString keepWait = recwait;
-    const FrameHeader keepHeader = frameHeader();
     const WaitingTask t = std::move(waiting_);
     waiting_ = {};
-    {
-        struct Mark {
-            bool& flag;
-            bool before;
-            ~Mark() { flag = before; }
-        } mark{taskRunning_, taskRunning_};
-        taskRunning_ = true;
-        t.run();
-    }
-    timeout = keepTimeout;
-    tdelay = keepDelay;
-    recwait = keepWait;
-    frameHeader() = keepHeader;
+    t.run();
 }
 
 void Form6::receive(TransferArray& rxd)
 {
     receiveReply(rxd);
-    runIdleTasks();
+    // An aborted exchange drops what waited behind it.
+    if (flush == 1)
+        dropWaitingTask();
 }
 
 void Form6::receiveReply(TransferArray& rxd)

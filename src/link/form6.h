@@ -9,10 +9,12 @@
 // timeout >= tdelay. The link never retries.
 //
 // Only one exchange is on the line at a time. The reply wait keeps window
-// events going, so a timer or a click may ask for another exchange while one
-// waits: that one is refused without touching the line and reads as failed,
-// and the waiting exchange carries on undisturbed. Timers that poll boards
-// test busy() and skip their pass instead.
+// events going, so a timer or a click could ask for another exchange while
+// one waits: that one is refused without touching the line and reads as
+// failed, the waiting exchange carries on undisturbed, and the user is told
+// once the line is free. Nothing should ask so: timers that poll boards test
+// mayPoll() and skip their pass, and what the user starts goes through the
+// command queue (common/command.h), which runs it once the line is free.
 
 #include "common/window.h"
 #include "link/carrier.h"
@@ -92,22 +94,22 @@ public:
     // ---------------- the exchange ----------------
     void sendit(TransferArray& txd);
     void receive(TransferArray& rxd);
-    // What the user asked for while a poll waits on a slow or silent board:
-    // the task runs at once when no exchange is running or held for;
-    // otherwise it waits for the line, and runs right after the running
-    // exchange's reply wait has ended (before its caller goes on, whose
-    // outcome and frame header are then put back), or once the hold has
-    // ended. At most one task waits: while one does, another is refused
-    // (false, nothing kept). A waiting task that can no longer run
-    // (the running exchange was aborted, the link is being closed, the
-    // program is ending) is dropped: `dropped` runs in its place.
+    // A Send the user pressed while the line is in use: the task runs at
+    // once when a command may (idle()); otherwise it waits in the command
+    // queue and runs from the top of the event loop once the line is free
+    // and whatever used it has unwound. At most one such task waits: while
+    // one does, another is refused (false, nothing kept). A waiting task
+    // that can no longer run (the exchange it waited behind was aborted, the
+    // link is being closed, the program is ending) is dropped: `dropped`
+    // runs in its place.
     bool whenIdle(std::function<void()> task, std::function<void()> dropped = {});
     // A task waits for the line.
     bool taskWaiting() const { return bool(waiting_.run); }
     // Drops the waiting task (its `dropped` runs), if any.
     void dropWaitingTask();
-    // The waiting task is running now (inside the reply wait's caller).
-    bool runningTask() const { return taskRunning_; }
+    // Told once the line is free when an exchange was refused as busy.
+    static inline const QString kRefusedText =
+        QStringLiteral("The Link Was Busy: A Request Was Not Sent To The Controller");
     // Puts bytes on the line as they stand, outside any frame (the history
     // transfer's next-block byte); the reply is then taken with receive(),
     // whose length and wait are those of the frame header in force.
@@ -163,7 +165,7 @@ public:
     // polling timer may start its tick.
     bool mayPoll() const;
     // A user's press may run at once (else it waits with whenIdle).
-    bool idle() const { return !busy() && holds_ == 0; }
+    bool idle() const;
     // The exchange failed (the caller's test).
     bool failed() const { return timeout >= tdelay; }
 
@@ -237,13 +239,13 @@ private:
     std::array<Carrier*, 3> plugged_{};
 
     void receiveReply(TransferArray& rxd);
-    void runIdleTasks();
+    void runWaitingTask();
     struct WaitingTask {
         std::function<void()> run;
         std::function<void()> dropped;
     };
     WaitingTask waiting_;
-    bool taskRunning_ = false;
+    bool refusalTold_ = false; // the refusal's message waits to be shown
     int depth_ = 0;    // sendit / receive running
     int reservations_ = 0;
     int holds_ = 0;

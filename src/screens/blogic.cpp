@@ -1,6 +1,7 @@
 #include "screens/blogic.h"
 
 #include "app/form1.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -88,7 +89,14 @@ QWidget* Blogic::createForm()
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         place(b, x, y, 1575, 375);
-        connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+        // What talks to the board waits for the line; the editor, printing
+        // and Exit act at once.
+        const bool talks = click != &Blogic::notep_Click && click != &Blogic::pdata_Click &&
+                           click != &Blogic::exitall_Click;
+        if (talks)
+            command::connectPress(b, this, [this, click] { (this->*click)(); });
+        else
+            connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
         return b;
     };
     button("notep", "Edit Program", 7200, 360, &Blogic::notep_Click);
@@ -291,13 +299,17 @@ void Blogic::view_global_Click()
     });
 }
 
+namespace {
+const char* const kEditors[] = {"notepad.exe", "notepad", "gedit", "gnome-text-editor", "kate", "mousepad", "pluma",
+                                "xed", "leafpad"};
+} // namespace
+
 QStringList Blogic::editorCommand()
 {
     const QString configured = qEnvironmentVariable("TOLVANEX_EDITOR").trimmed();
     if (!configured.isEmpty())
         return QProcess::splitCommand(configured);
-    for (const char* name : {"notepad.exe", "notepad", "gedit", "gnome-text-editor", "kate", "mousepad", "pluma",
-                             "xed", "leafpad"}) {
+    for (const char* name : kEditors) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!path.isEmpty())
             return {path};
@@ -305,14 +317,30 @@ QStringList Blogic::editorCommand()
     return {};
 }
 
+QString Blogic::editorFailure(const QStringList& tried)
+{
+    const QString setting =
+        QStringLiteral("Set TOLVANEX_EDITOR to the editor to use (a program and its arguments).");
+    if (tried.isEmpty()) {
+        QStringList names;
+        for (const char* name : kEditors)
+            names << QString::fromLatin1(name);
+        return QStringLiteral("The text editor could not be started: none of ") + names.join(QStringLiteral(", ")) +
+               QStringLiteral(" was found. ") + setting;
+    }
+    const bool configured = !qEnvironmentVariable("TOLVANEX_EDITOR").trimmed().isEmpty();
+    return QStringLiteral("The text editor could not be started: \"") + tried.first() + QLatin1Char('"') +
+           (configured ? QStringLiteral(", named by TOLVANEX_EDITOR. ") : QStringLiteral(". ")) + setting;
+}
+
 void Blogic::notep_Click()
 {
     // Started as a program of its own with an argument list, never through
     // a shell, and not waited for.
-    QStringList cmd = editorCommand();
+    const QStringList tried = editorCommand();
+    QStringList cmd = tried;
     if (cmd.isEmpty() || !QProcess::startDetached(cmd.takeFirst(), cmd))
-        Dialogs::message(QStringLiteral("The text editor could not be started."), MsgButtons::Ok,
-                         MsgIcon::Critical);
+        Dialogs::message(editorFailure(tried), MsgButtons::Ok, MsgIcon::Critical);
 }
 
 std::function<bool(const QString&)>& Blogic::printer()

@@ -51,6 +51,9 @@ public:
     // (a program and its arguments, split without a shell), else the first
     // of the usual editors found on the path.
     static QStringList editorCommand();
+    // What the user is told when the editor tried (empty: none found) did
+    // not start: its name and the setting that chooses another.
+    static QString editorFailure(const QStringList& tried);
     // Prints a text on the default printer; false when no printer took it.
     // Tests put their own in place.
     static std::function<bool(const QString& text)>& printer();

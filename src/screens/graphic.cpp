@@ -4,6 +4,7 @@
 #include "app/livedata.h"
 #include "app/openers.h"
 #include "app/openjob.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/userfile.h"
@@ -211,7 +212,7 @@ QWidget* Graphic::createForm()
         b->setGeometry(px(120), px(360 + 240 * i), px(1455), px(255));
         if (i == 33)
             b->setText(QStringLiteral("&Exit"));
-        connect(b, &QPushButton::clicked, this, [this, i] { SSCommand1_Click(i); });
+        command::connectPress(b, this, [this, i] { SSCommand1_Click(i); });
         ssCommand1_[static_cast<std::size_t>(i)] = b;
     }
 
@@ -220,7 +221,7 @@ QWidget* Graphic::createForm()
     edit_->setAutoDefault(false);
     edit_->setEnabled(false);
     edit_->setGeometry(px(120), 0, px(1935), px(375));
-    connect(edit_, &QPushButton::clicked, this, [this] { edit_Click(); });
+    command::connectPress(edit_, this, [this] { edit_Click(); });
 
     gpdone_ = new QPushButton(QStringLiteral("&Exit"), central);
     gpdone_->setObjectName(QStringLiteral("gpdone"));

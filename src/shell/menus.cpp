@@ -3,6 +3,7 @@
 #include "app/access.h"
 #include "app/form1.h"
 #include "app/qa.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "link/form6.h"
 #include "shell/startup.h"
@@ -161,42 +162,42 @@ void build(QMainWindow* window)
     }
 }
 
-bool hotKey(const QKeyEvent* event)
+namespace {
+
+void hotKeyNow(int key)
 {
-    if (event->modifiers() != Qt::AltModifier)
-        return false;
     Form1& f = form1();
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_D:
         if (mayOpen(Way::KeyDebug)) {
             f.udstop = false;
             open(QStringLiteral("debugform"));
         }
-        return true;
+        return;
     case Qt::Key_L:
         if (mayOpen(Way::KeyLogic)) {
             f.udstop = false;
             open(QStringLiteral("blogic"));
         }
-        return true;
+        return;
     case Qt::Key_P:
         if (mayOpen(Way::KeyPushbutton))
             open(QStringLiteral("pboverride"));
-        return true;
+        return;
     case Qt::Key_M:
         if (mayOpen(Way::KeyManual))
             open(QStringLiteral("Manual"));
-        return true;
+        return;
     case Qt::Key_T:
         if (mayOpen(Way::KeyTimedOverride))
             open(QStringLiteral("timeoverride"));
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 
-void click(const QString& item)
+void clickNow(const QString& item)
 {
     Form1& f = form1();
     for (const Simple& s : kSimple) {
@@ -258,6 +259,38 @@ void click(const QString& item)
         f.woffline = false;
         disconnect();
     }
+}
+
+} // namespace
+
+bool hotKey(const QKeyEvent* event)
+{
+    if (event->modifiers() != Qt::AltModifier)
+        return false;
+    const int key = event->key();
+    switch (key) {
+    case Qt::Key_D:
+    case Qt::Key_L:
+    case Qt::Key_P:
+    case Qt::Key_M:
+    case Qt::Key_T:
+        // Every key opens a window: once the line is free.
+        command::run([key] { hotKeyNow(key); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void click(const QString& item)
+{
+    // Exit and Hangup act at once, whatever runs; every other item opens a
+    // window or works on the job, once the line is free.
+    if (item == u"mnufexit" || item == u"mnuhangup") {
+        clickNow(item);
+        return;
+    }
+    command::run([item] { clickNow(item); });
 }
 
 } // namespace tvx::menus

@@ -9,6 +9,7 @@
 #include "app/pwsetup.h"
 #include "app/qa.h"
 #include "app/report/printjob.h"
+#include "common/wait.h"
 #include "common/window.h"
 #include "connection/register.h"
 #include "history/register.h"
@@ -139,7 +140,7 @@ void saveJob()
 {
     Form1& f = form1();
     f.saveform();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     f.dbsave();
 }
 

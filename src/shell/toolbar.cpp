@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/openjob.h"
+#include "common/command.h"
 #include "common/filelistbox.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -41,7 +42,7 @@ void flushPasses()
 {
     for (int i = 0; i < 10; ++i) {
         form6().flush = 1;
-        QCoreApplication::processEvents();
+        tvx::doEvents();
     }
 }
 
@@ -61,6 +62,9 @@ void lowerFlagWhenSettled()
             lowerFlagWhenSettled();
     });
 }
+
+void jobfileOpenAgain();
+void buttonClickNow(const QString& key);
 
 void openSelected(const QString& lead, const QString& gap, jobstore::SwitchErrors errors)
 {
@@ -104,12 +108,26 @@ void jobfile_Click()
 
 void jobfile_DblClick()
 {
-    openSelected(QStringLiteral("  "), QStringLiteral("  ("), jobstore::SwitchErrors::FixedTexts);
+    command::run([] { jobfileOpenAgain(); });
 }
 
 void buttonClick(const char* k)
 {
+    // Every button opens a window or changes the board file: once the line
+    // is free.
     const QString key = QString::fromLatin1(k);
+    command::run([key] { buttonClickNow(key); });
+}
+
+namespace {
+
+void jobfileOpenAgain()
+{
+    openSelected(QStringLiteral("  "), QStringLiteral("  ("), jobstore::SwitchErrors::FixedTexts);
+}
+
+void buttonClickNow(const QString& key)
+{
     Form1& f = form1();
     if (key == u"openjob") {
         // The same level as the File menu's Open Job, but the link stays up.
@@ -122,7 +140,7 @@ void buttonClick(const char* k)
             menus::open(QStringLiteral("comm"));
     } else if (key == u"prevfile" || key == u"nextfile") {
         f.getpath();
-        QCoreApplication::processEvents();
+        tvx::doEvents();
         if (key == u"prevfile") {
             if (f.filecnt > 0)
                 --f.filecnt;
@@ -132,5 +150,7 @@ void buttonClick(const char* k)
         f.filechange();
     }
 }
+
+} // namespace
 
 } // namespace tvx::toolbar

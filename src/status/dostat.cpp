@@ -5,6 +5,7 @@
 #include "app/livedata.h"
 #include "app/openers.h"
 #include "app/openjob.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -213,7 +214,7 @@ QWidget* Dostat::createForm()
             t->setEnabled(!on);
         if (auto* b = zonePage_.get<QPushButton>(QStringLiteral("saveall")))
             b->setEnabled(!on);
-        QCoreApplication::processEvents();
+        tvx::doEvents();
     };
     actions.openFlash = [] { openers::open(QStringLiteral("loadf")); };
     zones::buildZonePages(zone, zones_, actions);
@@ -281,7 +282,7 @@ QWidget* Dostat::createForm()
     ag->addWidget(en, 5, 0);
     ag->addWidget(dis2, 5, 1);
     auto* reset = named(new QPushButton(QStringLiteral("&Reset")), QStringLiteral("Command1"));
-    QObject::connect(reset, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    command::connectPress(reset, this, [this] { Command1_Click(); });
     ag->addWidget(reset, 5, 2);
     acc->installEventFilter(new DoubleClick(acc, [this] { Frame3_DblClick(); }));
     grid->addWidget(acc, 2, 0);
@@ -522,7 +523,7 @@ void Dostat::aftertick()
 void Dostat::autorec_Click()
 {
     live_.autocnt = 0;
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (autorec_ && autorec_->isChecked()) {
         form1().setUpdatestat(QStringLiteral("ON"));
         ditimer_->start();

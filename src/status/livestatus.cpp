@@ -334,7 +334,7 @@ void LiveStatus::detect()
     showText(QStringLiteral("boardtype"), QStringLiteral("Negotiating"));
     f6.flush = 0;
     aftershow();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     f.version_chk();
     if (f6.failed())
         f.version_chk();

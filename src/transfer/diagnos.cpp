@@ -1,5 +1,6 @@
 #include "transfer/diagnos.h"
 
+#include "common/command.h"
 #include "transfer/routines.h"
 
 #include "app/datasetwindow.h"
@@ -41,7 +42,7 @@ using transfer::kNotAvailable;
 
 namespace {
 
-void events() { QCoreApplication::processEvents(); }
+void events() { tvx::doEvents(); }
 
 // The text a control of another window shows now (loads that window).
 QString shownText(const char* window, const QString& control)
@@ -138,7 +139,7 @@ QWidget* Diagnos::createForm()
     button(ui_->sdprint, "sdprint", "&Print");
     button(ui_->sdexit, "sdexit", "&Exit");
     top->addLayout(buttons);
-    QObject::connect(ui_->sdstart, &QPushButton::clicked, form, [this] { sdstart_Click(); });
+    command::connectPress(ui_->sdstart, form, [this] { sdstart_Click(); });
     QObject::connect(ui_->sdcancel, &QPushButton::clicked, form, [this] { sdcancel_Click(); });
     QObject::connect(ui_->sdprint, &QPushButton::clicked, form, [this] { sdprint_Click(); });
     QObject::connect(ui_->sdexit, &QPushButton::clicked, form, [this] { sdexit_Click(); });

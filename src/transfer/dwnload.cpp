@@ -1,5 +1,6 @@
 #include "transfer/dwnload.h"
 
+#include "common/command.h"
 #include "transfer/routines.h"
 
 #include "app/form1.h"
@@ -70,7 +71,7 @@ constexpr std::array<Box, 14> kSelBoxes = {Box::Titles, Box::Daily,      Box::Ho
                                            Box::Unoccupied, Box::Alarm,  Box::Kwh,     Box::Pushbutton,
                                            Box::History, Box::Lock,      Box::Lite,    Box::Titles, Box::Sensor};
 
-void events() { QCoreApplication::processEvents(); }
+void events() { tvx::doEvents(); }
 
 bool runFormProc(const char* proc)
 {
@@ -195,7 +196,7 @@ QWidget* Dwnload::createForm()
             reset->setChecked(false);
     });
     QObject::connect(ui_->dlall, &QCheckBox::clicked, form, [this] { chekall(); });
-    QObject::connect(ui_->dlapply, &QPushButton::clicked, form, [this] { dlapply_Click(); });
+    command::connectPress(ui_->dlapply, form, [this] { dlapply_Click(); });
     QObject::connect(ui_->dlcancel, &QPushButton::clicked, form, [this] { dlcancel_Click(); });
     QObject::connect(ui_->dlexit, &QPushButton::clicked, form, [this] { dlexit_Click(); });
     return form;

@@ -261,11 +261,26 @@ TEST_F(BlogicTest, EditorStartsWithoutAShell)
     EXPECT_EQ(Blogic::editorCommand(), QStringList({"/bin/true;", "touch", marker}));
     blogic().show();
     click("notep");
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"The text editor could not be started."});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"The text editor could not be started: \"/bin/true;\", named by TOLVANEX_EDITOR. Set "
+                          "TOLVANEX_EDITOR to the editor to use (a program and its arguments)."});
     qputenv("TOLVANEX_EDITOR", "/bin/true");
     Dialogs::clear();
     click("notep");
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     pumpEvents(50);
     EXPECT_FALSE(QFile::exists(marker));
+
+    // No setting and none of the usual editors on the path: the message
+    // names those it looked for and the setting.
+    qunsetenv("TOLVANEX_EDITOR");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", home().toLocal8Bit());
+    Dialogs::clear();
+    click("notep");
+    qputenv("PATH", path);
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"The text editor could not be started: none of notepad.exe, notepad, gedit, "
+                          "gnome-text-editor, kate, mousepad, pluma, xed, leafpad was found. Set TOLVANEX_EDITOR to "
+                          "the editor to use (a program and its arguments)."});
 }

@@ -417,6 +417,8 @@ TEST_F(StatusRoad, OpenedAgainWhileTheCloseWaitsForItsTickOpensAnew)
         f.mainWindow()->findChild<QAction*>("mnuIo")->trigger();
         EXPECT_FALSE(dostat().form()->isVisible());
     });
+    // The menu's click runs once the tick has unwound.
+    ASSERT_TRUE(settle());
     Dostat& d = dostat();
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.closing());

@@ -2,6 +2,7 @@
 #include "specialfiles.h"
 
 #include "app/form1.h"
+#include "common/command.h"
 #include "common/ending.h"
 
 #include "shell/startup.h"
@@ -47,6 +48,8 @@ void WindowTest::SetUp()
 
 void WindowTest::TearDown()
 {
+    // What waits for the line belongs to this test's windows.
+    command::dropAll();
     WindowRegistry::instance().reset();
     setProgramEnding(false);
     pumpEvents();
@@ -63,6 +66,17 @@ void pumpEvents(int realMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (t.elapsed() < realMs);
+}
+
+bool settle(double seconds)
+{
+    const double end = programSeconds() + seconds;
+    while (command::waiting()) {
+        if (programSeconds() > end)
+            return false;
+        pumpEvents(1);
+    }
+    return true;
 }
 
 void showRealBoxFor(const QString& text, double seconds)

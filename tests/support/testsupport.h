@@ -44,6 +44,11 @@ private:
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
 
+// Runs events, as the event loop at the top does, until no command waits
+// for the line (what the user started during a wait has run) or the program
+// seconds have passed; false when one still waits.
+bool settle(double seconds = 10);
+
 // Shows a real message box (not the scripted one) and presses its OK once it
 // has been open for the given program seconds; timers go on firing under it
 // meanwhile, as under a box the user reads.

@@ -8,6 +8,7 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
+#include "common/wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -328,7 +329,7 @@ bool Form1::printdat()
 void Form1::printnext()
 {
     getpath();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (filecnt < jobfile()->listCount() - 1)
         ++filecnt;
     filechange();

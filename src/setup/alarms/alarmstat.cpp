@@ -7,6 +7,7 @@
 #include "common/numtext.h"
 #include "common/recordfile.h"
 #include "common/userfile.h"
+#include "common/wait.h"
 #include "link/form6.h"
 
 #include <QBoxLayout>
@@ -375,7 +376,7 @@ void Alarmstat::getalmstatus()
     almseen = 0;
     passRunning_ = true;
     for (int i = 1; i < almrows && i <= static_cast<int>(rows_.size()); ++i) {
-        QCoreApplication::processEvents();
+        tvx::doEvents();
         if (closing_)
             break;
         const alarmlist::Row row = rows_[i - 1];

@@ -1,7 +1,9 @@
 #include "setup/alarms/demand.h"
 
 #include "app/form1.h"
+#include "common/command.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 #include "setup/alarms/metering.h"
@@ -191,7 +193,7 @@ void Demand::Form_Load()
     auto* read = control<QPushButton>(QStringLiteral("lsupdate"));
     read->setText(QStringLiteral("&Read Controller Data "));
     read->setEnabled(form1().online == 1);
-    connect(read, &QPushButton::clicked, this, [this] {
+    command::connectPress(read, this, [this] {
         if (form1().online == 1)
             lsreceive();
     });
@@ -359,7 +361,7 @@ bool Demand::closeStep()
 {
     Form1& f = form1();
     const bool refuse = f.updone; // a refresh reading the window keeps it open
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     changed();
     if (f.online != 1 && dirtyflg &&
         Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,

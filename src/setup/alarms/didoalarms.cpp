@@ -7,6 +7,7 @@
 #include "common/entrybox.h"
 #include "common/format.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -410,7 +411,7 @@ void Didoalarms::progmanual()
 {
     takeInFromControls();
     dbload();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
 }
 
 void Didoalarms::almnumber_Click()

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -348,7 +349,7 @@ void Access::accexit_Click()
         ldaccessvar();
         accessdbload();
         form1().saveaccess();
-        QCoreApplication::processEvents();
+        tvx::doEvents();
         if (form1().jobstat == 0)
             qa().show();
         unload(UnloadMode::Code);

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/titles.h"
+#include "common/command.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -162,7 +163,7 @@ void KwhInt::Form_Load()
     DataSetPattern::Form_Load();
     auto* read = control<QPushButton>(QStringLiteral("update"));
     read->setEnabled(form1().online == 1);
-    connect(read, &QPushButton::clicked, this, [this] { kwhreceive(); });
+    command::connectPress(read, this, [this] { kwhreceive(); });
 }
 
 // ---------------------------------------------------------------------------

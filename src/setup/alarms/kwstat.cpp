@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/titles.h"
 #include "common/buttonface.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -196,7 +197,7 @@ void Kwstat::buildValues(QWidget* form, QBoxLayout* area)
     auto* reset = new QPushButton(QStringLiteral("Reset"), form);
     reset->setObjectName(QStringLiteral("dmCommand3"));
     reset->setAutoDefault(false);
-    connect(reset, &QPushButton::clicked, this, [this] { dmCommand3_Click(); });
+    command::connectPress(reset, this, [this] { dmCommand3_Click(); });
     bottom->addWidget(reset);
     area->addLayout(bottom);
 

@@ -5,6 +5,7 @@
 #include "app/titles.h"
 #include "common/cp1252.h"
 #include "common/numtext.h"
+#include "common/wait.h"
 #include "link/form6.h"
 
 #include <QCoreApplication>
@@ -134,7 +135,7 @@ void AssignPoint::secondEditPress()
 {
     Form1& f = form1();
     padisplay();
-    QCoreApplication::processEvents();
+    tvx::doEvents();
     if (!isLoaded())
         return;
     // The titles are global records of the board file; when they cannot be

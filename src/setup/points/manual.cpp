@@ -4,6 +4,7 @@
 #include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/titles.h"
+#include "common/command.h"
 #include "common/numtext.h"
 #include "link/frameheader.h"
 #include "setup/points/backcolour.h"
@@ -104,7 +105,7 @@ void Manual::buildValues(QWidget* form, QBoxLayout* area)
             b->setObjectName(word + QString::fromLatin1(suffix));
             b->setAutoDefault(false);
             b->setFixedWidth(60);
-            connect(b, &QPushButton::clicked, this, [this, n, s = state] { command(n, s); });
+            command::connectPress(b, this, [this, n, s = state] { command(n, s); });
             cells.push_back(b);
         }
         auto* box = new QLineEdit(frame);

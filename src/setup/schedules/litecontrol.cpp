@@ -5,6 +5,7 @@
 #include "app/openers.h"
 #include "app/openjob.h"
 #include "app/titles.h"
+#include "common/command.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -355,7 +356,7 @@ void Litecontrol::Form_Load()
     editflg = false;
     if (auto* read = control<QPushButton>(QStringLiteral("lsupdate"))) {
         read->setEnabled(form1().online == 1);
-        connect(read, &QPushButton::clicked, this, [this] {
+        command::connectPress(read, this, [this] {
             if (form1().online == 1)
                 lsreceive();
         });

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/fileerror.h"
 #include "common/numtext.h"
@@ -103,8 +104,8 @@ QWidget* FlashWindow::createForm()
     outer->addWidget(u.Frame11, 1);
 
     connect(u.loadf, &QPushButton::clicked, this, [this] { loadf_Click(); });
-    connect(u.fupdate, &QPushButton::clicked, this, [this] { fupdate_Click(); });
-    connect(u.rstcpu, &QPushButton::clicked, this, [this] { rstcpu_Click(); });
+    command::connectPress(u.fupdate, this, [this] { fupdate_Click(); });
+    command::connectPress(u.rstcpu, this, [this] { rstcpu_Click(); });
     showVersions();
     return d;
 }

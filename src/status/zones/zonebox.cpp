@@ -676,6 +676,9 @@ void ZoneBox::qorsendall()
     // Every value is checked before the first frame goes.
     for (const auto& row : rows)
         qorFrames(row[0], numstr(numval(setupdat[row[1]])));
+    // The page's Send goes to the page's box, whatever a poll cycle has
+    // set the variables' address to (or not yet).
+    lvaddress = boxAddress();
     bool first = true;
     for (const auto& row : rows) {
         lvpos = row[0];

@@ -1,5 +1,6 @@
 #include "status/zones/zonepages.h"
 
+#include "common/command.h"
 #include "common/entrybox.h"
 #include "status/pagewidgets.h"
 
@@ -10,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -194,20 +196,26 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
         og->addWidget(b, 2, i);
     }
     auto* saveall = named(new QPushButton(QStringLiteral("&Edit")), QStringLiteral("saveall"));
-    QObject::connect(saveall, &QPushButton::clicked, page, [&zb, a, changed] {
+    QObject::connect(saveall, &QPushButton::clicked, page, [&zb, a, changed, saveall] {
         const bool first = !zb.vaveditflg;
         if (first) {
             zb.saveall_Click();
             if (a.saveallFirst)
                 a.saveallFirst();
-        } else {
+            changed();
+            return;
+        }
+        // The Send talks to the box: once the line is free.
+        command::run([&zb, a, changed, b = QPointer<QPushButton>(saveall)] {
+            if (!b || !zb.vaveditflg)
+                return;
             if (a.sending)
                 a.sending(true);
             zb.saveall_Click();
             if (a.sending)
                 a.sending(false);
-        }
-        changed();
+            changed();
+        });
     });
     og->addWidget(saveall, 3, 0);
     og->addWidget(label(QStringLiteral("sendstat")), 4, 0, 1, 2);
@@ -218,7 +226,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
     tabs->addTab(flash, QStringLiteral("Flash Update"));
     auto* fl = new QVBoxLayout(flash);
     auto* open = named(new QPushButton(QStringLiteral("Flash Update")), QStringLiteral("loadf"));
-    QObject::connect(open, &QPushButton::clicked, page, [a] {
+    command::connectPress(open, page, [a] {
         if (a.openFlash)
             a.openFlash();
     });
@@ -238,11 +246,11 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
     auto* sendcal = named(new QPushButton(QStringLiteral("Send Calibration Data")), QStringLiteral("sendcalibrate"));
     readcal->setEnabled(false);
     sendcal->setEnabled(false);
-    QObject::connect(readcal, &QPushButton::clicked, page, [&zb, changed] {
+    command::connectPress(readcal, page, [&zb, changed] {
         zb.readcalibrate_Click();
         changed();
     });
-    QObject::connect(sendcal, &QPushButton::clicked, page, [&zb, changed] {
+    command::connectPress(sendcal, page, [&zb, changed] {
         zb.sendcalibrate_Click();
         changed();
     });

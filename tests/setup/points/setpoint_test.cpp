@@ -467,6 +467,8 @@ protected:
         form1().autoupdate();
         board->logSink = nullptr;
         ASSERT_TRUE(ran);
+        // What the user pressed runs once the pass has unwound.
+        ASSERT_TRUE(settle());
     }
     void openShown()
     {
@@ -614,7 +616,8 @@ TEST_F(SetpointWhileBusy, SendPressedWhileALongOperationHoldsTheLineGoesOutAfter
     EXPECT_TRUE(sendingUnderTheHold);
     // Not inside the operation's own unwinding: once it has returned.
     EXPECT_TRUE(framesOf(26).isEmpty());
-    ASSERT_TRUE(waitFor(5, [this] { return !w.sending(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(w.sending());
     ASSERT_EQ(framesOf(26).size(), 1);
     EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");

@@ -275,6 +275,7 @@ TEST_F(HolidayWindow, SendPressedWhileARefreshWaitsOnASilentBoardGoesOutAfterTha
         }
     };
     form1().autoupdate();
+    ASSERT_TRUE(settle()); // the press runs once the refresh has unwound
     board->logSink = nullptr;
     ASSERT_TRUE(pressed);
     // The read went out and waited its whole reply wait; then the send
@@ -311,6 +312,7 @@ TEST_F(HolidayWindow, WindowClosedWhileItsSendWaitsForTheLineStillSendsThePressV
         }
     };
     form1().autoupdate();
+    ASSERT_TRUE(settle()); // the press runs once the refresh has unwound
     board->logSink = nullptr;
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(hiddenWhileWaiting);
