@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/ending.h"
 #include "common/filelistbox.h"
@@ -430,6 +431,7 @@ void Form1::endProgram()
     // reply, a message box, a modal window) unwinds at once and does nothing
     // more: waits return, no frame is sent and no box is shown.
     setProgramEnding(true);
+    command::dropAll();
     if (ui_) {
         ui_->Timer1->stop();
         ui_->window->hide();

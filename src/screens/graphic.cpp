@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -221,7 +222,7 @@ QWidget* Graphic::createForm()
     edit_->setAutoDefault(false);
     edit_->setEnabled(false);
     edit_->setGeometry(px(120), 0, px(1935), px(375));
-    command::connectPress(edit_, this, [this] { edit_Click(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { edit_Click(); });
 
     gpdone_ = new QPushButton(QStringLiteral("&Exit"), central);
     gpdone_->setObjectName(QStringLiteral("gpdone"));
@@ -660,10 +661,27 @@ void Graphic::edit_Click()
     }
     // A send that was stopped or where any write failed stays in the
     // sending state; the next press repeats it.
-    if (sending_) {
+    if (sending_ || sendWaiting_) {
         Dialogs::beep();
         return;
     }
+    // The writes go once the line is free; the button waits with them.
+    sendWaiting_ = true;
+    edit_->setEnabled(false);
+    command::run(
+        [this, button = QPointer<QPushButton>(edit_)] {
+            sendWaiting_ = false;
+            if (!button)
+                return;
+            button->setEnabled(true);
+            sendFromEdit();
+        },
+        [this] { sendWaiting_ = false; });
+}
+
+void Graphic::sendFromEdit()
+{
+    Form1& f = form1();
     form6().flush = 0;
     bool ok = false;
     {

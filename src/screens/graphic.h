@@ -53,6 +53,8 @@ public:
     // ---- events ----
     void SSCommand1_Click(int index);
     void edit_Click();
+    // The Send half of the Edit button, once the line is free.
+    void sendFromEdit();
     void gpdone_Click();
     void mnubuttons_Click();
     void mnuexit_Click();
@@ -127,6 +129,7 @@ private:
     QAction* mnuprogmode_ = nullptr;
     QAction* mnustatmode_ = nullptr;
     bool sending_ = false; // the Edit button's send is writing to the boards
+    bool sendWaiting_ = false; // the Edit button's send waits for the line
 };
 
 Graphic& graphic();
