@@ -81,7 +81,13 @@ QWidget* OpenJob::createForm()
 
     connect(ui_->jobdir, &JobDirList::pathChanged, this, [this] { jobdir_Change(); });
     connect(ui_->jobfile, &QListWidget::itemClicked, this, [this] { jobfile_Click(); });
-    connect(ui_->jobfile, &QListWidget::itemDoubleClicked, this, [this] { jobfile_DblClick(); });
+    // The double click opens the board file, as Apply does: once the line is free.
+    connect(ui_->jobfile, &QListWidget::itemDoubleClicked, this, [this] {
+        command::run([this] {
+            if (ui_)
+                jobfile_DblClick();
+        });
+    });
     // Every change of the chosen name shows in the main window's status bar.
     connect(ui_->filesel, &QLineEdit::textChanged, this, [](const QString& t) { form1().setPanel(4, t); });
     command::connectPress(ui_->ojapply, this, [this] { ojapply_Click(); });

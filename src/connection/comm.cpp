@@ -310,7 +310,13 @@ QWidget* Comm::createForm()
     // A change of the box's value, by the user or by code, runs the handler.
     connect(u.autorec, &QCheckBox::toggled, this, [this] { autorec_Click(); });
     connect(u.supenb, &QCheckBox::toggled, this, [this] { supenb_Click(); });
-    connect(u.syslist, &QListWidget::itemClicked, this, [this] { syslist_Click(); });
+    // A site picked opens its board file: once the line is free.
+    connect(u.syslist, &QListWidget::itemClicked, this, [this] {
+        command::run([this] {
+            if (ui_)
+                syslist_Click();
+        });
+    });
     connect(u.AutoType1, &AutoType::Click, this, [this] { AutoType1_Click(); });
     connect(u.comTimer1, &QTimer::timeout, this, [this] { comTimer1_Timer(); });
 
