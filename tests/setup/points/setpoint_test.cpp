@@ -8,6 +8,7 @@
 #include "common/numtext.h"
 #include "boardsim/commands_setpoint.h"
 #include "setup/points/setpoint.h"
+#include "setup/schedules/holiday.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -623,6 +624,45 @@ TEST_F(SetpointWhileBusy, SendPressedWhileALongOperationHoldsTheLineGoesOutAfter
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_TRUE(form6().mayPoll());
+}
+
+// A second Send (the holiday window's) while the first waits for the line is
+// refused with its own message; the first one goes on as it was and goes out.
+TEST_F(SetpointWhileBusy, SecondSendWhileOneWaitsIsRefusedAndTheFirstGoesOut)
+{
+    openShown();
+    Holiday& h = holiday();
+    ASSERT_TRUE(form1().openhol());
+    h.hsassignout();
+    h.hsdisplay();
+    h.form()->show();
+    QStringList boxes;
+    QString panel, holidayCaption;
+    bool holidayEnabled = false;
+    refreshWithSlowRead({boardsim::Fault::Delay, -1, 1.0}, [&] {
+        w.saveall()->click();
+        type("sotext2", "70.0");
+        w.saveall()->click(); // waits for the line
+        h.saveall()->click();
+        h.hsText(1)->setText("7");
+        h.saveall()->click(); // refused
+        boxes = Dialogs::shownTexts();
+        panel = form1().panel(2);
+        holidayCaption = h.saveall()->text();
+        holidayEnabled = h.saveall()->isEnabled();
+    });
+    EXPECT_EQ(boxes, QStringList{Form1::kSecondSendRefused});
+    EXPECT_EQ(panel, Form1::kSendWaits);
+    // The refused window is usable again at once.
+    EXPECT_EQ(holidayCaption, "Edit");
+    EXPECT_TRUE(holidayEnabled);
+    ASSERT_EQ(framesOf(26).size(), 1);
+    EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{Form1::kSecondSendRefused});
+    EXPECT_FALSE(form1().lastSendFailed());
+    h.unload();
+    w.unload();
 }
 
 TEST_F(SetpointWhileBusy, StepInEditModeWhileAReadWaitsShowsTheOutputSteppedTo)
