@@ -48,7 +48,7 @@ void registerWindows()
     refresh::setSpecialStep(QString::fromLatin1(Timedate::kName), readClock);
     refresh::setSendStep(QString::fromLatin1(Timedate::kName), [] {
         timedate().tdload();
-        timedate().dsttxd();
+        timedate().sendFlagAndCountry();
     });
     registerDataSetWindow(QString::fromLatin1(Globalcomm::kName), [] { return &globalcomm(); });
     openers::setOpener(QStringLiteral("comm"), [] {

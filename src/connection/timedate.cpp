@@ -113,6 +113,8 @@ QWidget* Timedate::createForm()
     ui_->country->addItems({QStringLiteral("USA"), QStringLiteral("Australia"), QStringLiteral("Europe")});
     ui_->country->setCurrentIndex(-1);
     g->addWidget(ui_->country, 4, 3, 1, 3);
+    connect(ui_->dstbox, &QCheckBox::toggled, this, [this] { flagKnown_ = true; });
+    connect(ui_->country, &QComboBox::currentIndexChanged, this, [this](int i) { countryKnown_ = i >= 0; });
     outer->addWidget(ui_->Frame2);
 
     auto* vrow = new QHBoxLayout;
@@ -151,6 +153,8 @@ void Timedate::Form_Load()
     ui_->saveall->setText(QStringLiteral("Edit"));
     edit_ = false;
     invalid_ = false;
+    flagKnown_ = false;
+    countryKnown_ = false;
     ui_->Frame2->setEnabled(false);
     if (form6().comm.autorxd == 1)
         tdreceive();
@@ -327,9 +331,17 @@ void Timedate::tdload2(int brdadrs)
     invalid_ = false;
 }
 
-void Timedate::dsttxd()
+void Timedate::dsttxd(bool flag, bool country)
 {
     load();
+    if (flag)
+        flagtxd();
+    if (country)
+        countrytxd();
+}
+
+void Timedate::flagtxd()
+{
     reccount = 1;
     stx = 5;
     cmd = 60;
@@ -340,7 +352,10 @@ void Timedate::dsttxd()
         txd_[1 + i] = flag[i];
     form6().sendit(txd_);
     form6().receive(rxd_);
+}
 
+void Timedate::countrytxd()
+{
     reccount = 1;
     stx = 5;
     cmd = 60;
@@ -369,8 +384,10 @@ void Timedate::dstrxd()
     form6().sendit(txd_);
     form6().receive(rxd_);
     // A failed read leaves the box as it was: its zeroed reply is no data.
-    if (!form6().failed() && edit_ == editing && ui_)
+    if (!form6().failed() && edit_ == editing && ui_) {
         ui_->dstbox->setChecked(rxd_[5] != 1);
+        flagKnown_ = true;
+    }
 
     reccount = 7;
     stx = 5;
@@ -381,8 +398,29 @@ void Timedate::dstrxd()
         txd_[1 + i] = country[i];
     form6().sendit(txd_);
     form6().receive(rxd_);
-    if (!form6().failed() && edit_ == editing && ui_ && rxd_[5] >= 0 && rxd_[5] <= 2)
+    if (!form6().failed() && edit_ == editing && ui_ && rxd_[5] >= 0 && rxd_[5] <= 2) {
         ui_->country->setCurrentIndex(rxd_[5]);
+        countryKnown_ = true;
+    }
+}
+
+void Timedate::sendFlagAndCountry()
+{
+    if (!flagKnown_ || !countryKnown_) {
+        // The read must not pass over what the user set in edit mode: it
+        // reads into the boxes only what is still unknown.
+        const bool flag = ui_ && ui_->dstbox->isChecked();
+        const int country = ui_ ? ui_->country->currentIndex() : -1;
+        const bool flagKnown = flagKnown_;
+        const bool countryKnown = countryKnown_;
+        dstrxd();
+        if (ui_ && flagKnown)
+            ui_->dstbox->setChecked(flag);
+        if (ui_ && countryKnown)
+            ui_->country->setCurrentIndex(country);
+    }
+    // What could not be read either is not written.
+    dsttxd(flagKnown_, countryKnown_);
 }
 
 void Timedate::comptime()

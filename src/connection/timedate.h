@@ -53,7 +53,8 @@ public:
     void adrschk() {}
     void tdreceive();          // command 7: clock and firmware version
     void tdload();             // command 6: set the clock
-    void dsttxd();             // command 60: daylight-saving flag, then country
+    // Command 60: the daylight-saving flag, then the country (each when asked).
+    void dsttxd(bool flag = true, bool country = true);
     void dstrxd();             // command 57: daylight-saving flag and country
     void tdload2(int brdadrs); // clock and daylight-saving flag of one board
     // Checks the digits the boxes gave: hour tens up to 2, minute tens up
@@ -66,6 +67,11 @@ public:
     void comptime(); // the computer's time and date into the boxes
     bool invalidInput() const { return invalid_; }
     bool editMode() const { return edit_; }
+    // The send of the window's flag and country: what the window has not
+    // read from the board nor been given since it opened (the refresh that
+    // reads them is paused while the status window polls) is read first, so
+    // that the send carries the board's own values, not the window's blanks.
+    void sendFlagAndCountry();
 
     // ---------------- controls ----------------
     void saveall_Click();
@@ -82,6 +88,8 @@ protected:
     void controlsReleased() override;
 
 private:
+    void flagtxd();
+    void countrytxd();
     void boxChanged(int box);
     void setBox(QLineEdit* box, const QString& text);
     QLineEdit* box(int n); // tdText2..tdText7
@@ -92,6 +100,10 @@ private:
     bool edit_ = false;
     bool sending_ = false;           // the press's send waits for the line or runs
     bool closedWhileSending_ = false; // closed meanwhile: closes once it is done
+    // The flag and the country shown were read from the board, or set, since
+    // the window opened.
+    bool flagKnown_ = false;
+    bool countryKnown_ = false;
     TransferArray txd_ = makeTransfer();
     TransferArray rxd_ = makeTransfer();
 };

@@ -218,6 +218,52 @@ TEST_F(ClockWindow, EditCycleSendsClockFlagAndCountry)
     EXPECT_TRUE(form1().udstop);
 }
 
+// The flag and the country are read by the periodic refresh, which the
+// status window pauses: a Send from a window that has not read them reads
+// them first and writes back the board's own, keeping what the user set; what
+// cannot be read is not written.
+TEST_F(ClockWindow, SendReadsTheFlagAndCountryItHasNotReadAndKeepsWhatWasSet)
+{
+    struct Case {
+        const char* name;
+        bool tickBox;     // the user ticks "DST Enable"
+        bool silentReads; // the flag and country reads are not answered
+        std::vector<int> commands;
+        int dst;
+        int country;
+    } cases[] = {
+        {"nothing set", false, false, {7, 6, 57, 57, 60, 60}, 0, 2},
+        {"DST Enable ticked", true, false, {7, 6, 57, 57, 60, 60}, 0, 2},
+        {"reads unanswered", false, true, {7, 6, 57, 57}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timedate().unload();
+        timedate().load();
+        board->poke(Timedate::kDstCell, c.tickBox ? 1 : 0); // 0: saving on
+        board->poke(Timedate::kCountryCell, 2);
+        type("09", "30", "04", "12", "24", "3");
+        timedate().saveall_Click();
+        if (c.tickBox)
+            timedate().control<QCheckBox>("dstbox")->setChecked(true);
+        board->clearLog();
+        const boardsim::Handler read = *board->commands().find(57);
+        if (c.silentReads)
+            board->commands().remove(57);
+        timedate().saveall_Click();
+        board->commands().add(57, read);
+        std::vector<int> commands;
+        for (const QByteArray& f : board->requests())
+            commands.push_back(static_cast<unsigned char>(f[2]));
+        // Send-all tries a window again after a failure: the first try tells.
+        commands.resize(std::min(commands.size(), c.commands.size()));
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(board->clock().hour, 9);
+        EXPECT_EQ(board->peek(Timedate::kDstCell), c.dst);
+        EXPECT_EQ(board->peek(Timedate::kCountryCell), c.country);
+    }
+}
+
 // With no board file open the board last open is not the current one: the
 // send is refused as a data-set window's Send is, and edit mode is kept.
 TEST_F(ClockWindow, SendWithoutABoardFileSendsNothing)
