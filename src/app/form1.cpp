@@ -407,7 +407,13 @@ bool Form1::Form_QueryUnload(UnloadMode)
         return true;
     if (!exitQuestion())
         return false;
-    form6().closeLinks(true);
+    exitAnswered_ = true;
+    {
+        // No poll comes between the answer and the end, also while the
+        // gateway's pass-through is switched off.
+        const Form6::Hold hold(form6());
+        form6().closeLinks(true);
+    }
     closeBoardFile();
     endProgram();
     return true;
@@ -417,6 +423,7 @@ void Form1::mnuexit_Click()
 {
     if (!exitQuestion())
         return;
+    exitAnswered_ = true;
     closeBoardFile();
     // Ends at once: the serial port is closed, but the gateway's
     // pass-through is not switched off and the TCP client is left as it is.

@@ -303,6 +303,9 @@ protected:
 
 private:
     void endProgram();
+    // The user answered Yes to Exit: what was waiting for the line is
+    // dropped without a word.
+    bool exitAnswered_ = false;
     bool exitQuestion();
 
     struct Ui;

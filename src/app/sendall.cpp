@@ -98,8 +98,10 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
         lastSendRan_ = false;
         lastSendFailed_ = true;
         setPanel(2, QStringLiteral("Data Transfer Failure !!"));
-        Dialogs::message(QStringLiteral("Nothing Was Sent To The Controller Please Try Again!"), MsgButtons::Ok,
-                         MsgIcon::Critical);
+        // After Yes to Exit there is nothing to try again.
+        if (!exitAnswered_)
+            Dialogs::message(QStringLiteral("Nothing Was Sent To The Controller Please Try Again!"), MsgButtons::Ok,
+                             MsgIcon::Critical);
     };
     auto notSent = [this, done, tell] {
         sendWaiting_ = false;

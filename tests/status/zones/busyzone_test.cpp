@@ -1,0 +1,240 @@
+// End to end over a loopback TCP port: the zone-box page of Board Status
+// while its own tick waits for the box. What the user presses there (Update
+// Flash of the firmware window opened from the page, the heat-pump Edit and
+// "Send To Controller") runs once the tick has ended, in full, and only to
+// the box of the page.
+
+#include "app/openjob.h"
+#include "boardsim/commands_zoneflash.h"
+#include "common/recordfile.h"
+#include "connection/timedate.h"
+#include "status/zones/flashwindow.h"
+#include "status/zones/hexfiles.h"
+#include "support/busyroadfixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+constexpr int kBox = 4;
+
+class BusyZone : public BusyRoad {
+protected:
+    void SetUp() override
+    {
+        BusyRoad::SetUp();
+        box = &boardsim::addZoneFlashCommands(*board);
+        board->addAddress(kBox);
+    }
+
+    // Connected, with the job's board4.KVL open (board type btype); the box
+    // at address 4 answers no clock read.
+    void openBox(int btype)
+    {
+        connectWithoutJob();
+        if (HasFatalFailure())
+            return;
+        QStringList records(1695);
+        records[1601] = QString::number(btype);
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
+        Form1& f = form1();
+        openjob().jobpath = homeFile("Plaza");
+        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
+        ASSERT_TRUE(f.dbopen());
+        ASSERT_EQ(f.btype, btype);
+        f.jobstat = 1;
+        f.sysmode = 1;
+        timedate().address = kBox;
+        board->commands().remove(7);
+        board->clearLog();
+        Dialogs::clear();
+    }
+
+    static QWidget* zonePage() { return dostat().form()->findChild<QWidget*>(QStringLiteral("zonepage")); }
+    template <class T> static T* onPage(const char* name)
+    {
+        return zonePage()->findChild<T*>(QString::fromLatin1(name));
+    }
+    // A tab of the page: 0 status, 1 programming, 2 flash update.
+    static void showZoneTab(int index) { onPage<QTabWidget>("SSTab2")->setCurrentIndex(index); }
+
+    boardsim::ZoneFlash* box = nullptr;
+};
+
+// Update Flash pressed while a status read of the page's tick waits for a
+// late reply: the update starts once the tick has ended, reads the box's
+// versions (answered) and loads the new blocks, nothing else between its
+// frames.
+TEST_F(BusyZone, UpdateFlashPressedDuringATickReadRunsAfterTheTick)
+{
+    box->version[2] = 0x2301;
+    box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    const QByteArray old = firmwareBytes(255 * 64, 9);
+    QByteArray fw = old;
+    fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
+    fw[200 * 64 + 60] = char(fw[200 * 64 + 60] + 1);
+    box->flash[2].replace(0, old.size(), old);
+    ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
+    ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
+    ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
+    openBox(2);
+
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(
+        waitFor(30, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
+    // The firmware window from the page's "Flash Update" tab, a file of
+    // CPU 2 loaded; then back to the status tab, which the ticks read.
+    showZoneTab(2);
+    onPage<QPushButton>("loadf")->click();
+    ASSERT_TRUE(settle());
+    FlashWindow& w = flashWindow();
+    ASSERT_TRUE(w.isVisible());
+    w.cputoggle(1)->setChecked(true);
+    Dialogs::queueFile(homeFile("fw/2302.hex"));
+    w.loadf()->click();
+    ASSERT_TRUE(w.fupdate()->isEnabled());
+    w.filecompare()->setChecked(true);
+    showZoneTab(0);
+
+    bool pressedInTick = false;
+    whenBoardGets(
+        [this](const QByteArray& f) {
+            if (commandOf(f) != 108)
+                return false;
+            board->inject({boardsim::Fault::Delay, -1, 1.5});
+            return true;
+        },
+        [&] {
+            pressedInTick = d.live().ticking();
+            w.fupdate()->click();
+        });
+    ASSERT_TRUE(waitFor(60, [this] { return fired; }));
+    ASSERT_TRUE(settle(120));
+
+    EXPECT_TRUE(pressedInTick);
+    EXPECT_EQ(w.flasherr, 0) << w.log().toStdString();
+    const QString shown = Dialogs::shownTexts().join('|');
+    EXPECT_FALSE(shown.contains("Version Unknown")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("VAV FLASH DOWNLOAD 100% SUCCESSFUL")) << shown.toStdString();
+    EXPECT_EQ(box->completed, 1);
+    EXPECT_EQ(box->flash[2].left(fw.size()), fw);
+    const QList<QByteArray> frames = board->requests();
+    qsizetype start = -1, end = -1;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (commandOf(frames[i]) == 240 && start < 0)
+            start = i;
+        if (commandOf(frames[i]) == 245)
+            end = i;
+    }
+    ASSERT_GT(start, 0) << "the update never started";
+    // Its own version read went just before its start and was answered.
+    EXPECT_EQ(commandOf(frames[start - 1]), 131);
+    ASSERT_GT(end, start);
+    for (qsizetype i = start; i <= end; ++i) {
+        const int cmd = commandOf(frames[i]);
+        EXPECT_TRUE(cmd >= 240 && cmd <= 245) << "frame " << i << ": " << cmd;
+    }
+
+    w.unload();
+    closeBoardStatus();
+}
+
+// The heat-pump Send of the page ("Send To Controller" after Edit) writes
+// the nine set-up variables (14 frames) to the page's box and to it alone,
+// never to address 0, and never inside a tick: pressed at once on opening
+// Board Status, while the first tick finds out what the box is, or while a
+// set-up read of a tick waits for a late reply.
+enum class Press { AtOnce, WhileTheBoxIsFound, DuringALateRead };
+struct SendCase {
+    const char* name;
+    int fileType; // the board type the board file gives
+    Press press;
+};
+
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeatPumpSend : public BusyZone, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(HeatPumpSend, WritesReachTheBoxAfterTheTick)
+{
+    const SendCase& c = GetParam();
+    box->version[2] = 0x2201;
+    openBox(c.fileType);
+    Dostat& d = openBoardStatus();
+    showZoneTab(1);
+    QPushButton* send = onPage<QPushButton>("saveall");
+    const auto editAndSend = [send] {
+        send->click();
+        send->click();
+    };
+    int writesInTick = 0;
+    onFrame = [&](const QByteArray& f) {
+        if (commandOf(f) == 142 && d.live().ticking())
+            ++writesInTick;
+    };
+    switch (c.press) {
+    case Press::AtOnce:
+        editAndSend();
+        break;
+    case Press::WhileTheBoxIsFound:
+        whenBoardGets([](const QByteArray& f) { return commandOf(f) == 7; }, editAndSend);
+        break;
+    case Press::DuringALateRead:
+        whenBoardGets(
+            [this](const QByteArray& f) {
+                if (commandOf(f) != 141 || f.size() < 5 || static_cast<std::uint8_t>(f[4]) != 80)
+                    return false;
+                board->inject({boardsim::Fault::Delay, -1, 1.5});
+                return true;
+            },
+            editAndSend);
+        break;
+    }
+    if (c.press != Press::AtOnce) {
+        ASSERT_TRUE(waitFor(60, [this] { return fired; }));
+    }
+    ASSERT_TRUE(settle(60));
+
+    EXPECT_EQ(form1().btype, 3);
+    const QList<QByteArray> writes = framesWithCommand(*board, 142);
+    EXPECT_EQ(writes.size(), 14);
+    int elsewhere = 0, toNone = 0;
+    for (const QByteArray& f : writes)
+        elsewhere += static_cast<std::uint8_t>(f[1]) != kBox ? 1 : 0;
+    for (const QByteArray& f : board->requests())
+        toNone += f.size() > 1 && f[1] == 0 ? 1 : 0;
+    EXPECT_EQ(elsewhere, 0) << "writes not to the box";
+    EXPECT_EQ(toNone, 0) << "frames to address 0";
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{});
+    EXPECT_EQ(writesInTick, 0);
+    if (c.press == Press::DuringALateRead) {
+        // The tick read on to its last variable before the first write.
+        const QList<QByteArray> frames = board->requests();
+        qsizetype firstWrite = 0;
+        while (firstWrite < frames.size() && commandOf(frames[firstWrite]) != 142)
+            ++firstWrite;
+        ASSERT_GT(firstWrite, 0);
+        EXPECT_EQ(frames[firstWrite - 1].mid(2, 3), bytesOf({141, 1, 74}));
+    }
+    EXPECT_FALSE(d.zoneBox().vaveditflg);
+    EXPECT_EQ(send->text(), "&Edit");
+    closeBoardStatus();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zone, HeatPumpSend,
+    ::testing::Values(SendCase{"AtOnceOnAHeatPumpFile", 3, Press::AtOnce},
+                      SendCase{"WhileTheFirstTickFindsTheBox", 0, Press::WhileTheBoxIsFound},
+                      SendCase{"DuringALateSetupRead", 3, Press::DuringALateRead}),
+    [](const ::testing::TestParamInfo<SendCase>& i) { return std::string(i.param.name); });
+
+} // namespace
