@@ -40,19 +40,6 @@ using transfer::Box;
 
 namespace {
 
-// Runs events as the program's own event loop does (no reply wait below)
-// until done() holds or the program seconds have passed.
-bool runEvents(const std::function<bool()>& done, double seconds)
-{
-    const double end = programSeconds() + seconds;
-    while (!done()) {
-        if (programSeconds() > end)
-            return false;
-        pumpEvents(1);
-    }
-    return true;
-}
-
 // A frame's command byte and address.
 int commandOf(const QByteArray& frame)
 {
@@ -103,7 +90,7 @@ protected:
         form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
         Dostat& d = dostat();
         ASSERT_TRUE(d.isVisible());
-        ASSERT_TRUE(runEvents([&d] { return d.live().idleflg == 1 && !d.live().ticking(); }, 60));
+        ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
     }
 
     // Runs act, as the user, while a tick of Board Status waits for the
@@ -172,7 +159,7 @@ protected:
     {
         workIn(w, std::move(steps));
         duringTick(cmd, open);
-        return runEvents([this] { return closed; }, 120);
+        return pumpUntil(120, [this] { return closed; });
     }
 
     // The window was opened once the tick had ended, and the press made
@@ -193,7 +180,7 @@ protected:
         Dostat& d = dostat();
         for (int press = 0; press < 4 && d.isLoaded(); ++press) {
             d.control<QPushButton>("iodone")->click();
-            runEvents([&d] { return !d.live().ticking(); }, 60);
+            pumpUntil(60, [&d] { return !d.live().ticking(); });
         }
         EXPECT_FALSE(d.isLoaded());
     }
@@ -324,7 +311,7 @@ TEST_F(TickCommands, NextBoardFileInATickSwitchesBetweenTicks)
     looking.start();
     board->clearLog();
     duringTick(30, [] { form1().Toolbar1()->findChild<QAction*>("nextfile")->trigger(); });
-    ASSERT_TRUE(runEvents(look, 120));
+    ASSERT_TRUE(pumpUntil(120, look));
     looking.stop();
     EXPECT_TRUE(actedInTick);
     EXPECT_EQ(mixed, "");

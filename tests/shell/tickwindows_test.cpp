@@ -125,19 +125,6 @@ protected:
     // its status read.
     void duringNextTick(std::function<void()> fn) { inTick_ = std::move(fn); }
 
-    // Runs events as the event loop at the top does (no wait counted) until
-    // done() holds or the program seconds have passed.
-    static bool pumpUntil(double seconds, const std::function<bool()>& done)
-    {
-        const double end = programSeconds() + seconds;
-        while (!done()) {
-            if (programSeconds() > end)
-                return false;
-            pumpEvents(1);
-        }
-        return true;
-    }
-
     // Opens the window from the menu while a tick waits for its status
     // reply; user() runs in it once it is up with nothing running below it
     // (no tick, no exchange, no refresh), and the window is closed

@@ -68,15 +68,20 @@ void pumpEvents(int realMs)
     } while (t.elapsed() < realMs);
 }
 
-bool settle(double seconds)
+bool pumpUntil(double seconds, const std::function<bool()>& done)
 {
     const double end = programSeconds() + seconds;
-    while (command::waiting()) {
+    while (!done()) {
         if (programSeconds() > end)
             return false;
         pumpEvents(1);
     }
     return true;
+}
+
+bool settle(double seconds)
+{
+    return pumpUntil(seconds, [] { return !command::waiting(); });
 }
 
 void showRealBoxFor(const QString& text, double seconds)

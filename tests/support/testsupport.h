@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -43,6 +44,11 @@ private:
 
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
+
+// Runs events, as the event loop at the top does (not as a wait: what the
+// user started and waits for the line runs meanwhile), until done() is true
+// or the program seconds have passed; false when done() is still false.
+bool pumpUntil(double seconds, const std::function<bool()>& done);
 
 // Runs events, as the event loop at the top does, until no command waits
 // for the line (what the user started during a wait has run) or the program
