@@ -159,7 +159,13 @@ QWidget* Graphic::createForm()
     QMenu* editMenu = bar->addMenu(QStringLiteral("Edit Graphics"));
     QAction* buttons = editMenu->addAction(QStringLiteral("Edit Graphics"));
     buttons->setObjectName(QStringLiteral("mnubuttons"));
-    connect(buttons, &QAction::triggered, this, [this] { mnubuttons_Click(); });
+    // The element editor opens once the line is free, as a menu's window does.
+    connect(buttons, &QAction::triggered, this, [this] {
+        command::run([this] {
+            if (isLoaded())
+                mnubuttons_Click();
+        });
+    });
     QAction* exit = bar->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuexit"));
     connect(exit, &QAction::triggered, this, [this] { mnuexit_Click(); });

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/openers.h"
 #include "app/qa.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -170,7 +171,7 @@ void Access::buildValues(QWidget* form, QBoxLayout* area)
     connect(prev, &QPushButton::clicked, this, [this] { accessprev_Click(); });
     connect(next, &QPushButton::clicked, this, [this] { accessnext_Click(); });
     connect(save, &QPushButton::clicked, this, [this] { accsave_Click(); });
-    connect(key, &QPushButton::clicked, this, [this] { keybut_Click(); });
+    command::connectPress(key, this, [this] { keybut_Click(); });
 }
 
 void Access::releaseControls()
