@@ -62,9 +62,7 @@ protected:
     void SetUp() override
     {
         LiveRoad::SetUp();
-        QFile pw(homeFile("Kestrix.dll"));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+        ASSERT_TRUE(writePasswordsOff(homeFile("Kestrix.dll")));
         boardsim::addManualCommands(*board);
         boardsim::addCommCommands(*board);
         boardsim::addHolidayCommands(*board);

@@ -49,9 +49,7 @@ protected:
     void SetUp() override
     {
         LiveRoad::SetUp();
-        QFile pw(homeFile("Kestrix.dll"));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+        ASSERT_TRUE(writePasswordsOff(homeFile("Kestrix.dll")));
     }
 
     // A second board file of Plaza, of that board type, whose board answers nothing.

@@ -86,9 +86,7 @@ protected:
         board = std::make_unique<boardsim::Board>(1, 18);
         server = std::make_unique<boardsim::TcpServer>(*board);
         ASSERT_TRUE(server->listen());
-        QFile pw(homeFile("Kestrix.dll"));
-        ASSERT_TRUE(pw.open(QIODevice::WriteOnly));
-        pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+        ASSERT_TRUE(writePasswordsOff(homeFile("Kestrix.dll")));
     }
     void TearDown() override
     {

@@ -68,6 +68,12 @@ void pumpEvents(int realMs)
     } while (t.elapsed() < realMs);
 }
 
+bool writePasswordsOff(const QString& path)
+{
+    QFile pw(path);
+    return pw.open(QIODevice::WriteOnly) && pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n") > 0;
+}
+
 bool pumpUntil(double seconds, const std::function<bool()>& done)
 {
     const double end = programSeconds() + seconds;

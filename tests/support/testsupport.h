@@ -45,6 +45,10 @@ private:
 // Runs pending events for a moment of real time.
 void pumpEvents(int realMs = 0);
 
+// Writes a password file with passwords off (as a new program folder gets
+// it): the windows open without a level check.
+bool writePasswordsOff(const QString& path);
+
 // Runs events, as the event loop at the top does (not as a wait: what the
 // user started and waits for the line runs meanwhile), until done() is true
 // or the program seconds have passed; false when done() is still false.
