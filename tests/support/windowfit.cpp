@@ -315,6 +315,11 @@ void walkTabs(QWidget* window, const QString& name, QTabWidget* tabs, const QStr
 QStringList inspect(QWidget* window, const QString& name)
 {
     QStringList faults;
+    // The style's own faintest text is measured first: the measure runs the
+    // event loop, and a window changed between its picture and the look at
+    // its controls (a status tick filling its values) would show texts
+    // the picture does not have.
+    styleDisabledContrast();
     // Values the window shows once its pending events have run.
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
