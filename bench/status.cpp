@@ -12,6 +12,11 @@
 //  3. the time of a full refresh tick on an emulated 9600-baud line
 //     (pseudo-terminal) divided by the pure wire time of its bytes;
 //     aim: at most 1.05.
+//  4. the wait from a click on a menu item (Setpoint Setup) made while a
+//     tick waits for a reply that comes 1 s late, to its window: the tick
+//     gives way at its next exchange; aim: the window opens within 1.5 s
+//     (program time) of the arrival of the reply that was awaited at the
+//     click.
 //
 //   bench_status [seconds to poll, 30 by default]
 // With BENCH_TRACE set, every tick's frames are printed with their times.
@@ -21,10 +26,17 @@
 #include "../tools/boardsim/commands_zoneflash.h"
 #include "shell/startup.h"
 #include "status/dostat.h"
+#include "setup/points/setpoint.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
 #include <QLabel>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tvx;
 
@@ -78,6 +90,69 @@ void measureMemory(Dostat& d, const char* page)
     std::fflush(stdout);
 }
 
+// Clicks Setpoint Setup while a tick of the shown window waits for a reply,
+// three times, and prints how long after the click, and after the arrival of
+// the reply awaited at the click, the window came up.
+void measureClickToWindow(Dostat& d)
+{
+    struct Trial {
+        double clicked = -1, reply = -1, opened = -1;
+    };
+    std::vector<Trial> trials;
+    QObject context;
+    QObject::connect(&form6(), &Form6::statusShown, &context, [&trials](const QString& t) {
+        if (!trials.empty() && trials.back().reply < 0 && t.startsWith(u"Data Transfer Complete"))
+            trials.back().reply = programSeconds();
+    });
+    Setpoint& w = setpoint();
+    QObject::connect(&w, &Window::windowLoaded, &context, [&trials] {
+        if (!trials.empty() && trials.back().opened < 0)
+            trials.back().opened = programSeconds();
+    });
+    QAction* item = form1().mainWindow()->findChild<QAction*>(QStringLiteral("mnutemp"));
+    constexpr int kTrials = 3;
+    QEventLoop loop;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, &context, [&] {
+        if (w.isModalRunning()) {
+            w.unload();
+            if (w.isLoaded())
+                w.hide();
+            return;
+        }
+        const bool waiting = !trials.empty() && trials.back().opened < 0;
+        if (waiting || w.isLoaded())
+            return;
+        if (static_cast<int>(trials.size()) == kTrials) {
+            loop.quit();
+            return;
+        }
+        // A click while the tick waits for a reply.
+        if (d.live().ticking() && form6().busy()) {
+            trials.push_back({programSeconds()});
+            item->trigger();
+        }
+    });
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    user.start();
+    loop.exec();
+    user.stop();
+    double worstClick = 0, worstReply = 0;
+    int opened = 0;
+    for (const Trial& t : trials) {
+        if (t.opened < 0 || t.reply < 0)
+            continue;
+        ++opened;
+        worstClick = std::max(worstClick, t.opened - t.clicked);
+        worstReply = std::max(worstReply, t.opened - t.reply);
+    }
+    std::printf("menu window clicked during a status tick, replies 1 s late: %d of %d opened, at worst %.2f s after "
+                "the click and %.2f s after the awaited reply came in (aim: within 1.5 s of the reply)\n",
+                opened, static_cast<int>(trials.size()), worstClick, worstReply);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,6 +165,11 @@ int main(int argc, char** argv)
         box.version[2] = 0x2302;
         box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
         b.commands().remove(7);
+    });
+    // A main board whose every reply comes 1 s late.
+    bench::BoardProcess late(1, 18, [](boardsim::Board& b) {
+        bench::statusCommands(b);
+        b.setReplyDelay(1.0);
     });
     bench::offscreenByDefault();
     QApplication app(argc, argv);
@@ -134,6 +214,23 @@ int main(int argc, char** argv)
     // 3. Ticks on the emulated line, driven here one at a time, each showing
     // its values at its end.
     bench::measureTicks("status tick", 18, [&d] { d.ditimer_Timer(); });
+
+    // 4. A menu window clicked during a tick of a board that answers late,
+    // no passwords asked.
+    {
+        QFile pw(QDir(home.path()).filePath(QStringLiteral("Kestrix.dll")));
+        if (pw.open(QIODevice::WriteOnly))
+            pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n");
+    }
+    if (late.port() && bench::connectOverTcp(late.port())) {
+        form1().btype = 1;
+        d.control<QCheckBox>(QStringLiteral("autorec"))->click(); // "Auto - Update" on again
+        measureClickToWindow(d);
+        d.control<QCheckBox>(QStringLiteral("autorec"))->click();
+        waitFor(10, [&d] { return !d.live().ticking(); });
+    } else {
+        std::printf("click to window: the late board did not answer over TCP\n");
+    }
     d.discardControls();
     WindowRegistry::instance().reset();
     return 0;

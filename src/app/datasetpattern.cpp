@@ -371,6 +371,10 @@ void DataSetPattern::setValueFramesEnabled(bool on)
 void DataSetPattern::saveall_Click()
 {
     load();
+    // A Send while another waits for the link is refused before it takes,
+    // stores or sends anything: the window stays in edit mode.
+    if (editflg && form1().refuseSecondSend())
+        return;
     // Both presses check the input, as the user gave it; a failed check ends
     // the press with the mode and the values as they are.
     if (editsLiveInControls())

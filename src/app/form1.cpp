@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include "app/openjob.h"
+
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/ending.h"
@@ -65,10 +67,33 @@ struct Form1::Ui {
     QToolBar* Toolbar1 = nullptr;
 };
 
-Form1::Form1() : Window(QString::fromLatin1(kName)) {}
+namespace {
+
+// The moment of a press that waits for the line: the link, the job and the
+// board file it addresses.
+constexpr const char* kMomentLink = "link";
+constexpr const char* kMomentJob = "job";
+constexpr const char* kMomentBoardFile = "boardfile";
+
+} // namespace
+
+Form1::Form1() : Window(QString::fromLatin1(kName))
+{
+    command::setMomentPart(
+        kMomentLink, [this] { return QString::number(form6().connection()) + QLatin1Char(' ') + QString::number(online); },
+        QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew While It Waited For The Link"));
+    command::setMomentPart(
+        kMomentJob, [this] { return jobstat ? openjob().jobpath : QString(); },
+        QStringLiteral("The Job Was Closed Or Another Job Was Opened While It Waited For The Link"));
+    command::setMomentPart(
+        kMomentBoardFile, [this] { return boardFileOpen() ? boardFilePath_ : QString(); },
+        QStringLiteral("Another Board File Was Opened While It Waited For The Link"));
+}
 
 Form1::~Form1()
 {
+    for (const char* key : {kMomentLink, kMomentJob, kMomentBoardFile})
+        command::setMomentPart(key, {}, {});
     delete ui_;
 }
 

@@ -276,6 +276,9 @@ public:
     static const QString kSendWaits;
     // Told when a Send is pressed while another one waits for the link.
     static const QString kSecondSendRefused;
+    // A Send pressed while another waits for the link is refused before it
+    // stores or changes anything: true, after telling so, when it is.
+    bool refuseSecondSend();
     // Whether the last send-all counted a window as failed.
     bool lastSendFailed() const { return lastSendFailed_; }
     // Board-memory services: read almdatareturn bytes at almpos of board

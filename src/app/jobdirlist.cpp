@@ -1,5 +1,6 @@
 #include "app/jobdirlist.h"
 
+#include "common/listclick.h"
 #include "common/programfolder.h"
 
 #include <QDir>
@@ -17,10 +18,7 @@ QString clean(const QString& p)
 
 JobDirList::JobDirList(QWidget* parent) : QListWidget(parent)
 {
-    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        if (it)
-            setPath(entryPath(row(it)));
-    });
+    connectListClick(this, this, [this](int row) { setPath(entryPath(row)); });
 }
 
 bool JobDirList::setPath(const QString& path)

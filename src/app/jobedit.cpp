@@ -6,6 +6,7 @@
 #include "app/qa.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
+#include "common/listclick.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
 
@@ -142,7 +143,7 @@ QWidget* JobEdit::createForm()
     ui_->sysname->installEventFilter(this);
     ui_->filesel->installEventFilter(this);
     connect(ui_->jobdir, &JobDirList::pathChanged, this, [this] { jobdir_Change(); });
-    connect(ui_->jobfile, &QListWidget::itemClicked, this, [this] { jobfile_Click(); });
+    connectListClick(ui_->jobfile, this, [this](int) { jobfile_Click(); });
     connect(ui_->editapply, &QPushButton::clicked, this, [this] { editapply_Click(); });
     connect(ui_->fileapply, &QPushButton::clicked, this, [this] { fileapply_Click(); });
     connect(ui_->addboard, &QPushButton::clicked, this, [this] { addboard_Click(); });

@@ -8,6 +8,7 @@
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
+#include "common/listclick.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
@@ -80,7 +81,7 @@ QWidget* OpenJob::createForm()
     v->addLayout(buttons);
 
     connect(ui_->jobdir, &JobDirList::pathChanged, this, [this] { jobdir_Change(); });
-    connect(ui_->jobfile, &QListWidget::itemClicked, this, [this] { jobfile_Click(); });
+    connectListClick(ui_->jobfile, this, [this](int) { jobfile_Click(); });
     // The double click opens the board file, as Apply does: once the line is free.
     connect(ui_->jobfile, &QListWidget::itemDoubleClicked, this, [this] {
         command::run([this] {

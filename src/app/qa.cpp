@@ -34,6 +34,18 @@ void critical(const QString& text)
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 
+// A typed text without the blanks at its start and end.
+QString withoutEndBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
 } // namespace
 
 struct QA::Ui {
@@ -213,7 +225,12 @@ void QA::ssnobut_Click()
     ui_->ssanswer->setEnabled(true);
     ui_->Phonenum->setEnabled(true);
     tvx::doEvents();
+    if (!ui_)
+        return;
+    // The box takes the focus with its text selected: what the user types
+    // replaces the design blank.
     ui_->ssanswer->setFocus();
+    ui_->ssanswer->lineEdit()->selectAll();
     tvx::doEvents();
     if (!ui_)
         return;
@@ -244,7 +261,9 @@ bool QA::setaction()
 {
     load();
     Form1& f = form1();
-    jobdir = ui_->ssanswer->currentText();
+    // A blank at the start or end of the typed name (the box's design blank
+    // among them) is not part of the name.
+    jobdir = withoutEndBlanks(ui_->ssanswer->currentText());
     const qsizetype len = jobdir.size();
 
     // Everything typed is checked before anything is written: a refused
@@ -318,7 +337,7 @@ bool QA::setaction()
     // The site record goes after the last whole record of the site directory.
     siterecord site;
     site.setName(jobdir);
-    site.setPhone(ui_->Phonenum->currentText());
+    site.setPhone(withoutEndBlanks(ui_->Phonenum->currentText()));
     site.setBaud(QString::fromLatin1(sitefiles::kDefaultBaud));
     site.setIpAddress(ui_->ipaddress->text());
     site.setPort(ui_->portbox->text());

@@ -3,6 +3,7 @@
 #include "app/datasetwindow.h"
 #include "app/form1.h"
 #include "common/buttonface.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -10,7 +11,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QPointer>
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tvx {
@@ -31,6 +35,13 @@ std::map<QString, std::function<void()>>& specials()
 {
     static std::map<QString, std::function<void()>> m;
     return m;
+}
+
+// The window a pass that gave way stopped at: the next pass starts there.
+QPointer<Window>& resumeAt()
+{
+    static QPointer<Window> w;
+    return w;
 }
 
 std::map<QString, std::function<void()>>& sendSteps()
@@ -146,7 +157,8 @@ void readDataSetWindow(DataSetWindow& w, const refresh::Row& row)
     f.updone = false;
     if (exit)
         exit->setText(QStringLiteral("&Exit"));
-    if (!w.isVisible())
+    // A hidden window whose read gave way stays for the next pass to read.
+    if (!w.isVisible() && !form6().gaveWay())
         w.unload();
 }
 
@@ -156,7 +168,8 @@ void readHeater(DataSetWindow& w)
 {
     Form1& f = form1();
     f.version_chk();
-    if (!w.isLoaded())
+    // The pass gave way: the next one takes the window up.
+    if (!w.isLoaded() || form6().gaveWay())
         return;
     auto button = [&w](const char* name) { return w.control<QAbstractButton>(QString::fromLatin1(name)); };
     if (w.intVariable(QStringLiteral("tolvanexstop")) == 0) {
@@ -165,13 +178,20 @@ void readHeater(DataSetWindow& w)
         form6().tvxreceive();
         if (!w.isLoaded())
             return;
-        w.run(QStringLiteral("tvxdisplay"));
+        const bool gaveWay = form6().gaveWay();
+        if (!gaveWay)
+            w.run(QStringLiteral("tvxdisplay"));
         refresh::markIdle(button("exitall"));
         button("saveall")->setEnabled(true);
         f.updone = false;
         button("exitall")->setText(QStringLiteral("&Exit"));
+        // A pending send waits for the next pass, which takes the window up.
+        if (gaveWay)
+            return;
     }
-    if (w.intVariable(QStringLiteral("tvxsendflg")) != 0) {
+    if (w.intVariable(QStringLiteral("tvxsendflg")) != 0 && w.hasRoutine(QStringLiteral("tvxsendcheck")))
+        w.run(QStringLiteral("tvxsendcheck"));
+    if (w.isLoaded() && w.intVariable(QStringLiteral("tvxsendflg")) != 0) {
         form6().tvxload();
         w.setIntVariable(QStringLiteral("tvxsendflg"), 0);
         if (form6().failed()) {
@@ -218,14 +238,26 @@ void Form1::autoupdate()
         return;
     }
     refreshRunning_ = true;
+    // The pass gives way to what the user starts meanwhile: it ends at its
+    // next exchange, and the next pass starts at the window it stopped at.
+    Form6::Poll poll(form6());
     form6().flush = 0;
     updone = true;
     try {
         // The walk goes by a copy of the loaded windows in load order; a
         // window unloaded meanwhile is passed over.
-        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+        std::vector<Window*> windows = WindowRegistry::instance().loadedSnapshot();
+        const QPointer<Window> from = std::exchange(refresh::resumeAt(), nullptr);
+        if (from && from->isLoaded())
+            if (auto at = std::find(windows.begin(), windows.end(), from.data()); at != windows.end())
+                windows.erase(windows.begin(), at);
+        for (Window* w : windows) {
             if (!w->isLoaded())
                 continue;
+            if (command::waiting() || form6().gaveWay()) {
+                refresh::resumeAt() = w;
+                break;
+            }
             const QString name = w->name();
             if (name == u"tolvanex") {
                 if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
@@ -235,6 +267,10 @@ void Form1::autoupdate()
             } else if (const refresh::Row* row = refresh::rowOf(name)) {
                 if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
                     readDataSetWindow(*dsw, *row);
+            }
+            if (form6().gaveWay()) {
+                refresh::resumeAt() = w;
+                break;
             }
         }
     } catch (const RunFailure& e) {

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/refresh.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -73,6 +74,14 @@ bool linkFailed()
 
 } // namespace
 
+bool Form1::refuseSecondSend()
+{
+    if (online != 1 || !form6().taskWaiting())
+        return false;
+    Dialogs::message(kSecondSendRefused, MsgButtons::Ok, MsgIcon::Exclamation);
+    return true;
+}
+
 void Form1::savetoboard()
 {
     sendAtPress({}, {});
@@ -82,6 +91,8 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
 {
     Form6& f6 = form6();
     if (f6.idle()) {
+        // A press that talks to the board: no poll starts in its pauses.
+        command::AsCommand asCommand;
         if (first)
             first();
         sendAllNow();

@@ -5,23 +5,42 @@
 #include "common/wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <deque>
+#include <string>
+#include <vector>
 
 namespace tvx::command {
 
+const QString kWindowClosed = QStringLiteral("Its Window Was Closed While It Waited For The Link");
+const QString kWindowOver = QStringLiteral("Another Window Was Opened Over It While It Waited For The Link");
+
 namespace {
+
+struct MomentPart {
+    std::string key;
+    std::function<QString()> value;
+    QString changed;
+};
 
 struct Waiting {
     std::function<void()> task;
     std::function<void()> dropped;
+    Press press;
+    QStringList moment;         // the parts' values at the press
+    QPointer<QWidget> top; // the modal window on top at the press
+    bool fromControl = false;
 };
 
 struct State {
     std::function<bool()> lineInUse;
+    std::vector<MomentPart> parts;
     std::deque<Waiting> queue;
     bool kicked = false;   // a look from the event loop is posted
     bool cursor = false;   // the busy pointer is up
@@ -69,6 +88,84 @@ void watch(bool on)
     }
 }
 
+QWidget* modalOnTop()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeModalWidget() : nullptr;
+}
+
+QStringList momentNow()
+{
+    QStringList m;
+    for (const MomentPart& p : st().parts)
+        m << (p.value ? p.value() : QString());
+    return m;
+}
+
+// Why a waiting command may no longer run (empty: it may).
+QString goneWhy(const Waiting& w)
+{
+    if (w.fromControl && (!w.press.from || !w.press.from->window()->isVisible()))
+        return kWindowClosed;
+    // A modal window that was not on top at the press blocks the window the
+    // press came from (or the press's window is gone under it).
+    QWidget* top = modalOnTop();
+    if (top && top != w.top.data())
+        return kWindowOver;
+    return changedSince(w.moment);
+}
+
+// Drops the waiting commands whose moment has gone; the user is told once of
+// those that do not tell themselves.
+void dropGone()
+{
+    State& s = st();
+    std::vector<Waiting> gone;
+    QString why;
+    for (auto it = s.queue.begin(); it != s.queue.end();) {
+        const QString r = goneWhy(*it);
+        if (r.isEmpty()) {
+            ++it;
+            continue;
+        }
+        if (!it->dropped && why.isEmpty())
+            why = r;
+        gone.push_back(std::move(*it));
+        it = s.queue.erase(it);
+    }
+    if (gone.empty())
+        return;
+    if (s.queue.empty()) {
+        watch(false);
+        showWaiting(false);
+    }
+    QStringList whats;
+    for (Waiting& w : gone) {
+        if (w.dropped)
+            w.dropped();
+        else if (!whats.contains(w.press.what))
+            whats << w.press.what;
+    }
+    if (!whats.isEmpty())
+        Dialogs::message(notCarriedOutText(whats.join(QStringLiteral(", ")), why), MsgButtons::Ok,
+                         MsgIcon::Exclamation);
+    kick();
+}
+
+// The event-loop levels at which the commands now running began, the
+// innermost last. A command's own waits run at its level; a modal window it
+// opened runs a loop of its own, a level up.
+std::vector<int>& commandLevels()
+{
+    static std::vector<int> levels;
+    return levels;
+}
+
+int loopLevel()
+{
+    QThread* t = QThread::currentThread();
+    return t ? t->loopLevel() : 0;
+}
+
 bool freeBelow()
 {
     const State& s = st();
@@ -93,6 +190,9 @@ void runWaiting()
     }
     if (!freeBelow())
         return;
+    dropGone();
+    if (s.queue.empty() || !freeBelow())
+        return;
     Waiting w = std::move(s.queue.front());
     s.queue.pop_front();
     if (s.queue.empty()) {
@@ -101,6 +201,7 @@ void runWaiting()
     } else {
         kick();
     }
+    AsCommand asCommand;
     w.task();
 }
 
@@ -109,6 +210,38 @@ void runWaiting()
 void setLineInUse(std::function<bool()> inUse)
 {
     st().lineInUse = std::move(inUse);
+}
+
+void setMomentPart(const char* key, std::function<QString()> value, const QString& changed)
+{
+    State& s = st();
+    for (MomentPart& p : s.parts)
+        if (p.key == key) {
+            p.value = std::move(value);
+            p.changed = changed;
+            return;
+        }
+    s.parts.push_back({key, std::move(value), changed});
+}
+
+QStringList moment()
+{
+    return momentNow();
+}
+
+QString changedSince(const QStringList& at)
+{
+    const std::vector<MomentPart>& parts = st().parts;
+    for (size_t i = 0; i < parts.size() && i < size_t(at.size()); ++i)
+        if ((parts[i].value ? parts[i].value() : QString()) != at[i])
+            return parts[i].changed;
+    return {};
+}
+
+QString notCarriedOutText(const QString& what, const QString& why)
+{
+    const QString name = what.isEmpty() ? QStringLiteral("What You Pressed") : what;
+    return name + QStringLiteral(" Was Not Carried Out: ") + why;
 }
 
 bool mayRunNow()
@@ -121,7 +254,24 @@ bool waiting()
     return !st().queue.empty();
 }
 
-void run(std::function<void()> task, std::function<void()> dropped)
+AsCommand::AsCommand()
+{
+    commandLevels().push_back(loopLevel());
+}
+
+AsCommand::~AsCommand()
+{
+    commandLevels().pop_back();
+}
+
+bool runningHere()
+{
+    return !commandLevels().empty() && commandLevels().back() == loopLevel();
+}
+
+namespace {
+
+void enqueue(std::function<void()> task, std::function<void()> dropped, Press press)
 {
     if (programEnding()) {
         if (dropped)
@@ -129,13 +279,27 @@ void run(std::function<void()> task, std::function<void()> dropped)
         return;
     }
     if (mayRunNow()) {
+        AsCommand asCommand;
         task();
         return;
     }
     State& s = st();
-    s.queue.push_back({std::move(task), std::move(dropped)});
+    // Pressed again while it waits: the one waiting stands for both.
+    if (!press.same.isEmpty())
+        for (const Waiting& w : s.queue)
+            if (w.press.same == press.same)
+                return;
+    const bool fromControl = !press.from.isNull();
+    s.queue.push_back({std::move(task), std::move(dropped), std::move(press), momentNow(), modalOnTop(), fromControl});
     showWaiting(true);
     watch(true);
+}
+
+} // namespace
+
+void run(std::function<void()> task, std::function<void()> dropped, Press press)
+{
+    enqueue(std::move(task), std::move(dropped), std::move(press));
 }
 
 void kick()
@@ -163,10 +327,17 @@ void connectPress(QAbstractButton* button, QObject* context, std::function<void(
 {
     QObject::connect(button, &QAbstractButton::clicked, context,
                      [b = QPointer<QAbstractButton>(button), press = std::move(press)] {
-                         run([b, press] {
-                             if (b)
-                                 press();
-                         });
+                         if (!b)
+                             return;
+                         const QString what = b->text().remove(QLatin1Char('&')).simplified();
+                         const QString same = QStringLiteral("button:") +
+                                              QString::number(reinterpret_cast<quintptr>(b.data()), 16);
+                         enqueue(
+                             [b, press] {
+                                 if (b)
+                                     press();
+                             },
+                             {}, {what, same, b.data()});
                      });
 }
 

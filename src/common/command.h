@@ -16,7 +16,19 @@
 //
 // A modal window a command opens is the new top: what the user does in it
 // runs at once while the line is free.
+//
+// A command that waits keeps the moment of its press: the board it
+// addresses (the link, the job, the board file: each part installed by the
+// layer that knows it) and the window it came from. When any of these has
+// changed by the time it could run, it is not run and the user is told once
+// what was not carried out and why. A modal window opened meanwhile blocks
+// the window of the press, so the commands pressed under it are dropped:
+// one modal window at a time.
 
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
 #include <functional>
 
 class QAbstractButton;
@@ -28,15 +40,51 @@ namespace tvx::command {
 // link; none (the line is free) until then.
 void setLineInUse(std::function<bool()> inUse);
 
+// A part of the moment of a press under its key (installing a key again
+// replaces it): its value now, and the reason the user is told when a
+// waiting command finds it changed.
+void setMomentPart(const char* key, std::function<QString()> value, const QString& changed);
+
+// The moment now, for a press whose work is done later by someone else (a
+// send the periodic refresh makes), and what has changed since one: the
+// reason to tell, or an empty text when nothing has.
+QStringList moment();
+QString changedSince(const QStringList& at);
+
+// What the user pressed, for a command that waits.
+struct Press {
+    // What the user is told was not carried out ("Update Flash").
+    QString what;
+    // The same press again while it waits is one command (empty: never).
+    QString same;
+    // The control pressed: once it is gone or its window is closed, the
+    // press is not carried out (none: the main window's menus and keys).
+    QPointer<QWidget> from;
+};
+
 // Runs the task now when it may (nothing waits below it, the line is free and
 // no command is waiting before it), else puts it at the end of the queue.
 // `dropped` runs in its place when it can no longer run (the program ends,
-// or dropAll).
-void run(std::function<void()> task, std::function<void()> dropped = {});
+// dropAll, or the moment of its press has gone): a command with `dropped`
+// tells the user itself, one without it is told of here.
+void run(std::function<void()> task, std::function<void()> dropped = {}, Press press = {});
 // A command may run at this moment.
 bool mayRunNow();
 // A command is waiting for the line.
 bool waiting();
+
+// A press carried out at once outside run() is a command too, for as long as
+// this object lives (what run() runs is one already).
+class AsCommand {
+public:
+    AsCommand();
+    ~AsCommand();
+    AsCommand(const AsCommand&) = delete;
+    AsCommand& operator=(const AsCommand&) = delete;
+};
+// A command runs and what runs now runs inside its own waits (not in the
+// loop of a modal window it opened): no poll starts now.
+bool runningHere();
 // Something that held the line has ended: the waiting commands look again
 // once the event loop is back at the top.
 void kick();
@@ -44,8 +92,16 @@ void kick();
 void dropAll();
 
 // Connects a button whose press starts exchanges with a board: the press
-// runs through run(). A press that waits is not carried out if the button is
-// gone by then (its window was closed).
+// runs through run(), named by the button's caption. A press that waits is
+// not carried out if the button is gone or hidden by then (its window was
+// closed).
 void connectPress(QAbstractButton* button, QObject* context, std::function<void()> press);
+
+// The text the user is told when waiting commands were not carried out:
+// "<what> Was Not Carried Out: <why>".
+QString notCarriedOutText(const QString& what, const QString& why);
+// Reasons told.
+extern const QString kWindowClosed;
+extern const QString kWindowOver;
 
 } // namespace tvx::command

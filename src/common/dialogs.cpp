@@ -186,20 +186,26 @@ QString Dialogs::openFile(const QString& title, const QString& filter, const QSt
     return f;
 }
 
-QString Dialogs::saveFile(const QString& title, const QString& filter, const QString& dir, const QString& preset)
+QString Dialogs::saveFile(const QString& title, const QString& filter, const QString& dir, const QString& preset,
+                          bool askReplace)
 {
-    if (st().scripted)
-        return takeFile(ShownDialog::SaveFile, title, filter);
+    if (st().scripted) {
+        const QString f = takeFile(ShownDialog::SaveFile, title, filter);
+        st().shown.back().asksReplace = askReplace;
+        return f;
+    }
     QString start = dir;
     if (!preset.isEmpty())
         start = dir.isEmpty() ? preset : dir + QLatin1Char('/') + preset;
-    // The dialog itself asks before replacing an existing file.
+    // The dialog itself asks before replacing an existing file, unless the
+    // caller does.
     QString f;
     {
         OpenBox open;
-        f = QFileDialog::getSaveFileName(parentWidget(), title, start, filter);
+        f = QFileDialog::getSaveFileName(parentWidget(), title, start, filter, nullptr,
+                                         askReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     }
-    st().shown.push_back({ShownDialog::SaveFile, filter, title, MsgIcon::None, MsgButtons::Ok, f});
+    st().shown.push_back({ShownDialog::SaveFile, filter, title, MsgIcon::None, MsgButtons::Ok, f, askReplace});
     return f;
 }
 

@@ -23,6 +23,7 @@ struct ShownDialog {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     QString answer; // what was answered: button name or file name
+    bool asksReplace = false; // a save dialog that asks before replacing a file
 };
 
 class Dialogs {
@@ -32,11 +33,12 @@ public:
                           MsgIcon icon = MsgIcon::None, const QString& title = {});
     static void beep();
     // File dialogs: the chosen path, or an empty text when cancelled.
-    // A save dialog asks before replacing an existing file.
+    // A save dialog asks before replacing an existing file, unless the
+    // caller asks itself (askReplace false).
     static QString openFile(const QString& title, const QString& filter,
                             const QString& dir = {}, const QString& preset = {});
     static QString saveFile(const QString& title, const QString& filter,
-                            const QString& dir = {}, const QString& preset = {});
+                            const QString& dir = {}, const QString& preset = {}, bool askReplace = true);
     static QString directory(const QString& title, const QString& dir = {});
 
     // The window dialogs are shown over (the active window when unset).

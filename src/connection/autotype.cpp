@@ -1,6 +1,7 @@
 #include "connection/autotype.h"
 
 #include "app/openjob.h"
+#include "common/listclick.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,10 +44,8 @@ AutoType::AutoType(QWidget* parent) : QWidget(parent)
     connect(combo1_->lineEdit(), &QLineEdit::textChanged, this, [this] { combo1Changed(); });
     connect(txtTypeIn_, &QLineEdit::textChanged, this, [this] { txtTypeInChanged(); });
     connect(combo1_, &QComboBox::activated, this, [this] { combo1Activated(); });
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        if (it)
-            pickRow(list1_->row(it));
-    });
+    // A click, or a keyboard move in the list, picks.
+    connectListClick(list1_, this, [this](int row) { pickRow(row); });
     // An editable combo box keeps the focus itself and hands keys and focus
     // changes on to its line edit directly, past any filter there: keys typed
     // by the user are watched on the combo box, those sent to the line edit
@@ -458,8 +457,10 @@ bool AutoType::eventFilter(QObject* watched, QEvent* event)
         bool eaten = false;
         if (isCombo && k->key() == Qt::Key_Down && !list1_->isHidden()) {
             list1_->setFocus();
+            // The first entry takes the focus frame, not the pick: Enter
+            // picks it, a move picks from the top.
             if (list1_->currentRow() < 0 && list1_->count() > 0)
-                list1_->setCurrentRow(0);
+                list1_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
             eaten = true;
         }
         const int shift =

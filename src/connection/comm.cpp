@@ -10,6 +10,7 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
+#include "common/listclick.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
 #include "common/wait.h"
@@ -310,8 +311,9 @@ QWidget* Comm::createForm()
     // A change of the box's value, by the user or by code, runs the handler.
     connect(u.autorec, &QCheckBox::toggled, this, [this] { autorec_Click(); });
     connect(u.supenb, &QCheckBox::toggled, this, [this] { supenb_Click(); });
-    // A site picked opens its board file: once the line is free.
-    connect(u.syslist, &QListWidget::itemClicked, this, [this] {
+    // A site picked, by a click or a keyboard move, opens its board file:
+    // once the line is free.
+    connectListClick(u.syslist, this, [this](int) {
         command::run([this] {
             if (ui_)
                 syslist_Click();
@@ -563,6 +565,7 @@ void Comm::cominitial_Click()
     if (jobstore::refuseWithoutBoard())
         return;
     Form6& f6 = form6();
+    f6.newConnection();
     f6.flush = 0;
     cdirect() = 0;
     f6.mtime = std::max(0.0, numval(dtime()->text()));
@@ -694,6 +697,7 @@ void Comm::internet_Click()
     if (jobstore::refuseWithoutBoard())
         return;
     Form6& f6 = form6();
+    f6.newConnection();
     cdirect() = 0;
     f6.flush = 0;
     Label5()->setText(QStringLiteral("Current System  = ") + openjob().systemname);
@@ -799,6 +803,7 @@ void Comm::stopDialMonitor()
 void Comm::comclose_Click()
 {
     Form6& f6 = form6();
+    f6.newConnection();
     Form1& f = form1();
     f.woffline = false;
     internetflg() = false;
@@ -822,6 +827,7 @@ void Comm::comclose_Click()
 void Comm::Command1_Click()
 {
     Form1& f = form1();
+    form6().newConnection();
     f.woffline = true;
     f.online = 1;
     f.setLinestat(kOnLine);

@@ -293,6 +293,7 @@ void Comm::comconnect_Click()
     if (jobstore::refuseWithoutBoard())
         return;
     Form6& f6 = form6();
+    f6.newConnection();
     // Typed text must never add modem commands.
     if (!validSetupString(setstring)) {
         setComrxd(kBadSetup);

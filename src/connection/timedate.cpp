@@ -244,22 +244,41 @@ bool Timedate::idiotproof()
     return !invalid_;
 }
 
-bool Timedate::calendarCheck()
+bool Timedate::calendarCheck(bool blanks)
 {
     // The board takes whatever digits it is sent: an entry out of range is
     // refused before the clock is sent rather than sent as the digits of
     // another value.
-    for (int n = 2; n <= 7; ++n) {
+    QString refusal;
+    for (int n = 2; n <= 7 && refusal.isEmpty(); ++n) {
         const long long v = boxValue(box(n)->text());
         const Range& r = kRanges[n - 2];
-        if (v < r.lo || v > r.hi) {
-            std::uint8_t refused = 0;
-            stepwindow::refuse(refused, stepwindow::outOfRange(QString::fromLatin1(r.name), v, r.lo, r.hi));
-            invalid_ = true;
-            return false;
-        }
+        if (v < r.lo || v > r.hi)
+            refusal = stepwindow::outOfRange(QString::fromLatin1(r.name), v, r.lo, r.hi);
     }
-    return true;
+    // A blank box counts as 0 above; its digits are not what the box shows.
+    for (int n = 2; n <= 7 && blanks && refusal.isEmpty(); ++n)
+        if (blank(n))
+            refusal = QString::fromLatin1(kRanges[n - 2].name) + QStringLiteral(" is empty");
+    if (refusal.isEmpty())
+        return true;
+    std::uint8_t refused = 0;
+    stepwindow::refuse(refused, refusal);
+    invalid_ = true;
+    return false;
+}
+
+bool Timedate::blank(int n)
+{
+    return box(n)->text().trimmed().isEmpty();
+}
+
+bool Timedate::clockBlank()
+{
+    for (int n = 2; n <= 7; ++n)
+        if (blank(n))
+            return true;
+    return false;
 }
 
 void Timedate::tdreceive()
@@ -299,7 +318,14 @@ void Timedate::tdload()
     invalid_ = false;
 }
 
-void Timedate::tdload2(int brdadrs)
+int Timedate::shownFlag() const
+{
+    if (!ui_ || !flagKnown_)
+        return -1;
+    return ui_->dstbox->isChecked() ? 0 : 1;
+}
+
+void Timedate::tdload2(int brdadrs, int flag)
 {
     reccount = 1;
     stx = 5;
@@ -315,19 +341,13 @@ void Timedate::tdload2(int brdadrs)
     form6().sendit(txd_);
     form6().receive(rxd_);
 
-    load();
-    reccount = 1;
-    stx = 5;
-    cmd = 60;
-    cnt = 4;
-    const std::int16_t frame[8] = {5,   static_cast<std::int16_t>(brdadrs),
-                                   60,  4,
-                                   4,   7,
-                                   142, static_cast<std::int16_t>(ui_->dstbox->isChecked() ? 0 : 1)};
-    for (int i = 0; i < 8; ++i)
-        txd_[1 + i] = frame[i];
-    form6().sendit(txd_);
-    form6().receive(rxd_);
+    // A flag neither read nor set is the board's own: it is read and written
+    // back as it was; one that cannot be read is not written, and the failed
+    // read is the outcome.
+    if (flag < 0)
+        flag = flagrxd(brdadrs);
+    if (flag >= 0)
+        flagtxd(brdadrs, flag);
     invalid_ = false;
 }
 
@@ -335,23 +355,38 @@ void Timedate::dsttxd(bool flag, bool country)
 {
     load();
     if (flag)
-        flagtxd();
+        flagtxd(address, ui_->dstbox->isChecked() ? 0 : 1);
     if (country)
         countrytxd();
 }
 
-void Timedate::flagtxd()
+void Timedate::flagtxd(int brdadrs, int flag)
 {
     reccount = 1;
     stx = 5;
     cmd = 60;
     cnt = 4;
-    const std::int16_t flag[8] = {
-        5, address, 60, 4, 4, 7, 142, static_cast<std::int16_t>(ui_->dstbox->isChecked() ? 0 : 1)};
+    const std::int16_t frame[8] = {5,   static_cast<std::int16_t>(brdadrs), 60, 4, 4, 7,
+                                   142, static_cast<std::int16_t>(flag)};
     for (int i = 0; i < 8; ++i)
-        txd_[1 + i] = flag[i];
+        txd_[1 + i] = frame[i];
     form6().sendit(txd_);
     form6().receive(rxd_);
+}
+
+int Timedate::flagrxd(int brdadrs)
+{
+    reccount = 7;
+    stx = 5;
+    cmd = 57;
+    cnt = 3;
+    const std::int16_t frame[7] = {5, static_cast<std::int16_t>(brdadrs), 57, 3, 7, 142, 1};
+    for (int i = 0; i < 7; ++i)
+        txd_[1 + i] = frame[i];
+    form6().sendit(txd_);
+    form6().receive(rxd_);
+    // A failed read's zeroed reply is no flag.
+    return form6().failed() ? -1 : rxd_[5];
 }
 
 void Timedate::countrytxd()
@@ -372,20 +407,12 @@ void Timedate::countrytxd()
 void Timedate::dstrxd()
 {
     load();
-    reccount = 7;
-    stx = 5;
-    cmd = 57;
-    cnt = 3;
-    const std::int16_t flag[7] = {5, address, 57, 3, 7, 142, 1};
-    for (int i = 0; i < 7; ++i)
-        txd_[1 + i] = flag[i];
     // Edit pressed while a read waited: what the user chose stays.
     const bool editing = edit_;
-    form6().sendit(txd_);
-    form6().receive(rxd_);
-    // A failed read leaves the box as it was: its zeroed reply is no data.
-    if (!form6().failed() && edit_ == editing && ui_) {
-        ui_->dstbox->setChecked(rxd_[5] != 1);
+    const int flag = flagrxd(address);
+    // A failed read leaves the box as it was.
+    if (flag >= 0 && edit_ == editing && ui_) {
+        ui_->dstbox->setChecked(flag != 1);
         flagKnown_ = true;
     }
 
@@ -447,7 +474,7 @@ void Timedate::saveall_Click()
         form1().udstop = false; // the periodic refresh pauses
         return;
     }
-    if (!calendarCheck())
+    if (!calendarCheck() || form1().refuseSecondSend())
         return;
     // As a data-set window's Send: without a board file the window stays in
     // edit mode and nothing is sent.
@@ -490,13 +517,21 @@ void Timedate::syncclk_Click()
     // The same digits go to every board: refuse digits no clock can hold.
     if (!idiotproof())
         return;
+    // Only a clock the boxes show in full (read, typed or the computer's)
+    // goes out, a read one as the board gave it; one with a box never filled
+    // is refused as a Send refuses it.
+    if (clockBlank() && !calendarCheck(true))
+        return;
+    // The flag of the press, also when the window closes meanwhile: the box's
+    // when it was read or set, else each board keeps its own.
+    const int flag = shownFlag();
     QPushButton* b = ui_->syncclk;
     b->setEnabled(false);
     tvx::doEvents();
     const int boards = openjob().filcount;
     for (int i = 1; i <= boards; ++i) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            tdload2(i);
+            tdload2(i, flag);
             if (!form6().failed())
                 break;
         }

@@ -51,19 +51,24 @@ public:
     }
     void ldtxd(TransferArray&) {}
     void adrschk() {}
-    void tdreceive();          // command 7: clock and firmware version
-    void tdload();             // command 6: set the clock
+    void tdreceive(); // command 7: clock and firmware version
+    void tdload();    // command 6: set the clock
     // Command 60: the daylight-saving flag, then the country (each when asked).
     void dsttxd(bool flag = true, bool country = true);
-    void dstrxd();             // command 57: daylight-saving flag and country
-    void tdload2(int brdadrs); // clock and daylight-saving flag of one board
+    void dstrxd(); // command 57: daylight-saving flag and country
+    // The clock and then the daylight-saving flag of one board: the flag the
+    // box shows when it was read or set since the window opened, else that
+    // board's own, read first (not written when it cannot be read).
+    void tdload2(int brdadrs) { tdload2(brdadrs, shownFlag()); }
     // Checks the digits the boxes gave: hour tens up to 2, minute tens up
     // to 5, day tens up to 3, ones digits up to 9, day of week up to 6.
     // Shows "Invalid Input" and returns false when one is past its limit.
     bool idiotproof();
     // The boxes against the calendar before the clock is sent; the first box
-    // out of range is named in "Invalid Input: ...".
-    bool calendarCheck();
+    // out of range is named in "Invalid Input: ...". With blanks, a box left
+    // blank (never read, typed or given the computer's time) is refused too,
+    // named after any box out of range.
+    bool calendarCheck(bool blanks = false);
     void comptime(); // the computer's time and date into the boxes
     bool invalidInput() const { return invalid_; }
     bool editMode() const { return edit_; }
@@ -88,11 +93,20 @@ protected:
     void controlsReleased() override;
 
 private:
-    void flagtxd();
+    // The flag as the box shows it (0: saving on, 1: off) when it was read or
+    // set since the window opened, else -1.
+    int shownFlag() const;
+    void tdload2(int brdadrs, int flag); // flag -1: the board's own
+    void flagtxd(int brdadrs, int flag);
+    int flagrxd(int brdadrs); // the board's flag, or -1 when it was not read
     void countrytxd();
     void boxChanged(int box);
     void setBox(QLineEdit* box, const QString& text);
     QLineEdit* box(int n); // tdText2..tdText7
+    // A box never read, typed or given the computer's time since the window
+    // opened (or emptied by the user) is blank.
+    bool blank(int n);
+    bool clockBlank(); // one of the clock boxes is blank
 
     struct Ui;
     Ui* ui_ = nullptr;

@@ -251,6 +251,7 @@ bool Form6::needsElements(const TransferArray& a, int last)
 void Form6::runtimeFault(const LinkFault& f)
 {
     runFault_ = true;
+    newConnection();
     timeout = 5000;
     comm.internetflg = false;
     if (tcp_->state() != TcpClient::Closed)
@@ -299,8 +300,45 @@ Form6::Hold::~Hold()
 
 bool Form6::mayPoll() const
 {
-    // What the user started and waits for the line goes first.
-    return !busy() && holds_ == 0 && !Dialogs::boxOpen() && !command::waiting();
+    // What the user started and waits for the line goes first; what the
+    // user started and runs is not broken into, not even in its pauses.
+    return !busy() && holds_ == 0 && !Dialogs::boxOpen() && !command::waiting() && !command::runningHere();
+}
+
+Form6::Poll::Poll(Form6& link) : f_(link)
+{
+    if (f_.polls_++ == 0)
+        f_.gaveWay_ = false;
+}
+
+Form6::Poll::~Poll()
+{
+    if (--f_.polls_ > 0)
+        return;
+    const bool gave = f_.gaveWay_;
+    f_.gaveWay_ = false;
+    // What the pass gave way to goes once the pass has unwound.
+    if (gave)
+        command::kick();
+}
+
+Form6::Unbroken::Unbroken(Form6& link) : f_(link)
+{
+    ++f_.unbroken_;
+}
+
+Form6::Unbroken::~Unbroken()
+{
+    --f_.unbroken_;
+}
+
+// Looked at as an exchange starts: a pass gives way for good once a command
+// waits.
+bool Form6::givesWay()
+{
+    if (!gaveWay_ && polls_ > 0 && unbroken_ == 0 && holds_ == 0 && reservations_ == 0 && command::waiting())
+        gaveWay_ = true;
+    return gaveWay_;
 }
 
 bool Form6::idle() const
@@ -343,6 +381,10 @@ void Form6::sendit(TransferArray& txd)
         refuse(nullptr);
         return;
     }
+    if (givesWay()) {
+        skipped(nullptr);
+        return;
+    }
     // Once the program is ending nothing more goes to the board.
     if (flush == 1 || programEnding()) {
         skipped(nullptr);
@@ -359,6 +401,10 @@ void Form6::sendit(TransferArray& txd)
     }
     Running running(*this);
     runFault_ = false;
+    if (!letLateReplyBy()) {
+        skipped(nullptr);
+        return;
+    }
     if (comm.internetflg)
         active().clearInput();
     if (zonedata == 0)
@@ -439,6 +485,10 @@ void Form6::sendRaw(const QByteArray& bytes)
     }
     Running running(*this);
     runFault_ = false;
+    if (!letLateReplyBy()) {
+        skipped(nullptr);
+        return;
+    }
     active().clearInput();
     putOnLine(bytes);
 }
@@ -449,6 +499,7 @@ void Form6::sendRaw(const QByteArray& bytes)
 bool Form6::whenIdle(std::function<void()> task, std::function<void()> dropped)
 {
     if (command::mayRunNow()) {
+        command::AsCommand asCommand;
         task();
         return true;
     }
@@ -496,6 +547,10 @@ void Form6::receiveReply(TransferArray& rxd)
 {
     if (busy()) {
         refuse(&rxd);
+        return;
+    }
+    if (gaveWay_) { // its request was not sent: the pass gave way
+        skipped(&rxd);
         return;
     }
     if (noBoard_) { // its request was never sent: no reply to wait for
@@ -570,6 +625,8 @@ void Form6::receiveReply(TransferArray& rxd)
     });
     if (runFault_)
         return;
+    // What had come of the reply when the wait ended.
+    const int got = active().count();
 
     if (!straightToTest) {
         if (active().count() < r) {
@@ -628,10 +685,46 @@ void Form6::receiveReply(TransferArray& rxd)
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
+    // The reply did not come in full: the rest of it may still be on its way.
+    if (timeout >= tdelay && got < r && !runFault_)
+        late_ = {r - got, programSeconds() + tdelay, active().count(), &active(), connection()};
+}
+
+bool Form6::letLateReplyBy()
+{
+    if (late_.left <= 0 || hostWorksOffline())
+        return true;
+    // A new connection, another carrier or a closed line: it will not come
+    // on the line in use now.
+    const auto gone = [this] {
+        return connection() != late_.connection || &active() != late_.carrier || !active().isOpen();
+    };
+    if (!gone() && programSeconds() < late_.until) {
+        const std::int32_t before = timeout;
+        bool broken = false;
+        waitFor(late_.until - programSeconds(), [&] {
+            afterEvents(before);
+            // Its request has not gone out: a polling pass gives way now as
+            // before any other of its exchanges.
+            if (flush == 1 || programEnding() || givesWay()) {
+                broken = true;
+                return true;
+            }
+            return gone() || active().count() - late_.base >= late_.left;
+        });
+        // Still due: the next request waits for what is left of its time.
+        if (broken || programEnding())
+            return false;
+    }
+    // Come in full or no longer due: what came is dropped with the input
+    // before the request goes out.
+    late_ = {};
+    return true;
 }
 
 void Form6::hangUp(const QString& message)
 {
+    newConnection();
     if (serial_->portOpen())
         serial_->setPortOpen(false);
     if (LinkHost* h = host())
@@ -751,6 +844,7 @@ void Form6::passthru_off()
 
 void Form6::closeLinks(bool full)
 {
+    newConnection();
     // What waits for the line will not get it.
     dropWaitingTask();
     if (serial_->portOpen())

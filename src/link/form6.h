@@ -144,6 +144,8 @@ public:
         Form6& f_;
     };
     bool reserved() const { return reservations_ > 0; }
+    // A long operation holds the line (a hold or a reservation).
+    bool held() const { return reservations_ > 0 || holds_ > 0; }
 
     // A long operation whose exchanges must follow one another with nothing
     // between them (a history retrieval, a logic download, a bulk run, the
@@ -164,6 +166,41 @@ public:
     // No exchange runs or is held for and no box waits for the user: a
     // polling timer may start its tick.
     bool mayPoll() const;
+
+    // A polling pass (a status tick, a zone-box cycle, a refresh pass, a
+    // meter poll) holds a Poll for as long as it runs. Once what the user
+    // started waits for the line, the pass gives way: the exchange on the
+    // line ends as usual, but the pass's next exchange is not made, nor any
+    // after it until the pass ends. Such an exchange reads as failed, as one
+    // the abort flag stops, and nobody is told: the board did nothing wrong.
+    // A long operation (a hold, a reservation) never gives way.
+    class Poll {
+    public:
+        explicit Poll(Form6& link);
+        ~Poll();
+        Poll(const Poll&) = delete;
+        Poll& operator=(const Poll&) = delete;
+
+    private:
+        Form6& f_;
+    };
+    // The running pass has given way: it makes no more exchanges.
+    bool gaveWay() const { return gaveWay_; }
+    // A part of a pass that is made in full: the pass does not give way
+    // while an Unbroken lives. (A step cut short twice running as it was
+    // taken up again, else a user who keeps starting things could keep it
+    // from ever being made; the finding of the board's type, which what the
+    // user starts may depend on.)
+    class Unbroken {
+    public:
+        explicit Unbroken(Form6& link);
+        ~Unbroken();
+        Unbroken(const Unbroken&) = delete;
+        Unbroken& operator=(const Unbroken&) = delete;
+
+    private:
+        Form6& f_;
+    };
     // A user's press may run at once (else it waits with whenIdle).
     bool idle() const;
     // The exchange failed (the caller's test).
@@ -187,6 +224,10 @@ public:
     void closeLinks(bool full);
     // The request texts shown in the connection window's text box.
     QString comrxd() const { return comrxd_; }
+    // The connection: a Hang-up, a lost link and a new Connect each start a
+    // new one. What waited for the line since an earlier one is not for it.
+    std::uint64_t connection() const { return connection_; }
+    void newConnection() { ++connection_; }
 
     // ---------------- line events ----------------
     void MSComm1_OnComm(int event);
@@ -239,6 +280,22 @@ private:
     std::array<Carrier*, 3> plugged_{};
 
     void receiveReply(TransferArray& rxd);
+    // A reply that had not come in full when its exchange ended (the abort
+    // flag, the reply wait run out) may still come, for as long as one more
+    // reply wait. Until it has come in full or can no longer come, no other
+    // request goes out: a reply is only ever taken by its own exchange.
+    struct LateReply {
+        int left = 0;     // reply bytes still due; 0: none
+        double until = 0; // program seconds: it can no longer come after this
+        int base = 0;     // the carrier's count when its exchange ended
+        const Carrier* carrier = nullptr;
+        std::uint64_t connection = 0;
+    };
+    LateReply late_;
+    // Before a request: lets a late reply go by (see LateReply), keeping
+    // events going. False when the wait was broken off (the abort flag, the
+    // program ending, a polling pass giving way): then nothing may go out.
+    bool letLateReplyBy();
     void runWaitingTask();
     struct WaitingTask {
         std::function<void()> run;
@@ -249,6 +306,10 @@ private:
     int depth_ = 0;    // sendit / receive running
     int reservations_ = 0;
     int holds_ = 0;
+    int polls_ = 0;        // polling passes running
+    int unbroken_ = 0;     // a part of a pass that does not give way runs
+    bool gaveWay_ = false; // the running pass has given way
+    bool givesWay();
     bool ownTurn_ = false; // the reservation's own exchange is starting
     int refusals_ = 0; // exchanges refused while one was running
     int refusalsSeen_ = 0;
@@ -258,6 +319,7 @@ private:
     bool noBoard_ = false;     // the last request was held back: no board address
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;
+    std::uint64_t connection_ = 0;
 
     std::array<std::uint8_t, 23> heater_{}; // positions 1-22
     TransferArray htxd_ = makeTransfer();

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "common/dialogs.h"
 #include "common/entrybox.h"
+#include "common/listclick.h"
 #include "common/numtext.h"
 #include "common/userfile.h"
 #include "screens/graphic.h"
@@ -186,8 +187,7 @@ QWidget* GraphicEdit::createForm()
     top->addLayout(right, 1);
 
     connect(labeltype_, &QComboBox::activated, this, [this] { labeltype_Click(); });
-    connect(buttondat_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* it) { buttondat_Click(buttondat_->row(it)); });
+    connectListClick(buttondat_, this, [this](int row) { buttondat_Click(row); });
     connect(browsebut_, &QPushButton::clicked, this, [this] { browsebut_Click(); });
     connect(addnew_, &QPushButton::clicked, this, [this] { addnew_Click(); });
     connect(deletelabel_, &QPushButton::clicked, this, [this] { deletelabel_Click(); });

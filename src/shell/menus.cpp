@@ -261,6 +261,16 @@ void clickNow(const QString& item)
     }
 }
 
+// The caption of a menu item as the user reads it ("Setpoint Setup").
+QString captionOf(const QString& item)
+{
+    for (const Menu& m : tree())
+        for (const Item& it : m.items)
+            if (item == QLatin1String(it.name))
+                return QString::fromLatin1(it.caption).remove(QLatin1Char('&'));
+    return {};
+}
+
 } // namespace
 
 bool hotKey(const QKeyEvent* event)
@@ -275,7 +285,8 @@ bool hotKey(const QKeyEvent* event)
     case Qt::Key_M:
     case Qt::Key_T:
         // Every key opens a window: once the line is free.
-        command::run([key] { hotKeyNow(key); });
+        command::run([key] { hotKeyNow(key); }, {},
+                     {QStringLiteral("Alt+") + QChar(char16_t(key)), QStringLiteral("key:") + QString::number(key)});
         return true;
     default:
         return false;
@@ -286,11 +297,14 @@ void click(const QString& item)
 {
     // Exit and Hangup act at once, whatever runs; every other item opens a
     // window or works on the job, once the line is free.
-    if (item == u"mnufexit" || item == u"mnuhangup") {
+    // Hangup too, unless a long operation (a firmware update, a logic
+    // download, a retrieval) holds the line: that is never cut short, so the
+    // hang-up waits for its end.
+    if (item == u"mnufexit" || (item == u"mnuhangup" && !form6().held())) {
         clickNow(item);
         return;
     }
-    command::run([item] { clickNow(item); });
+    command::run([item] { clickNow(item); }, {}, {captionOf(item), QStringLiteral("menu:") + item});
 }
 
 } // namespace tvx::menus

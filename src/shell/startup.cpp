@@ -130,6 +130,7 @@ void closeBoardFile()
 void hangupLinks()
 {
     Form6& f6 = form6();
+    f6.newConnection();
     if (f6.tcpClient().state() != TcpClient::Closed)
         f6.tcpClient().close();
     if (f6.MSComm1().portOpen())

@@ -6,6 +6,7 @@
 #include "app/openjob.h"
 #include "common/command.h"
 #include "common/filelistbox.h"
+#include "common/listclick.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "shell/menus.h"
@@ -92,12 +93,20 @@ void build(QToolBar* bar, FileListBox* jobfile)
         QObject::connect(a, &QAction::triggered, a, [key] { buttonClick(key); });
     }
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QObject::connect(jobfile, &QListWidget::itemClicked, jobfile, [] { jobfile_Click(); });
+    // A click or a keyboard move in the list opens the entry.
+    connectListClick(jobfile, jobfile, [](int) { jobfile_Click(); });
     QObject::connect(jobfile, &QListWidget::itemDoubleClicked, jobfile, [] { jobfile_DblClick(); });
 }
 
 void jobfile_Click()
 {
+    // A long operation (a firmware update, a logic download, a retrieval)
+    // is never cut short by the list: the switch waits for its end.
+    if (form6().held()) {
+        command::run([] { jobfile_Click(); }, {}, {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(),
+                                                   QStringLiteral("toolbar:jobfile")});
+        return;
+    }
     flushPasses();
     openSelected(QStringLiteral("   "), QStringLiteral("    ("), jobstore::SwitchErrors::FileErrorTexts);
     // A cycle that cleared the flag meanwhile is stopped once more.
@@ -108,7 +117,8 @@ void jobfile_Click()
 
 void jobfile_DblClick()
 {
-    command::run([] { jobfileOpenAgain(); });
+    command::run([] { jobfileOpenAgain(); }, {},
+                 {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(), QStringLiteral("toolbar:jobfileagain")});
 }
 
 void buttonClick(const char* k)
@@ -116,7 +126,11 @@ void buttonClick(const char* k)
     // Every button opens a window or changes the board file: once the line
     // is free.
     const QString key = QString::fromLatin1(k);
-    command::run([key] { buttonClickNow(key); });
+    QString what;
+    for (const Button& b : kButtons)
+        if (key == QLatin1String(b.key))
+            what = QString::fromLatin1(*b.caption ? b.caption : b.tip);
+    command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key});
 }
 
 namespace {

@@ -38,6 +38,39 @@ void notSent()
 
 LiveStatus::LiveStatus() = default;
 
+void CycleSteps::begin(int kind)
+{
+    const bool same = kind == kind_;
+    owed_ = same && resume_ > 0 && resume_ == from_;
+    from_ = same ? resume_ : 0;
+    kind_ = kind;
+    resume_ = 0;
+    count_ = 0;
+    stopped_ = false;
+}
+
+bool CycleSteps::step(const std::function<void()>& fn)
+{
+    const int n = ++count_;
+    if (stopped_ || n < from_)
+        return false;
+    Form6& f6 = form6();
+    if (!f6.gaveWay()) {
+        if (owed_ && n == from_) {
+            Form6::Unbroken owed(f6);
+            fn();
+        } else {
+            fn();
+        }
+        if (!f6.gaveWay())
+            return true;
+    }
+    // Cut short (or never begun): the next cycle starts here.
+    stopped_ = true;
+    resume_ = n;
+    return true;
+}
+
 const QStringList& LiveStatus::variantControls()
 {
     static const QStringList names = {
@@ -161,7 +194,8 @@ int LiveStatus::lvAddress() const
 
 bool LiveStatus::go() const
 {
-    return form6().flush == 0;
+    // Stopped by the abort flag, or given way to what the user started.
+    return form6().flush == 0 && !form6().gaveWay();
 }
 
 void LiveStatus::clrrxd()
@@ -252,6 +286,8 @@ bool LiveStatus::tick()
     if (ticking_ || !form6().mayPoll())
         return false;
     ticking_ = true;
+    // Its exchanges give way to what the user starts meanwhile.
+    Form6::Poll poll(form6());
     // A step that fails with a run-time error ends the tick, never leaves it running.
     struct Running {
         LiveStatus& s;
@@ -267,6 +303,8 @@ bool LiveStatus::tick()
     Form1& f = form1();
     f.almupdate = false;
     if (f.btype == 0 || f.btype > 3) {
+        // What the user starts meanwhile may be for the board found.
+        Form6::Unbroken finding(form6());
         detect();
         // A zone box found now gets its page captions and row labels, as a
         // window opened on a known zone box does.
@@ -397,26 +435,52 @@ void LiveStatus::mainpoll()
     const int global = globalEnable ? globalEnable() : 0;
     if (setInterval)
         setInterval(global != 0 ? 1500 : 1000);
-    if (go())
-        f.version_chk();
-    if (go() && fw() >= 19) {
-        if (!actionflg)
+    // One step a read: a tick that gave way is taken up where it stopped.
+    CycleSteps& step = steps_;
+    step.begin(4 * currentAddress() + 1);
+    step.step([&] {
+        if (go())
+            f.version_chk();
+    });
+    const bool block = go() && fw() >= 19;
+    step.step([&] {
+        if (block && !actionflg)
             actionreceive();
-        cfreceive();
-    }
-    if (go()) {
-        if (fw() >= 100)
+    });
+    step.step([&] {
+        if (block)
+            cfreceive();
+    });
+    // The outputs, setbacks and setpoints go together after one test.
+    const bool outputs = go();
+    step.step([&] {
+        if (outputs && fw() >= 100)
             extreceive();
-        oireceive();
-        zonesetbacks();
-        soreceive();
-    }
-    if (go())
-        aireceive();
-    if (go() && fw() >= 6)
-        aoreceive();
-    if (global == 1)
-        f.enableglobalflg();
+    });
+    step.step([&] {
+        if (outputs)
+            oireceive();
+    });
+    step.step([&] {
+        if (outputs)
+            zonesetbacks();
+    });
+    step.step([&] {
+        if (outputs)
+            soreceive();
+    });
+    step.step([&] {
+        if (go())
+            aireceive();
+    });
+    step.step([&] {
+        if (go() && fw() >= 6)
+            aoreceive();
+    });
+    step.step([&] {
+        if (global == 1)
+            f.enableglobalflg();
+    });
     f6.flush = 0;
     autocnt = 4;
 }
@@ -427,34 +491,37 @@ void LiveStatus::graphicpoll()
     Form6& f6 = form6();
     if (go() && graphic.graphicenb)
         graphic.graphicenb();
-    if (f.btype == 1) {
-        if (go() && go())
+    // One step a read: a tick that gave way is taken up where it stopped.
+    CycleSteps& step = steps_;
+    step.begin(4 * currentAddress() + 2);
+    const bool mainBoard = f.btype == 1;
+    step.step([&] {
+        if (mainBoard && go() && go())
             f.version_chk();
-        if (fw() >= 19 && !actionflg && go())
+    });
+    step.step([&] {
+        if (mainBoard && fw() >= 19 && !actionflg && go())
             actionreceive();
-    }
+    });
     const int mask = cmdenb;
     auto bit = [&](int b) { return (mask & b) == b && go(); };
-    if (bit(1))
-        oireceive();
-    if (bit(2))
-        aireceive();
-    if (bit(4))
-        aoreceive();
-    if (bit(8))
-        soreceive();
-    if (bit(16))
-        sreceive();
-    if (bit(32) && zones.vavdata)
-        zones.vavdata();
-    if (bit(64) && zones.vavmodes)
-        zones.vavmodes();
-    if (bit(128))
-        meterreceive();
-    if (bit(256) && graphic.rxdlogicdata)
-        graphic.rxdlogicdata();
-    if (bit(512) && graphic.qorrxdlogicdata)
-        graphic.qorrxdlogicdata();
+    const std::pair<int, std::function<void()>> reads[] = {
+        {1, [this] { oireceive(); }},
+        {2, [this] { aireceive(); }},
+        {4, [this] { aoreceive(); }},
+        {8, [this] { soreceive(); }},
+        {16, [this] { sreceive(); }},
+        {32, zones.vavdata},
+        {64, zones.vavmodes},
+        {128, [this] { meterreceive(); }},
+        {256, graphic.rxdlogicdata},
+        {512, graphic.qorrxdlogicdata},
+    };
+    for (const auto& [b, read] : reads)
+        step.step([&] {
+            if (bit(b) && read)
+                read();
+        });
     if (!f6.failed() && graphic.loadvalue)
         graphic.loadvalue();
     f6.flush = 0;
@@ -486,7 +553,9 @@ void LiveStatus::slowpoll()
         break;
     default:
         break;
-    }
+    }    // A read that gave way to what the user started is the next tick's.
+    if (form6().gaveWay())
+        --autocnt;
 }
 
 // ---------------------------------------------------------------------------
@@ -569,7 +638,9 @@ bool LiveStatus::oiload()
 void LiveStatus::ctrlreceive()
 {
     clrrxd();
-    exchange(currentAddress(), 52, {}, 16);
+    // Not asked, because the tick gave way: the sources stay as shown.
+    if (!exchange(currentAddress(), 52, {}, 16) && form6().gaveWay())
+        return;
     for (int k = 1; k <= 9; ++k)
         ctrlsrc[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
     if (fw() < 100)

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tvx;
 using tvx::test::WindowTest;
@@ -88,6 +89,22 @@ TEST_F(JobEditTest, FileButtonsWaitForAPickedFile)
     e.jobdir()->setPath(home());
     EXPECT_FALSE(e.deletebrd()->isEnabled());
     EXPECT_EQ(e.filesel()->text(), "");
+}
+
+// The Down key in the board-file list picks the next file as a click does.
+TEST_F(JobEditTest, TheDownKeyPicksABoardFile)
+{
+    JobEdit& e = chooseJob("Plant A");
+    e.show();
+    FileListBox* list = e.jobfile();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(e.filesel()->text(), "board1.KVL");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(e.filesel()->text(), "board2.KVL");
+    EXPECT_EQ(qa().filname, homeFile("Plant A/board2.KVL"));
+    EXPECT_TRUE(e.deletebrd()->isEnabled());
+    EXPECT_TRUE(e.fileapply()->isEnabled());
 }
 
 TEST_F(JobEditTest, DeleteRenamesTheBoardFileToDVL)

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tvx;
 using tvx::test::WindowTest;
@@ -159,11 +160,12 @@ TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
         {"../Plant A", "3", "Invalid File Name"},
         {"a\\b", "3", "Invalid File Name"},
         {"tab\there", "3", "Invalid File Name"},
-        {" ", "3", "Invalid File Name"},
+        {" ", "3", "You Must Enter A Job Name"},
+        {"   ", "3", "You Must Enter A Job Name"},
         // The site directory's 32-byte name field must hold the name as typed.
         {QString(33, QChar('x')), "3", kNameRule},
-        {"Plant A ", "3", kNameRule},
-        {" Plant A", "3", kNameRule},
+        {QString::fromUtf8("Plant A\u00a0"), "3", kNameRule},
+        {QString::fromUtf8("\u00a0Plant A"), "3", kNameRule},
         {QString::fromUtf8("Plant \u03a9"), "3", kNameRule}, // no Windows-1252 byte
         {QString::fromUtf8("Plant \U0001F600"), "3", kNameRule},
     };
@@ -178,6 +180,32 @@ TEST_F(NewJobTest, RefusedEntriesKeepTheWindowOpenWithNothingWritten)
         EXPECT_TRUE(folderEntries().isEmpty()) << c.name.toStdString();
         q.unload();
     }
+}
+
+// "&Add New Job" hands the name box over with its design blank selected:
+// the name typed replaces it. A blank typed before or after the name (or
+// left from the design text) is not part of it.
+TEST_F(NewJobTest, ATypedNameMakesTheJobUnderThatName)
+{
+    QA& q = qa();
+    q.show();
+    q.ssnobut_Click();
+    QWidget* focus = q.form()->focusWidget();
+    ASSERT_TRUE(focus == q.ssanswer() || focus == q.ssanswer()->lineEdit());
+    QTest::keyClicks(focus, "Sim");
+    EXPECT_EQ(q.ssanswer()->currentText(), "Sim");
+    q.brdconnect()->setEditText(" 2");
+    q.Phonenum()->setEditText(" 5551234 ");
+    ASSERT_TRUE(q.setaction()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(QDir(homeFile("Sim")).entryList(QDir::Files), (QStringList{"board1.KVL", "board2.KVL"}));
+
+    QA& again = fill(" Plant A  ", "1", " 5550000");
+    ASSERT_TRUE(again.setaction()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(folderEntries(), (QStringList{"Plant A", "Sim", "systemdat.txt"}));
+    const QByteArray site = readBytes(homeFile("systemdat.txt"));
+    ASSERT_EQ(site.size(), 2 * 138);
+    EXPECT_EQ(site.left(64), pad("Sim", 32) + pad("5551234", 32));
+    EXPECT_EQ(site.mid(138, 64), pad("Plant A", 32) + pad("5550000", 32));
 }
 
 TEST_F(NewJobTest, LongestNameAndLargestCountAreAccepted)

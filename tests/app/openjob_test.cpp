@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -144,6 +145,35 @@ TEST_F(OpenJobTest, WindowListsTheJobsAndTheirBoardFiles)
     // A directory outside the program folder is never taken.
     EXPECT_FALSE(oj.jobdir()->setPath(home() + "/.."));
     EXPECT_EQ(oj.jobdir()->path(), homeFile("Site"));
+}
+
+// A keyboard user picks as a mouse user does: the arrow keys in the job
+// list choose the job, in the board-file list the board file; the program
+// moving the lists' entries picks nothing.
+TEST_F(OpenJobTest, ArrowKeysPickTheJobAndTheBoardFileAsClicksDo)
+{
+    OpenJob& oj = openjob();
+    oj.show();
+    JobDirList* dirs = oj.jobdir();
+    ASSERT_EQ(dirs->item(1)->text(), "Site");
+    dirs->setFocus();
+    QTest::keyClick(dirs, Qt::Key_Down); // "Other"
+    QTest::keyClick(dirs, Qt::Key_Down); // "Site"
+    EXPECT_EQ(dirs->path(), homeFile("Site"));
+    EXPECT_EQ(oj.sysname()->text(), "Site");
+    FileListBox* files = oj.jobfile();
+    ASSERT_EQ(files->listCount(), 5);
+
+    files->setListIndex(1); // the program's move: nothing is picked
+    EXPECT_EQ(oj.filesel()->text(), "");
+    files->setFocus();
+    QTest::keyClick(files, Qt::Key_Down);
+    EXPECT_EQ(oj.filesel()->text(), "board3.KVL");
+    EXPECT_EQ(qa().filname, homeFile("Site/board3.KVL"));
+    EXPECT_EQ(oj.jobpath, homeFile("Site"));
+    EXPECT_EQ(form1().panel(4), "board3.KVL");
+    QTest::keyClick(files, Qt::Key_End);
+    EXPECT_EQ(oj.filesel()->text(), "board5.KVL");
 }
 
 TEST_F(OpenJobTest, ApplyOpensTheChosenBoardFile)

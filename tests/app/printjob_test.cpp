@@ -272,6 +272,54 @@ TEST_F(PrintJobTest, ReplacingAnotherExistingFileIsAsked)
     EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
 }
 
+// An existing report file is asked about once, by the program, naming the
+// file the report goes to: the file dialog itself does not ask. The reports
+// of every board file replace theirs without asking.
+TEST_F(PrintJobTest, AnExistingReportFileIsAskedAboutOnce)
+{
+    auto write = [this](const QString& name) {
+        QFile f(outFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("keep");
+    };
+    const QString question = outFile("r.txt") + " already exists.\nDo you want to replace it?";
+    struct Case {
+        const char* chosen;
+        Answer answer;
+        bool replaced;
+    } cases[] = {{"r.txt", Answer::No, false}, {"r.txt", Answer::Yes, true}, {"r.log", Answer::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        write("r.txt");
+        write("r.log");
+        Dialogs::clear();
+        Dialogs::queueFile(outFile(c.chosen));
+        Dialogs::queueAnswer(c.answer);
+        print({});
+        ASSERT_EQ(Dialogs::shown().front().kind, ShownDialog::SaveFile);
+        EXPECT_FALSE(Dialogs::shown().front().asksReplace);
+        const QStringList texts = Dialogs::shownTexts();
+        ASSERT_GE(texts.size(), 1);
+        EXPECT_EQ(texts.front(), question);
+        EXPECT_EQ(texts.count(question), 1);
+        EXPECT_EQ(readBytes(outFile("r.txt")) != "keep", c.replaced);
+        EXPECT_EQ(readBytes(outFile("r.log")), "keep");
+        EXPECT_EQ(texts.back(), c.replaced ? "Print To File Complete" : question);
+    }
+
+    Dialogs::clear();
+    Dialogs::queueFile(outFile("new.txt"));
+    print({});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+
+    write("r_board1.txt");
+    Dialogs::clear();
+    Dialogs::queueFile(outFile("r.txt"));
+    print({"allfiles"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    EXPECT_NE(readBytes(outFile("r_board1.txt")), "keep");
+}
+
 TEST_F(PrintJobTest, FailedReportIsReportedAndNotCalledComplete)
 {
     Dialogs::queueFile(outFile("no such folder/site.txt"));

@@ -154,6 +154,24 @@ TEST_F(AutoTypeTest, APickSetsTheSiteNameRaisesClickAndClosesTheList)
     EXPECT_EQ(clicks.count(), 2);
 }
 
+// In the list the arrow keys pick, as clicks do: the first Down goes into
+// the list, the next picks its first entry.
+TEST_F(AutoTypeTest, AnArrowKeyInTheListPicks)
+{
+    history({"Plant A", "Plant B"});
+    QSignalSpy clicks(box, &AutoType::Click);
+    type("Pl");
+    key(Qt::Key_Backspace);
+    ASSERT_TRUE(box->matchesShown());
+    QTest::keyClick(field(), Qt::Key_Down); // into the list
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::keyClick(box->List1(), Qt::Key_Down);
+    EXPECT_EQ(box->Text(), "Plant A");
+    EXPECT_EQ(openjob().systemname, "Plant A");
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_FALSE(box->matchesShown());
+}
+
 TEST_F(AutoTypeTest, EnterRaisesClickOnlyForAWholeEntry)
 {
     history({"Plant A", "Plant B"});

@@ -241,6 +241,26 @@ TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
     EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
 }
 
+// A keyboard user picks the site with the Down key, as a click does.
+TEST_F(CommSites, TheDownKeyPicksASiteAsAClickDoes)
+{
+    twoSites();
+    job("Plant A", {"board1.KVL", "board2.KVL"});
+    form1().qconflg = true;
+    Comm& c = window();
+    c.show();
+    QListWidget* list = c.syslist();
+    ASSERT_EQ(list->count(), 1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(openjob().systemname, "Plant A");
+    EXPECT_EQ(c.Label5()->text(), "Current System  = Plant A");
+    EXPECT_EQ(c.ipaddress()->text(), "127.0.0.1");
+    EXPECT_EQ(c.portbox()->text(), "4801");
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
+    EXPECT_EQ(form1().jobstat, 1);
+}
+
 // Plant B's first board file cannot be opened: switching there from Plant A
 // closes Plant A's board file first, names the file and what is wrong with
 // it, and a holiday edit sent afterwards reaches no board file at all.

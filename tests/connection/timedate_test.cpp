@@ -5,6 +5,7 @@
 
 #include "app/form1.h"
 #include "app/openjob.h"
+#include "boardsim/site.h"
 #include "common/dialogs.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <vector>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -357,6 +360,10 @@ TEST_F(ClockWindow, SynchronizeAllClocks)
     board->addAddress(2);
     board->addAddress(3);
     type("08", "15", "05", "06", "24", "4");
+    // The flag shown was read (saving off): it goes to every board.
+    board->poke(Timedate::kDstCell, 1);
+    timedate().dstrxd();
+    board->clearLog();
     form1().setVersion("9");
     board->inject({boardsim::Fault::Silence, -1, 0, 2}); // board 1 misses its first try
     const double start = programSeconds();
@@ -393,6 +400,144 @@ TEST_F(ClockWindow, SynchronizeGivesUpOnASilentBoardAfterThreeTries)
     timedate().syncclk_Click();
     EXPECT_EQ(board->requests().size(), 6);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// Boards 1 and 2 of a job, each with its own clock and memory on one line,
+// and the clock window opened as over the status window, whose polling
+// pauses the refresh: nothing is read when it opens.
+class ClockSync : public ClockWindow {
+protected:
+    void SetUp() override
+    {
+        ClockWindow::SetUp();
+        for (int a : {1, 2})
+            ASSERT_NE(site.add(a, boardsim::BoardKind::Main), nullptr);
+        siteCarrier = std::make_unique<boardsim::DirectCarrier>(site);
+        form6().plugCarrier(LinkKind::Serial, siteCarrier.get());
+        openjob().filcount = 2;
+    }
+    // Each board holds 09:05 06/15/23 (a Thursday) and its daylight-saving flag.
+    void boardsHold(int flag1, int flag2)
+    {
+        const int flags[2] = {flag1, flag2};
+        for (int a : {1, 2}) {
+            boardsim::Board* b = site.board(a);
+            b->clock() = {9, 5, 15, 6, 23, 4};
+            b->poke(Timedate::kDstCell, static_cast<std::uint8_t>(flags[a - 1]));
+            b->clearLog();
+        }
+    }
+    void synchronize() { timedate().control<QPushButton>("syncclk")->click(); }
+
+    boardsim::Site site;
+    std::unique_ptr<boardsim::DirectCarrier> siteCarrier;
+};
+
+// Synchronize All Clocks sends only a clock the boxes show in full: one never
+// read (nor typed, nor the computer's) is refused as a Send refuses it, and
+// no board is touched.
+TEST_F(ClockSync, AClockNotShownInFullIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fill;
+        const char* refusal;
+    } cases[] = {
+        {"nothing read", [] {}, "Invalid Input: Month is 0 (allowed 1 - 12)"},
+        {"the hour left blank, read in an earlier opening",
+         [this] {
+             timedate().Command2_Click();
+             timedate().unload();
+             timedate().load();
+             type("", "30", "04", "12", "24", "3");
+         },
+         "Invalid Input: Hour is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timedate().unload();
+        timedate().load();
+        boardsHold(0, 0);
+        c.fill();
+        boardsHold(0, 0);
+        Dialogs::clear();
+        synchronize();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.refusal)});
+        for (int a : {1, 2}) {
+            boardsim::Board* b = site.board(a);
+            EXPECT_TRUE(b->requests().isEmpty()) << a;
+            EXPECT_EQ(b->clock().hour, 9);
+            EXPECT_EQ(b->clock().month, 6);
+            EXPECT_EQ(b->peek(Timedate::kDstCell), 0);
+        }
+        EXPECT_TRUE(timedate().control<QPushButton>("syncclk")->isEnabled());
+    }
+}
+
+// After Read Controller Data the clock read goes to every board. The flag
+// goes as the user set it; one neither read nor set is each board's own,
+// read and written back, and not written when it cannot be read.
+TEST_F(ClockSync, SendsTheClockReadAndAFlagReadOrSet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QCheckBox*)> set; // the user and "DST Enable"
+        bool board2Unread;                   // board 2 does not answer the flag read
+        std::vector<int> commands[2];        // per board
+        int flags[2];                        // the boards' flags after
+    } cases[] = {
+        {"flag neither read nor set", [](QCheckBox*) {}, false, {{6, 57, 60}, {6, 57, 60}}, {0, 1}},
+        {"DST Enable ticked", [](QCheckBox* b) { b->setChecked(true); }, false, {{6, 60}, {6, 60}}, {0, 0}},
+        {"DST Enable ticked and unticked",
+         [](QCheckBox* b) {
+             b->setChecked(true);
+             b->setChecked(false);
+         },
+         false,
+         {{6, 60}, {6, 60}},
+         {1, 1}},
+        {"flag read unanswered on board 2",
+         [](QCheckBox*) {},
+         true,
+         {{6, 57, 60}, {6, 57, 6, 57, 6, 57}},
+         {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timedate().unload();
+        timedate().load();
+        boardsHold(0, 1);
+        timedate().Command2_Click(); // Read Controller Data: board 1
+        ASSERT_EQ(box("tdText2")->text(), "09");
+        timedate().saveall_Click(); // Edit
+        c.set(timedate().control<QCheckBox>("dstbox"));
+        const boardsim::Handler read = *site.board(2)->commands().find(57);
+        if (c.board2Unread)
+            site.board(2)->commands().remove(57);
+        for (int a : {1, 2})
+            site.board(a)->clearLog();
+        Dialogs::clear();
+        synchronize();
+        site.board(2)->commands().add(57, read);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        for (int a : {1, 2}) {
+            SCOPED_TRACE(a);
+            boardsim::Board* b = site.board(a);
+            const QList<QByteArray> r = b->requests();
+            const std::vector<int>& commands = c.commands[a - 1];
+            ASSERT_EQ(r.size(), static_cast<qsizetype>(commands.size()));
+            for (std::size_t k = 0; k < commands.size(); ++k) {
+                const QByteArray want =
+                    commands[k] == 6    ? bytesOf({5, a, 6, 11, 0, 9, 0, 5, 0, 6, 1, 5, 2, 3, 4})
+                    : commands[k] == 57 ? bytesOf({5, a, 57, 3, 7, 142, 1})
+                                        : bytesOf({5, a, 60, 4, 4, 7, 142, c.flags[a - 1]});
+                EXPECT_EQ(r[k].left(want.size()), want) << k;
+            }
+            EXPECT_EQ(b->clock().hour, 9);
+            EXPECT_EQ(b->clock().minute, 5);
+            EXPECT_EQ(b->peek(Timedate::kDstCell), c.flags[a - 1]);
+        }
+    }
 }
 
 TEST_F(ClockWindow, ComputerTime)

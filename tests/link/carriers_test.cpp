@@ -78,6 +78,44 @@ TEST_F(Carriers, RawTcpReplyInPiecesAndOverLong)
     EXPECT_TRUE(shown("Critical Comm Error  15  "));
 }
 
+// A read that timed out: its reply comes late, and the read after it, to
+// another board and command, takes its own reply, on raw TCP and through the
+// gateway alike.
+TEST_F(Carriers, LateReplyIsNotTakenByTheNextRead)
+{
+    board->addAddress(2);
+    board->writeMemory(0x012C, bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+    for (const bool gateway : {false, true}) {
+        SCOPED_TRACE(gateway ? "gateway" : "raw TCP");
+        boardsim::TcpServer tcp(*board);
+        boardsim::GatewayServer gw(*board);
+        if (gateway) {
+            ASSERT_TRUE(gw.listen());
+            form6().comm.supervisorflg = true;
+            form6().comm.spvipaddress = "127.0.0.1";
+            form6().comm.spvport = gw.port();
+            form6().comm.internetflg = true;
+        } else {
+            ASSERT_TRUE(tcp.listen());
+            connectTcp(tcp.port());
+        }
+        timedate().address = 1;
+        board->clearLog();
+        board->inject({boardsim::Fault::Delay, -1, 4.5}); // half a second after the 4 s wait
+        exchange(7, {}, 14);
+        ASSERT_TRUE(failed());
+        timedate().address = 2;
+        exchange(57, bytesOf({0x01, 0x2C, 8}), 14);
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(rxd[2], 2);
+        EXPECT_EQ(rxd[3], 57);
+        EXPECT_EQ(rxd[5], 11);
+        EXPECT_EQ(board->replies().size(), 2);
+        form6().tcpClient().close();
+        form6().comm = {};
+    }
+}
+
 TEST_F(Carriers, RawTcpSendOnAClosedSocketDropsTheLink)
 {
     form6().comm.internetflg = true;
@@ -337,6 +375,33 @@ TEST_F(Serial, ByteDelayAndRefusalOverAPseudoTerminal)
     EXPECT_TRUE(failed());
     EXPECT_EQ(rxd[1], 21);
     EXPECT_TRUE(shown("Data Transfer Failed NAK "));
+}
+
+// On a slow line the bytes come one by one: a reply that comes after its
+// wait must not run into the replies of the reads after it.
+TEST_F(Serial, LateReplyOnASlowLineDoesNotSpoilTheReadsAfterIt)
+{
+    boardsim::PtyPort pty(*board);
+    openPty(pty);
+    ASSERT_FALSE(form6().MSComm1().setSettings("1200,N,8,1"));
+    board->setBaud(1200);
+    pty.line().setPieces(1, board->wireTime(1));
+    for (int k = 0; k < 64; ++k)
+        board->poke(0x0100 + k, static_cast<std::uint8_t>(k + 1));
+    // The first read's reply starts half a second after its wait.
+    board->inject({boardsim::Fault::Delay, -1, 2.5});
+    exchange(57, bytesOf({0x01, 0x00, 20}), 26);
+    ASSERT_TRUE(failed());
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        statuses.clear();
+        exchange(57, bytesOf({0x01, static_cast<char>(16 * k), 8}), 14);
+        EXPECT_FALSE(failed()) << statuses.join(" | ").toStdString();
+        EXPECT_EQ(rxd[3], 57);
+        EXPECT_EQ(rxd[5], 16 * k + 1);
+        EXPECT_EQ(rxd[12], 16 * k + 8);
+        EXPECT_FALSE(shown("Checksum Error..."));
+    }
 }
 
 TEST_F(Serial, ClosedPortSkipsTheExchange)

@@ -4,6 +4,7 @@
 #include "support/linkfixture.h"
 
 #include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 
@@ -175,9 +176,12 @@ TEST_F(Exchange, ReplyWaitByCommandAndCarrier)
         form6().comm.internetflg = c.tcp;
         form6().plugCarrier(LinkKind::Tcp, c.tcp ? carrier.get() : nullptr);
         board->inject({boardsim::Fault::Silence});
-        const double start = programSeconds();
+        board->clearLog();
         exchange(c.cmd, bytesOf({0, 0, 1}), 7);
-        const double took = programSeconds() - start;
+        // From the request on the line: the silent reply of the case before
+        // is let go by before it goes out.
+        ASSERT_EQ(board->log().size(), 1);
+        const double took = programSeconds() - board->log().front().at;
         EXPECT_EQ(form6().tdelay, c.wait);
         EXPECT_GE(took, c.wait);
         EXPECT_LT(took, c.next);
@@ -365,6 +369,150 @@ TEST_F(Exchange, ExchangeDuringAnotherWaitIsRefused)
     EXPECT_EQ(timedate().address, 1);
     EXPECT_EQ(timedate().reccount, 14);
     EXPECT_FALSE(form6().busy());
+}
+
+// ---------------------------------------------------------------------------
+// Late replies: an exchange takes only its own reply. A reply that had not
+// come when its exchange ended goes by before the next request goes out.
+
+// Raises the abort flag, as a board-file click does, once the wait is under way.
+class AbortWhenWaiting {
+public:
+    AbortWhenWaiting()
+    {
+        QObject::connect(&form6(), &Form6::statusShown, &watch_, [this](const QString& t) {
+            if (armed_ && t.startsWith("Waiting...")) {
+                armed_ = false;
+                QTimer::singleShot(0, &form6(), [] { form6().flush = 1; });
+            }
+        });
+    }
+    void arm() { armed_ = true; }
+
+private:
+    QObject watch_;
+    bool armed_ = false;
+};
+
+// Where in the board's log the frames and replies went, in order: "<" a
+// request of that command, ">" a reply.
+QString lineOrder(const boardsim::Board& b)
+{
+    QString s;
+    for (const boardsim::LogEntry& e : b.log())
+        s += e.fromBoard ? QStringLiteral(">") : QStringLiteral("<") + QString::number(std::uint8_t(e.bytes[2]));
+    return s;
+}
+
+TEST_F(Exchange, AbortedReadsLateReplyIsNotTakenByTheNextRead)
+{
+    setTimeScale(0.1);
+    board->addAddress(2);
+    board->writeMemory(0x012C, bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+    board->inject({boardsim::Fault::Delay, -1, 1.0}); // the clock read's reply comes 1 s after its request
+    AbortWhenWaiting abort;
+    abort.arm();
+    exchange(7, {}, 14);
+    ASSERT_TRUE(failed());
+    form6().flush = 0; // the click has done its work
+
+    // A read of as many bytes from another board: its own reply, not the
+    // clock read's.
+    timedate().address = 2;
+    exchange(57, bytesOf({0x01, 0x2C, 8}), 14);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(rxd[2], 2);
+    EXPECT_EQ(rxd[3], 57);
+    EXPECT_EQ(replyBytes(12).mid(4), bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(lineOrder(*board), "<7><57>");
+}
+
+TEST_F(Exchange, LateAckOfATimedOutWriteIsNotTakenByTheNextWrite)
+{
+    setTimeScale(0.05);
+    for (int cmd : {41, 90})
+        board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+            return boardsim::Board::ack();
+        });
+    struct Case {
+        const char* what;
+        boardsim::FaultSpec second;
+        const char* text;
+    } cases[] = {
+        {"the write unanswered", {boardsim::Fault::Silence}, "No Response...0  2.00"},
+        {"the write refused", {boardsim::Fault::Nak}, "Data Transfer Failed NAK "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board->clearLog();
+        statuses.clear();
+        // The first write's acknowledgement comes half a second after its wait.
+        board->inject({boardsim::Fault::Delay, -1, 2.5});
+        board->inject(c.second);
+        exchange(90, bytesOf({1, 2, 3}), 1);
+        ASSERT_TRUE(failed());
+        exchange(41, QByteArray(15, '\x01'), 1);
+        EXPECT_TRUE(failed());
+        EXPECT_TRUE(shown(QString::fromLatin1(c.text))) << statuses.join(" | ").toStdString();
+        EXPECT_TRUE(lineOrder(*board).startsWith("<90><41")) << lineOrder(*board).toStdString();
+        // Nothing is left behind for the next exchange.
+        exchange(7, {}, 14);
+        EXPECT_FALSE(failed());
+    }
+}
+
+// The wait for a late reply lasts at most one reply wait, and ends at once
+// with the abort flag, Exit or a hang-up; nothing goes out then.
+TEST_F(Exchange, WaitForALateReplyIsBounded)
+{
+    setTimeScale(0.1);
+    struct Case {
+        const char* what;
+        std::function<void()> during; // runs 0.5 s into the wait
+        bool sent;
+    } cases[] = {
+        {"the reply never comes", {}, true},
+        {"abort flag", [] { form6().flush = 1; }, false},
+        {"exit", [] { setProgramEnding(true); }, false},
+        {"hang-up", [this] { form6().newConnection(); carrier->setOpen(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board->inject({boardsim::Fault::Silence});
+        exchange(7, {}, 14);
+        ASSERT_TRUE(failed());
+        board->clearLog();
+        if (c.during)
+            QTimer::singleShot(realMs(0.5), &form6(), c.during);
+        const double start = programSeconds();
+        exchange(7, {}, 14);
+        const double took = programSeconds() - start;
+        EXPECT_EQ(board->requests().size(), c.sent ? 1 : 0);
+        EXPECT_EQ(failed(), !c.sent);
+        if (c.sent) {
+            EXPECT_GE(took, 1.9);
+            EXPECT_LT(took, 3.0);
+        } else {
+            EXPECT_LT(took, 1.5);
+        }
+        form6().flush = 0;
+        setProgramEnding(false);
+        carrier->setOpen(true);
+        exchange(7, {}, 14); // whatever was still due is let go by
+        EXPECT_FALSE(failed());
+    }
+}
+
+// After a good exchange the next request goes out at once.
+TEST_F(Exchange, NoWaitAfterAGoodReply)
+{
+    setTimeScale(0.1);
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    const double start = programSeconds();
+    exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
+    EXPECT_FALSE(failed());
+    EXPECT_LT(programSeconds() - start, 0.5);
 }
 
 TEST_F(Exchange, LineFaultDropsTheLink)

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tvx;
 using namespace tvx::screens;
@@ -363,6 +364,29 @@ TEST_F(GraphicEditTest, APressFindsTheBoxByTheTypeList)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{QStringLiteral("File Error  340  Control array element '0' doesn't exist")});
     EXPECT_EQ(onDisk(101), QStringLiteral("0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0"));
     EXPECT_EQ(box(5), QStringLiteral("2000"));
+}
+
+// The arrow keys in the screen list choose the screen as a click does.
+TEST_F(GraphicEditTest, ArrowKeysChooseAScreenAsAClickDoes)
+{
+    GraphicEdit& e = ed();
+    chooseType(2);
+    auto* list = e.control<QListWidget>(QStringLiteral("buttondat"));
+    auto* rpos = e.control<QLabel>(QStringLiteral("rpos"));
+    ASSERT_NE(rpos->text(), QStringLiteral("101"));
+    list->setCurrentRow(-1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(rpos->text(), QStringLiteral("101"));
+    EXPECT_EQ(box(0), QStringLiteral("Supply Air"));
+    EXPECT_EQ(box(1), QStringLiteral("Boiler Room"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(e.editscreen, 1);
+    EXPECT_EQ(box(1), QString());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(e.editscreen, 0);
+    EXPECT_EQ(box(1), QStringLiteral("Boiler Room"));
 }
 
 TEST_F(GraphicEditTest, DeleteOnSetupButtonsSavesTheCaptions)

@@ -4,8 +4,11 @@
 
 #include "app/openjob.h"
 #include "boardsim/commands_history.h"
+#include "common/filelistbox.h"
+#include "common/recordfile.h"
 #include "history/histupload.h"
 #include "screens/blogic.h"
+#include "shell/toolbar.h"
 #include "support/busyroadfixture.h"
 
 #include <QCheckBox>
@@ -230,6 +233,60 @@ TEST_F(BusyOperations, MenuWindowChosenDuringACompileOpensAfterIt)
     }
     EXPECT_GT(openedAt, frames.last().at);
 
+    w.control<QPushButton>("exitall")->click();
+}
+
+// A click on board2.KVL in the board-file list while a logic program is
+// being compiled into board 1 waits for the compile's end: every frame of
+// the compile reaches board 1, the download succeeds, and then board2.KVL
+// opens.
+TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
+{
+    QStringList records(1695);
+    records[1601] = "1";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
+    connectAndOpenJob("board1.KVL");
+    Form1& f = form1();
+    f.getpath();
+    f.jobfile()->setListIndex(0);
+    f.mainWindow()->show();
+    QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
+    Blogic& w = blogic();
+    ASSERT_TRUE(w.isVisible());
+    QFile prog(homeFile("boiler.txt"));
+    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
+    prog.write(QByteArray("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n").repeated(6));
+    prog.close();
+    board->setReplyDelay(0.3);
+    board->clearLog();
+
+    int blocksBeforeTheClick = 0;
+    int blocks = 0;
+    onFrame = [&](const QByteArray& fr) {
+        if (commandOf(fr) == 60 && ++blocks == 3)
+            QTimer::singleShot(0, [&] {
+                blocksBeforeTheClick = blocks;
+                f.jobfile()->setListIndex(1);
+                toolbar::jobfile_Click();
+            });
+    };
+    Dialogs::queueFile(prog.fileName());
+    w.control<QPushButton>("compile")->click();
+    ASSERT_TRUE(settle(60));
+
+    EXPECT_EQ(blocksBeforeTheClick, 3);
+    EXPECT_EQ(Dialogs::shownTexts().value(0), "Download 100% Successful");
+    QList<boardsim::LogEntry> frames;
+    for (const boardsim::LogEntry& e : board->log())
+        if (!e.fromBoard)
+            frames << e;
+    ASSERT_EQ(frames.size(), 7);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(commandOf(frames[i].bytes), 60) << "frame " << i;
+        EXPECT_EQ(static_cast<std::uint8_t>(frames[i].bytes[1]), 1) << "frame " << i;
+    }
+    EXPECT_EQ(f.panel(4), "board2.KVL");
+    EXPECT_EQ(form6().flush, 0);
     w.control<QPushButton>("exitall")->click();
 }
 

@@ -315,19 +315,17 @@ TEST_F(TickCommands, NextBoardFileInATickSwitchesBetweenTicks)
     EXPECT_EQ(mixed, "");
     EXPECT_EQ(form1().panel(4), "board2.KVL");
 
-    // The rest of the tick that was running read board 1: its analog
-    // outputs after the inputs.
+    // The tick that was running gave way once the inputs were in: nothing
+    // more of it went to board 1.
     const QList<QByteArray> frames = board->requests();
     qsizetype trigger = -1;
     for (qsizetype i = 0; i < frames.size() && trigger < 0; ++i)
         if (commandOf(frames[i]) == 30 && addressOf(frames[i]) == 1)
             trigger = i;
     ASSERT_GE(trigger, 0);
-    int outputsRead = -1;
-    for (qsizetype i = trigger + 1; i < frames.size() && outputsRead < 0; ++i)
-        if (commandOf(frames[i]) == 65)
-            outputsRead = addressOf(frames[i]);
-    EXPECT_EQ(outputsRead, 1);
+    ASSERT_GT(frames.size(), trigger + 1);
+    for (qsizetype i = trigger + 1; i < frames.size(); ++i)
+        EXPECT_EQ(addressOf(frames[i]), 2) << "frame " << i - trigger << " after the inputs";
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     closeBoardStatus();
 }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMainWindow>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -81,6 +82,28 @@ TEST_F(ToolbarTest, ClickOpensTheSelectedBoardFile)
     toolbar::jobfile_DblClick();
     EXPECT_TRUE(f.caption().startsWith("  Kestrix System Programing Software  Version:2.0.5  ("));
     EXPECT_EQ(f.addressbox(), "2");
+}
+
+// A keyboard move in the board-file list opens the entry as a click does;
+// the program's own moves (the previous and next buttons) open nothing more.
+TEST_F(ToolbarTest, TheDownKeyOpensTheNextBoardFileAsAClickDoes)
+{
+    Form1& f = form1();
+    f.mainWindow()->show();
+    f.getpath();
+    FileListBox* list = f.jobfile();
+    list->setListIndex(0);
+    EXPECT_FALSE(f.boardFileOpen());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(f.dbdata[0], "2");
+    EXPECT_EQ(f.panel(4), "board2.KVL");
+    EXPECT_TRUE(f.caption().startsWith("   Kestrix System Programing Software  Version:2.0.5    ("));
+    EXPECT_TRUE(f.caption().endsWith("board2.KVL)"));
+    EXPECT_EQ(f.jobstat, 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(f.dbdata[0], "3");
+    EXPECT_EQ(form6().flush, 0);
 }
 
 // The click raises the link's abort flag to stop what runs under it, and

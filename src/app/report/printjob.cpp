@@ -166,6 +166,15 @@ void Printjob::printOpenBoard()
     Form1& f = form1();
     if (!f.printdbox())
         return; // no name: nothing is written
+    // One question before an existing file is replaced, about the file the
+    // report goes to (the chosen name or the one made from it).
+    if (QFileInfo::exists(f.pfile)) {
+        const Answer a =
+            Dialogs::message(f.pfile + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                             MsgButtons::YesNo, MsgIcon::Exclamation);
+        if (a != Answer::Yes)
+            return;
+    }
     if (f.printdat())
         Dialogs::message(QStringLiteral("Print To File Complete"));
 }
@@ -275,23 +284,16 @@ QString printerErrorText(const FileError& e)
 
 bool Form1::printdbox()
 {
+    // The dialog does not ask before replacing a file: the report's own
+    // name may be another file than the one chosen, and the print of every
+    // board file writes others again.
     const QString chosen = Dialogs::saveFile(QStringLiteral("Open File"), QStringLiteral("KVL 100(*.txt)"),
-                                             QString(), QStringLiteral("*.txt"));
+                                             QString(), QStringLiteral("*.txt"), false);
     if (chosen.isEmpty()) {
         Dialogs::message(QStringLiteral("Bad Filname"), MsgButtons::Ok, MsgIcon::Critical);
         return false;
     }
-    const QString name = report::reportFileName(chosen);
-    // The dialog asked about the name it was given; the report's own name
-    // may be another existing file.
-    if (name != chosen && QFileInfo::exists(name)) {
-        const Answer a =
-            Dialogs::message(name + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                             MsgButtons::YesNo, MsgIcon::Exclamation);
-        if (a != Answer::Yes)
-            return false;
-    }
-    pfile = name;
+    pfile = report::reportFileName(chosen);
     return true;
 }
 

@@ -260,6 +260,14 @@ void KwhInt::receiveDataSet()
             display();
         return;
     }
+    // The refresh gave way to what the user started: no pause for a read
+    // it will not make (the next pass reads the meters).
+    if (form6().gaveWay()) {
+        if (good && isLoaded())
+            display();
+        markFailed();
+        return;
+    }
     Wait(1);
     if (exchange(kReadMeters, {}, kMetersReply)) {
         for (int k = kIntervalPos + 1; k <= kElements; ++k)

@@ -231,11 +231,12 @@ void Reset::showData()
     for (int k = 0; k < 4; ++k)
         box(QString::fromLatin1(names[k]))->setText(s.range[k]);
     box(QStringLiteral("resetdelay"))->setText(s.delay);
+    // A sensor the board does not have keeps the list as it was; the box
+    // shows the number the data set holds all the same.
     const int sensor = static_cast<int>(numval(s.sensor));
-    if (sensor >= 0 && sensor <= 8) {
+    if (sensor >= 0 && sensor <= 8)
         control<QComboBox>(QStringLiteral("inputlist"))->setCurrentIndex(sensor >= 1 ? sensor - 1 : 8);
-        box(QStringLiteral("rstText1"))->setText(QString::number(sensor));
-    }
+    box(QStringLiteral("rstText1"))->setText(QString::number(sensor));
     screen_ = s;
     shown_ = s;
     screenShown();

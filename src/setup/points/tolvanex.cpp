@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "link/form6.h"
@@ -38,6 +39,7 @@ Tolvanex::Tolvanex() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral
     addRoutine(QStringLiteral("tvxdisplay"), [this] { tvxdisplay(); });
     addRoutine(QStringLiteral("tvxldvar"), [this] { tvxldvar(); });
     addRoutine(QStringLiteral("loadtvxraw"), [this] { loadtvxraw(); });
+    addRoutine(QStringLiteral("tvxsendcheck"), [this] { tvxsendcheck(); });
     // The edit mode is the refresh's stop flag.
     addIntVariable(
         QStringLiteral("tolvanexstop"), [this] { return editflg ? 1 : 0; },
@@ -267,6 +269,21 @@ void Tolvanex::secondEditPress()
     if (!storeInBoardFile())
         return;
     tvxsendflg = true;
+    sendMoment_ = command::moment();
+}
+
+void Tolvanex::tvxsendcheck()
+{
+    // The send waits for the refresh: made for the board file and the link
+    // of the press, or not at all.
+    if (!tvxsendflg)
+        return;
+    const QString why = command::changedSince(sendMoment_);
+    if (why.isEmpty())
+        return;
+    tvxsendflg = false;
+    Dialogs::message(command::notCarriedOutText(QStringLiteral("Send To Controller"), why), MsgButtons::Ok,
+                     MsgIcon::Exclamation);
 }
 
 // ---------------------------------------------------------------------------

@@ -45,6 +45,9 @@ public:
 
     bool tolvanexstop = false;
     bool tvxsendflg = false;
+    // A pending send is made only for the moment of its press (see
+    // tvxsendcheck, which the refresh runs before the send).
+    void tvxsendcheck();
 
     // Controls by their array names: edt(0), idt(1), aostat(0), ...
     QLineEdit* box(const QString& name);
@@ -65,6 +68,7 @@ protected:
     void releaseControls() override;
 
 private:
+    QStringList sendMoment_;
     std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);
     // The six boxes, with the first byte of the field each one holds.

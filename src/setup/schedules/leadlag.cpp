@@ -1,6 +1,7 @@
 #include "setup/schedules/leadlag.h"
 
 #include "app/form1.h"
+#include "app/keyfilter.h"
 #include "app/openers.h"
 #include "app/titles.h"
 #include "common/entrybox.h"
@@ -105,6 +106,8 @@ QLineEdit* Leadlag::addBox(QWidget* parent, const QString& name, int chars, int 
 
 void Leadlag::buildValues(QWidget* form, QBoxLayout* area)
 {
+    // "&Exit" is the window's cancel button.
+    installCancelButton(form, exitButtonName());
     auto* top = new QHBoxLayout;
 
     // The overrides of the digital inputs.

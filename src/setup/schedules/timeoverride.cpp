@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/keyfilter.h"
 #include "app/openers.h"
 #include "app/titles.h"
 #include "common/entrybox.h"
@@ -68,6 +69,8 @@ QWidget* Timeoverride::createForm()
         read->setText(QStringLiteral("&Read Contoller Data"));
     if (auto* edit = w->findChild<QPushButton*>(QStringLiteral("saveall")))
         edit->setObjectName(QStringLiteral("timoCommand1"));
+    // "&Exit" is the window's cancel button.
+    installCancelButton(w, exitButtonName());
     return w;
 }
 

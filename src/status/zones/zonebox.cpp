@@ -45,6 +45,10 @@ bool FormZoneLink::flushed() const
 {
     return form6().flush == 1;
 }
+bool FormZoneLink::gaveWay() const
+{
+    return form6().gaveWay();
+}
 void FormZoneLink::clearFlush()
 {
     form6().flush = 0;
@@ -1015,14 +1019,31 @@ void ZoneBox::fieldcalibrate()
 
 void ZoneBox::vavpoll()
 {
-    const auto go = [this] { return !link_.flushed(); };
+    const auto go = [this] { return !link_.flushed() && !link_.gaveWay(); };
+    // One step a read: a tick that gave way is taken up where it stopped.
+    steps_.begin(1000 * boxAddress() + tab);
+    const auto step = [this](const std::function<void()>& fn) { steps_.step(fn); };
     const auto rd = [&](int cmd) {
-        if (go())
-            read(cmd);
+        step([&] {
+            if (go())
+                read(cmd);
+        });
     };
     const auto cpu = [&] {
-        if (go() && readcpuversion)
-            readcpuversion();
+        step([&] {
+            if (go() && readcpuversion)
+                readcpuversion();
+        });
+    };
+    // A read after a pause for the box.
+    const auto paused = [&](const std::function<void()>& fn) {
+        step([&] {
+            if (go()) {
+                link_.wait(0.1);
+                if (go())
+                    fn();
+            }
+        });
     };
     if (!vaveditflg) {
         if (tab == 0) {
@@ -1031,36 +1052,24 @@ void ZoneBox::vavpoll()
             cpu();
             rd(135);
             rd(130);
-            if (!link_.supervisor() && go()) {
-                link_.wait(0.1);
-                if (go())
-                    vavsetbackreceive();
-            }
+            if (!link_.supervisor())
+                paused([this] { vavsetbackreceive(); });
         } else if (tab == 1) {
             cpu();
             for (int cmd : {112, 122, 118, 120, 121, 119, 130, 123})
                 rd(cmd);
             if (!link_.supervisor()) {
-                if (go()) {
-                    link_.wait(0.1);
-                    if (go())
-                        vavsetbackenable();
-                }
-                if (go()) {
-                    link_.wait(0.1);
-                    rd(135);
-                }
-                if (go()) {
-                    link_.wait(0.1);
-                    if (go())
-                        vavsetbackreceive();
-                }
-                if (go()) {
-                    if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
-                        vavschedulereceive();
-                    else
-                        vavtimeschedulereceive();
-                }
+                paused([this] { vavsetbackenable(); });
+                paused([this] { read(135); });
+                paused([this] { vavsetbackreceive(); });
+                step([&] {
+                    if (go()) {
+                        if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
+                            vavschedulereceive();
+                        else
+                            vavtimeschedulereceive();
+                    }
+                });
             }
             if (v() > 2106)
                 rd(140);
@@ -1072,16 +1081,20 @@ void ZoneBox::vavpoll()
                 rd(140);
             rd(110);
             if (numval(setupdat[22]) > 0 && checked[QStringLiteral("fcalibrate")]) {
-                if (!lastFailed_)
+                if (!lastFailed_ && !steps_.stopped())
                     fieldcalibrate();
             } else {
                 shown[QStringLiteral("fcalibrate")] = {QStringLiteral("Field Calibrate"), std::nullopt};
             }
         }
-        if (occupiedflg && go())
-            write(117);
-        if (motordriveflg && go())
-            write(125);
+        step([&] {
+            if (occupiedflg && go())
+                write(117);
+        });
+        step([&] {
+            if (motordriveflg && go())
+                write(125);
+        });
     }
     link_.clearFlush();
     if (cycleEnd)
@@ -1098,6 +1111,10 @@ void ZoneBox::logicRead(int n)
 
 void ZoneBox::qorpoll()
 {
+    // One step a read: a tick that gave way is taken up where it stopped,
+    // and the status page's round waits for its group to be read.
+    steps_.begin(1000 * boxAddress() + 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
+    const auto step = [this](const std::function<void()>& fn) { steps_.step(fn); };
     if (!vaveditflg) {
         lvaddress = boxAddress();
         const auto answered = [this] { return lvcommflg; };
@@ -1107,54 +1124,73 @@ void ZoneBox::qorpoll()
             return ok && d == v;
         };
         if (tab == 1 && !link_.flushed()) {
-            const auto into = [&](int n, int box, double scale, bool asText) {
-                logicRead(n);
-                if (answered())
-                    setupdat[box] = asText ? logicvardata : numstr(numval(logicvardata) * scale);
+            const auto into = [&](int n, int box, double scale, bool asText, bool pause = false) {
+                step([&] {
+                    if (pause)
+                        link_.wait(0.5);
+                    logicRead(n);
+                    if (answered())
+                        setupdat[box] = asText ? logicvardata : numstr(numval(logicvardata) * scale);
+                });
             };
             into(72, 0, 1, true);
             into(75, 18, 10, false);
             into(80, 1, 1, true);
             into(85, 2, 1, true);
             into(95, 16, 1, true);
-            link_.wait(0.5);
-            into(90, 4, 1, true);
+            into(90, 4, 1, true, true);
             into(98, 5, 1, true);
             into(99, 3, 1, true);
-            link_.wait(0.5);
-            into(73, 11, 1, false);
+            into(73, 11, 1, false, true);
             into(74, 20, 1, false);
         } else if (tab == 0) {
-            if (!link_.flushed() && readcpuversion)
-                readcpuversion();
+            step([&] {
+                if (!link_.flushed() && readcpuversion)
+                    readcpuversion();
+            });
             for (int i = 0; i < 2; ++i) {
-                const QString name = QStringLiteral("occupiedchkbox%1").arg(i);
-                if (checked[name]) {
-                    pairdat[1] = i + 1;
-                    write(145);
-                    checked[name] = false;
-                }
+                step([&] {
+                    const QString name = QStringLiteral("occupiedchkbox%1").arg(i);
+                    if (checked[name]) {
+                        pairdat[1] = i + 1;
+                        write(145);
+                        // A press the tick gave way before is sent by the next one.
+                        if (!link_.gaveWay())
+                            checked[name] = false;
+                    }
+                });
             }
             if (!link_.flushed()) {
                 const auto asText = [&](int n, const char* box, double scale = 0) {
-                    logicRead(n);
-                    if (answered())
-                        put(QString::fromLatin1(box),
-                            scale ? numstr(numval(logicvardata) * scale) : logicvardata);
+                    step([&] {
+                        logicRead(n);
+                        if (answered())
+                            put(QString::fromLatin1(box),
+                                scale ? numstr(numval(logicvardata) * scale) : logicvardata);
+                    });
                 };
                 const auto plusOffset = [&](int n, const char* box) {
-                    logicRead(n);
-                    if (answered())
-                        put(QString::fromLatin1(box), numstr(numval(logicvardata) + numval(qoroffset)));
+                    step([&] {
+                        logicRead(n);
+                        if (answered())
+                            put(QString::fromLatin1(box), numstr(numval(logicvardata) + numval(qoroffset)));
+                    });
                 };
+                // What a read the tick gave way before would show is not shown.
                 const auto outIs = [&](int n, const char* box, int on) {
-                    logicRead(n);
-                    onOff(QString::fromLatin1(box), answered() && numericIs(on));
+                    step([&] {
+                        logicRead(n);
+                        if (!link_.gaveWay())
+                            onOff(QString::fromLatin1(box), answered() && numericIs(on));
+                    });
                 };
                 const auto bitIs = [&](int n, const char* box, int mask, const char* yes, const char* no) {
-                    logicRead(n);
-                    const bool set = answered() && (static_cast<int>(numval(logicvardata)) & mask);
-                    put(QString::fromLatin1(box), QString::fromLatin1(set ? yes : no));
+                    step([&] {
+                        logicRead(n);
+                        const bool set = answered() && (static_cast<int>(numval(logicvardata)) & mask);
+                        if (!link_.gaveWay())
+                            put(QString::fromLatin1(box), QString::fromLatin1(set ? yes : no));
+                    });
                 };
                 switch (qorcnt) {
                 case 0:
@@ -1179,11 +1215,13 @@ void ZoneBox::qorpoll()
                     bitIs(121, "bmode0", 1, "Mode = Occupied", "Mode = UnOccupied");
                     bitIs(72, "bmode1", 1, "Control = Cooling", "Control = Heating");
                     bitIs(121, "bmode2", 4, "De-Ice Enable", "De-Ice Disable");
-                    logicRead(75);
-                    if (answered()) {
-                        put(QStringLiteral("vavaistat2"), logicvardata);
-                        qoroffset = logicvardata;
-                    }
+                    step([&] {
+                        logicRead(75);
+                        if (answered()) {
+                            put(QStringLiteral("vavaistat2"), logicvardata);
+                            qoroffset = logicvardata;
+                        }
+                    });
                     break;
                 default:
                     plusOffset(80, "vavaistat3");
@@ -1198,7 +1236,8 @@ void ZoneBox::qorpoll()
         if (cycleEnd)
             cycleEnd();
     }
-    qorcnt = static_cast<std::uint8_t>((qorcnt + 1) % 5);
+    if (!steps_.stopped())
+        qorcnt = static_cast<std::uint8_t>((qorcnt + 1) % 5);
     if (changed)
         changed();
 }

@@ -47,6 +47,9 @@ public:
     virtual Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength) = 0;
     virtual void wait(double seconds) = 0;
     virtual bool flushed() const = 0; // the abort flag is set
+    // The running poll gave way to what the user started: its link makes no
+    // more exchanges.
+    virtual bool gaveWay() const { return false; }
     virtual void clearFlush() = 0;
     virtual bool supervisor() const = 0; // the link goes through the HTTP gateway
 };
@@ -57,6 +60,7 @@ public:
     Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength) override;
     void wait(double seconds) override;
     bool flushed() const override;
+    bool gaveWay() const override;
     void clearFlush() override;
     bool supervisor() const override;
 };
@@ -207,6 +211,7 @@ private:
     ZoneLink& link_;
     bool lastFailed_ = false;
     std::vector<int> lastReply_;
+    status::CycleSteps steps_;
 };
 
 } // namespace tvx::zones

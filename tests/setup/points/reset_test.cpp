@@ -108,6 +108,29 @@ TEST_F(ResetWindow, DelayAndRangesThroughTheBoardFile)
     EXPECT_EQ(text("resetdelay"), " 00300");
 }
 
+// A sensor number the board does not have (9) shows as that number; the
+// sensor list keeps what it showed, and the number is kept and sent.
+TEST_F(ResetWindow, ASensorTheBoardDoesNotHaveShowsItsNumber)
+{
+    rec(816 + 40) = "1"; // the pair 73-74: output 1 on input 1
+    rec(816 + 41) = "9"; // the pair 75-76: output 2 on sensor 9
+    open();
+    auto* list = w.control<QComboBox>("inputlist");
+    ASSERT_EQ(text("rstText1"), "1");
+    const int shown = list->currentIndex();
+    ASSERT_EQ(shown, 0);
+    w.rstOption_Click(2);
+    EXPECT_EQ(text("rstText1"), "9");
+    EXPECT_EQ(list->currentIndex(), shown);
+    w.rstOption_Click(1); // output 2 is taken in
+    EXPECT_EQ(w.dat(75), "9");
+    board->clearLog();
+    w.rstload();
+    const QList<QByteArray> frames = framesOf(28);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(int(frames[0][4 + 74]), 9);
+}
+
 TEST_F(ResetWindow, ModesSelectButtonsAndCaptions)
 {
     form1().globals.aolog[2] = "Damper";

@@ -653,10 +653,16 @@ TEST_F(SetpointWhileBusy, SecondSendWhileOneWaitsIsRefusedAndTheFirstGoesOut)
     });
     EXPECT_EQ(boxes, QStringList{Form1::kSecondSendRefused});
     EXPECT_EQ(panel, Form1::kSendWaits);
-    // The refused window is usable again at once.
-    EXPECT_EQ(holidayCaption, "Edit");
+    // The refused window is usable again at once, in edit mode with what
+    // was typed, so that Send can be pressed again.
+    EXPECT_EQ(holidayCaption, "Send To Controller");
     EXPECT_TRUE(holidayEnabled);
+    EXPECT_EQ(h.hsText(1)->text(), "7");
     ASSERT_EQ(framesOf(26).size(), 1);
+    // The refused press stored nothing: the first send's send-all carries
+    // the holidays as they were, not the typed 7.
+    for (const QByteArray& f : framesOf(24))
+        EXPECT_FALSE(f.mid(4).contains(char(7))) << f.toHex(' ').toStdString();
     EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{Form1::kSecondSendRefused});

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -195,6 +196,31 @@ TEST_F(LeadlagWindow, CloseAsksOnlyOfflineAfterAChange)
     form1().updone = true;
     EXPECT_FALSE(w.unload(UnloadMode::User));
     form1().updone = false;
+}
+
+// Esc presses "&Exit", the window's cancel button, with Exit's close rules:
+// offline a change is asked about, and a refresh pass holds the window.
+TEST_F(LeadlagWindow, EscPressesExit)
+{
+    open();
+    w.form()->show();
+    form1().updone = true;
+    QTest::keyClick(w.saveall(), Qt::Key_Escape);
+    EXPECT_TRUE(w.isLoaded());
+    form1().updone = false;
+    QTest::keyClick(w.saveall(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isLoaded());
+
+    form1().online = 0;
+    open();
+    w.form()->show();
+    box("delay1")->setText("45");
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    QTest::keyClick(w.saveall(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Would You Like To Save Your Changes ?"});
+    EXPECT_EQ(fileRecord(873), "45");
 }
 
 TEST_F(LeadlagWindow, RefreshReadsAndTitlesLabelTheRows)

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -181,6 +182,24 @@ TEST_F(TimeoverrideWindow, OpenerNeedsTheLinkAndCloseNeverAsks)
     form1().updone = true;
     EXPECT_FALSE(w.unload(UnloadMode::User));
     form1().updone = false;
+}
+
+// Esc presses "&Exit", the window's cancel button, with Exit's close rules:
+// the window closes, except while a refresh pass holds it.
+TEST_F(TimeoverrideWindow, EscPressesExit)
+{
+    form1().online = 1;
+    w.load();
+    w.form()->show();
+    form1().updone = true;
+    QTest::keyClick(w.saveall(), Qt::Key_Escape);
+    EXPECT_TRUE(w.isLoaded());
+    form1().updone = false;
+    form1().udstop = false;
+    QTest::keyClick(w.saveall(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_TRUE(form1().udstop);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
 TEST_F(TimeoverrideWindow, Screenshot)

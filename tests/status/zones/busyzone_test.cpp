@@ -217,13 +217,14 @@ TEST_P(HeatPumpSend, WritesReachTheBoxAfterTheTick)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{});
     EXPECT_EQ(writesInTick, 0);
     if (c.press == Press::DuringALateRead) {
-        // The tick read on to its last variable before the first write.
+        // The tick gave way once the late read was in: the first write
+        // follows it.
         const QList<QByteArray> frames = board->requests();
         qsizetype firstWrite = 0;
         while (firstWrite < frames.size() && commandOf(frames[firstWrite]) != 142)
             ++firstWrite;
         ASSERT_GT(firstWrite, 0);
-        EXPECT_EQ(frames[firstWrite - 1].mid(2, 3), bytesOf({141, 1, 74}));
+        EXPECT_EQ(frames[firstWrite - 1].mid(2, 3), bytesOf({141, 1, 80}));
     }
     EXPECT_FALSE(d.zoneBox().vaveditflg);
     EXPECT_EQ(send->text(), "&Edit");

@@ -1,0 +1,133 @@
+// The Click of a list box: a mouse click and a keyboard move run it once
+// each; an entry the program makes current runs nothing.
+
+#include "common/listclick.h"
+#include "support/testsupport.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+using namespace tvx;
+using tvx::test::WindowTest;
+
+namespace {
+
+class ListClickTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        host = std::make_unique<QWidget>();
+        list = new QListWidget(host.get());
+        list->addItems({"Alpha", "Bravo", "Charlie", "Delta"});
+        (new QVBoxLayout(host.get()))->addWidget(list);
+        connectListClick(list, host.get(), [this](int row) {
+            clicks << row;
+            if (duringClick)
+                duringClick();
+        });
+        host->show();
+        list->setFocus();
+    }
+    void TearDown() override
+    {
+        host.reset();
+        WindowTest::TearDown();
+    }
+    std::unique_ptr<QWidget> host;
+    QListWidget* list = nullptr;
+    QList<int> clicks;
+    std::function<void()> duringClick;
+};
+
+} // namespace
+
+TEST_F(ListClickTest, KeysThatPickAnEntryRunTheClickOnce)
+{
+    struct Case {
+        const char* what;
+        int start; // the entry picked before, -1 for none
+        int key;
+        QList<int> clicks;
+    } cases[] = {
+        {"Down from nothing picks the first", -1, Qt::Key_Down, {0}},
+        {"Down", 1, Qt::Key_Down, {2}},
+        {"Up", 2, Qt::Key_Up, {1}},
+        {"Home", 2, Qt::Key_Home, {0}},
+        {"End", 0, Qt::Key_End, {3}},
+        {"Page Down", 0, Qt::Key_PageDown, {3}},
+        {"a typed first letter", 0, Qt::Key_C, {2}},
+        {"Down on the last entry", 3, Qt::Key_Down, {}},
+        {"Up on the first entry", 0, Qt::Key_Up, {}},
+        {"Space on the picked entry", 1, Qt::Key_Space, {}},
+        {"Return", 1, Qt::Key_Return, {}},
+        {"Escape", 1, Qt::Key_Escape, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        if (c.start >= 0)
+            list->setCurrentRow(c.start);
+        clicks.clear();
+        QTest::keyClick(list, Qt::Key(c.key));
+        EXPECT_EQ(clicks, c.clicks);
+        if (!c.clicks.isEmpty()) {
+            EXPECT_EQ(list->currentRow(), c.clicks.back());
+        }
+    }
+}
+
+// The list puts its focus frame on the first entry when it takes the focus,
+// without picking it: Space picks that entry, and so does the first move.
+TEST_F(ListClickTest, AnEntryWithTheFocusFrameOnlyIsPickedByTheFirstKey)
+{
+    for (const int k : {int(Qt::Key_Space), int(Qt::Key_Down)}) {
+        SCOPED_TRACE(k);
+        list->clearSelection();
+        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        ASSERT_FALSE(list->item(0)->isSelected());
+        clicks.clear();
+        QTest::keyClick(list, Qt::Key(k));
+        EXPECT_EQ(clicks, QList<int>{0});
+        EXPECT_TRUE(list->item(0)->isSelected());
+    }
+}
+
+TEST_F(ListClickTest, TheProgramMovingTheEntryIsNoPick)
+{
+    list->setCurrentRow(2);
+    list->setCurrentItem(list->item(1));
+    list->clear();
+    list->addItems({"Echo", "Foxtrot"});
+    list->setCurrentRow(1);
+    EXPECT_TRUE(clicks.isEmpty());
+    // A pick that moves the entry itself runs once.
+    duringClick = [this] { list->setCurrentRow(0); };
+    QTest::keyClick(list, Qt::Key_Down); // on the last entry: nothing
+    EXPECT_TRUE(clicks.isEmpty());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(clicks, QList<int>{0});
+}
+
+TEST_F(ListClickTest, AMouseClickRunsOnceAlsoOnThePickedEntry)
+{
+    const QPoint at = list->visualItemRect(list->item(2)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, QList<int>{2});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(clicks, (QList<int>{2, 2}));
+}
+
+// A pick may close the window that holds the list.
+TEST_F(ListClickTest, APickThatDeletesTheListEndsThere)
+{
+    list->setCurrentRow(0);
+    duringClick = [this] { host.reset(); };
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(clicks, QList<int>{1});
+    EXPECT_EQ(host, nullptr);
+}

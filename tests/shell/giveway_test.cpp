@@ -1,0 +1,381 @@
+// End to end over a loopback TCP port, the board answering late: Board Status
+// (a main board, a zone box) and the main window's periodic refresh poll it,
+// and the user starts something while a poll waits for a reply. The poll
+// gives way at its next exchange: what the user started runs once the reply
+// on the line is in, not once the tick or the pass is over, and nobody is
+// told of it. The polls that follow still read every value, also when every
+// tick is broken into. A Send that runs has no tick start in its pauses.
+
+#include "app/datasetpattern.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_zoneflash.h"
+#include "common/command.h"
+#include "common/recordfile.h"
+#include "connection/timedate.h"
+#include "setup/points/setpoint.h"
+#include "setup/schedules/holiday.h"
+#include "setup/schedules/leadlag.h"
+#include "support/busyroadfixture.h"
+
+#include <QLineEdit>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// Every reply this late (within the 4 s reply wait of the TCP link).
+constexpr double kLate = 2.5;
+
+class GiveWay : public BusyRoad {
+protected:
+    void SetUp() override
+    {
+        BusyRoad::SetUp();
+        // Two ticks of late replies last a few real seconds.
+        setTimeScale(0.05);
+        ASSERT_TRUE(writePasswordsOff(homeFile("Kestrix.dll")));
+        boardsim::addHolidayCommands(*board);
+        onFrame = [this](const QByteArray& f) {
+            arrivals.push_back({programSeconds(), commandOf(f), polling()});
+        };
+        QObject::connect(&form6(), &Form6::statusShown, &form6(), [this](const QString& t) {
+            if (t.startsWith(u"Data Transfer Complete"))
+                replies.push_back(programSeconds());
+        });
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(&form6(), &Form6::statusShown, nullptr, nullptr);
+        watch_.reset();
+        BusyRoad::TearDown();
+    }
+
+    // A poll runs: a tick of Board Status or a pass of the refresh.
+    static bool polling()
+    {
+        return (dostat().isLoaded() && dostat().live().ticking()) || form1().refreshRunning();
+    }
+
+    // The frames the board received, when, and whether a poll ran then.
+    struct Arrival {
+        double at;
+        int cmd;
+        bool polling;
+    };
+    std::vector<Arrival> arrivals;
+    std::vector<double> replies; // the answered exchanges, when they were in
+
+    // Commands of the frames received from index `from` on.
+    QSet<int> commandsSince(std::size_t from) const
+    {
+        QSet<int> s;
+        for (std::size_t i = from; i < arrivals.size(); ++i)
+            s.insert(arrivals[i].cmd);
+        return s;
+    }
+    int framesBetween(double from, double to) const
+    {
+        int n = 0;
+        for (const Arrival& a : arrivals)
+            n += a.at > from && a.at < to;
+        return n;
+    }
+    double firstReplyAfter(double t) const
+    {
+        for (double r : replies)
+            if (r > t)
+                return r;
+        return -1;
+    }
+
+    // The menu item pressed while a poll waits for the reply to a frame that
+    // `match` takes; the window it opens is closed once it is up. Returns
+    // once it has been closed.
+    struct Opening {
+        double pressed = -1;
+        bool pressedInPoll = false;
+        double opened = -1;
+        bool closed = false;
+    };
+    Opening openDuringPoll(std::function<bool(const QByteArray&)> match, const char* item, Window& w)
+    {
+        Opening o;
+        QObject::connect(&w, &Window::windowLoaded, watch_.get(), [&o] {
+            if (o.opened < 0)
+                o.opened = programSeconds();
+        });
+        whenBoardGets(std::move(match), [&] {
+            o.pressed = programSeconds();
+            o.pressedInPoll = polling() && form6().busy();
+            menuItem(item)->trigger();
+        });
+        watch_->setInterval(1);
+        QObject::connect(watch_.get(), &QTimer::timeout, [&] {
+            if (!w.isModalRunning())
+                return;
+            watch_->stop();
+            if (!w.unload())
+                w.hide();
+            o.closed = true;
+        });
+        watch_->start();
+        EXPECT_TRUE(pumpUntil(120, [&o] { return o.closed; }));
+        watch_ = std::make_unique<QTimer>();
+        return o;
+    }
+
+    // The window came up within the exchange on the line at the press: no
+    // frame went to the board between the press and the opening, and it
+    // opened soon after that exchange's reply was in; nobody was told.
+    void expectOpenedWithinOneExchange(const Opening& o)
+    {
+        EXPECT_TRUE(o.pressedInPoll);
+        ASSERT_GT(o.opened, 0);
+        EXPECT_EQ(framesBetween(o.pressed, o.opened), 0);
+        const double reply = firstReplyAfter(o.pressed);
+        ASSERT_GT(reply, 0);
+        EXPECT_LT(o.opened - reply, 1.5) << "opened " << o.opened - o.pressed << " s after the press";
+        EXPECT_LT(o.opened - o.pressed, kLate + 1.5);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(form6().noresponsecnt, 0);
+        EXPECT_EQ(form1().linestat(), "ON LINE");
+    }
+
+private:
+    std::unique_ptr<QTimer> watch_ = std::make_unique<QTimer>();
+};
+
+// Setpoint Setup clicked while a tick waits for its output read: it opens
+// once that reply is in; the ticks after it read every value.
+TEST_F(GiveWay, BoardStatusTickGivesWayToAMenuWindow)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    form1().setLinestat("ON LINE");
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
+    board->setReplyDelay(kLate);
+
+    const Opening o = openDuringPoll([](const QByteArray& f) { return commandOf(f) == 42; }, "mnutemp", setpoint());
+    expectOpenedWithinOneExchange(o);
+    EXPECT_EQ(d.control<QPushButton>("iodone")->text(), "&Exit");
+
+    // The tick that follows takes up the reads where the cut one stopped;
+    // every value is read again.
+    const std::size_t after = arrivals.size();
+    EXPECT_TRUE(pumpUntil(300, [&] {
+        return commandsSince(after).contains({7, 57, 42, 52, 27, 30, 65}) && !d.live().ticking();
+    })) << commandsSince(after).size();
+    EXPECT_FALSE(d.control<QLineEdit>("aitb1")->text().isEmpty());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    closeBoardStatus();
+}
+
+// A command started while every tick waits for its first reply: each runs
+// once that reply is in, and the ticks still read every value in turn.
+TEST_F(GiveWay, EveryTickBrokenIntoStillReadsEveryValue)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
+    board->setReplyDelay(0.5);
+
+    struct Started {
+        double at;
+        double ran = -1;
+    };
+    std::vector<Started> started;
+    bool firstOfTick = true;
+    QTimer ends;
+    ends.setInterval(0);
+    QObject::connect(&ends, &QTimer::timeout, [&] {
+        if (!d.live().ticking())
+            firstOfTick = true;
+    });
+    ends.start();
+    const std::size_t from = arrivals.size();
+    onFrame = [&, inner = onFrame](const QByteArray& f) {
+        inner(f);
+        if (!d.live().ticking() || !firstOfTick)
+            return;
+        firstOfTick = false;
+        QTimer::singleShot(0, [&] {
+            started.push_back({programSeconds()});
+            const std::size_t k = started.size() - 1;
+            command::run([&started, k] { started[k].ran = programSeconds(); });
+        });
+    };
+    EXPECT_TRUE(pumpUntil(600, [&] {
+        return commandsSince(from).contains({7, 57, 42, 52, 27, 30, 65}) && !started.empty() &&
+               started.back().ran > 0;
+    })) << commandsSince(from).size();
+    onFrame = [this](const QByteArray& f) { arrivals.push_back({programSeconds(), commandOf(f), polling()}); };
+    ends.stop();
+    // Each ran once the reply on the line was in; only a read cut short
+    // twice running is made in full (one frame more) before it runs.
+    ASSERT_GE(started.size(), 3u);
+    int atOnce = 0;
+    for (const Started& s : started) {
+        ASSERT_GT(s.ran, 0);
+        const int frames = framesBetween(s.at, s.ran);
+        EXPECT_LE(frames, 1) << "ran " << s.ran - s.at << " s after it was started";
+        atOnce += frames == 0;
+    }
+    EXPECT_GT(atOnce, static_cast<int>(started.size()) / 2);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    closeBoardStatus();
+}
+
+// The zone-box page of Board Status (a variable-air-volume box): Setpoint
+// Setup clicked while its tick waits for the box's temperatures.
+TEST_F(GiveWay, ZoneBoxTickGivesWayToAMenuWindow)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2301;
+    box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    board->addAddress(4);
+    connectWithoutJob();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().setLinestat("ON LINE");
+    QStringList records(1695);
+    records[1601] = "2";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
+    Form1& f = form1();
+    openjob().jobpath = homeFile("Plaza");
+    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
+    ASSERT_TRUE(f.dbopen());
+    f.jobstat = 1;
+    f.sysmode = 1;
+    timedate().address = 4;
+    board->commands().remove(7);
+    Dialogs::clear();
+
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
+    board->setReplyDelay(kLate);
+
+    const Opening o = openDuringPoll([](const QByteArray& fr) { return commandOf(fr) == 110; }, "mnutemp", setpoint());
+    expectOpenedWithinOneExchange(o);
+
+    const std::size_t after = arrivals.size();
+    EXPECT_TRUE(pumpUntil(300, [&] {
+        return commandsSince(after).contains({108, 110, 112, 123, 124, 131, 135, 130}) && !d.live().ticking();
+    })) << commandsSince(after).size();
+    EXPECT_EQ(d.zoneBox().text("vavaistat0"), "72.5");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    closeBoardStatus();
+}
+
+// The periodic refresh reading Setpoint Setup, then the Holiday Schedule:
+// Timed Overrides clicked while the setpoint read waits opens once that
+// reply is in, and the next pass starts at the holiday window.
+TEST_F(GiveWay, RefreshPassGivesWayToAMenuWindowAndResumesWhereItStopped)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    form1().setLinestat("ON LINE");
+    setpoint().show();
+    holiday().show();
+    ASSERT_TRUE(setpoint().isVisible() && holiday().isVisible());
+    board->setReplyDelay(kLate);
+    form1().Timer1()->start();
+
+    const Opening o = openDuringPoll([](const QByteArray& f) { return commandOf(f) == 27 && form1().refreshRunning(); },
+                                     "mnuleadlag", leadlag());
+    expectOpenedWithinOneExchange(o);
+    EXPECT_EQ(setpoint().exitButton()->text(), "&Exit");
+    EXPECT_EQ(holiday().exitButton()->text(), "&Exit");
+
+    // The first read after the press is the holiday window's, then the
+    // setpoint window's again.
+    std::vector<int> next;
+    for (const Arrival& a : arrivals)
+        if (a.at > o.pressed && (a.cmd == 25 || a.cmd == 27))
+            next.push_back(a.cmd);
+    ASSERT_TRUE(pumpUntil(300, [&] {
+        next.clear();
+        for (const Arrival& a : arrivals)
+            if (a.at > o.pressed && (a.cmd == 25 || a.cmd == 27))
+                next.push_back(a.cmd);
+        return next.size() >= 2;
+    }));
+    EXPECT_EQ(next[0], 25);
+    EXPECT_EQ(next[1], 27);
+    form1().Timer1()->stop();
+    ASSERT_TRUE(pumpUntil(60, [] { return !form1().refreshRunning(); }));
+    EXPECT_TRUE(setpoint().isVisible() && holiday().isVisible());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+}
+
+// Holiday Schedule opened over Board Status, Edit, a change and Send while
+// no tick runs: the send runs at once, and no tick starts inside it, not in
+// its closing pause either; the window is back at "Edit" a pause after
+// "Data Transfer Successful!!".
+TEST_F(GiveWay, NoTickStartsInsideARunningSend)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
+    board->setReplyDelay(0.3);
+
+    bool done = false;
+    bool sentAtOnce = false;
+    int tickFramesInSend = 0;
+    double editAt = -1;
+    QString panel;
+    Holiday& h = holiday();
+    onFrame = [&, inner = onFrame](const QByteArray& f) {
+        inner(f);
+        if (h.isLoaded() && h.sending() && d.live().ticking())
+            ++tickFramesInSend;
+    };
+    QTimer user;
+    user.setInterval(1);
+    int step = 0;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!h.isModalRunning() || d.live().ticking() || form6().busy() || insideWait())
+            return;
+        if (step == 0) {
+            // Board Status ticks on under the window.
+            step = 1;
+            return;
+        }
+        user.stop();
+        h.saveall()->click(); // Edit
+        h.hsText(3)->setText("07");
+        h.hsText(4)->setText("04");
+        h.saveall()->click(); // Send, at once
+        sentAtOnce = !h.sending();
+        panel = form1().panel(2);
+        editAt = programSeconds();
+        EXPECT_EQ(h.saveall()->text(), "Edit");
+        h.exitButton()->click();
+        done = true;
+    });
+    user.start();
+    menuItem("mnuholsch")->trigger();
+    ASSERT_TRUE(pumpUntil(120, [&] { return done; }));
+    EXPECT_TRUE(sentAtOnce);
+    EXPECT_EQ(panel, "Data Transfer Successful!!");
+    EXPECT_EQ(framesWithCommand(*board, 24).size(), 1);
+    EXPECT_EQ(tickFramesInSend, 0);
+    // Back at "Edit" the send's pause after the write's reply.
+    double written = -1;
+    for (const Arrival& a : arrivals)
+        if (a.cmd == 24)
+            written = firstReplyAfter(a.at);
+    ASSERT_GT(written, 0);
+    EXPECT_LT(editAt - written, 1.5);
+    EXPECT_FALSE(h.isLoaded());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    closeBoardStatus();
+}
+
+} // namespace
