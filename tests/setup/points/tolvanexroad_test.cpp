@@ -6,9 +6,12 @@
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
+#include "common/command.h"
+#include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "setup/points/register.h"
 #include "setup/points/tolvanex.h"
+#include "shell/toolbar.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,4 +86,44 @@ TEST_F(TolvanexRoad, HeaterFromTheBoardToTheBoardAndTheBoardFile)
     EXPECT_EQ(board->heater()[2], 255);
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
     ASSERT_TRUE(waitFor(6, [edt] { return edt->text() == "-12.5"; }));
+}
+
+// A Send pressed while the refresh that makes it is paused, then board2.KVL
+// clicked in the board-file list: the send, made for board 1, goes to no
+// board, and the user is told why.
+TEST_F(TolvanexRoad, APendingSendWhoseBoardFileChangedGoesNowhereAndSaysSo)
+{
+    QStringList records(1695);
+    records[1487] = "50";
+    records[1488] = "0";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
+    board->addAddress(2);
+    start();
+    connect();
+    openJob();
+    Form1& f = form1();
+    f.mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
+    Tolvanex& t = tolvanex();
+    ASSERT_TRUE(t.isVisible());
+    QLineEdit* edt = t.box("edt(0)");
+    ASSERT_TRUE(waitFor(6, [edt] { return edt->text() == "-10.0" || edt->text() == "10.0"; }));
+    ASSERT_TRUE(waitFor(6, [&f] { return !f.updone; }));
+    f.Timer1()->stop(); // the refresh pauses, as under Board Status
+
+    t.saveall()->click();
+    type(edt, "-12.5");
+    t.saveall()->click();
+    ASSERT_EQ(t.tvxsendflg, true);
+    f.getpath();
+    f.jobfile()->setListIndex(1);
+    toolbar::jobfile_Click();
+    ASSERT_EQ(f.panel(4), "board2.KVL");
+    board->clearLog();
+    f.autoupdate();
+
+    EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
+    EXPECT_FALSE(t.tvxsendflg);
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{command::notCarriedOutText(
+                  "Send To Controller", "Another Board File Was Opened While It Waited For The Link")});
 }

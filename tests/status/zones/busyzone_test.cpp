@@ -6,10 +6,13 @@
 
 #include "app/openjob.h"
 #include "boardsim/commands_zoneflash.h"
+#include "common/command.h"
+#include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/timedate.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/hexfiles.h"
+#include "shell/toolbar.h"
 #include "support/busyroadfixture.h"
 
 #include <QCheckBox>
@@ -142,6 +145,69 @@ TEST_F(BusyZone, UpdateFlashPressedDuringATickReadRunsAfterTheTick)
     }
 
     w.unload();
+    closeBoardStatus();
+}
+
+// Update Flash pressed while a status read of the page's tick waits, then
+// board1.KVL clicked in the board-file list: the update, made for the box
+// at address 4, loads nothing into any board, and the user is told why.
+TEST_F(BusyZone, UpdateFlashWaitingWhenTheBoardFileChangesGoesNowhere)
+{
+    box->version[2] = 0x2301;
+    box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    const QByteArray old = firmwareBytes(255 * 64, 9);
+    QByteArray fw = old;
+    fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
+    box->flash[2].replace(0, old.size(), old);
+    ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
+    ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
+    QStringList records(1695);
+    records[1601] = "1";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+    openBox(2);
+    Form1& f = form1();
+    f.getpath();
+    f.jobfile()->setListIndex(1);
+
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(
+        waitFor(30, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
+    showZoneTab(2);
+    onPage<QPushButton>("loadf")->click();
+    ASSERT_TRUE(settle());
+    FlashWindow& w = flashWindow();
+    ASSERT_TRUE(w.isVisible());
+    w.cputoggle(1)->setChecked(true);
+    Dialogs::queueFile(homeFile("fw/2302.hex"));
+    w.loadf()->click();
+    ASSERT_TRUE(w.fupdate()->isEnabled());
+    showZoneTab(0);
+    Dialogs::clear();
+
+    whenBoardGets(
+        [this](const QByteArray& fr) {
+            if (commandOf(fr) != 108)
+                return false;
+            board->inject({boardsim::Fault::Delay, -1, 1.5});
+            return true;
+        },
+        [&] {
+            w.fupdate()->click();
+            f.jobfile()->setListIndex(0);
+            toolbar::jobfile_Click();
+        });
+    ASSERT_TRUE(waitFor(60, [this] { return fired; }));
+    ASSERT_TRUE(settle(120));
+
+    EXPECT_EQ(f.panel(4), "board1.KVL");
+    for (const QByteArray& fr : board->requests())
+        EXPECT_LT(commandOf(fr), 240) << fr.toHex(' ').toStdString();
+    EXPECT_EQ(box->completed, 0);
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{command::notCarriedOutText(
+                  "Update Flash", "Another Board File Was Opened While It Waited For The Link")});
+    if (w.isLoaded())
+        w.unload();
     closeBoardStatus();
 }
 
