@@ -23,7 +23,28 @@ using namespace tvx::test;
 
 namespace {
 
-class BusyOperations : public BusyRoad {};
+class BusyOperations : public BusyRoad {
+protected:
+    // The logic window by Alt+L on the connected board1.KVL, and a program
+    // of six statements to compile, queued for the file dialog; the board
+    // answers slowly from here on.
+    Blogic* openLogicWithAProgram()
+    {
+        Form1& f = form1();
+        f.mainWindow()->show();
+        QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
+        Blogic& w = blogic();
+        QFile prog(homeFile("boiler.txt"));
+        if (!w.isVisible() || !prog.open(QIODevice::WriteOnly))
+            return nullptr;
+        prog.write(QByteArray("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n").repeated(6));
+        prog.close();
+        board->setReplyDelay(0.3);
+        board->clearLog();
+        Dialogs::queueFile(prog.fileName());
+        return &w;
+    }
+};
 
 // A month other than this one, so that no end day is moved to today.
 int testMonth()
@@ -172,17 +193,9 @@ TEST_F(BusyOperations, HistoryRetrievalChosenDuringAStatusTick)
 TEST_F(BusyOperations, MenuWindowChosenDuringACompileOpensAfterIt)
 {
     connectAndOpenJob("board1.KVL");
-    Form1& f = form1();
-    f.mainWindow()->show();
-    QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
-    Blogic& w = blogic();
-    ASSERT_TRUE(w.isVisible());
-    QFile prog(homeFile("boiler.txt"));
-    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
-    prog.write(QByteArray("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n").repeated(6));
-    prog.close();
-    board->setReplyDelay(0.3);
-    board->clearLog();
+    Blogic* logic = openLogicWithAProgram();
+    ASSERT_NE(logic, nullptr);
+    Blogic& w = *logic;
 
     whenBoardGets([](const QByteArray& fr) { return commandOf(fr) == 60; },
                   [] { menuItem("mnuholsch")->trigger(); });
@@ -207,7 +220,6 @@ TEST_F(BusyOperations, MenuWindowChosenDuringACompileOpensAfterIt)
             h->hide();
     });
     reading.start();
-    Dialogs::queueFile(prog.fileName());
     compiling = true;
     w.control<QPushButton>("compile")->click();
     compiling = false;
@@ -249,16 +261,9 @@ TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
     Form1& f = form1();
     f.getpath();
     f.jobfile()->setListIndex(0);
-    f.mainWindow()->show();
-    QTest::keyClick(f.mainWindow(), Qt::Key_L, Qt::AltModifier);
-    Blogic& w = blogic();
-    ASSERT_TRUE(w.isVisible());
-    QFile prog(homeFile("boiler.txt"));
-    ASSERT_TRUE(prog.open(QIODevice::WriteOnly));
-    prog.write(QByteArray("IF VAR 7 = 1 THEN VAR 24 = 1 ELSE VAR 24 = 0;\r\n").repeated(6));
-    prog.close();
-    board->setReplyDelay(0.3);
-    board->clearLog();
+    Blogic* logic = openLogicWithAProgram();
+    ASSERT_NE(logic, nullptr);
+    Blogic& w = *logic;
 
     int blocksBeforeTheClick = 0;
     int blocks = 0;
@@ -270,7 +275,6 @@ TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
                 toolbar::jobfile_Click();
             });
     };
-    Dialogs::queueFile(prog.fileName());
     w.control<QPushButton>("compile")->click();
     ASSERT_TRUE(settle(60));
 

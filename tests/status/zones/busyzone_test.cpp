@@ -67,6 +67,43 @@ protected:
     // A tab of the page: 0 status, 1 programming, 2 flash update.
     static void showZoneTab(int index) { onPage<QTabWidget>("SSTab2")->setCurrentIndex(index); }
 
+    // Board Status on the box's page, its first tick over; the firmware
+    // window from the page's "Flash Update" tab with fw/2302.hex loaded for
+    // CPU 2; then back to the status tab, which the ticks read.
+    FlashWindow* openFirmwareWindow()
+    {
+        Dostat& d = openBoardStatus();
+        if (!waitFor(30, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }))
+            return nullptr;
+        showZoneTab(2);
+        onPage<QPushButton>("loadf")->click();
+        if (!settle())
+            return nullptr;
+        FlashWindow& w = flashWindow();
+        if (!w.isVisible())
+            return nullptr;
+        w.cputoggle(1)->setChecked(true);
+        Dialogs::queueFile(homeFile("fw/2302.hex"));
+        w.loadf()->click();
+        if (!w.fupdate()->isEnabled())
+            return nullptr;
+        showZoneTab(0);
+        return &w;
+    }
+    // The next status read of the page (108) answers late; act runs while
+    // it is awaited.
+    void duringALateStatusRead(std::function<void()> act)
+    {
+        whenBoardGets(
+            [this](const QByteArray& f) {
+                if (commandOf(f) != 108)
+                    return false;
+                board->inject({boardsim::Fault::Delay, -1, 1.5});
+                return true;
+            },
+            std::move(act));
+    }
+
     boardsim::ZoneFlash* box = nullptr;
 };
 
@@ -87,32 +124,14 @@ TEST_F(BusyZone, UpdateFlashPressedDuringATickReadRunsAfterTheTick)
     ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
     ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
     openBox(2);
-
-    Dostat& d = openBoardStatus();
-    ASSERT_TRUE(
-        waitFor(30, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
-    // The firmware window from the page's "Flash Update" tab, a file of
-    // CPU 2 loaded; then back to the status tab, which the ticks read.
-    showZoneTab(2);
-    onPage<QPushButton>("loadf")->click();
-    ASSERT_TRUE(settle());
-    FlashWindow& w = flashWindow();
-    ASSERT_TRUE(w.isVisible());
-    w.cputoggle(1)->setChecked(true);
-    Dialogs::queueFile(homeFile("fw/2302.hex"));
-    w.loadf()->click();
-    ASSERT_TRUE(w.fupdate()->isEnabled());
+    FlashWindow* fwin = openFirmwareWindow();
+    ASSERT_NE(fwin, nullptr);
+    FlashWindow& w = *fwin;
+    Dostat& d = dostat();
     w.filecompare()->setChecked(true);
-    showZoneTab(0);
 
     bool pressedInTick = false;
-    whenBoardGets(
-        [this](const QByteArray& f) {
-            if (commandOf(f) != 108)
-                return false;
-            board->inject({boardsim::Fault::Delay, -1, 1.5});
-            return true;
-        },
+    duringALateStatusRead(
         [&] {
             pressedInTick = d.live().ticking();
             w.fupdate()->click();
@@ -168,29 +187,12 @@ TEST_F(BusyZone, UpdateFlashWaitingWhenTheBoardFileChangesGoesNowhere)
     Form1& f = form1();
     f.getpath();
     f.jobfile()->setListIndex(1);
-
-    Dostat& d = openBoardStatus();
-    ASSERT_TRUE(
-        waitFor(30, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
-    showZoneTab(2);
-    onPage<QPushButton>("loadf")->click();
-    ASSERT_TRUE(settle());
-    FlashWindow& w = flashWindow();
-    ASSERT_TRUE(w.isVisible());
-    w.cputoggle(1)->setChecked(true);
-    Dialogs::queueFile(homeFile("fw/2302.hex"));
-    w.loadf()->click();
-    ASSERT_TRUE(w.fupdate()->isEnabled());
-    showZoneTab(0);
+    FlashWindow* fwin = openFirmwareWindow();
+    ASSERT_NE(fwin, nullptr);
+    FlashWindow& w = *fwin;
     Dialogs::clear();
 
-    whenBoardGets(
-        [this](const QByteArray& fr) {
-            if (commandOf(fr) != 108)
-                return false;
-            board->inject({boardsim::Fault::Delay, -1, 1.5});
-            return true;
-        },
+    duringALateStatusRead(
         [&] {
             w.fupdate()->click();
             f.jobfile()->setListIndex(0);
