@@ -84,10 +84,12 @@ QWidget* OpenJob::createForm()
     connectListClick(ui_->jobfile, this, [this](int) { jobfile_Click(); });
     // The double click opens the board file, as Apply does: once the line is free.
     connect(ui_->jobfile, &QListWidget::itemDoubleClicked, this, [this] {
-        command::run([this] {
-            if (ui_)
-                jobfile_DblClick();
-        });
+        command::run(
+            [this] {
+                if (ui_)
+                    jobfile_DblClick();
+            },
+            {}, {ui_->filesel->text(), QStringLiteral("openjob:dblclick"), ui_->jobfile});
     });
     // Every change of the chosen name shows in the main window's status bar.
     connect(ui_->filesel, &QLineEdit::textChanged, this, [](const QString& t) { form1().setPanel(4, t); });

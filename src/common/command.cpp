@@ -114,6 +114,11 @@ QString goneWhy(const Waiting& w)
     return changedSince(w.moment);
 }
 
+bool toldHere(const Waiting& w)
+{
+    return !w.dropped || !w.press.what.isEmpty();
+}
+
 // Drops the waiting commands whose moment has gone; the user is told once of
 // those that do not tell themselves.
 void dropGone()
@@ -127,7 +132,7 @@ void dropGone()
             ++it;
             continue;
         }
-        if (!it->dropped && why.isEmpty())
+        if (toldHere(*it) && why.isEmpty())
             why = r;
         gone.push_back(std::move(*it));
         it = s.queue.erase(it);
@@ -140,10 +145,10 @@ void dropGone()
     }
     QStringList whats;
     for (Waiting& w : gone) {
+        if (toldHere(w) && !whats.contains(w.press.what))
+            whats << w.press.what;
         if (w.dropped)
             w.dropped();
-        else if (!whats.contains(w.press.what))
-            whats << w.press.what;
     }
     if (!whats.isEmpty())
         Dialogs::message(notCarriedOutText(whats.join(QStringLiteral(", ")), why), MsgButtons::Ok,

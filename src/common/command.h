@@ -65,8 +65,10 @@ struct Press {
 // Runs the task now when it may (nothing waits below it, the line is free and
 // no command is waiting before it), else puts it at the end of the queue.
 // `dropped` runs in its place when it can no longer run (the program ends,
-// dropAll, or the moment of its press has gone): a command with `dropped`
-// tells the user itself, one without it is told of here.
+// dropAll, or the moment of its press has gone). When the moment has gone
+// the user is told here, under the press's name; a command without a name
+// whose `dropped` is given tells the user itself (a Send waiting for the
+// line) or is nothing the user pressed.
 void run(std::function<void()> task, std::function<void()> dropped = {}, Press press = {});
 // A command may run at this moment.
 bool mayRunNow();

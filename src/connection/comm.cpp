@@ -314,10 +314,13 @@ QWidget* Comm::createForm()
     // A site picked, by a click or a keyboard move, opens its board file:
     // once the line is free.
     connectListClick(u.syslist, this, [this](int) {
-        command::run([this] {
-            if (ui_)
-                syslist_Click();
-        });
+        QListWidgetItem* site = ui_ ? ui_->syslist->currentItem() : nullptr;
+        command::run(
+            [this] {
+                if (ui_)
+                    syslist_Click();
+            },
+            {}, {site ? site->text() : QString(), QStringLiteral("comm:syslist"), ui_ ? ui_->syslist : nullptr});
     });
     connect(u.AutoType1, &AutoType::Click, this, [this] { AutoType1_Click(); });
     connect(u.comTimer1, &QTimer::timeout, this, [this] { comTimer1_Timer(); });

@@ -356,7 +356,7 @@ void Globalcomm::saveall_Click()
                 gsload();
             again();
         },
-        again);
+        again, {QStringLiteral("Send To Controller"), {}, ui_ ? ui_->saveall : nullptr});
 }
 
 } // namespace tvx

@@ -161,10 +161,12 @@ QWidget* Graphic::createForm()
     buttons->setObjectName(QStringLiteral("mnubuttons"));
     // The element editor opens once the line is free, as a menu's window does.
     connect(buttons, &QAction::triggered, this, [this] {
-        command::run([this] {
-            if (isLoaded())
-                mnubuttons_Click();
-        });
+        command::run(
+            [this] {
+                if (isLoaded())
+                    mnubuttons_Click();
+            },
+            {}, {QStringLiteral("Edit Graphics"), QStringLiteral("graphic:mnubuttons")});
     });
     QAction* exit = bar->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuexit"));
@@ -682,7 +684,12 @@ void Graphic::edit_Click()
             button->setEnabled(true);
             sendFromEdit();
         },
-        [this] { sendWaiting_ = false; });
+        [this, button = QPointer<QPushButton>(edit_)] {
+            sendWaiting_ = false;
+            if (button)
+                button->setEnabled(true);
+        },
+        {edit_->text().remove(QLatin1Char('&')), {}, edit_});
 }
 
 void Graphic::sendFromEdit()

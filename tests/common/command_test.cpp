@@ -1,0 +1,112 @@
+// The command queue keeps the moment of a press: a waiting command whose
+// board (a moment part), window or top modal window changed is dropped and
+// the user told once; the same press twice while it waits is one.
+
+#include "common/command.h"
+#include "common/dialogs.h"
+#include "support/testsupport.h"
+
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace tvx;
+
+namespace {
+
+class CommandQueue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialogs::setScripted(true);
+        Dialogs::clear();
+        command::setLineInUse([this] { return lineInUse; });
+        command::setMomentPart("test:board", [this] { return board; }, "The Board Changed");
+    }
+    void TearDown() override
+    {
+        lineInUse = false;
+        test::settle(5);
+        command::setMomentPart("test:board", {}, {});
+        command::setLineInUse({});
+        Dialogs::clear();
+    }
+    // The line comes free and the waiting commands get their turn.
+    void lineFree()
+    {
+        lineInUse = false;
+        command::kick();
+        ASSERT_TRUE(test::settle(5));
+    }
+
+    bool lineInUse = true;
+    QString board = "board1.KVL";
+};
+
+TEST_F(CommandQueue, AWaitingCommandRunsOnlyForTheMomentOfItsPress)
+{
+    struct Case {
+        const char* name;
+        QString boardAtTheTurn;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"nothing changed", "board1.KVL", true},
+        {"the board changed", "board2.KVL", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lineInUse = true;
+        board = "board1.KVL";
+        int ran = 0, dropped = 0;
+        command::run([&] { ++ran; }, {}, {"Reset", "reset"});
+        // Pressed again while it waits: one command.
+        command::run([&] { ++ran; }, {}, {"Reset", "reset"});
+        // A send that tells the user itself: dropped without a word here.
+        command::run([&] { ++ran; }, [&] { ++dropped; });
+        EXPECT_EQ(ran, 0);
+        board = c.boardAtTheTurn;
+        lineFree();
+        EXPECT_EQ(ran, c.runs ? 2 : 0);
+        EXPECT_EQ(dropped, c.runs ? 0 : 1);
+        EXPECT_EQ(Dialogs::shownTexts(), c.runs ? QStringList{}
+                                                : QStringList{command::notCarriedOutText("Reset", "The Board Changed")});
+        Dialogs::clear();
+    }
+}
+
+TEST_F(CommandQueue, AWindowClosedOrCoveredDropsWhatWasPressedInIt)
+{
+    QWidget main;
+    main.show();
+    auto* press = new QPushButton("Update Flash", &main);
+    bool ran = false, restored = false;
+    command::run([&] { ran = true; }, [&] { restored = true; }, {"Update Flash", {}, press});
+    main.hide();
+    lineFree();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(restored); // its own clean-up runs, and the user is told
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{command::notCarriedOutText("Update Flash", command::kWindowClosed)});
+    Dialogs::clear();
+
+    // A modal window opened over the window of the press.
+    main.show();
+    lineInUse = true;
+    command::run([&] { ran = true; }, {}, {"Setpoint Setup", "menu"});
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    lineFree();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{command::notCarriedOutText("Setpoint Setup", command::kWindowOver)});
+    // Pressed in the modal window itself: it runs there.
+    Dialogs::clear();
+    lineInUse = true;
+    command::run([&] { ran = true; }, {}, {"Send", {}, &modal});
+    lineFree();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+} // namespace
