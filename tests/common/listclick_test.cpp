@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace tvx;
 using tvx::test::WindowTest;
@@ -25,7 +26,7 @@ protected:
         list->addItems({"Alpha", "Bravo", "Charlie", "Delta"});
         (new QVBoxLayout(host.get()))->addWidget(list);
         connectListClick(list, host.get(), [this](int row) {
-            clicks << row;
+            clicks.push_back(row);
             if (duringClick)
                 duringClick();
         });
@@ -39,7 +40,7 @@ protected:
     }
     std::unique_ptr<QWidget> host;
     QListWidget* list = nullptr;
-    QList<int> clicks;
+    std::vector<int> clicks;
     std::function<void()> duringClick;
 };
 
@@ -51,7 +52,7 @@ TEST_F(ListClickTest, KeysThatPickAnEntryRunTheClickOnce)
         const char* what;
         int start; // the entry picked before, -1 for none
         int key;
-        QList<int> clicks;
+        std::vector<int> clicks;
     } cases[] = {
         {"Down from nothing picks the first", -1, Qt::Key_Down, {0}},
         {"Down", 1, Qt::Key_Down, {2}},
@@ -75,7 +76,7 @@ TEST_F(ListClickTest, KeysThatPickAnEntryRunTheClickOnce)
         clicks.clear();
         QTest::keyClick(list, Qt::Key(c.key));
         EXPECT_EQ(clicks, c.clicks);
-        if (!c.clicks.isEmpty()) {
+        if (!c.clicks.empty()) {
             EXPECT_EQ(list->currentRow(), c.clicks.back());
         }
     }
@@ -92,7 +93,7 @@ TEST_F(ListClickTest, AnEntryWithTheFocusFrameOnlyIsPickedByTheFirstKey)
         ASSERT_FALSE(list->item(0)->isSelected());
         clicks.clear();
         QTest::keyClick(list, Qt::Key(k));
-        EXPECT_EQ(clicks, QList<int>{0});
+        EXPECT_EQ(clicks, std::vector<int>{0});
         EXPECT_TRUE(list->item(0)->isSelected());
     }
 }
@@ -104,22 +105,22 @@ TEST_F(ListClickTest, TheProgramMovingTheEntryIsNoPick)
     list->clear();
     list->addItems({"Echo", "Foxtrot"});
     list->setCurrentRow(1);
-    EXPECT_TRUE(clicks.isEmpty());
+    EXPECT_TRUE(clicks.empty());
     // A pick that moves the entry itself runs once.
     duringClick = [this] { list->setCurrentRow(0); };
     QTest::keyClick(list, Qt::Key_Down); // on the last entry: nothing
-    EXPECT_TRUE(clicks.isEmpty());
+    EXPECT_TRUE(clicks.empty());
     QTest::keyClick(list, Qt::Key_Up);
-    EXPECT_EQ(clicks, QList<int>{0});
+    EXPECT_EQ(clicks, std::vector<int>{0});
 }
 
 TEST_F(ListClickTest, AMouseClickRunsOnceAlsoOnThePickedEntry)
 {
     const QPoint at = list->visualItemRect(list->item(2)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(clicks, QList<int>{2});
+    EXPECT_EQ(clicks, std::vector<int>{2});
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(clicks, (QList<int>{2, 2}));
+    EXPECT_EQ(clicks, (std::vector<int>{2, 2}));
 }
 
 // A pick may close the window that holds the list.
@@ -128,6 +129,6 @@ TEST_F(ListClickTest, APickThatDeletesTheListEndsThere)
     list->setCurrentRow(0);
     duringClick = [this] { host.reset(); };
     QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(clicks, QList<int>{1});
+    EXPECT_EQ(clicks, std::vector<int>{1});
     EXPECT_EQ(host, nullptr);
 }
