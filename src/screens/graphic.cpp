@@ -166,7 +166,7 @@ QWidget* Graphic::createForm()
                 if (isLoaded())
                     mnubuttons_Click();
             },
-            {}, {QStringLiteral("Edit Graphics"), QStringLiteral("graphic:mnubuttons")});
+            {}, {QStringLiteral("Edit Graphics"), QStringLiteral("graphic:mnubuttons"), {}});
     });
     QAction* exit = bar->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("mnuexit"));

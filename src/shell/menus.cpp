@@ -286,7 +286,7 @@ bool hotKey(const QKeyEvent* event)
     case Qt::Key_T:
         // Every key opens a window: once the line is free.
         command::run([key] { hotKeyNow(key); }, {},
-                     {QStringLiteral("Alt+") + QChar(char16_t(key)), QStringLiteral("key:") + QString::number(key)});
+                     {QStringLiteral("Alt+") + QChar(char16_t(key)), QStringLiteral("key:") + QString::number(key), {}});
         return true;
     default:
         return false;
@@ -304,7 +304,7 @@ void click(const QString& item)
         clickNow(item);
         return;
     }
-    command::run([item] { clickNow(item); }, {}, {captionOf(item), QStringLiteral("menu:") + item});
+    command::run([item] { clickNow(item); }, {}, {captionOf(item), QStringLiteral("menu:") + item, {}});
 }
 
 } // namespace tvx::menus

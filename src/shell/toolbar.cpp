@@ -104,7 +104,7 @@ void jobfile_Click()
     // is never cut short by the list: the switch waits for its end.
     if (form6().held()) {
         command::run([] { jobfile_Click(); }, {}, {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(),
-                                                   QStringLiteral("toolbar:jobfile")});
+                                                   QStringLiteral("toolbar:jobfile"), {}});
         return;
     }
     flushPasses();
@@ -118,7 +118,7 @@ void jobfile_Click()
 void jobfile_DblClick()
 {
     command::run([] { jobfileOpenAgain(); }, {},
-                 {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(), QStringLiteral("toolbar:jobfileagain")});
+                 {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(), QStringLiteral("toolbar:jobfileagain"), {}});
 }
 
 void buttonClick(const char* k)
@@ -130,7 +130,7 @@ void buttonClick(const char* k)
     for (const Button& b : kButtons)
         if (key == QLatin1String(b.key))
             what = QString::fromLatin1(*b.caption ? b.caption : b.tip);
-    command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key});
+    command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key, {}});
 }
 
 namespace {

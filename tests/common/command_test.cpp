@@ -59,9 +59,9 @@ TEST_F(CommandQueue, AWaitingCommandRunsOnlyForTheMomentOfItsPress)
         lineInUse = true;
         board = "board1.KVL";
         int ran = 0, dropped = 0;
-        command::run([&] { ++ran; }, {}, {"Reset", "reset"});
+        command::run([&] { ++ran; }, {}, {"Reset", "reset", {}});
         // Pressed again while it waits: one command.
-        command::run([&] { ++ran; }, {}, {"Reset", "reset"});
+        command::run([&] { ++ran; }, {}, {"Reset", "reset", {}});
         // A send that tells the user itself: dropped without a word here.
         command::run([&] { ++ran; }, [&] { ++dropped; });
         EXPECT_EQ(ran, 0);
@@ -92,7 +92,7 @@ TEST_F(CommandQueue, AWindowClosedOrCoveredDropsWhatWasPressedInIt)
     // A modal window opened over the window of the press.
     main.show();
     lineInUse = true;
-    command::run([&] { ran = true; }, {}, {"Setpoint Setup", "menu"});
+    command::run([&] { ran = true; }, {}, {"Setpoint Setup", "menu", {}});
     QWidget modal;
     modal.setWindowModality(Qt::ApplicationModal);
     modal.show();

@@ -62,7 +62,7 @@ protected:
     void duringALateRead(std::function<void()> act)
     {
         whenBoardGets(
-            [this](const QByteArray& f) {
+            [this](const QByteArray&) {
                 if (!dostat().live().ticking())
                     return false;
                 board->inject({boardsim::Fault::Delay, -1, 1.0});
