@@ -44,6 +44,15 @@ protected:
         Dialogs::queueFile(prog.fileName());
         return &w;
     }
+    // Every frame the board received, in order, with its time.
+    QList<boardsim::LogEntry> framesTheBoardGot() const
+    {
+        QList<boardsim::LogEntry> frames;
+        for (const boardsim::LogEntry& e : board->log())
+            if (!e.fromBoard)
+                frames << e;
+        return frames;
+    }
 };
 
 // A month other than this one, so that no end day is moved to today.
@@ -232,10 +241,7 @@ TEST_F(BusyOperations, MenuWindowChosenDuringACompileOpensAfterIt)
     EXPECT_FALSE(openedDuringCompile);
     // All the board received: the compile's writes (the enable block, then
     // a block a statement), one right after the other.
-    QList<boardsim::LogEntry> frames;
-    for (const boardsim::LogEntry& e : board->log())
-        if (!e.fromBoard)
-            frames << e;
+    const QList<boardsim::LogEntry> frames = framesTheBoardGot();
     ASSERT_EQ(frames.size(), 7);
     for (qsizetype i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(commandOf(frames[i].bytes), 60) << "frame " << i;
@@ -280,10 +286,7 @@ TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
 
     EXPECT_EQ(blocksBeforeTheClick, 3);
     EXPECT_EQ(Dialogs::shownTexts().value(0), "Download 100% Successful");
-    QList<boardsim::LogEntry> frames;
-    for (const boardsim::LogEntry& e : board->log())
-        if (!e.fromBoard)
-            frames << e;
+    const QList<boardsim::LogEntry> frames = framesTheBoardGot();
     ASSERT_EQ(frames.size(), 7);
     for (qsizetype i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(commandOf(frames[i].bytes), 60) << "frame " << i;
