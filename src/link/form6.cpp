@@ -685,8 +685,12 @@ void Form6::receiveReply(TransferArray& rxd)
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
-    // The reply did not come in full: the rest of it may still be on its way.
-    if (timeout >= tdelay && got < r && !runFault_)
+    // The reply did not come in full: the rest of it may still be on its way
+    // (unless the board has been silent since a wait for a late reply: a
+    // board that does not answer does not make every request wait twice).
+    if (got > 0)
+        silent_ = false;
+    if (timeout >= tdelay && got < r && !runFault_ && !(silent_ && got == 0))
         late_ = {r - got, programSeconds() + tdelay, active().count(), &active(), connection()};
 }
 
@@ -716,6 +720,10 @@ bool Form6::letLateReplyBy()
         if (broken || programEnding())
             return false;
     }
+    // Nothing at all came, neither in the reply wait nor after it: the board
+    // is silent, not late.
+    if (!gone() && active().count() == late_.base)
+        silent_ = true;
     // Come in full or no longer due: what came is dropped with the input
     // before the request goes out.
     late_ = {};

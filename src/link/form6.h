@@ -227,7 +227,11 @@ public:
     // The connection: a Hang-up, a lost link and a new Connect each start a
     // new one. What waited for the line since an earlier one is not for it.
     std::uint64_t connection() const { return connection_; }
-    void newConnection() { ++connection_; }
+    void newConnection()
+    {
+        ++connection_;
+        silent_ = false;
+    }
 
     // ---------------- line events ----------------
     void MSComm1_OnComm(int event);
@@ -292,6 +296,10 @@ private:
         std::uint64_t connection = 0;
     };
     LateReply late_;
+    // The board let a reply wait and the wait for its late reply go by
+    // without a byte: until it sends one, a request that gets no byte leaves
+    // no late reply to wait for.
+    bool silent_ = false;
     // Before a request: lets a late reply go by (see LateReply), keeping
     // events going. False when the wait was broken off (the abort flag, the
     // program ending, a polling pass giving way): then nothing may go out.

@@ -503,6 +503,31 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     }
 }
 
+// A board that stays silent, reply wait and late-reply wait alike, is not
+// waited for twice again: only the first request after its silence waits;
+// once it answers, a new silence is waited for again.
+TEST_F(Exchange, ASilentBoardMakesOnlyTheFirstRequestWaitTwice)
+{
+    setTimeScale(0.1);
+    const auto silentExchange = [this] {
+        board->inject({boardsim::Fault::Silence});
+        const double start = programSeconds();
+        exchange(7, {}, 14);
+        EXPECT_TRUE(failed());
+        return programSeconds() - start;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first silence" : "silent again after a reply");
+        EXPECT_LT(silentExchange(), 3.0);  // its own reply wait
+        EXPECT_GE(silentExchange(), 3.9);  // the late reply's wait, then its own
+        const double third = silentExchange(); // the board is silent: its own only
+        EXPECT_GE(third, 1.9);
+        EXPECT_LT(third, 3.0);
+        exchange(7, {}, 14);
+        EXPECT_FALSE(failed());
+    }
+}
+
 // After a good exchange the next request goes out at once.
 TEST_F(Exchange, NoWaitAfterAGoodReply)
 {
