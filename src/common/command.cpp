@@ -93,11 +93,16 @@ QWidget* modalOnTop()
     return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeModalWidget() : nullptr;
 }
 
+QString valueNow(const MomentPart& p)
+{
+    return p.value ? p.value() : QString();
+}
+
 QStringList momentNow()
 {
     QStringList m;
     for (const MomentPart& p : st().parts)
-        m << (p.value ? p.value() : QString());
+        m << valueNow(p);
     return m;
 }
 
@@ -119,21 +124,22 @@ bool toldHere(const Waiting& w)
     return !w.dropped || !w.press.what.isEmpty();
 }
 
-// Drops the waiting commands whose moment has gone; the user is told once of
-// those that do not tell themselves.
+// Drops the waiting commands whose moment has gone; the user is told once,
+// in one box, of those that do not tell themselves, each with its reason.
 void dropGone()
 {
     State& s = st();
     std::vector<Waiting> gone;
-    QString why;
+    QStringList told;
     for (auto it = s.queue.begin(); it != s.queue.end();) {
-        const QString r = goneWhy(*it);
-        if (r.isEmpty()) {
+        const QString why = goneWhy(*it);
+        if (why.isEmpty()) {
             ++it;
             continue;
         }
-        if (toldHere(*it) && why.isEmpty())
-            why = r;
+        const QString text = notCarriedOutText(it->press.what, why);
+        if (toldHere(*it) && !told.contains(text))
+            told << text;
         gone.push_back(std::move(*it));
         it = s.queue.erase(it);
     }
@@ -143,16 +149,11 @@ void dropGone()
         watch(false);
         showWaiting(false);
     }
-    QStringList whats;
-    for (Waiting& w : gone) {
-        if (toldHere(w) && !whats.contains(w.press.what))
-            whats << w.press.what;
+    for (Waiting& w : gone)
         if (w.dropped)
             w.dropped();
-    }
-    if (!whats.isEmpty())
-        Dialogs::message(notCarriedOutText(whats.join(QStringLiteral(", ")), why), MsgButtons::Ok,
-                         MsgIcon::Exclamation);
+    if (!told.isEmpty())
+        Dialogs::message(told.join(QLatin1Char('\n')), MsgButtons::Ok, MsgIcon::Exclamation);
     kick();
 }
 
@@ -238,7 +239,7 @@ QString changedSince(const QStringList& at)
 {
     const std::vector<MomentPart>& parts = st().parts;
     for (size_t i = 0; i < parts.size() && i < size_t(at.size()); ++i)
-        if ((parts[i].value ? parts[i].value() : QString()) != at[i])
+        if (valueNow(parts[i]) != at[i])
             return parts[i].changed;
     return {};
 }
@@ -290,10 +291,9 @@ void enqueue(std::function<void()> task, std::function<void()> dropped, Press pr
     }
     State& s = st();
     // Pressed again while it waits: the one waiting stands for both.
-    if (!press.same.isEmpty())
-        for (const Waiting& w : s.queue)
-            if (w.press.same == press.same)
-                return;
+    for (const Waiting& w : s.queue)
+        if ((!press.same.isEmpty() && w.press.same == press.same) || (press.from && w.press.from == press.from))
+            return;
     const bool fromControl = !press.from.isNull();
     s.queue.push_back({std::move(task), std::move(dropped), std::move(press), momentNow(), modalOnTop(), fromControl});
     showWaiting(true);
@@ -335,14 +335,12 @@ void connectPress(QAbstractButton* button, QObject* context, std::function<void(
                          if (!b)
                              return;
                          const QString what = b->text().remove(QLatin1Char('&')).simplified();
-                         const QString same = QStringLiteral("button:") +
-                                              QString::number(reinterpret_cast<quintptr>(b.data()), 16);
                          enqueue(
                              [b, press] {
                                  if (b)
                                      press();
                              },
-                             {}, {what, same, b.data()});
+                             {}, {what, {}, b.data()});
                      });
 }
 

@@ -55,10 +55,12 @@ QString changedSince(const QStringList& at);
 struct Press {
     // What the user is told was not carried out ("Update Flash").
     QString what;
-    // The same press again while it waits is one command (empty: never).
+    // The same press again while it waits is one command (empty: never,
+    // unless it comes from the same control).
     QString same;
     // The control pressed: once it is gone or its window is closed, the
-    // press is not carried out (none: the main window's menus and keys).
+    // press is not carried out (none: the main window's menus and keys). A
+    // second press of it while the first waits is one command.
     QPointer<QWidget> from;
 };
 

@@ -295,11 +295,10 @@ bool hotKey(const QKeyEvent* event)
 
 void click(const QString& item)
 {
-    // Exit and Hangup act at once, whatever runs; every other item opens a
-    // window or works on the job, once the line is free.
-    // Hangup too, unless a long operation (a firmware update, a logic
-    // download, a retrieval) holds the line: that is never cut short, so the
-    // hang-up waits for its end.
+    // Exit acts at once, whatever runs, and so does Hangup unless a long
+    // operation (a firmware update, a logic download, a retrieval) holds the
+    // line: that is never cut short, so the hang-up waits for its end. Every
+    // other item opens a window or works on the job, once the line is free.
     if (item == u"mnufexit" || (item == u"mnuhangup" && !form6().held())) {
         clickNow(item);
         return;

@@ -100,13 +100,32 @@ TEST_F(CommandQueue, AWindowClosedOrCoveredDropsWhatWasPressedInIt)
     EXPECT_FALSE(ran);
     EXPECT_EQ(Dialogs::shownTexts(),
               QStringList{command::notCarriedOutText("Setpoint Setup", command::kWindowOver)});
-    // Pressed in the modal window itself: it runs there.
+    // Pressed in the modal window itself, twice while it waits: it runs
+    // there, once.
     Dialogs::clear();
     lineInUse = true;
-    command::run([&] { ran = true; }, {}, {"Send", {}, &modal});
+    int sends = 0;
+    command::run([&] { ++sends; }, {}, {"Send", {}, &modal});
+    command::run([&] { ++sends; }, {}, {"Send", {}, &modal});
     lineFree();
-    EXPECT_TRUE(ran);
+    EXPECT_EQ(sends, 1);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// Commands dropped at one turn for different reasons: one box, a line each.
+TEST_F(CommandQueue, CommandsDroppedTogetherAreToldInOneBox)
+{
+    QWidget window;
+    window.show();
+    auto* press = new QPushButton("Update Flash", &window);
+    command::run([] {}, {}, {"Update Flash", {}, press});
+    command::run([] {}, {}, {"Reset", "reset", {}});
+    window.hide();
+    board = "board2.KVL";
+    lineFree();
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{command::notCarriedOutText("Update Flash", command::kWindowClosed) + "\n" +
+                          command::notCarriedOutText("Reset", "The Board Changed")});
 }
 
 } // namespace

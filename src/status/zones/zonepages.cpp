@@ -215,7 +215,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
             if (a.sending)
                 a.sending(false);
             changed();
-        }, {}, {saveall->text().remove(QLatin1Char('&')), QStringLiteral("zonesend:") + QString::number(reinterpret_cast<quintptr>(saveall), 16), saveall});
+        }, {}, {saveall->text().remove(QLatin1Char('&')), {}, saveall});
     });
     og->addWidget(saveall, 3, 0);
     og->addWidget(label(QStringLiteral("sendstat")), 4, 0, 1, 2);
