@@ -107,7 +107,7 @@ public:
 
     // ---------------- the link's host ----------------
     bool workOffline() override { return woffline; }
-    void setOnline(bool on) override { online = on ? 1 : 0; }
+    void setOnline(bool on) override;
     void showLinkState(const QString& text) override { setLinestat(text); }
     void commFailed() override { commfailflg = true; }
     QString statusLine() override { return combox(); }

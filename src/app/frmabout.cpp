@@ -180,12 +180,12 @@ void FrmAbout::Check1_Click()
     Form1& f1 = form1();
     if (control<QCheckBox>(QStringLiteral("Check1"))->isChecked()) {
         f1.woffline = true;
-        f1.online = 1;
+        f1.setOnline(true);
         f1.setLinestat(QStringLiteral("ON LINE"));
         f1.setVersion(QStringLiteral("0"));
     } else {
         f1.woffline = false;
-        f1.online = 0;
+        f1.setOnline(false);
         f1.setLinestat(QStringLiteral("Off Line"));
     }
 }

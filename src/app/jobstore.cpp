@@ -6,6 +6,7 @@
 #include "app/qa.h"
 #include "app/scaling.h"
 #include "app/sitefiles.h"
+#include "common/command.h"
 #include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -755,6 +756,8 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         f.sysmode = 1;
         f.jobstat = 1;
     }
+    // The windows drop what they kept for the board that was open.
+    command::momentChanged();
     return true;
 }
 
@@ -801,9 +804,21 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
 
 void Form1::closeBoardFile()
 {
+    const bool wasOpen = boardfile != 0 || !boardFilePath_.isEmpty();
     boardfile = 0;
     boardFilePath_.clear();
     frameHeader().unaddressedFile.clear();
+    if (wasOpen)
+        command::momentChanged();
+}
+
+void Form1::setOnline(bool on)
+{
+    const std::uint8_t now = on ? 1 : 0;
+    if (now == online)
+        return;
+    online = now;
+    command::momentChanged();
 }
 
 namespace {

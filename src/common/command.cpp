@@ -244,6 +244,37 @@ QString changedSince(const QStringList& at)
     return {};
 }
 
+namespace {
+
+struct Watcher {
+    QPointer<QObject> context;
+    std::function<void()> changed;
+};
+
+std::vector<Watcher>& watchers()
+{
+    static std::vector<Watcher> w;
+    return w;
+}
+
+} // namespace
+
+void onMomentChange(QObject* context, std::function<void()> changed)
+{
+    watchers().push_back({context, std::move(changed)});
+}
+
+void momentChanged()
+{
+    std::vector<Watcher>& all = watchers();
+    std::erase_if(all, [](const Watcher& w) { return !w.context; });
+    // A watcher may add another while it runs: go by a copy.
+    const std::vector<Watcher> now = all;
+    for (const Watcher& w : now)
+        if (w.context && w.changed)
+            w.changed();
+}
+
 QString notCarriedOutText(const QString& what, const QString& why)
 {
     const QString name = what.isEmpty() ? QStringLiteral("What You Pressed") : what;

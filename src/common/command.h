@@ -51,6 +51,36 @@ void setMomentPart(const char* key, std::function<QString()> value, const QStrin
 QStringList moment();
 QString changedSince(const QStringList& at);
 
+// What a window keeps for the board it shows (an edit with its values, a
+// calibration unlock, a buffer read from the board, a chosen override)
+// belongs to the moment it was made in: the board file, the job and the
+// connection. A Tie remembers that moment. Once any part has changed, the
+// tie no longer holds, and what it kept must reach no board: the window
+// drops it (momentChanged tells it when) and a Send tests holds() first.
+class Tie {
+public:
+    // Ties what the window keeps now to the moment now.
+    void make() { at_ = moment(); }
+    // Nothing is kept.
+    void clear() { at_.clear(); }
+    bool made() const { return !at_.isEmpty(); }
+    // Made, and nothing has changed since.
+    bool holds() const { return made() && changedSince(at_).isEmpty(); }
+    // Why a made tie no longer holds (empty: it holds, or none was made).
+    QString broken() const { return made() ? changedSince(at_) : QString(); }
+
+private:
+    QStringList at_;
+};
+
+// Runs `changed` (with the context alive) each time a part of the moment
+// may have changed: a board file was opened or closed, a job was closed, a
+// connection was made, hung up or lost. It runs at once, from the layer
+// that made the change: it drops what is kept and starts no exchange.
+void onMomentChange(QObject* context, std::function<void()> changed);
+// Told by the layers that change a part of the moment.
+void momentChanged();
+
 // What the user pressed, for a command that waits.
 struct Press {
     // What the user is told was not carried out ("Update Flash").

@@ -627,7 +627,7 @@ void Comm::linkOpening()
         for (tries_ = 1; tries_ <= 7; ++tries_) {
             connectcheck();
             if (ui_ && ui_->vav_qor->isChecked())
-                form1().online = 1;
+                form1().setOnline(true);
             if (form1().online == 1)
                 break;
             if (!f6.failed() || tries_ == 7) {
@@ -676,12 +676,12 @@ void Comm::connectcheck()
         f.setPanel(3, date + QStringLiteral("  ") + time);
         setComrxd(weekday + QStringLiteral("        ") + date + QStringLiteral("         ") + time +
                   QStringLiteral("   CONNECTED TO Zentrova"));
-        f.online = 1;
+        f.setOnline(true);
         f.setLinestat(kOnLine);
     } else {
         f.udstop = false;
         setComrxd(QStringLiteral("Connection Failed"));
-        f.online = 0;
+        f.setOnline(false);
         f.setLinestat(kOffLine);
         f6.cdetect = 0;
     }
@@ -820,7 +820,7 @@ void Comm::comclose_Click()
     f6.timeout = 5000;
     closeSerial();
     setComrxd(QStringLiteral("CONNECTION TERMINATED!"));
-    f.online = 0;
+    f.setOnline(false);
     f.setLinestat(kOffLine);
     f6.cdetect = 0;
     // The last exchange reads as failed.
@@ -832,7 +832,7 @@ void Comm::Command1_Click()
     Form1& f = form1();
     form6().newConnection();
     f.woffline = true;
-    f.online = 1;
+    f.setOnline(true);
     f.setLinestat(kOnLine);
     // The windows take the layouts of firmware version 50.
     f.setVersion(QStringLiteral("0"));

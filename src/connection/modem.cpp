@@ -393,7 +393,7 @@ void Comm::comTimer1_Timer()
                 tvx::Wait(2);
                 connectcheck();
                 if (!f6.failed()) {
-                    form1().online = 1;
+                    form1().setOnline(true);
                     form1().setLinestat(QStringLiteral("ON LINE"));
                     break;
                 }
@@ -401,7 +401,7 @@ void Comm::comTimer1_Timer()
                     setComrxd(QStringLiteral("Please Wait Trying To Connect"));
                 } else {
                     closeSerial();
-                    form1().online = 0;
+                    form1().setOnline(false);
                     setComrxd(QStringLiteral("Could Not Connect Try Again"));
                     form1().setLinestat(QStringLiteral("OFF LINE"));
                 }

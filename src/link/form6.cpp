@@ -953,4 +953,12 @@ void Form6::tvxreceive()
         heater_[k] = static_cast<std::uint8_t>(hrxd_[4 + k]);
 }
 
+void Form6::newConnection()
+{
+    ++connection_;
+    silent_ = false;
+    // What windows kept for the board over the old connection ends with it.
+    command::momentChanged();
+}
+
 } // namespace tvx

@@ -227,11 +227,7 @@ public:
     // The connection: a Hang-up, a lost link and a new Connect each start a
     // new one. What waited for the line since an earlier one is not for it.
     std::uint64_t connection() const { return connection_; }
-    void newConnection()
-    {
-        ++connection_;
-        silent_ = false;
-    }
+    void newConnection();
 
     // ---------------- line events ----------------
     void MSComm1_OnComm(int event);

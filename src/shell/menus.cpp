@@ -102,7 +102,7 @@ void disconnect()
 {
     Form1& f = form1();
     startup::hangupLinks();
-    f.online = 0;
+    f.setOnline(false);
     f.setLinestat(QStringLiteral("OFF LINE"));
 }
 
