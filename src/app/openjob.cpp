@@ -281,6 +281,8 @@ void OpenJob::ojcancel_Click()
     Form1& f = form1();
     f.sysmode = 0;
     f.jobstat = 0;
+    // No job is open now: what windows kept for its boards ends.
+    command::momentChanged();
 }
 
 } // namespace tvx

@@ -96,6 +96,7 @@ void closeJob()
     f.setCaption(Form1::kJobClosedCaption());
     f.sysmode = 0;
     f.jobstat = 0;
+    command::momentChanged();
 }
 
 void disconnect()
