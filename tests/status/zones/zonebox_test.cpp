@@ -433,7 +433,7 @@ TEST_F(ZoneBoxPages, CalibrationAndOverrides)
     // Field calibration: 500 at 1% is 495-505; AD1 moves on the eleventh step out of band.
     zb.setupdat[22] = "500";
     for (auto [reading, done] : {std::pair{"495", true}, {"505", true}, {"494", false}, {"506", false}}) {
-        zb.checked["fcalibrate"] = true;
+        zb.fcalibrate_Click(true);
         zb.shown["vavaistat12"].text = QString::fromLatin1(reading);
         zb.calcnt = 0;
         zb.fieldcalibrate();
