@@ -106,16 +106,13 @@ protected:
     {
         Form1& f = form1();
         f.load();
-        Form6& f6 = form6();
-        f6.newConnection();
-        f6.tcpClient().setRemoteHost("127.0.0.1");
-        f6.tcpClient().setRemotePort(server->port());
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        f6.comm.internetflg = true;
+        form6().tcpClient().setRemoteHost("127.0.0.1");
+        form6().tcpClient().setRemotePort(server->port());
+        openSocket();
+        ASSERT_FALSE(HasFatalFailure());
         timedate().address = 1;
         f.version_chk();
-        ASSERT_FALSE(f6.failed());
+        ASSERT_FALSE(form6().failed());
         f.setOnline(true);
         f.udstop = true;
         openjob().jobpath = homeFile("Plaza");
@@ -123,6 +120,16 @@ protected:
         f.sysmode = 1;
         f.getpath();
         Dialogs::clear();
+    }
+
+    // A new connection's socket.
+    static void openSocket()
+    {
+        Form6& f6 = form6();
+        f6.newConnection();
+        f6.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        f6.comm.internetflg = true;
     }
 
     // The board file clicked in the main window's list.
@@ -159,7 +166,7 @@ protected:
 struct Case {
     std::string name;
     const char* file;                 // the page is on this board file
-    std::function<void(Dostat&)> keep; // what the user does on it
+    std::function<void()> keep; // what the user does on it
     std::function<void()> send;        // then presses (none: the cycle writes)
     bool newConnection;                // hung up and connected anew, else the other file clicked
 };
@@ -179,7 +186,7 @@ TEST_P(WhatThePageKeeps, EndsWithTheBoardFileOrTheConnection)
     const QString file = QString::fromLatin1(c.file);
     Dostat& d = openBoardStatus(file);
     ASSERT_FALSE(HasFatalFailure());
-    c.keep(d);
+    c.keep();
     ASSERT_FALSE(HasFatalFailure());
     frames.clear();
 
@@ -187,11 +194,8 @@ TEST_P(WhatThePageKeeps, EndsWithTheBoardFileOrTheConnection)
     if (c.newConnection) {
         form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
         settle(30);
-        Form6& f6 = form6();
-        f6.newConnection();
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        f6.comm.internetflg = true;
+        openSocket();
+        ASSERT_FALSE(HasFatalFailure());
         form1().setOnline(true);
         click(file);
     } else {
@@ -252,19 +256,19 @@ void unlockCalibration()
 
 std::vector<Case> cases()
 {
-    const auto vav = [](Dostat&) { editSetup(0); };
-    const auto heatPump = [](Dostat&) { editSetup(1); };
-    const auto calibration = [](Dostat&) { unlockCalibration(); };
-    const auto unoccupied = [](Dostat&) {
+    const auto vav = [] { editSetup(0); };
+    const auto heatPump = [] { editSetup(1); };
+    const auto calibration = [] { unlockCalibration(); };
+    const auto unoccupied = [] {
         showTab(0);
         press("occupiedchkbox1");
     };
-    const auto closeDamper = [](Dostat&) {
+    const auto closeDamper = [] {
         showTab(0);
         press("occupiedchkbox0");
         press("motordrive1");
     };
-    const auto resetMeter1 = [](Dostat&) {
+    const auto resetMeter1 = [] {
         showTab(0);
         ASSERT_EQ(onPage<QRadioButton>("occupiedchkbox0")->text(), "Reset Meter 1");
         press("occupiedchkbox0");
@@ -274,7 +278,7 @@ std::vector<Case> cases()
     std::vector<Case> all;
     for (bool anew : {false, true}) {
         const std::string road = anew ? "ThenANewConnection" : "ThenTheOtherBoardFile";
-        const auto add = [&](const char* what, const char* file, std::function<void(Dostat&)> keep,
+        const auto add = [&](const char* what, const char* file, std::function<void()> keep,
                              std::function<void()> then) {
             all.push_back({what + road, file, std::move(keep), std::move(then), anew});
         };
