@@ -130,6 +130,13 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     live_.zones.vavdata = [this] { zones_.vavdata(); };
     live_.zones.vavmodes = [this] { zones_.vavmodes(); };
     live_.zones.clear = [this] { zones_.clearReadings(); };
+    // What the zone-box page keeps for the open box ends with its board
+    // file or connection, also while the window is closed.
+    command::onMomentChange(this, [this] {
+        zones_.momentChanged();
+        if (live_.changed)
+            live_.changed();
+    });
 
     status::LiveStatus& l = live_;
     const std::pair<const char*, std::function<void()>> routines[] = {

@@ -427,10 +427,19 @@ std::optional<WriteRule> writeRule(int cmd)
 }
 } // namespace
 
+bool ZoneBox::mayWrite()
+{
+    if (!sending_ || sending_->holds())
+        return true;
+    // Refused as a write the box did not take.
+    lastFailed_ = true;
+    return false;
+}
+
 bool ZoneBox::write(int cmd)
 {
     const auto rule = writeRule(cmd);
-    if (!rule)
+    if (!rule || !mayWrite())
         return false;
     if (cmd == 125) {
         int drive = 0;
@@ -661,6 +670,8 @@ bool ZoneBox::qorlogicloadvar()
         return false;
     }
     for (const auto& f : frames) {
+        if (!mayWrite())
+            return false;
         ZoneLink::Reply r;
         for (int i = 0; i < 5; ++i) {
             r = exchange(lvaddress, 142, {f[0], f[1]}, 1);
@@ -711,6 +722,8 @@ bool ZoneBox::memRead(int addr, int count, ZoneLink::Reply& r)
 
 bool ZoneBox::memWrite(int addr, const std::vector<int>& bytes)
 {
+    if (!mayWrite())
+        return false;
     std::vector<int> data{static_cast<int>(bytes.size()) + 3, addr >> 8, addr & 0xFF};
     data.insert(data.end(), bytes.begin(), bytes.end());
     for (int i = 0; i < 3; ++i) {
@@ -899,10 +912,18 @@ void ZoneBox::saveall_Click()
         saveallCaption = QStringLiteral("Send To Controller");
         enabled[QStringLiteral("vavsetup")] = true;
         vaveditflg = true;
+        editTie_.make();
+        return;
+    }
+    // An edit made for a box no longer open, or over a link since gone,
+    // is not sent: the page reads the open box again.
+    if (!editTie_.holds()) {
+        endEdit();
         return;
     }
     enabled[QStringLiteral("saveall")] = false;
     saveallCaption = QStringLiteral("Please Wait");
+    sending_ = &editTie_;
     try {
         const int type = btype ? btype() : 0;
         if (type == 2)
@@ -912,7 +933,14 @@ void ZoneBox::saveall_Click()
     } catch (const RangeError& e) {
         rangeMessage(e);
     }
+    sending_ = nullptr;
     enabled[QStringLiteral("saveall")] = true;
+    // The link went during the send: what was left was not sent, and the
+    // edit ends unsaved.
+    if (!editTie_.holds()) {
+        endEdit();
+        return;
+    }
     if (savevav)
         savevav();
     saveallCaption = QStringLiteral("Edit");
@@ -921,6 +949,14 @@ void ZoneBox::saveall_Click()
         saveallCaption = QStringLiteral("Send To Controller");
     else
         vaveditflg = false;
+}
+
+void ZoneBox::endEdit()
+{
+    vaveditflg = false;
+    saveallCaption = QStringLiteral("Edit");
+    enabled[QStringLiteral("vavsetup")] = false;
+    editTie_.clear();
 }
 
 void ZoneBox::SSTab2_Click(int newTab)
@@ -940,10 +976,53 @@ void ZoneBox::Frame12_DblClick()
     enabled[QStringLiteral("readcalibrate")] = unlock;
     enabled[QStringLiteral("sendcalibrate")] = unlock;
     vaveditflg = unlock;
+    if (unlock)
+        calibrationTie_.make();
+    else
+        calibrationTie_.clear();
+}
+
+void ZoneBox::lockCalibration()
+{
+    enabled[QStringLiteral("readcalibrate")] = false;
+    enabled[QStringLiteral("sendcalibrate")] = false;
+    vaveditflg = false;
+    calibrationTie_.clear();
+}
+
+bool ZoneBox::chosenHolds()
+{
+    if (chosenTie_.holds())
+        return true;
+    dropOverrides();
+    return false;
+}
+
+void ZoneBox::dropOverrides()
+{
+    occupiedflg = false;
+    motordriveflg = false;
+    for (int i = 0; i < 2; ++i)
+        checked[QStringLiteral("occupiedchkbox%1").arg(i)] = false;
+    for (int i = 0; i < 3; ++i)
+        checked[QStringLiteral("motordrive%1").arg(i)] = false;
+    chosenTie_.clear();
+}
+
+void ZoneBox::momentChanged()
+{
+    endEdit();
+    lockCalibration();
+    dropOverrides();
+    dropFieldCalibration();
 }
 
 void ZoneBox::occupiedchkbox_Click(int index)
 {
+    // A choice still pending from a board or link since gone goes with it.
+    if (chosenTie_.made())
+        chosenHolds();
+    chosenTie_.make();
     checked[QStringLiteral("occupiedchkbox0")] = index == 0;
     checked[QStringLiteral("occupiedchkbox1")] = index == 1;
     occupiedflg = true;
@@ -954,6 +1033,9 @@ void ZoneBox::occupiedchkbox_Click(int index)
 
 void ZoneBox::motordrive_Click(int index)
 {
+    if (chosenTie_.made())
+        chosenHolds();
+    chosenTie_.make();
     for (int i = 0; i < 3; ++i)
         checked[QStringLiteral("motordrive%1").arg(i)] = i == index;
     motordriveflg = true;
@@ -968,8 +1050,32 @@ void ZoneBox::readcalibrate_Click()
     read(130);
 }
 
+void ZoneBox::fcalibrate_Click(bool on)
+{
+    checked[QStringLiteral("fcalibrate")] = on;
+    if (on)
+        fieldTie_.make();
+    else
+        fieldTie_.clear();
+}
+
+void ZoneBox::dropFieldCalibration()
+{
+    if (checked[QStringLiteral("fcalibrate")]) {
+        checked[QStringLiteral("fcalibrate")] = false;
+        shown[QStringLiteral("fcalibrate")] = {QStringLiteral("Field Calibrate"), std::nullopt};
+    }
+    fieldTie_.clear();
+}
+
 void ZoneBox::sendcalibrate_Click()
 {
+    // Unlocked for a box no longer open, or over a link since gone: the
+    // lock comes back and nothing is sent.
+    if (!calibrationTie_.holds()) {
+        lockCalibration();
+        return;
+    }
     try {
         encodeScaled(setupdat[12], 1000);
         encodeScaled(setupdat[13], 1000);
@@ -978,20 +1084,26 @@ void ZoneBox::sendcalibrate_Click()
         rangeMessage(e);
         return;
     }
+    sending_ = &calibrationTie_;
     airflowcalprep();
     write(127);
     link_.wait(0.5);
     ad1prep();
     write(129);
-    if (savevav)
+    sending_ = nullptr;
+    if (savevav && calibrationTie_.holds())
         savevav();
-    enabled[QStringLiteral("readcalibrate")] = false;
-    enabled[QStringLiteral("sendcalibrate")] = false;
-    vaveditflg = false;
+    lockCalibration();
 }
 
 void ZoneBox::fieldcalibrate()
 {
+    // Ticked for a box no longer open, or over a link since gone: nothing
+    // is calibrated.
+    if (!fieldTie_.holds()) {
+        dropFieldCalibration();
+        return;
+    }
     put(QStringLiteral("fcalibrate"), QStringLiteral("Calibrating"), 0xFFFF);
     const double p = tolerance(pcent);
     const double a = numval(setupdat[22]);
@@ -1088,11 +1200,11 @@ void ZoneBox::vavpoll()
             }
         }
         step([&] {
-            if (occupiedflg && go())
+            if (occupiedflg && go() && chosenHolds())
                 write(117);
         });
         step([&] {
-            if (motordriveflg && go())
+            if (motordriveflg && go() && chosenHolds())
                 write(125);
         });
     }
@@ -1151,7 +1263,7 @@ void ZoneBox::qorpoll()
             for (int i = 0; i < 2; ++i) {
                 step([&] {
                     const QString name = QStringLiteral("occupiedchkbox%1").arg(i);
-                    if (checked[name]) {
+                    if (checked[name] && chosenHolds()) {
                         pairdat[1] = i + 1;
                         write(145);
                         // A press the tick gave way before is sent by the next one.

@@ -12,6 +12,7 @@
 // FF FF). A value that does not fit 16 bits (or a byte, where one byte
 // goes) raises RangeError before anything is sent.
 
+#include "common/command.h"
 #include "status/livestatus.h"
 
 #include <QString>
@@ -182,6 +183,7 @@ public:
     void Frame12_DblClick();
     void occupiedchkbox_Click(int index);
     void motordrive_Click(int index);
+    void fcalibrate_Click(bool on);
     void readcalibrate_Click();
     void sendcalibrate_Click();
     void fieldcalibrate();
@@ -192,6 +194,12 @@ public:
     void vavmodes();
 
     bool lastFailed() const { return lastFailed_; }
+
+    // What the page keeps for the open box (an edit, the calibration
+    // unlock, a chosen override or meter reset, a field calibration) ends
+    // when another board file is opened or the link is hung up, lost or
+    // connected anew: the edit and the unlock end, the choices are dropped.
+    void momentChanged();
 
 private:
     ZoneLink::Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength);
@@ -207,11 +215,25 @@ private:
     int boxAddress() const { return address ? address() : 0; }
     void logicRead(int n);
     void check();
+    void endEdit();
+    void lockCalibration();
+    void dropOverrides();
+    void dropFieldCalibration();
+    bool chosenHolds();
+    bool mayWrite();
 
     ZoneLink& link_;
     bool lastFailed_ = false;
     std::vector<int> lastReply_;
     status::CycleSteps steps_;
+    // Each kept piece is tied to the board file, job and connection it was
+    // made under; it reaches no box once that has changed.
+    command::Tie editTie_;
+    command::Tie calibrationTie_;
+    command::Tie chosenTie_; // the occupancy, damper-drive or meter-reset choice
+    command::Tie fieldTie_;
+    // The tie of the Send under way: its writes go only while it holds.
+    const command::Tie* sending_ = nullptr;
 };
 
 } // namespace tvx::zones

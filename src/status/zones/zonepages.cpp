@@ -274,7 +274,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
     QObject::connect(pcent, &QComboBox::currentTextChanged, page, [&zb](const QString& t) { zb.pcent = t; });
     fg->addWidget(pcent, 2, 1);
     auto* fcal = named(new QCheckBox(QStringLiteral("Field Calibrate")), QStringLiteral("fcalibrate"));
-    QObject::connect(fcal, &QCheckBox::clicked, page, [&zb](bool on) { zb.checked[QStringLiteral("fcalibrate")] = on; });
+    QObject::connect(fcal, &QCheckBox::clicked, page, [&zb](bool on) { zb.fcalibrate_Click(on); });
     fg->addWidget(fcal, 3, 0);
     calg->addWidget(field, 0, 1);
     auto* defaults = named(new QGroupBox(QStringLiteral("Default Sensor Readings")), QStringLiteral("Frame15"));

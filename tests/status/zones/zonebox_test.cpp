@@ -9,6 +9,7 @@
 #include "status/zones/zonefixture.h"
 
 #include <random>
+#include <set>
 
 using namespace tvx;
 using namespace tvx::zones;
@@ -88,6 +89,19 @@ TEST(ZoneConversions, TablesInMainBoardMemoryAndTolerance)
 // ---------------------------------------------------------------------------
 // Against the simulated zone box (address 1 unless a test moves it)
 
+// The program's link, with a look after each exchange.
+class WatchedLink : public FormZoneLink {
+public:
+    std::function<void(int cmd)> after;
+    Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength) override
+    {
+        Reply r = FormZoneLink::exchange(address, cmd, data, replyLength);
+        if (after)
+            after(cmd);
+        return r;
+    }
+};
+
 class ZoneBoxPages : public ZoneBoxTest {
 protected:
     void SetUp() override
@@ -116,7 +130,7 @@ protected:
             zb.setupdat[i] = QString::fromLatin1(values[i]);
     }
 
-    FormZoneLink link;
+    WatchedLink link;
     ZoneBox zb{link};
     double version = 2302;
     int type = 2;
@@ -433,7 +447,7 @@ TEST_F(ZoneBoxPages, CalibrationAndOverrides)
     // Field calibration: 500 at 1% is 495-505; AD1 moves on the eleventh step out of band.
     zb.setupdat[22] = "500";
     for (auto [reading, done] : {std::pair{"495", true}, {"505", true}, {"494", false}, {"506", false}}) {
-        zb.checked["fcalibrate"] = true;
+        zb.fcalibrate_Click(true);
         zb.shown["vavaistat12"].text = QString::fromLatin1(reading);
         zb.calcnt = 0;
         zb.fieldcalibrate();
@@ -470,6 +484,81 @@ TEST_F(ZoneBoxPages, CalibrationAndOverrides)
     zb.qorpoll();
     EXPECT_TRUE(board->requests().isEmpty());
     EXPECT_EQ(zb.qorcnt, 1);
+}
+
+// What the page kept for the box (an edit, the calibration unlock, a chosen
+// override or meter reset, a field calibration) goes nowhere once the
+// connection it was made over has gone, even when the page was not told:
+// the Sends and the cycles test it before they write. Each piece is dropped
+// there.
+TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
+{
+    const std::set<int> writeCommands = {60, 109, 111, 113, 114, 115, 116, 117, 125, 127, 129, 136, 138, 139, 142, 145};
+    const auto writes = [&] {
+        std::vector<int> out;
+        for (int cmd : commands())
+            if (writeCommands.count(cmd))
+                out.push_back(cmd);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int type, tab;
+        std::function<void()> keep, write;
+    };
+    const Case cases[] = {
+        {"Send To Controller", 2, 1, [&] { zb.saveall_Click(); }, [&] { zb.saveall_Click(); }},
+        {"Heat-pump Send To Controller", 3, 1, [&] { zb.saveall_Click(); }, [&] { zb.saveall_Click(); }},
+        {"Send Calibration Data", 2, 3, [&] { zb.Frame12_DblClick(); }, [&] { zb.sendcalibrate_Click(); }},
+        {"Unoccupied", 2, 2, [&] { zb.occupiedchkbox_Click(1); }, [&] { zb.vavpoll(); }},
+        {"Close Damper", 2, 2, [&] { zb.motordrive_Click(1); }, [&] { zb.vavpoll(); }},
+        {"Reset Meter 1", 3, 0, [&] { zb.occupiedchkbox_Click(0); }, [&] { zb.qorpoll(); }},
+        {"Field Calibrate", 2, 3,
+         [&] {
+             zb.setupdat[22] = "500";
+             zb.shown["vavaistat12"].text = "480";
+             zb.calcnt = 10;
+             zb.fcalibrate_Click(true);
+         },
+         [&] { zb.fieldcalibrate(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillSetup();
+        type = c.type;
+        zb.tab = c.tab;
+        c.keep();
+        form6().newConnection();
+        board->clearLog();
+        c.write();
+        EXPECT_EQ(writes(), std::vector<int>{});
+        EXPECT_FALSE(zb.vaveditflg);
+        EXPECT_EQ(zb.saveallCaption, "Edit");
+        EXPECT_FALSE(zb.enabled["sendcalibrate"]);
+        for (const char* name : {"occupiedchkbox0", "occupiedchkbox1", "motordrive1", "fcalibrate"})
+            EXPECT_FALSE(zb.checked[name]) << name;
+        EXPECT_FALSE(zb.occupiedflg || zb.motordriveflg);
+    }
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+
+    // The connection goes during a Send: what is left is not sent, the user
+    // is told the transfer failed, and the edit ends unsaved.
+    type = 2;
+    zb.tab = 1;
+    zb.saveall_Click();
+    board->clearLog();
+    link.after = [](int cmd) {
+        if (cmd == 111)
+            form6().newConnection();
+    };
+    zb.saveall_Click();
+    link.after = nullptr;
+    EXPECT_EQ(writes(), (std::vector<int>{109, 111}));
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    EXPECT_FALSE(zb.vaveditflg);
+    EXPECT_EQ(zb.saveallCaption, "Edit");
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(ZoneBoxPages, PollCyclesByTab)
