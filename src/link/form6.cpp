@@ -951,6 +951,7 @@ void Form6::tvxreceive()
         return;
     for (int k = 1; k <= 22; ++k)
         heater_[k] = static_cast<std::uint8_t>(hrxd_[4 + k]);
+    ++heaterReads_;
 }
 
 void Form6::newConnection()

@@ -240,6 +240,9 @@ public:
     void tvxdatasend(const std::vector<std::uint8_t>& data);
     void tvxload();    // command 106
     void tvxreceive(); // command 107
+    // Answered command-107 reads so far: a window sees whether the buffer
+    // took the board's values since it last looked.
+    std::uint64_t heaterReads() const { return heaterReads_; }
 
 signals:
     void comrxdChanged(const QString& text);
@@ -326,6 +329,7 @@ private:
     std::uint64_t connection_ = 0;
 
     std::array<std::uint8_t, 23> heater_{}; // positions 1-22
+    std::uint64_t heaterReads_ = 0;
     TransferArray htxd_ = makeTransfer();
     TransferArray hrxd_ = makeTransfer();
 };

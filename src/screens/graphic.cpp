@@ -145,7 +145,36 @@ Graphic& graphic()
     return win<Graphic>();
 }
 
-Graphic::Graphic() : Window(QString::fromLatin1(kName)) {}
+namespace {
+// The link and the job open now.
+QString linkAndJob()
+{
+    const Form1& f = form1();
+    return QString::number(form6().connection()) + QLatin1Char(' ') + QString::number(f.online) +
+           QLatin1Char(' ') + (f.jobstat ? openjob().jobpath : QString());
+}
+} // namespace
+
+Graphic::Graphic() : Window(QString::fromLatin1(kName))
+{
+    command::onMomentChange(this, [this] { linkOrJobChanged(); });
+}
+
+void Graphic::linkOrJobChanged()
+{
+    const QString now = linkAndJob();
+    if (now == readOver_)
+        return;
+    readOver_ = now;
+    // No board is written from what was read over the old link (its
+    // freshness marks go) nor with what was typed over it (the edit ends,
+    // and the boxes show the boards' values again with the next reads).
+    session_.clearwriteboards();
+    session_.clrchanged();
+    if (isLoaded() && edit_ && gflg && !sending_ && !sendWaiting_ &&
+        edit_->text() == QLatin1String("Send To Controller"))
+        endSend();
+}
 Graphic::~Graphic() = default;
 
 QWidget* Graphic::createForm()
@@ -268,6 +297,7 @@ void Graphic::openfile()
 
 void Graphic::Form_Load()
 {
+    readOver_ = linkAndJob();
     openfile();
     ldbuttontxt();
     session_.saveflg = false;

@@ -111,6 +111,9 @@ private:
     void setMode(bool programming);
     void endSend();
     bool sendAll();
+    // The link or the job changed: what the screen read and what was typed
+    // over the old one goes nowhere.
+    void linkOrJobChanged();
 
     screens::GraphicsFile file_;
     screens::ScreenSession session_{file_};
@@ -130,6 +133,10 @@ private:
     QAction* mnustatmode_ = nullptr;
     bool sending_ = false; // the Edit button's send is writing to the boards
     bool sendWaiting_ = false; // the Edit button's send waits for the line
+    // The link and the job the screen's values were read and typed over.
+    // The board file is not part of it: the screens step through the boards
+    // by opening their board files, and each element names its own board.
+    QString readOver_;
 };
 
 Graphic& graphic();

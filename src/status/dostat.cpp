@@ -130,12 +130,12 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     live_.zones.vavdata = [this] { zones_.vavdata(); };
     live_.zones.vavmodes = [this] { zones_.vavmodes(); };
     live_.zones.clear = [this] { zones_.clearReadings(); };
-    // What the zone-box page keeps for the open box ends with its board
-    // file or connection, also while the window is closed.
+    // What the window keeps for the open board (the zone-box page's edit,
+    // unlock and choices, what was read from the main board) ends with its
+    // board file or connection, also while the window is closed.
     command::onMomentChange(this, [this] {
         zones_.momentChanged();
-        if (live_.changed)
-            live_.changed();
+        dropBoardValues();
     });
 
     status::LiveStatus& l = live_;
@@ -466,6 +466,11 @@ void Dostat::Form_Load()
     stopSending_ = false;
     reopen_ = false;
     live_.reset();
+    // The accumulators read from the board open now stay; else the window
+    // starts from zeros for it.
+    if (!live_.oidatTie.holds())
+        live_.oidat = QStringList(41, QStringLiteral("0"));
+    live_.oidatTie.make();
     autorec_->setChecked(false);
     autorec_Click();
     autorec_->setChecked(true);
@@ -552,6 +557,12 @@ void Dostat::Command1_Click()
                          MsgIcon::Critical);
         return;
     }
+    // Only what was read from the open board, over this link, and typed
+    // for it goes back.
+    if (!live_.oidatTie.holds()) {
+        Dialogs::message(QString::fromLatin1(kResetNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     // An accumulator that does not fit its bytes is not sent at all.
     if (!status::accumulatorWrite(live_.oidat, form1().versionValue())) {
         Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, MsgIcon::Critical);
@@ -602,6 +613,22 @@ bool Dostat::Form_QueryUnload(UnloadMode)
         return false;
     }
     return goes;
+}
+
+void Dostat::dropBoardValues()
+{
+    // The accumulators and their boxes, and the setpoint and analog-output
+    // sets a write would send back.
+    live_.oidatTie.clear();
+    live_.oidat = QStringList(41, QStringLiteral("0"));
+    for (int k = 1; k <= 8; ++k)
+        live_.shown[status::n("oiText", k)].text.clear();
+    live_.checked[QStringLiteral("oiOption1")] = false;
+    live_.checked[QStringLiteral("oiOption2")] = false;
+    live_.sodatBoard = -1;
+    live_.aodatBoard = -1;
+    if (live_.changed)
+        live_.changed();
 }
 
 void Dostat::mbtype_Click(int index)

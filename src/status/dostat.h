@@ -29,6 +29,11 @@ class Dostat : public DataSetWindow {
     Q_OBJECT
 public:
     static constexpr const char* kName = "dostat";
+    // "&Reset" refused: the time accumulation shown was not read from the
+    // board open now, over the link open now.
+    static constexpr const char* kResetNotRead =
+        "Reset Was Not Carried Out: The Time Accumulation Was Not Read From This Board Since It Was Opened Or "
+        "Connected. Tick Auto - Update To Read It, Untick It, Then Type The New Values And Press Reset.";
     Dostat();
     ~Dostat() override;
 
@@ -76,6 +81,9 @@ protected:
 
 private:
     void aftertick();
+    // The board file, job or link changed: what was read from the board
+    // open until now goes.
+    void dropBoardValues();
     void setjoblist();
     void step(int delta);
     void vavdbopen();

@@ -566,10 +566,13 @@ void LiveStatus::oireceive()
     clrrxd();
     dodicommflg = false;
     const double v = fw();
+    command::Tie read;
+    read.make();
     if (!exchangeTries(currentAddress(), 42, {}, outputReplyLength(v), 3))
         return;
     for (int i = 1; i <= 39; ++i)
         oidat[i] = QString::number(rxd[static_cast<std::size_t>(i + 4)]);
+    oidatTie = read;
     if (v >= 100)
         ctrlextdisplay();
     oidisplay();

@@ -12,6 +12,7 @@
 // when it would start inside another tick or while another exchange waits.
 
 #include "app/livedata.h"
+#include "common/command.h"
 #include "link/frame.h"
 
 #include <QString>
@@ -122,6 +123,10 @@ public:
     std::uint8_t celsiusflg = 0;
     std::uint8_t degunit = 0;
     QStringList oidat = QStringList(41, QStringLiteral("0"));
+    // The board file, job and link the accumulators in oidat belong to: a
+    // read of the board made it, and so does the window's load with its
+    // zeros; it ends when one of them changes.
+    command::Tie oidatTie;
     QStringList aodat = QStringList(57);
     QStringList sodat = QStringList(81);
     QStringList actiondat = QStringList(76);

@@ -215,4 +215,62 @@ TEST_F(GraphicRoad, SetpointEntryIsWrittenAfterReadingTheBoardsOwnSet)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
+// Values typed on a screen in "Send To Controller" mode belong to the link
+// they were typed over: Hangup and Connect anew end the edit, and Edit and
+// Send at once on the new link write nothing of them.
+TEST_F(GraphicRoad, ValuesTypedBeforeANewConnectionAreNotSentOverIt)
+{
+    struct Case {
+        const char* name;
+        QString element;
+        int memory; // where the board keeps the value
+        QByteArray held;
+    };
+    const Case cases[] = {
+        {"a logic variable", "0,LOGICVAR,Level,1,24,2000,2000,855,285,101,0,000.0", 24, bytesOf({0xE8, 0x03})},
+        {"a setpoint", "0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000", boardsim::kSetpointMemory,
+         QByteArray(80, '\0')},
+    };
+    connectAndOpenJob();
+    Form1& f = form1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList graphics(2001);
+        graphics[100] = "102";
+        graphics[101] = c.element;
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+        board->writeMemory(c.memory, c.held);
+        graphic().show();
+        Graphic& g = graphic();
+        Dostat& d = dostat();
+        ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() != "NA" && !g.box(101)->text().isEmpty(); }));
+        QPushButton* edit = g.control<QPushButton>("edit");
+        ASSERT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+        edit->click();
+        ASSERT_EQ(edit->text(), "Send To Controller");
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        g.box(101)->setText("72.5");
+
+        f.mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+        ASSERT_EQ(f.online, 0);
+        form6().newConnection();
+        form6().tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        f.version_chk();
+        f.setOnline(true);
+        EXPECT_EQ(edit->text(), "&Edit");
+
+        board->clearLog();
+        if (edit->text() == "&Edit")
+            edit->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        edit->click();
+        ASSERT_TRUE(settle(60));
+        EXPECT_EQ(board->readMemory(c.memory, c.held.size()).toHex(' '), c.held.toHex(' '));
+        g.selector(33)->click();
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+        Dialogs::clear();
+    }
+}
+
 } // namespace

@@ -47,6 +47,7 @@ Tolvanex::Tolvanex() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral
     addIntVariable(
         QStringLiteral("tvxsendflg"), [this] { return tvxsendflg ? 1 : 0; },
         [this](int v) { tvxsendflg = v != 0; });
+    command::onMomentChange(this, [this] { boardChanged(); });
 }
 
 Tolvanex::~Tolvanex() = default;
@@ -184,6 +185,12 @@ void Tolvanex::tvxdisplay()
 
 void Tolvanex::showData()
 {
+    // A read of the board since the last showing: the values are the open
+    // board's, over this link.
+    if (form6().heaterReads() != readsSeen_) {
+        readsSeen_ = form6().heaterReads();
+        shownFor_.make();
+    }
     std::vector<std::uint8_t> b(heater::kBytes + 1, 0);
     form6().tvxdataload(b);
     setBytes(b);
@@ -262,6 +269,14 @@ void Tolvanex::secondEditPress()
         Dialogs::message(QString::fromLatin1(kSendNeedsJob), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
+    // Nothing of another board, nor what the board file holds for this one
+    // after a switch, is stored or sent: the edit ends, so that the refresh
+    // reads the board.
+    if (!shownFor_.holds()) {
+        leaveEditMode();
+        Dialogs::message(QString::fromLatin1(kSendNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     if (!tvxldvar())
         return;
     dbload();
@@ -270,6 +285,30 @@ void Tolvanex::secondEditPress()
         return;
     tvxsendflg = true;
     sendMoment_ = command::moment();
+    sendDropped_.clear();
+}
+
+void Tolvanex::boardFileShown()
+{
+    readsSeen_ = form6().heaterReads();
+    shownFor_.make();
+}
+
+void Tolvanex::boardChanged()
+{
+    shownFor_.clear();
+    // A read shown after this is one of the board open then.
+    readsSeen_ = form6().heaterReads();
+    // A pending send was made for the moment that has gone: the refresh
+    // drops it and says so, even once the same board is open again.
+    if (tvxsendflg && sendDropped_.isEmpty())
+        sendDropped_ = command::changedSince(sendMoment_);
+    // The values typed go to no board: the refresh reads the open one.
+    if (editflg) {
+        if (isLoaded())
+            leaveEditMode();
+        editflg = false;
+    }
 }
 
 void Tolvanex::tvxsendcheck()
@@ -278,10 +317,11 @@ void Tolvanex::tvxsendcheck()
     // of the press, or not at all.
     if (!tvxsendflg)
         return;
-    const QString why = command::changedSince(sendMoment_);
+    const QString why = sendDropped_.isEmpty() ? command::changedSince(sendMoment_) : sendDropped_;
     if (why.isEmpty())
         return;
     tvxsendflg = false;
+    sendDropped_.clear();
     Dialogs::message(command::notCarriedOutText(QStringLiteral("Send To Controller"), why), MsgButtons::Ok,
                      MsgIcon::Exclamation);
 }
@@ -302,6 +342,7 @@ void registerTolvanex()
         f.opentolvanex();
         t.loadtvxraw();
         t.tvxdisplay();
+        t.boardFileShown();
         t.show();
     });
 }

@@ -18,6 +18,7 @@
 // shows the new board file's values.
 
 #include "app/datasetpattern.h"
+#include "common/command.h"
 #include "setup/points/heaterdata.h"
 
 #include <vector>
@@ -33,6 +34,11 @@ public:
     static constexpr const char* kName = "tolvanex";
     // The refusal of the send while no board file is open.
     static constexpr const char* kSendNeedsJob = "A Job File Must Be Open To Store And Send These Values";
+    // The send refused: the values shown were not read from the board open
+    // now, over the link open now.
+    static constexpr const char* kSendNotRead =
+        "Send To Controller Was Not Carried Out: The Heater Values Were Not Read From This Board Since It Was "
+        "Opened Or Connected. They Are Read Now: Press Edit Once They Show.";
     Tolvanex();
     ~Tolvanex() override;
 
@@ -48,6 +54,9 @@ public:
     // A pending send is made only for the moment of its press (see
     // tvxsendcheck, which the refresh runs before the send).
     void tvxsendcheck();
+    // The window shows the open board file's values, opened from the menu:
+    // a Send may take them (as it may what the refresh reads from the board).
+    void boardFileShown();
 
     // Controls by their array names: edt(0), idt(1), aostat(0), ...
     QLineEdit* box(const QString& name);
@@ -68,7 +77,17 @@ protected:
     void releaseControls() override;
 
 private:
+    // The board file, job or link changed: the edit ends, and what the
+    // window shows is no longer the open board's until it is read.
+    void boardChanged();
+
     QStringList sendMoment_;
+    // Why a pending send was dropped when the moment changed (empty: it was not).
+    QString sendDropped_;
+    // What the window shows belongs to this moment: read from the board
+    // over this link, or the board file's values as the menu opened them.
+    command::Tie shownFor_;
+    std::uint64_t readsSeen_ = 0; // the link's heater reads the window has shown
     std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);
     // The six boxes, with the first byte of the field each one holds.

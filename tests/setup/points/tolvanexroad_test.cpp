@@ -127,3 +127,127 @@ TEST_F(TolvanexRoad, APendingSendWhoseBoardFileChangedGoesNowhereAndSaysSo)
               QStringList{command::notCarriedOutText(
                   "Send To Controller", "Another Board File Was Opened While It Waited For The Link")});
 }
+
+namespace {
+
+// Board 1 read into the heater window, Edit, 55.5 typed; then the board
+// file or the link changes. The window leaves edit mode and the 55.5 goes
+// nowhere; a Send before the open board is read is refused, saying why, and
+// stores nothing; once it is read, Send writes what was read from it and
+// typed for it, never board2.KVL's empty records.
+class HeaterOverASwitch : public TolvanexRoad {
+protected:
+    void SetUp() override
+    {
+        TolvanexRoad::SetUp();
+        board->addAddress(2);
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, QStringList(1695), nullptr));
+        // Board 1: pump 1 external -10.0, internal 20.0, level 128.
+        setHeater({1, 155, 255, 200, 0, 0, 0, 0, 0, 0, 128});
+    }
+    void setHeater(std::initializer_list<int> bytes)
+    {
+        board->heater().fill(0);
+        int k = 0;
+        for (int b : bytes)
+            board->heater()[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(b);
+    }
+
+    void editOnBoard1(Tolvanex& t)
+    {
+        start();
+        connect();
+        openJob();
+        form1().mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
+        ASSERT_TRUE(t.isVisible());
+        ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.box("edt(0)"), "55.5");
+    }
+
+    void sendAfter(const std::function<void()>& change, int address, const QString& file)
+    {
+        Tolvanex& t = tolvanex();
+        ASSERT_NO_FATAL_FAILURE(editOnBoard1(t));
+        // The refresh pauses until the Send below has been tried.
+        Form1& f = form1();
+        ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+        f.Timer1()->stop();
+        ASSERT_NO_FATAL_FAILURE(change());
+        ASSERT_TRUE(settle(60));
+        ASSERT_EQ(form1().panel(4), file);
+        ASSERT_EQ(timedate().address, address);
+        // The board open now holds: pump 1 external 30.0, internal 18.0.
+        setHeater({0, 44, 1, 180, 0, 7, 0, 0, 0, 0, 64});
+        board->clearLog();
+        Dialogs::clear();
+
+        // The edit mode has ended.
+        EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
+        EXPECT_FALSE(t.control<QWidget>("cframe")->isEnabled());
+        EXPECT_EQ(t.intVariable("tolvanexstop"), 0);
+
+        // A Send before the open board is read: refused, nothing stored or sent.
+        const QString fileBefore = boardFileRecord(homeFile("Plaza/" + file), 1488);
+        t.saveall()->click();
+        type(t.box("edt(0)"), "12.5");
+        t.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), fileBefore);
+        EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
+        f.Timer1()->start();
+        ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "30.0"; }));
+        EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
+
+        // Read: Edit, 12.5 typed, Send.
+        Dialogs::clear();
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.box("edt(0)"), "12.5");
+        t.saveall()->click();
+        ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(*board, 106);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(static_cast<int>(sent[0][1]), address);
+        QByteArray expected(22, '\0');
+        const int now[11] = {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64};
+        for (int k = 0; k < 11; ++k)
+            expected[k] = char(now[k]);
+        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+    }
+};
+
+} // namespace
+
+TEST_F(HeaterOverASwitch, Board2ClickedInTheList)
+{
+    sendAfter(
+        [] {
+            form1().getpath();
+            form1().jobfile()->setListIndex(1);
+            toolbar::jobfile_Click();
+        },
+        2, "board2.KVL");
+}
+
+TEST_F(HeaterOverASwitch, NextBoardFileOnTheToolbar)
+{
+    sendAfter([] { toolbar::buttonClick("nextfile"); }, 2, "board2.KVL");
+}
+
+TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
+{
+    sendAfter(
+        [this] {
+            form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+            ASSERT_EQ(form1().online, 0);
+            form6().newConnection();
+            connect();
+            form1().getpath();
+            form1().jobfile()->setListIndex(0);
+            toolbar::jobfile_Click();
+        },
+        1, "board1.KVL");
+}
