@@ -30,6 +30,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAbstractButton;
 class QObject;
@@ -92,6 +94,10 @@ struct Press {
     // press is not carried out (none: the main window's menus and keys). A
     // second press of it while the first waits is one command.
     QPointer<QWidget> from;
+    // The parts of the moment it needs as they were at the press, by key:
+    // a change of another part does not stop it (opening a board file needs
+    // no link). None named: every part.
+    std::vector<std::string> needs;
 };
 
 // Runs the task now when it may (nothing waits below it, the line is free and
