@@ -131,6 +131,11 @@ void hangupLinks()
 {
     Form6& f6 = form6();
     f6.newConnection();
+    // The link is no TCP link any more: a poll after the hang-up finds no
+    // link open and stops, as on a closed serial port, instead of sending
+    // into the socket the user closed and calling that a communications
+    // error.
+    f6.comm.internetflg = false;
     if (f6.tcpClient().state() != TcpClient::Closed)
         f6.tcpClient().close();
     if (f6.MSComm1().portOpen())
