@@ -29,6 +29,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <cmath>
+#include <cstdint>
 
 namespace tvx {
 
@@ -141,6 +143,8 @@ void hangupLinks()
     if (f6.MSComm1().portOpen())
         f6.MSComm1().setPortOpen(false);
     f6.cdetect = 0;
+    // A reply awaited now will not come: the wait ends as failed.
+    f6.timeout = static_cast<std::int32_t>(std::lround(f6.tdelay));
 }
 void saveJob()
 {

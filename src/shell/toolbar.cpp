@@ -86,6 +86,18 @@ void showOpenBoardFile()
     }
 }
 
+// What a button needs of the moment of its press: Open Job chooses a job
+// and needs none of it, Save writes the open board file of the job and needs
+// no link, Connect needs every part.
+std::vector<std::string> needsOf(const QString& key)
+{
+    if (key == u"openjob")
+        return {command::kNoPart};
+    if (key == u"savejob")
+        return {moment::kJob, moment::kBoardFile};
+    return {};
+}
+
 // A press that opens the list's entry once the line is free: it needs the
 // job it was pressed in, not the link (a board file opens without one).
 command::Press listPress(const char* same)
@@ -160,7 +172,7 @@ void buttonClick(const char* k)
     if (key == u"prevfile" || key == u"nextfile")
         command::run([key] { buttonClickNow(key); }, {}, {what, {}, {}, {moment::kJob}});
     else
-        command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key, {}});
+        command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key, {}, needsOf(key)});
 }
 
 namespace {
