@@ -116,7 +116,8 @@ TEST_F(CommandQueue, AWindowClosedOrCoveredDropsWhatWasPressedInIt)
 }
 
 // A press that names the parts of the moment it needs is dropped only when
-// one of those has changed; a press that names none needs every part.
+// one of those has changed; a press that names none needs every part, one
+// that names kNoPart none.
 TEST_F(CommandQueue, APressIsDroppedOnlyForWhatItNeeds)
 {
     struct Case {
@@ -129,6 +130,7 @@ TEST_F(CommandQueue, APressIsDroppedOnlyForWhatItNeeds)
         {"needs the board, the link changed", {"test:board"}, false, true, {}},
         {"needs the board, the board changed", {"test:board"}, true, true, "The Board Changed"},
         {"needs every part, the link changed", {}, false, true, "The Link Changed"},
+        {"needs none, the board and the link changed", {command::kNoPart}, true, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
