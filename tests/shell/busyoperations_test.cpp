@@ -45,6 +45,22 @@ protected:
         Dialogs::queueFile(prog.fileName());
         return &w;
     }
+    // The same on board1.KVL, picked in the main window's list, with
+    // board2.KVL listed under it.
+    Blogic* openLogicOnBoard1WithBoard2Listed()
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        if (!record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr))
+            return nullptr;
+        connectAndOpenJob("board1.KVL");
+        if (HasFatalFailure())
+            return nullptr;
+        Form1& f = form1();
+        f.getpath();
+        f.jobfile()->setListIndex(0);
+        return openLogicWithAProgram();
+    }
     // Every frame the board received, in order, with its time.
     QList<boardsim::LogEntry> framesTheBoardGot() const
     {
@@ -261,16 +277,10 @@ TEST_F(BusyOperations, MenuWindowChosenDuringACompileOpensAfterIt)
 // opens.
 TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
 {
-    QStringList records(1695);
-    records[1601] = "1";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
-    connectAndOpenJob("board1.KVL");
-    Form1& f = form1();
-    f.getpath();
-    f.jobfile()->setListIndex(0);
-    Blogic* logic = openLogicWithAProgram();
+    Blogic* logic = openLogicOnBoard1WithBoard2Listed();
     ASSERT_NE(logic, nullptr);
     Blogic& w = *logic;
+    Form1& f = form1();
 
     int blocksBeforeTheClick = 0;
     int blocks = 0;
@@ -303,16 +313,10 @@ TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
 // click then opens board2.KVL, and the list names the file that is open.
 TEST_F(BusyOperations, ABoardFileClickWaitingForAFailedDownloadOpensItsFile)
 {
-    QStringList records(1695);
-    records[1601] = "1";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
-    connectAndOpenJob("board1.KVL");
-    Form1& f = form1();
-    f.getpath();
-    f.jobfile()->setListIndex(0);
-    Blogic* logic = openLogicWithAProgram();
+    Blogic* logic = openLogicOnBoard1WithBoard2Listed();
     ASSERT_NE(logic, nullptr);
     Blogic& w = *logic;
+    Form1& f = form1();
 
     bool waited = false;
     int blocks = 0;
