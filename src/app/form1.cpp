@@ -67,32 +67,24 @@ struct Form1::Ui {
     QToolBar* Toolbar1 = nullptr;
 };
 
-namespace {
-
 // The moment of a press that waits for the line: the link, the job and the
 // board file it addresses.
-constexpr const char* kMomentLink = "link";
-constexpr const char* kMomentJob = "job";
-constexpr const char* kMomentBoardFile = "boardfile";
-
-} // namespace
-
 Form1::Form1() : Window(QString::fromLatin1(kName))
 {
     command::setMomentPart(
-        kMomentLink, [this] { return QString::number(form6().connection()) + QLatin1Char(' ') + QString::number(online); },
+        moment::kLink, [this] { return QString::number(form6().connection()) + QLatin1Char(' ') + QString::number(online); },
         QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew While It Waited For The Link"));
     command::setMomentPart(
-        kMomentJob, [this] { return jobstat ? openjob().jobpath : QString(); },
+        moment::kJob, [this] { return jobstat ? openjob().jobpath : QString(); },
         QStringLiteral("The Job Was Closed Or Another Job Was Opened While It Waited For The Link"));
     command::setMomentPart(
-        kMomentBoardFile, [this] { return boardFileOpen() ? boardFilePath_ : QString(); },
+        moment::kBoardFile, [this] { return boardFileOpen() ? boardFilePath_ : QString(); },
         QStringLiteral("Another Board File Was Opened While It Waited For The Link"));
 }
 
 Form1::~Form1()
 {
-    for (const char* key : {kMomentLink, kMomentJob, kMomentBoardFile})
+    for (const char* key : {moment::kLink, moment::kJob, moment::kBoardFile})
         command::setMomentPart(key, {}, {});
     delete ui_;
 }

@@ -24,6 +24,14 @@ namespace tvx {
 
 class FileListBox;
 
+// The parts of the moment of a press the main window installs
+// (command::setMomentPart), by the keys a press names what it needs with.
+namespace moment {
+inline constexpr const char* kLink = "link";
+inline constexpr const char* kJob = "job";
+inline constexpr const char* kBoardFile = "boardfile";
+} // namespace moment
+
 // The program's own version numbers.
 struct ProgramVersion {
     static constexpr int major = 2;

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -106,6 +107,20 @@ QStringList momentNow()
     return m;
 }
 
+// What has changed since the moment `at` among the parts named (every part
+// when none is named): the reason to tell, or an empty text.
+QString changedAmong(const QStringList& at, const std::vector<std::string>& needs)
+{
+    const std::vector<MomentPart>& parts = st().parts;
+    for (size_t i = 0; i < parts.size() && i < size_t(at.size()); ++i) {
+        if (!needs.empty() && std::find(needs.begin(), needs.end(), parts[i].key) == needs.end())
+            continue;
+        if (valueNow(parts[i]) != at[i])
+            return parts[i].changed;
+    }
+    return {};
+}
+
 // Why a waiting command may no longer run (empty: it may).
 QString goneWhy(const Waiting& w)
 {
@@ -116,7 +131,7 @@ QString goneWhy(const Waiting& w)
     QWidget* top = modalOnTop();
     if (top && top != w.top.data())
         return kWindowOver;
-    return changedSince(w.moment);
+    return changedAmong(w.moment, w.press.needs);
 }
 
 bool toldHere(const Waiting& w)
@@ -237,11 +252,7 @@ QStringList moment()
 
 QString changedSince(const QStringList& at)
 {
-    const std::vector<MomentPart>& parts = st().parts;
-    for (size_t i = 0; i < parts.size() && i < size_t(at.size()); ++i)
-        if (valueNow(parts[i]) != at[i])
-            return parts[i].changed;
-    return {};
+    return changedAmong(at, {});
 }
 
 namespace {

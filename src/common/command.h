@@ -19,9 +19,11 @@
 //
 // A command that waits keeps the moment of its press: the board it
 // addresses (the link, the job, the board file: each part installed by the
-// layer that knows it) and the window it came from. When any of these has
-// changed by the time it could run, it is not run and the user is told once
-// what was not carried out and why. A modal window opened meanwhile blocks
+// layer that knows it) and the window it came from. When the window, or a
+// part the press needs, has changed by the time it could run, it is not run
+// and the user is told once what was not carried out and why. A press needs
+// every part unless it names those it needs: opening a board file needs the
+// job but no link. A modal window opened meanwhile blocks
 // the window of the press, so the commands pressed under it are dropped:
 // one modal window at a time.
 
@@ -30,6 +32,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAbstractButton;
 class QObject;
@@ -92,7 +96,13 @@ struct Press {
     // press is not carried out (none: the main window's menus and keys). A
     // second press of it while the first waits is one command.
     QPointer<QWidget> from;
+    // The parts of the moment it needs as they were at the press, by key:
+    // a change of another part does not stop it (opening a board file needs
+    // no link). None named: every part; kNoPart alone: none.
+    std::vector<std::string> needs = {};
 };
+// The key of no part of the moment.
+inline constexpr const char* kNoPart = "-";
 
 // Runs the task now when it may (nothing waits below it, the line is free and
 // no command is waiting before it), else puts it at the end of the queue.

@@ -45,6 +45,27 @@ bool isPicked(const QListWidget* list, int row)
     return it && it->isSelected();
 }
 
+bool mayPick(const QListWidgetItem* it)
+{
+    return it && !it->isHidden() && (it->flags() & Qt::ItemIsEnabled) && (it->flags() & Qt::ItemIsSelectable);
+}
+
+// The entry a move goes to in a list with nothing picked, as in the lists
+// of the desktop: Down, Right, Page Down and Home enter it from the top, Up,
+// Left, Page Up and End from the bottom. -1 when no entry may be picked.
+int entryFromNothing(const QListWidget* list, int key)
+{
+    const bool fromBottom =
+        key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_PageUp || key == Qt::Key_End;
+    const int n = list->count();
+    for (int i = 0; i < n; ++i) {
+        const int row = fromBottom ? n - 1 - i : i;
+        if (mayPick(list->item(row)))
+            return row;
+    }
+    return -1;
+}
+
 // Hands the list its own key press and looks afterwards whether the key
 // picked another entry: only what the list does with the user's key counts,
 // never a row the program sets, before or after.
@@ -63,14 +84,22 @@ protected:
         auto* k = static_cast<QKeyEvent*>(event);
         if (!picksByKey(k))
             return false;
-        int before = list_->currentRow();
-        bool wasPicked = isPicked(list_, before);
-        // An entry that only holds the focus frame (the list puts it on the
-        // first entry when it takes the focus) is not picked: the first move
-        // picks from the top, as from a list with nothing picked.
-        if (before >= 0 && !wasPicked && isMoveKey(k->key()) && list_->selectionModel()) {
-            list_->selectionModel()->clearCurrentIndex();
-            before = -1;
+        const int before = list_->currentRow();
+        const bool wasPicked = isPicked(list_, before);
+        // With nothing picked (an entry that only holds the focus frame, as
+        // the list puts it on the first entry when it takes the focus, is
+        // not picked) the move picks where a desktop list goes, not where
+        // the list itself would.
+        if (!wasPicked && isMoveKey(k->key())) {
+            const int row = entryFromNothing(list_, k->key());
+            event->accept();
+            if (row < 0)
+                return true;
+            list_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            list_->scrollToItem(list_->item(row));
+            const std::function<void(int)> click = click_; // the pick may unload the list
+            click(row);
+            return true;
         }
         const QPointer<QListWidget> alive(list_);
         inside_ = true;

@@ -272,6 +272,22 @@ QString captionOf(const QString& item)
     return {};
 }
 
+// The parts of the moment of its press an item needs once it may run: one
+// that works on the job or its board file needs no link, one that chooses a
+// job, hangs up or shows no board needs none. Every other item opens a
+// window for the board or talks to it: every part.
+std::vector<std::string> needsOf(const QString& item)
+{
+    if (item == u"mnuhangup" || item == u"mnuopen" || item == u"mnunew" || item == u"mnuabout" ||
+        item == u"mnupassords")
+        return {command::kNoPart};
+    if (item == u"mnuclose" || item == u"mnuedit")
+        return {moment::kJob};
+    if (item == u"mnusav" || item == u"mnuprint")
+        return {moment::kJob, moment::kBoardFile};
+    return {};
+}
+
 } // namespace
 
 bool hotKey(const QKeyEvent* event)
@@ -304,7 +320,7 @@ void click(const QString& item)
         clickNow(item);
         return;
     }
-    command::run([item] { clickNow(item); }, {}, {captionOf(item), QStringLiteral("menu:") + item, {}});
+    command::run([item] { clickNow(item); }, {}, {captionOf(item), QStringLiteral("menu:") + item, {}, needsOf(item)});
 }
 
 } // namespace tvx::menus

@@ -29,6 +29,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <cmath>
+#include <cstdint>
 
 namespace tvx {
 
@@ -131,11 +133,18 @@ void hangupLinks()
 {
     Form6& f6 = form6();
     f6.newConnection();
+    // The link is no TCP link any more: a poll after the hang-up finds no
+    // link open and stops, as on a closed serial port, instead of sending
+    // into the socket the user closed and calling that a communications
+    // error.
+    f6.comm.internetflg = false;
     if (f6.tcpClient().state() != TcpClient::Closed)
         f6.tcpClient().close();
     if (f6.MSComm1().portOpen())
         f6.MSComm1().setPortOpen(false);
     f6.cdetect = 0;
+    // A reply awaited now will not come: the wait ends as failed.
+    f6.timeout = static_cast<std::int32_t>(std::lround(f6.tdelay));
 }
 void saveJob()
 {

@@ -26,7 +26,8 @@ void showConnection();
 void closeLinks(bool full);
 void closeBoardFile();
 // Closes the TCP client and the serial port, as Hangup does (nothing is sent
-// to the board), and clears the carrier-detect flag.
+// to the board), leaves no TCP link in use and clears the carrier-detect
+// flag.
 void hangupLinks();
 // Save Job: collects every loaded data-set window into the record array and
 // writes the board file.

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -67,6 +68,44 @@ void lowerFlagWhenSettled()
 void jobfileOpenAgain();
 void buttonClickNow(const QString& key);
 
+// The list names the board file that is open (nothing when none is): a
+// click on another entry was not carried out.
+void showOpenBoardFile()
+{
+    Form1& f = form1();
+    FileListBox* list = f.isLoaded() ? f.jobfile() : nullptr;
+    if (!list)
+        return;
+    const QString open = f.boardFileOpen() ? QFileInfo(f.boardFilePath()).fileName() : QString();
+    const QList<QListWidgetItem*> found = open.isEmpty() ? QList<QListWidgetItem*>() : list->findItems(open, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    } else {
+        list->setCurrentItem(found.first());
+    }
+}
+
+// What a button needs of the moment of its press: Open Job chooses a job
+// and needs none of it, Save writes the open board file of the job and needs
+// no link, Connect needs every part.
+std::vector<std::string> needsOf(const QString& key)
+{
+    if (key == u"openjob")
+        return {command::kNoPart};
+    if (key == u"savejob")
+        return {moment::kJob, moment::kBoardFile};
+    return {};
+}
+
+// A press that opens the list's entry once the line is free: it needs the
+// job it was pressed in, not the link (a board file opens without one).
+command::Press listPress(const char* same)
+{
+    return {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(), QString::fromLatin1(same), {},
+            {moment::kJob}};
+}
+
 void openSelected(const QString& lead, const QString& gap, jobstore::SwitchErrors errors)
 {
     Form1& f = form1();
@@ -103,8 +142,7 @@ void jobfile_Click()
     // A long operation (a firmware update, a logic download, a retrieval)
     // is never cut short by the list: the switch waits for its end.
     if (form6().held()) {
-        command::run([] { jobfile_Click(); }, {}, {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(),
-                                                   QStringLiteral("toolbar:jobfile"), {}});
+        command::run([] { jobfile_Click(); }, [] { showOpenBoardFile(); }, listPress("toolbar:jobfile"));
         return;
     }
     flushPasses();
@@ -117,20 +155,24 @@ void jobfile_Click()
 
 void jobfile_DblClick()
 {
-    command::run([] { jobfileOpenAgain(); }, {},
-                 {QStringLiteral("Board File ") + form1().jobfile()->selectedFileName(), QStringLiteral("toolbar:jobfileagain"), {}});
+    command::run([] { jobfileOpenAgain(); }, [] { showOpenBoardFile(); }, listPress("toolbar:jobfileagain"));
 }
 
 void buttonClick(const char* k)
 {
     // Every button opens a window or changes the board file: once the line
-    // is free.
+    // is free. Pressed again while it waits, an opener or Save is one
+    // command; each press of Previous or Next is one step, within the job
+    // it was pressed in.
     const QString key = QString::fromLatin1(k);
     QString what;
     for (const Button& b : kButtons)
         if (key == QLatin1String(b.key))
             what = QString::fromLatin1(*b.caption ? b.caption : b.tip);
-    command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key, {}});
+    if (key == u"prevfile" || key == u"nextfile")
+        command::run([key] { buttonClickNow(key); }, {}, {what, {}, {}, {moment::kJob}});
+    else
+        command::run([key] { buttonClickNow(key); }, {}, {what, QStringLiteral("toolbar:") + key, {}, needsOf(key)});
 }
 
 namespace {

@@ -22,12 +22,14 @@ protected:
         Dialogs::clear();
         command::setLineInUse([this] { return lineInUse; });
         command::setMomentPart("test:board", [this] { return board; }, "The Board Changed");
+        command::setMomentPart("test:link", [this] { return link; }, "The Link Changed");
     }
     void TearDown() override
     {
         lineInUse = false;
         test::settle(5);
         command::setMomentPart("test:board", {}, {});
+        command::setMomentPart("test:link", {}, {});
         command::setLineInUse({});
         Dialogs::clear();
     }
@@ -41,6 +43,7 @@ protected:
 
     bool lineInUse = true;
     QString board = "board1.KVL";
+    QString link = "connection 1";
 };
 
 TEST_F(CommandQueue, AWaitingCommandRunsOnlyForTheMomentOfItsPress)
@@ -110,6 +113,43 @@ TEST_F(CommandQueue, AWindowClosedOrCoveredDropsWhatWasPressedInIt)
     lineFree();
     EXPECT_EQ(sends, 1);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// A press that names the parts of the moment it needs is dropped only when
+// one of those has changed; a press that names none needs every part, one
+// that names kNoPart none.
+TEST_F(CommandQueue, APressIsDroppedOnlyForWhatItNeeds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> needs;
+        bool boardChanges, linkChanges;
+        QString why; // empty: it runs
+    };
+    const Case cases[] = {
+        {"needs the board, the link changed", {"test:board"}, false, true, {}},
+        {"needs the board, the board changed", {"test:board"}, true, true, "The Board Changed"},
+        {"needs every part, the link changed", {}, false, true, "The Link Changed"},
+        {"needs none, the board and the link changed", {command::kNoPart}, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lineInUse = true;
+        board = "board1.KVL";
+        link = "connection 1";
+        bool ran = false;
+        command::run([&] { ran = true; }, {}, {"Board File board2.KVL", {}, {}, c.needs});
+        if (c.boardChanges)
+            board = "board3.KVL";
+        if (c.linkChanges)
+            link = "connection 2";
+        lineFree();
+        EXPECT_EQ(ran, c.why.isEmpty());
+        EXPECT_EQ(Dialogs::shownTexts(), c.why.isEmpty() ? QStringList{}
+                                                         : QStringList{command::notCarriedOutText(
+                                                               "Board File board2.KVL", c.why)});
+        Dialogs::clear();
+    }
 }
 
 // Commands dropped at one turn for different reasons: one box, a line each.

@@ -55,6 +55,11 @@ TEST_F(ListClickTest, KeysThatPickAnEntryRunTheClickOnce)
         std::vector<int> clicks;
     } cases[] = {
         {"Down from nothing picks the first", -1, Qt::Key_Down, {0}},
+        {"Page Down from nothing picks the first", -1, Qt::Key_PageDown, {0}},
+        {"Home from nothing picks the first", -1, Qt::Key_Home, {0}},
+        {"End from nothing picks the last", -1, Qt::Key_End, {3}},
+        {"Up from nothing picks the last", -1, Qt::Key_Up, {3}},
+        {"Page Up from nothing picks the last", -1, Qt::Key_PageUp, {3}},
         {"Down", 1, Qt::Key_Down, {2}},
         {"Up", 2, Qt::Key_Up, {1}},
         {"Home", 2, Qt::Key_Home, {0}},
@@ -83,18 +88,23 @@ TEST_F(ListClickTest, KeysThatPickAnEntryRunTheClickOnce)
 }
 
 // The list puts its focus frame on the first entry when it takes the focus,
-// without picking it: Space picks that entry, and so does the first move.
+// without picking it: Space picks that entry, and the first move goes as
+// from a list with nothing picked.
 TEST_F(ListClickTest, AnEntryWithTheFocusFrameOnlyIsPickedByTheFirstKey)
 {
-    for (const int k : {int(Qt::Key_Space), int(Qt::Key_Down)}) {
-        SCOPED_TRACE(k);
+    struct Case {
+        int key;
+        int picks;
+    } cases[] = {{Qt::Key_Space, 0}, {Qt::Key_Down, 0}, {Qt::Key_End, 3}, {Qt::Key_Up, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
         list->clearSelection();
         list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
         ASSERT_FALSE(list->item(0)->isSelected());
         clicks.clear();
-        QTest::keyClick(list, Qt::Key(k));
-        EXPECT_EQ(clicks, std::vector<int>{0});
-        EXPECT_TRUE(list->item(0)->isSelected());
+        QTest::keyClick(list, Qt::Key(c.key));
+        EXPECT_EQ(clicks, std::vector<int>{c.picks});
+        EXPECT_TRUE(list->item(c.picks)->isSelected());
     }
 }
 

@@ -3,6 +3,7 @@
 // running goes on undisturbed meanwhile.
 
 #include "app/openjob.h"
+#include "common/command.h"
 #include "boardsim/commands_history.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
@@ -43,6 +44,22 @@ protected:
         board->clearLog();
         Dialogs::queueFile(prog.fileName());
         return &w;
+    }
+    // The same on board1.KVL, picked in the main window's list, with
+    // board2.KVL listed under it.
+    Blogic* openLogicOnBoard1WithBoard2Listed()
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        if (!record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr))
+            return nullptr;
+        connectAndOpenJob("board1.KVL");
+        if (HasFatalFailure())
+            return nullptr;
+        Form1& f = form1();
+        f.getpath();
+        f.jobfile()->setListIndex(0);
+        return openLogicWithAProgram();
     }
     // Every frame the board received, in order, with its time.
     QList<boardsim::LogEntry> framesTheBoardGot() const
@@ -260,16 +277,10 @@ TEST_F(BusyOperations, MenuWindowChosenDuringACompileOpensAfterIt)
 // opens.
 TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
 {
-    QStringList records(1695);
-    records[1601] = "1";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
-    connectAndOpenJob("board1.KVL");
-    Form1& f = form1();
-    f.getpath();
-    f.jobfile()->setListIndex(0);
-    Blogic* logic = openLogicWithAProgram();
+    Blogic* logic = openLogicOnBoard1WithBoard2Listed();
     ASSERT_NE(logic, nullptr);
     Blogic& w = *logic;
+    Form1& f = form1();
 
     int blocksBeforeTheClick = 0;
     int blocks = 0;
@@ -294,6 +305,42 @@ TEST_F(BusyOperations, ABoardFileClickDuringACompileWaitsForItsEnd)
     }
     EXPECT_EQ(f.panel(4), "board2.KVL");
     EXPECT_EQ(form6().flush, 0);
+    w.control<QPushButton>("exitall")->click();
+}
+
+// A click on board2.KVL waits for a compile into board 1; the board is then
+// lost and the download fails. Opening a board file needs no link: the
+// click then opens board2.KVL, and the list names the file that is open.
+TEST_F(BusyOperations, ABoardFileClickWaitingForAFailedDownloadOpensItsFile)
+{
+    Blogic* logic = openLogicOnBoard1WithBoard2Listed();
+    ASSERT_NE(logic, nullptr);
+    Blogic& w = *logic;
+    Form1& f = form1();
+
+    bool waited = false;
+    int blocks = 0;
+    onFrame = [&](const QByteArray& fr) {
+        if (commandOf(fr) == 60 && ++blocks == 3)
+            QTimer::singleShot(0, [&] {
+                f.jobfile()->setListIndex(1);
+                toolbar::jobfile_Click();
+                waited = command::waiting();
+                server.reset(); // the board is lost
+            });
+    };
+    w.control<QPushButton>("compile")->click();
+    ASSERT_TRUE(settle(60));
+
+    EXPECT_TRUE(waited);
+    const QStringList texts = Dialogs::shownTexts();
+    EXPECT_TRUE(texts.contains("Download Failed Please Try Again")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join('|').contains("Was Not Carried Out")) << texts.join('|').toStdString();
+    EXPECT_EQ(f.panel(4), "board2.KVL");
+    EXPECT_TRUE(f.boardFilePath().endsWith("/board2.KVL"));
+    EXPECT_EQ(f.jobfile()->selectedFileName(), "board2.KVL");
+    for (const boardsim::LogEntry& e : framesTheBoardGot())
+        EXPECT_EQ(static_cast<std::uint8_t>(e.bytes[1]), 1);
     w.control<QPushButton>("exitall")->click();
 }
 

@@ -1,6 +1,8 @@
 #include "app/access.h"
 #include "app/form1.h"
+#include "common/command.h"
 #include "common/filelistbox.h"
+#include "link/form6.h"
 #include "shell/menus.h"
 #include "support/testsupport.h"
 
@@ -192,4 +194,39 @@ TEST_F(MenuTest, HotKeysFollowTheSameRules)
     state(1, 1, 0, 0);
     QTest::keyClick(static_cast<QWidget*>(form1().jobfile()), Qt::Key_T, Qt::AltModifier);
     EXPECT_EQ(opened, QStringList{"timeoverride"});
+}
+
+// Items chosen while a long operation holds the line, and the link is then
+// connected anew: an item that needs no link (About, Open Job, Hangup)
+// runs once the line is free; one that opens a window for the board is
+// dropped and said so.
+TEST_F(MenuTest, AWaitingItemIsDroppedOnlyForWhatItNeeds)
+{
+    struct Case {
+        const char* item;
+        QStringList opened;
+        QStringList told;
+    };
+    const QString linkAnew = "The Link Was Hung Up, Lost Or Connected Anew While It Waited For The Link";
+    const Case cases[] = {
+        {"mnuabout", {"frmAbout"}, {}},
+        {"mnuopen", {"openjob"}, {}},
+        {"mnuhangup", {}, {}},
+        {"mnutemp", {}, {command::notCarriedOutText("Setpoint Setup", linkAnew)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        state(1, 1, 0, 0);
+        {
+            Form6::Hold operation(form6());
+            trigger(c.item);
+            form6().newConnection();
+        }
+        ASSERT_TRUE(tvx::test::settle(500));
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(Dialogs::shownTexts(), c.told);
+        if (QString(c.item) == "mnuhangup") {
+            EXPECT_EQ(form1().online, 0);
+        }
+    }
 }

@@ -197,4 +197,45 @@ TEST_F(PressMoment, AKeyPressedAgainWhileItWaitsIsOneCommand)
     closeBoardStatus();
 }
 
+// Communications > Hangup while Board Status polls: the ticks after it (and
+// the one it cut) stop without a box, for the user closed the link. A link
+// the board closed is still a communications error.
+TEST_F(PressMoment, HangupWhileBoardStatusPollsShowsNoErrorBox)
+{
+    struct Case {
+        const char* name;
+        bool duringARead;
+        bool boardCloses; // else the user hangs up
+    };
+    const Case cases[] = {
+        {"Hangup between two ticks", false, false},
+        {"Hangup while a read waits", true, false},
+        // Last: the board is gone after it.
+        {"the board closes the link", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openBoardStatusOnBoard1();
+        ASSERT_FALSE(HasFatalFailure());
+        const auto act = [this, &c] {
+            if (c.boardCloses)
+                server.reset();
+            else
+                menuItem("mnuhangup")->trigger();
+        };
+        if (c.duringARead)
+            duringALateRead(act);
+        else
+            act();
+        pumpUntil(8, [] { return false; });
+        ASSERT_TRUE(settle(60));
+        const QString told = Dialogs::shownTexts().join('|');
+        EXPECT_EQ(told.contains("Communications Error"), c.boardCloses) << told.toStdString();
+        EXPECT_EQ(form1().online, 0);
+        closeBoardStatus();
+        form6().tcpClient().close();
+        Dialogs::clear();
+    }
+}
+
 } // namespace

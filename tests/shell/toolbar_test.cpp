@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/openjob.h"
+#include "common/command.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "link/form6.h"
@@ -127,6 +128,77 @@ TEST_F(ToolbarTest, ClickLeavesTheLinkUsable)
     EXPECT_EQ(form6().flush, 1);
     tvx::test::pumpEvents(50);
     EXPECT_EQ(form6().flush, 0);
+}
+
+// Next pressed twice while a long operation holds the line: each press is
+// one move, so two files on once the line is free.
+TEST_F(ToolbarTest, TwoNextPressesInOneWaitMoveTwoFiles)
+{
+    Form1& f = form1();
+    f.getpath();
+    f.jobfile()->setListIndex(0);
+    toolbar::jobfile_Click();
+    f.filecnt = 0;
+    {
+        Form6::Hold operation(form6());
+        toolbar::buttonClick("nextfile");
+        toolbar::buttonClick("nextfile");
+        EXPECT_EQ(f.filecnt, 0);
+    }
+    ASSERT_TRUE(tvx::test::settle(500));
+    EXPECT_EQ(f.filecnt, 2);
+    EXPECT_EQ(f.panel(4), "board3.KVL");
+    EXPECT_EQ(f.dbdata[0], "3");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+}
+
+// A click or double click on board2.KVL waits for a long operation. A new
+// connection meanwhile does not stop it (opening a board file needs no
+// link). A window opened over the list does, and then the list shows the
+// file that is open again, not the one clicked.
+TEST_F(ToolbarTest, AWaitingClickOpensItsFileOrTheListShowsTheOpenOne)
+{
+    struct Case {
+        const char* name;
+        void (*press)();
+        bool windowOver; // else the link is connected anew
+    };
+    const Case cases[] = {
+        {"a click, the link anew", [] { toolbar::jobfile_Click(); }, false},
+        {"a double click, the link anew", [] { toolbar::jobfile_DblClick(); }, false},
+        {"a click, a window over it", [] { toolbar::jobfile_Click(); }, true},
+        {"a double click, a window over it", [] { toolbar::jobfile_DblClick(); }, true},
+    };
+    Form1& f = form1();
+    f.mainWindow()->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.getpath();
+        f.jobfile()->setListIndex(0);
+        toolbar::jobfile_Click();
+        ASSERT_EQ(f.panel(4), "board1.KVL");
+        QWidget over;
+        {
+            Form6::Hold operation(form6());
+            f.jobfile()->setListIndex(1);
+            c.press();
+            if (c.windowOver) {
+                over.setWindowModality(Qt::ApplicationModal);
+                over.show();
+            } else {
+                form6().newConnection();
+            }
+        }
+        ASSERT_TRUE(tvx::test::settle(500));
+        const QString open = c.windowOver ? "board1.KVL" : "board2.KVL";
+        EXPECT_EQ(f.panel(4), open);
+        EXPECT_EQ(f.dbdata[0], c.windowOver ? "1" : "2");
+        EXPECT_EQ(f.jobfile()->selectedFileName(), open);
+        EXPECT_EQ(Dialogs::shownTexts(),
+                  c.windowOver ? QStringList{command::notCarriedOutText("Board File board2.KVL", command::kWindowOver)}
+                               : QStringList{});
+        Dialogs::clear();
+    }
 }
 
 TEST_F(ToolbarTest, ConnectOfflineShowsTheMessageOnly)
