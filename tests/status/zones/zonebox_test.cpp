@@ -520,6 +520,28 @@ TEST_F(ZoneBoxPages, DetectionOfAZoneBoxBehindASilentMainBoardAddress)
     EXPECT_EQ(live.shown["boardtype"].text, "QOR-100");
 }
 
+// A read the box leaves unanswered costs the reply waits of its tries: no
+// cycle waits for a late reply of it after them.
+TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsOnlyItsTries)
+{
+    setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
+    board->commands().remove(135);
+    zb.tab = 0;
+    double extra = 0;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        board->clearLog();
+        const double start = programSeconds();
+        zb.vavpoll();
+        const double took = programSeconds() - start;
+        ASSERT_EQ(framesOf(135).size(), 3);
+        EXPECT_EQ(framesOf(130).size(), 1);
+        EXPECT_GE(took, 3 * 2.0); // three tries; every other read is answered at once
+        extra += took - 3 * 2.0;
+    }
+    EXPECT_LT(extra, 2.0 + 1.0); // at most one more reply wait in all, and the cycles' pauses
+}
+
 // ---------------------------------------------------------------------------
 // Damaged replies
 
