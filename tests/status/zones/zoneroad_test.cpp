@@ -86,6 +86,7 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
     Form1& f = form1();
     f.btype = 0;
     board->clearLog();
+    setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
 
     QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
     ASSERT_NE(item, nullptr);
@@ -108,6 +109,14 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
     ASSERT_LT(versionRead + 1, log.size());
     ASSERT_TRUE(log[versionRead + 1].fromBoard);
     EXPECT_EQ(framesWithCommand(*board, 7).size(), 2);
+    // No wait for a late reply between the three reads.
+    double before = log[firstRead].at;
+    for (qsizetype i = firstRead + 1; i <= versionRead; ++i) {
+        if (log[i].fromBoard)
+            continue;
+        EXPECT_LT(log[i].at - before, 1.5 * 4.0) << i;
+        before = log[i].at;
+    }
     const double took = log[versionRead + 1].at - log[firstRead].at;
     EXPECT_GE(took, 2 * 4.0);
     EXPECT_LE(took, 2 * 4.0 + 2.0);
