@@ -3,11 +3,21 @@
 //  2. mean time of an exchange over loopback TCP next to the round trip of
 //     a bare socket echo of the same bytes;
 //  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
-//     exchanges divided by the pure wire time of their bytes.
+//     exchanges divided by the pure wire time of their bytes;
+//  4. over loopback TCP, the time of a zone box's status cycle whose box
+//     leaves one read unanswered, and of a connection to a board that never
+//     answers, each divided by the reply waits (and pauses) it asks for:
+//     aim at most 1.05, after the first cycle. Their waits run at a tenth.
 
 #include "benchsupport.h"
+#include "../tools/boardsim/commands_zoneflash.h"
 #include "common/wait.h"
+#include "connection/comm.h"
+#include "link/frameheader.h"
 #include "link/tcpclient.h"
+#include "status/zones/zonebox.h"
+
+#include <QLineEdit>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -140,6 +150,77 @@ void emulatedLine(boardsim::Board& board)
     board.setBaud(0);
 }
 
+void connectTcp(quint16 port)
+{
+    Form6& f = form6();
+    f.newConnection();
+    f.comm.internetflg = true;
+    f.tcpClient().setRemoteHost(QStringLiteral("127.0.0.1"));
+    f.tcpClient().setRemotePort(port);
+    f.tcpClient().connectToRemote();
+    waitFor(5, [&] { return f.tcpClient().state() == TcpClient::Connected; });
+}
+
+// A VAV box's status cycles; the box does not answer read 135, which the
+// cycle tries three times.
+void unansweredRead()
+{
+    constexpr double kWait = 4.0;  // the TCP reply wait
+    constexpr double kPause = 0.1; // before the setback read
+    boardsim::Board board(1, 18);
+    boardsim::addZoneFlashCommands(board);
+    board.commands().remove(135);
+    boardsim::TcpServer server(board);
+    server.listen();
+    setTimeScale(0.1);
+    connectTcp(server.port());
+    timedate().address = 1;
+    zones::FormZoneLink link;
+    zones::ZoneBox box(link);
+    box.address = [] { return int(frameHeader().address); };
+    box.firmware = [] { return 2106.0; };
+    box.btype = [] { return 2; };
+    box.tab = 0;
+    const double asked = 3 * kWait + kPause;
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        const double start = programSeconds();
+        box.vavpoll();
+        const double took = programSeconds() - start;
+        std::printf("zone-box cycle %d, read 135 unanswered: %.2f s for %.2f s of reply waits and pauses, "
+                    "ratio %.3f%s\n",
+                    cycle, took, asked, took / asked, cycle == 1 ? " (the first)" : " (aim: at most 1.05)");
+    }
+    setTimeScale(1);
+    resetLink();
+}
+
+// Internet Connect to a board that never answers: seven tries of the
+// handshake.
+void silentConnection()
+{
+    constexpr double kWait = 4.0;
+    boardsim::Board board(1, 18);
+    board.inject({boardsim::Fault::Silence, -1, 0, -1});
+    boardsim::TcpServer server(board);
+    server.listen();
+    setTimeScale(0.1);
+    form6().newConnection();
+    Comm& c = comm();
+    c.load();
+    c.ipaddress()->setText(QStringLiteral("127.0.0.1"));
+    c.portbox()->setText(QString::number(server.port()));
+    c.internet_Click();
+    const double end = programSeconds();
+    const int tries = static_cast<int>(board.requests().size());
+    const double took = board.log().isEmpty() ? 0 : end - board.log().front().at;
+    std::printf("connection to a silent board: %d tries in %.2f s from the first request for %.2f s of reply "
+                "waits, ratio %.3f (aim: at most 1.05)\n",
+                tries, took, tries * kWait, tries ? took / (tries * kWait) : 0.0);
+    c.unload();
+    setTimeScale(1);
+    resetLink();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,5 +231,7 @@ int main(int argc, char** argv)
     cpuWhileWaiting(board);
     tcpAgainstEcho(board);
     emulatedLine(board);
+    unansweredRead();
+    silentConnection();
     return 0;
 }

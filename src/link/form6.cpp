@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tvx {
@@ -46,6 +47,28 @@ const QString kOffLine = QStringLiteral("OFF LINE");
 bool isHistoryBlockCommand(int cmd)
 {
     return (cmd >= 53 && cmd <= 56) || cmd == 96;
+}
+
+// The request in a request array, start byte to its last data byte (empty
+// when the array does not hold it).
+QByteArray requestBytes(const TransferArray& txd)
+{
+    if (txd.size() <= 4)
+        return {};
+    const int last = 4 + (txd[4] & 0xFF);
+    if (last >= static_cast<int>(txd.size()))
+        return {};
+    QByteArray b;
+    b.reserve(last);
+    for (int i = 1; i <= last; ++i)
+        b.append(char(txd[i] & 0xFF));
+    return b;
+}
+
+// Address and command of a request, as one number.
+int requestKey(const QByteArray& request)
+{
+    return static_cast<std::uint8_t>(request[1]) * 256 + static_cast<std::uint8_t>(request[2]);
 }
 } // namespace
 
@@ -401,10 +424,23 @@ void Form6::sendit(TransferArray& txd)
     }
     Running running(*this);
     runFault_ = false;
-    if (!letLateReplyBy()) {
+    request_.clear();
+    if (!letLateReplyBy(requestBytes(txd))) {
         skipped(nullptr);
         return;
     }
+    // A retry that does not go out leaves the late reply it stood for due.
+    struct Unsent {
+        Form6& f;
+        bool sent = false;
+        ~Unsent()
+        {
+            if (!sent && f.retried_) {
+                f.late_ = *f.retried_;
+                f.retried_.reset();
+            }
+        }
+    } unsent{*this};
     if (comm.internetflg)
         active().clearInput();
     if (zonedata == 0)
@@ -456,6 +492,10 @@ void Form6::sendit(TransferArray& txd)
     frame.reserve(n);
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
+    request_ = frame.left(n - 2);
+    if (retried_)
+        retriedAt_ = programSeconds();
+    unsent.sent = true;
     putOnLine(frame);
 }
 
@@ -485,7 +525,8 @@ void Form6::sendRaw(const QByteArray& bytes)
     }
     Running running(*this);
     runFault_ = false;
-    if (!letLateReplyBy()) {
+    request_.clear();
+    if (!letLateReplyBy({})) {
         skipped(nullptr);
         return;
     }
@@ -594,6 +635,7 @@ void Form6::receiveReply(TransferArray& rxd)
     const std::int32_t failed = static_cast<std::int32_t>(std::lround(tdelay));
 
     const double start = programSeconds();
+    bool waitedOut = false;
     bool straightToTest = false;
     waitFor(tdelay, [&] {
         afterEvents(0);
@@ -621,6 +663,7 @@ void Form6::receiveReply(TransferArray& rxd)
             straightToTest = true;
             return true;
         }
+        waitedOut = programSeconds() - start >= tdelay;
         return false;
     });
     if (runFault_)
@@ -685,17 +728,65 @@ void Form6::receiveReply(TransferArray& rxd)
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
-    // The reply did not come in full: the rest of it may still be on its way
-    // (unless the board has been silent since a wait for a late reply: a
-    // board that does not answer does not make every request wait twice).
-    if (got > 0)
-        silent_ = false;
-    if (timeout >= tdelay && got < r && !runFault_ && !(silent_ && got == 0))
-        late_ = {r - got, programSeconds() + tdelay, active().count(), &active(), connection()};
+    afterReplyWait(start, waitedOut, got, r);
 }
 
-bool Form6::letLateReplyBy()
+void Form6::afterReplyWait(double start, bool waitedOut, int got, int r)
 {
+    if (runFault_)
+        return;
+    const double now = programSeconds();
+    const bool keyed = request_.size() > 2;
+    if (got > 0) {
+        silent_ = false;
+        if (keyed)
+            unanswered_.erase(requestKey(request_));
+    }
+    const LateReply here{0, now + tdelay, active().count(), &active(), connection(), request_, r, got == 0};
+    std::optional<LateReply> first;
+    std::swap(first, retried_);
+    if (first && first->connection == connection()) {
+        // A retry: its reply wait was the late-reply wait of the request it
+        // repeats, and whichever of the two replies it took, the other may
+        // still come until the retry's own could no longer come.
+        if (got == 0 && waitedOut && now >= first->until) {
+            // Neither came: the request is left unanswered.
+            silent_ = true;
+            if (keyed)
+                unanswered_.insert(requestKey(request_));
+            return;
+        }
+        late_ = here;
+        late_.until = std::max(first->until, start + 2 * tdelay);
+        late_.none = false;
+        if (got == r && now <= first->until)
+            late_.left = r;
+        else if (got < r)
+            late_.left = got == 0 && now > first->until ? r : 2 * r - got;
+        return;
+    }
+    // The reply did not come in full: the rest of it may still be on its way
+    // (unless nothing came of it and the board has been silent since a wait
+    // for a late reply, or this request is known to be left unanswered: a
+    // request that is not answered does not make every request wait twice).
+    const bool unanswered = got == 0 && (silent_ || (keyed && unanswered_.count(requestKey(request_)) != 0));
+    if (timeout >= tdelay && got < r && !unanswered) {
+        late_ = here;
+        late_.left = r - got;
+    }
+}
+
+bool Form6::letLateReplyBy(const QByteArray& request)
+{
+    if (retried_) {
+        // A retry went out but its reply was never waited for: both replies
+        // may still come.
+        late_ = *retried_;
+        late_.left = 2 * late_.length;
+        late_.until = std::max(late_.until, retriedAt_ + 2 * tdelay);
+        late_.none = false;
+        retried_.reset();
+    }
     if (late_.left <= 0 || hostWorksOffline())
         return true;
     // A new connection, another carrier or a closed line: it will not come
@@ -703,6 +794,15 @@ bool Form6::letLateReplyBy()
     const auto gone = [this] {
         return connection() != late_.connection || &active() != late_.carrier || !active().isOpen();
     };
+    // The same request again, while nothing of the reply to the first has
+    // come: a late reply to the first answers this one too.
+    if (!gone() && late_.none && !request.isEmpty() && request == late_.request &&
+        frameHeader().reccount == late_.length && active().count() == late_.base &&
+        programSeconds() < late_.until) {
+        retried_ = late_;
+        late_ = {};
+        return true;
+    }
     if (!gone() && programSeconds() < late_.until) {
         const std::int32_t before = timeout;
         bool broken = false;
@@ -721,9 +821,12 @@ bool Form6::letLateReplyBy()
             return false;
     }
     // Nothing at all came, neither in the reply wait nor after it: the board
-    // is silent, not late.
-    if (!gone() && active().count() == late_.base)
+    // is silent, not late, and leaves this request unanswered.
+    if (!gone() && active().count() == late_.base && late_.none) {
         silent_ = true;
+        if (late_.request.size() > 2)
+            unanswered_.insert(requestKey(late_.request));
+    }
     // Come in full or no longer due: what came is dropped with the input
     // before the request goes out.
     late_ = {};
@@ -958,6 +1061,7 @@ void Form6::newConnection()
 {
     ++connection_;
     silent_ = false;
+    unanswered_.clear();
     // What windows kept for the board over the old connection ends with it.
     command::momentChanged();
 }

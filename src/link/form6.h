@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace tvx {
@@ -293,16 +295,34 @@ private:
         int base = 0;     // the carrier's count when its exchange ended
         const Carrier* carrier = nullptr;
         std::uint64_t connection = 0;
+        QByteArray request; // the request it answers (empty: raw bytes)
+        int length = 0;     // that request's reply length
+        bool none = false;  // not a byte of it came in its reply wait
     };
     LateReply late_;
+    // A retry of the same request went out in place of the wait for this
+    // late reply: the late reply answers the retry too, and the retry's reply
+    // wait is its wait.
+    std::optional<LateReply> retried_;
+    double retriedAt_ = 0;
+    // The request on the line (empty: raw bytes or none).
+    QByteArray request_;
     // The board let a reply wait and the wait for its late reply go by
     // without a byte: until it sends one, a request that gets no byte leaves
     // no late reply to wait for.
     bool silent_ = false;
+    // Address and command (address x 256 + command) of the requests that got
+    // nothing in a reply wait and in the wait for the late reply after it:
+    // until one of them answers, it leaves no late reply to wait for.
+    std::set<int> unanswered_;
     // Before a request: lets a late reply go by (see LateReply), keeping
-    // events going. False when the wait was broken off (the abort flag, the
-    // program ending, a polling pass giving way): then nothing may go out.
-    bool letLateReplyBy();
+    // events going, unless the request is a retry of the one it is due to.
+    // False when the wait was broken off (the abort flag, the program
+    // ending, a polling pass giving way): then nothing may go out.
+    bool letLateReplyBy(const QByteArray& request);
+    // After a reply wait that started at `start` and got `got` bytes of `r`:
+    // what may still come (see LateReply), and what is known unanswered.
+    void afterReplyWait(double start, bool waitedOut, int got, int r);
     void runWaitingTask();
     struct WaitingTask {
         std::function<void()> run;

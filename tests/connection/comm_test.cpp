@@ -211,6 +211,23 @@ TEST_F(InternetConnect, RawTcpConnectsAndShakesHands)
     EXPECT_EQ(form6().tcpClient().state(), TcpClient::Closed);
 }
 
+// The seven tries of the handshake with a board that never answers cost
+// their seven reply waits, no wait for a late reply between them.
+TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
+{
+    setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
+    boardsim::TcpServer server(*board);
+    ASSERT_TRUE(server.listen());
+    address(server.port());
+    board->inject({boardsim::Fault::Silence, -1, 0, -1});
+    window().internet_Click();
+    ASSERT_EQ(board->requests().size(), 7);
+    EXPECT_EQ(form1().online, 0);
+    const double took = programSeconds() - board->log().front().at;
+    EXPECT_GE(took, 7 * 4.0);
+    EXPECT_LT(took, 7 * 4.0 + 2.0);
+}
+
 TEST_F(InternetConnect, RefusedConnectionEndsWithNoConnection)
 {
     QTcpServer probe;

@@ -485,7 +485,7 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
         if (c.during)
             QTimer::singleShot(realMs(0.5), &form6(), c.during);
         const double start = programSeconds();
-        exchange(7, {}, 14);
+        exchange(57, bytesOf({0x01, 0x2C, 2}), 8); // another request: no retry of the clock read
         const double took = programSeconds() - start;
         EXPECT_EQ(board->requests().size(), c.sent ? 1 : 0);
         EXPECT_EQ(failed(), !c.sent);
@@ -509,23 +509,107 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
 TEST_F(Exchange, ASilentBoardMakesOnlyTheFirstRequestWaitTwice)
 {
     setTimeScale(0.1);
-    const auto silentExchange = [this] {
+    // Three different requests, so that none is a retry of the one before.
+    const auto silentExchange = [this](int cmd, const QByteArray& data, int reply) {
         board->inject({boardsim::Fault::Silence});
         const double start = programSeconds();
-        exchange(7, {}, 14);
+        exchange(cmd, data, reply);
         EXPECT_TRUE(failed());
         return programSeconds() - start;
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first silence" : "silent again after a reply");
-        EXPECT_LT(silentExchange(), 3.0);  // its own reply wait
-        EXPECT_GE(silentExchange(), 3.9);  // the late reply's wait, then its own
-        const double third = silentExchange(); // the board is silent: its own only
+        EXPECT_LT(silentExchange(7, {}, 14), 3.0);  // its own reply wait
+        EXPECT_GE(silentExchange(57, bytesOf({0x01, 0x2C, 2}), 8), 3.9);  // the late reply's wait, then its own
+        const double third = silentExchange(57, bytesOf({0x01, 0x2E, 2}), 8); // the board is silent: its own only
         EXPECT_GE(third, 1.9);
         EXPECT_LT(third, 3.0);
         exchange(7, {}, 14);
         EXPECT_FALSE(failed());
     }
+}
+
+// A retry of a request whose reply did not come waits for no late reply: a
+// late reply to the first is an answer to the retry as well. Whichever reply
+// the retry takes, the one still on its way is not taken by the request after
+// it.
+TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
+{
+    setTimeScale(0.1);
+    board->addAddress(2);
+    board->writeMemory(0x012C, bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+    struct Case {
+        const char* what;
+        bool late; // else the first is never answered
+        const char* order; // requests and replies on the line
+    } cases[] = {
+        {"the first never answered", false, "<7<7><57>"},
+        {"the board answers half a second after the wait", true, "<7<7>><57>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        timedate().address = 1;
+        exchange(7, {}, 14);
+        ASSERT_FALSE(failed());
+        board->clearLog();
+        if (c.late)
+            board->setReplyDelay(2.5);
+        else
+            board->inject({boardsim::Fault::Silence});
+        exchange(7, {}, 14);
+        ASSERT_TRUE(failed());
+        const double firstEnded = programSeconds();
+        exchange(7, {}, 14);
+        board->setReplyDelay(0);
+        EXPECT_FALSE(failed());
+        ASSERT_EQ(board->requests().size(), 2);
+        EXPECT_LT(board->log().at(1).at - firstEnded, 1.0); // the retry went out at once
+        EXPECT_EQ(rxd[3], 7);
+
+        timedate().address = 2;
+        exchange(57, bytesOf({0x01, 0x2C, 8}), 14);
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(rxd[2], 2);
+        EXPECT_EQ(rxd[3], 57);
+        EXPECT_EQ(replyBytes(12).mid(4), bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+        EXPECT_EQ(lineOrder(*board), c.order);
+    }
+}
+
+// A request that got nothing in its reply wait nor in the wait for its late
+// reply (here its retry's wait) is known to be left unanswered: from then on
+// no request waits for its late reply, however often it is asked again
+// between others, until it answers once; then it is waited for again.
+TEST_F(Exchange, ARequestLeftUnansweredIsNotWaitedForAgain)
+{
+    setTimeScale(0.1);
+    ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
+    const auto timed = [this](int cmd, const QByteArray& data, int reply) {
+        const double start = programSeconds();
+        exchange(cmd, data, reply);
+        return programSeconds() - start;
+    };
+    EXPECT_LT(timed(131, {}, 10), 3.0);
+    EXPECT_LT(timed(131, {}, 10), 3.0); // the retry: its wait is the first one's late-reply wait
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_LT(timed(7, {}, 14), 1.0); // no late reply is waited for
+        EXPECT_FALSE(failed());
+        EXPECT_LT(timed(131, {}, 10), 3.0);
+        EXPECT_TRUE(failed());
+        EXPECT_LT(timed(57, bytesOf({0x01, 0x2C, 2}), 8), 1.0);
+        EXPECT_FALSE(failed());
+    }
+    // Once it answers, a silence of it is waited for again.
+    board->commands().add(131, [](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        return b.replyFrame(r, bytesOf({0x12, 0x05, 0x22, 0x00}));
+    });
+    exchange(131, {}, 10);
+    ASSERT_FALSE(failed());
+    board->inject({boardsim::Fault::Silence});
+    EXPECT_LT(timed(131, {}, 10), 3.0);
+    EXPECT_GE(timed(7, {}, 14), 1.9);
+    EXPECT_FALSE(failed());
 }
 
 // After a good exchange the next request goes out at once.

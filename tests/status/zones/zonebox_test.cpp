@@ -609,6 +609,34 @@ TEST_F(ZoneBoxPages, DetectionOfAZoneBoxBehindASilentMainBoardAddress)
     EXPECT_EQ(live.shown["boardtype"].text, "QOR-100");
 }
 
+// A read the box leaves unanswered costs the reply waits of its tries: no
+// cycle waits for a late reply of it after them.
+TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsOnlyItsTries)
+{
+    setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
+    board->commands().remove(135);
+    zb.tab = 0;
+    int lateWaits = 0; // a request that went out a late-reply wait after the one before it
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        board->clearLog();
+        const double start = programSeconds();
+        zb.vavpoll();
+        EXPECT_GE(programSeconds() - start, 3 * 2.0); // three tries; every other read is answered at once
+        ASSERT_EQ(framesOf(135).size(), 3);
+        EXPECT_EQ(framesOf(130).size(), 1);
+        double before = -1;
+        for (const boardsim::LogEntry& e : board->log()) {
+            if (e.fromBoard)
+                continue;
+            if (before >= 0 && e.at - before > 1.5 * 2.0)
+                ++lateWaits;
+            before = e.at;
+        }
+    }
+    EXPECT_LE(lateWaits, 1); // at most one more reply wait in all
+}
+
 // ---------------------------------------------------------------------------
 // Damaged replies
 

@@ -66,4 +66,66 @@ TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
+// A heat-pump box does not answer the clock-and-version read that finds main
+// boards: its type is found by two of those reads and the CPU-version read,
+// within the two reply waits the reads take, with no wait for a late reply
+// in between.
+TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2205;
+    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+    QStringList records(1695);
+    records[1601] = "0";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+
+    start();
+    connect();
+    openJob();
+    board->commands().remove(7);
+    Form1& f = form1();
+    f.btype = 0;
+    board->clearLog();
+    setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
+
+    QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(waitFor(40, [&f] { return f.btype == 3; }));
+    const QList<boardsim::LogEntry>& log = board->log();
+    qsizetype firstRead = -1, versionRead = -1;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (log[i].fromBoard || log[i].bytes.size() < 3)
+            continue;
+        const int cmd = static_cast<std::uint8_t>(log[i].bytes[2]);
+        if (cmd == 7 && firstRead < 0)
+            firstRead = i;
+        if (cmd == 131 && versionRead < 0)
+            versionRead = i;
+    }
+    ASSERT_GE(firstRead, 0);
+    ASSERT_GT(versionRead, firstRead);
+    ASSERT_LT(versionRead + 1, log.size());
+    ASSERT_TRUE(log[versionRead + 1].fromBoard);
+    EXPECT_EQ(framesWithCommand(*board, 7).size(), 2);
+    // No wait for a late reply between the three reads.
+    double before = log[firstRead].at;
+    for (qsizetype i = firstRead + 1; i <= versionRead; ++i) {
+        if (log[i].fromBoard)
+            continue;
+        EXPECT_LT(log[i].at - before, 1.5 * 4.0) << i;
+        before = log[i].at;
+    }
+    const double took = log[versionRead + 1].at - log[firstRead].at;
+    EXPECT_GE(took, 2 * 4.0);
+    EXPECT_LE(took, 2 * 4.0 + 2.0);
+
+    d.control<QPushButton>("iodone")->click();
+    ASSERT_TRUE(waitFor(20, [&d] { return !d.live().ticking(); }));
+    if (d.isLoaded())
+        d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
+}
+
 } // namespace
