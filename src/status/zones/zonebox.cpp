@@ -15,6 +15,11 @@ namespace tvx::zones {
 using status::kGreen;
 using status::kRed;
 
+namespace {
+// The box's poll cycles owe their steps by box, tab and round.
+const QString kPoller = QStringLiteral("zonebox");
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The program's link
 
@@ -1021,8 +1026,8 @@ void ZoneBox::vavpoll()
 {
     const auto go = [this] { return !link_.flushed() && !link_.gaveWay(); };
     // One step a read: a tick that gave way is taken up where it stopped.
-    steps_.begin(1000 * boxAddress() + tab);
-    const auto step = [this](const std::function<void()>& fn) { steps_.step(fn); };
+    Form6::Steps steps(form6(), kPoller, boxAddress(), tab);
+    const auto step = [&steps](const std::function<void()>& fn) { steps.step(fn); };
     const auto rd = [&](int cmd) {
         step([&] {
             if (go())
@@ -1081,7 +1086,7 @@ void ZoneBox::vavpoll()
                 rd(140);
             rd(110);
             if (numval(setupdat[22]) > 0 && checked[QStringLiteral("fcalibrate")]) {
-                if (!lastFailed_ && !steps_.stopped())
+                if (!lastFailed_ && !steps.stopped())
                     fieldcalibrate();
             } else {
                 shown[QStringLiteral("fcalibrate")] = {QStringLiteral("Field Calibrate"), std::nullopt};
@@ -1113,8 +1118,8 @@ void ZoneBox::qorpoll()
 {
     // One step a read: a tick that gave way is taken up where it stopped,
     // and the status page's round waits for its group to be read.
-    steps_.begin(1000 * boxAddress() + 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
-    const auto step = [this](const std::function<void()>& fn) { steps_.step(fn); };
+    Form6::Steps steps(form6(), kPoller, boxAddress(), 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
+    const auto step = [&steps](const std::function<void()>& fn) { steps.step(fn); };
     if (!vaveditflg) {
         lvaddress = boxAddress();
         const auto answered = [this] { return lvcommflg; };
@@ -1236,7 +1241,7 @@ void ZoneBox::qorpoll()
         if (cycleEnd)
             cycleEnd();
     }
-    if (!steps_.stopped())
+    if (!steps.stopped())
         qorcnt = static_cast<std::uint8_t>((qorcnt + 1) % 5);
     if (changed)
         changed();

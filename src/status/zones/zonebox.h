@@ -211,7 +211,6 @@ private:
     ZoneLink& link_;
     bool lastFailed_ = false;
     std::vector<int> lastReply_;
-    status::CycleSteps steps_;
 };
 
 } // namespace tvx::zones
