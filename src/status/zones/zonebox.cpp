@@ -908,12 +908,19 @@ void ZoneBox::saveall_Click()
     }
     enabled[QStringLiteral("saveall")] = false;
     saveallCaption = QStringLiteral("Please Wait");
+    bool known = true;
     try {
         const int type = btype ? btype() : 0;
-        if (type == 2)
+        if (type == 2) {
             sendall();
-        else if (type == 3)
+        } else if (type == 3) {
             qorsendall();
+        } else {
+            // The box's type is not known (still being found, or the box
+            // does not answer): nothing goes, and the page stays to send.
+            known = false;
+            Dialogs::message(QStringLiteral("Data Transfer Failed !!!!"), MsgButtons::Ok, MsgIcon::Critical);
+        }
     } catch (const RangeError& e) {
         rangeMessage(e);
     }
@@ -922,7 +929,7 @@ void ZoneBox::saveall_Click()
         savevav();
     saveallCaption = QStringLiteral("Edit");
     enabled[QStringLiteral("vavsetup")] = false;
-    if (sendfailflg)
+    if (sendfailflg || !known)
         saveallCaption = QStringLiteral("Send To Controller");
     else
         vaveditflg = false;
