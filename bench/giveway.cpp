@@ -179,12 +179,8 @@ void measureSilentBox(Line& line)
     QTimer user;
     user.setInterval(5);
     QObject::connect(&user, &QTimer::timeout, &context, [&] {
-        if (w.isModalRunning()) {
-            w.unload();
-            if (w.isLoaded())
-                w.hide();
+        if (bench::closeIfUp(w))
             return;
-        }
         if (trials.empty() || trials.back().opened < 0 || w.isLoaded())
             return;
         if (static_cast<int>(trials.size()) == kClicks)
@@ -290,9 +286,11 @@ int main(int argc, char** argv)
 
     // Data-set windows under the main window's refresh.
     line.late = {{1, 27}};
+    openBoardFile(dir, QStringLiteral("Site_001.KVL"), 1);
     setpoint().show();
     holiday().show();
     win<Tolvanex>().show();
+    form1().udstop = true;
     form1().Timer1()->start();
     measureAge(line, "Setpoint Setup, Holiday Schedule and the heater under the refresh, the setpoints read 2.5 s late",
                {{1, 27}, {1, 25}, {1, 107}}, seconds);
