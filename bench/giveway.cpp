@@ -291,6 +291,8 @@ int main(int argc, char** argv)
     holiday().show();
     win<Tolvanex>().show();
     form1().udstop = true;
+    // Every 2 s of program time, as the main window's refresh goes.
+    form1().Timer1()->setInterval(realMs(2.0));
     form1().Timer1()->start();
     measureAge(line, "Setpoint Setup, Holiday Schedule and the heater under the refresh, the setpoints read 2.5 s late",
                {{1, 27}, {1, 25}, {1, 107}}, seconds);
