@@ -99,6 +99,28 @@ protected:
             n += a.at > from && a.at < to;
         return n;
     }
+    // A zone box of that type at address 4 (the board file says so), which
+    // does not answer the version read; connected, no job, its file open.
+    void openZoneBox(int type)
+    {
+        board->addAddress(4);
+        connectWithoutJob();
+        ASSERT_FALSE(HasFatalFailure());
+        form1().setLinestat("ON LINE");
+        QStringList records(1695);
+        records[1601] = QString::number(type);
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
+        Form1& f = form1();
+        openjob().jobpath = homeFile("Plaza");
+        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
+        ASSERT_TRUE(f.dbopen());
+        f.jobstat = 1;
+        f.sysmode = 1;
+        timedate().address = 4;
+        board->commands().remove(7);
+        Dialogs::clear();
+    }
+
     // The board's address and command of each frame, once each, received
     // after `from` program seconds.
     std::set<std::pair<int, int>> readsSince(double from) const
@@ -294,22 +316,8 @@ TEST_F(GiveWay, ZoneBoxTickGivesWayToAMenuWindow)
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     box.version[2] = 0x2301;
     box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
-    board->addAddress(4);
-    connectWithoutJob();
+    openZoneBox(2);
     ASSERT_FALSE(HasFatalFailure());
-    form1().setLinestat("ON LINE");
-    QStringList records(1695);
-    records[1601] = "2";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
-    Form1& f = form1();
-    openjob().jobpath = homeFile("Plaza");
-    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
-    ASSERT_TRUE(f.dbopen());
-    f.jobstat = 1;
-    f.sysmode = 1;
-    timedate().address = 4;
-    board->commands().remove(7);
-    Dialogs::clear();
 
     Dostat& d = openBoardStatus();
     ASSERT_TRUE(pumpUntil(60, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
@@ -521,22 +529,9 @@ TEST_F(GiveWay, ASilentHeatPumpBoxHoldsNoWindowForLong)
 {
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     box.version[2] = 0x2201;
-    board->addAddress(4);
-    connectWithoutJob();
+    openZoneBox(3);
     ASSERT_FALSE(HasFatalFailure());
-    form1().setLinestat("ON LINE");
-    QStringList records(1695);
-    records[1601] = "3";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
     Form1& f = form1();
-    openjob().jobpath = homeFile("Plaza");
-    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
-    ASSERT_TRUE(f.dbopen());
-    f.jobstat = 1;
-    f.sysmode = 1;
-    timedate().address = 4;
-    board->commands().remove(7);
-    Dialogs::clear();
 
     Dostat& d = openBoardStatus();
     const double from = programSeconds();
