@@ -286,6 +286,17 @@ inline void closeEmulatedLine(boardsim::Board& board)
     board.setBaud(0);
 }
 
+// Closes a window that has come up modal, as its Exit would; true when it did.
+inline bool closeIfUp(Window& w)
+{
+    if (!w.isModalRunning())
+        return false;
+    w.unload();
+    if (w.isLoaded())
+        w.hide();
+    return true;
+}
+
 // What a main board answers to the status window's ticks.
 inline void statusCommands(boardsim::Board& board)
 {

@@ -115,12 +115,8 @@ void measureClickToWindow(Dostat& d)
     QTimer user;
     user.setInterval(10);
     QObject::connect(&user, &QTimer::timeout, &context, [&] {
-        if (w.isModalRunning()) {
-            w.unload();
-            if (w.isLoaded())
-                w.hide();
+        if (bench::closeIfUp(w))
             return;
-        }
         const bool waiting = !trials.empty() && trials.back().opened < 0;
         if (waiting || w.isLoaded())
             return;

@@ -37,13 +37,6 @@ std::map<QString, std::function<void()>>& specials()
     return m;
 }
 
-// The window a pass that gave way stopped at: the next pass starts there.
-QPointer<Window>& resumeAt()
-{
-    static QPointer<Window> w;
-    return w;
-}
-
 std::map<QString, std::function<void()>>& sendSteps()
 {
     static std::map<QString, std::function<void()>> m;
@@ -238,40 +231,39 @@ void Form1::autoupdate()
         return;
     }
     refreshRunning_ = true;
-    // The pass gives way to what the user starts meanwhile: it ends at its
-    // next exchange, and the next pass starts at the window it stopped at.
+    // The pass gives way to what the user starts meanwhile, before a window
+    // or at its next exchange; each window is a step, and the next pass
+    // starts at the window it gave way in, which it reads before it gives
+    // way again.
     Form6::Poll poll(form6());
+    Form6::Steps steps(form6(), QStringLiteral("refresh"), frameHeader().address);
+    steps.giveWayBetweenSteps();
     form6().flush = 0;
     updone = true;
     try {
         // The walk goes by a copy of the loaded windows in load order; a
         // window unloaded meanwhile is passed over.
-        std::vector<Window*> windows = WindowRegistry::instance().loadedSnapshot();
-        const QPointer<Window> from = std::exchange(refresh::resumeAt(), nullptr);
-        if (from && from->isLoaded())
-            if (auto at = std::find(windows.begin(), windows.end(), from.data()); at != windows.end())
-                windows.erase(windows.begin(), at);
+        const std::vector<Window*> windows = WindowRegistry::instance().loadedSnapshot();
+        const auto stepOf = [](Window* w) { return reinterpret_cast<std::uintptr_t>(w); };
+        if (std::none_of(windows.begin(), windows.end(), [&](Window* w) { return stepOf(w) == steps.owed(); }))
+            steps.fromTheStart();
         for (Window* w : windows) {
             if (!w->isLoaded())
                 continue;
-            if (command::waiting() || form6().gaveWay()) {
-                refresh::resumeAt() = w;
+            steps.step(stepOf(w), [w] {
+                const QString name = w->name();
+                if (name == u"tolvanex") {
+                    if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
+                        readHeater(*dsw);
+                } else if (auto it = refresh::specials().find(name); it != refresh::specials().end()) {
+                    it->second();
+                } else if (const refresh::Row* row = refresh::rowOf(name)) {
+                    if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
+                        readDataSetWindow(*dsw, *row);
+                }
+            });
+            if (steps.stopped())
                 break;
-            }
-            const QString name = w->name();
-            if (name == u"tolvanex") {
-                if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
-                    readHeater(*dsw);
-            } else if (auto it = refresh::specials().find(name); it != refresh::specials().end()) {
-                it->second();
-            } else if (const refresh::Row* row = refresh::rowOf(name)) {
-                if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
-                    readDataSetWindow(*dsw, *row);
-            }
-            if (form6().gaveWay()) {
-                refresh::resumeAt() = w;
-                break;
-            }
         }
     } catch (const RunFailure& e) {
         setCombox(QStringLiteral("Auto Update  ") + QString::number(e.error().number) +

@@ -345,21 +345,75 @@ Form6::Poll::~Poll()
         command::kick();
 }
 
-Form6::Unbroken::Unbroken(Form6& link) : f_(link)
+Form6::Steps::Steps(Form6& link, QString poller, int board, int kind)
+    : f_(link), key_(std::move(poller), board, kind)
 {
-    ++f_.unbroken_;
+    if (const auto it = f_.owed_.find(key_); it != f_.owed_.end())
+        from_ = it->second;
 }
 
-Form6::Unbroken::~Unbroken()
+Form6::Steps::~Steps()
 {
-    --f_.unbroken_;
+    // The owed step is no longer one of the pass's: the next starts afresh.
+    if (from_ != 0 && !reached_ && !stopped_)
+        f_.owed_.erase(key_);
+}
+
+bool Form6::Steps::step(const std::function<void()>& fn)
+{
+    return step(++count_, fn);
+}
+
+bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
+{
+    if (stopped_)
+        return false;
+    const bool owedHere = from_ != 0 && !reached_;
+    if (owedHere && id != from_)
+        return false; // made by the pass that gave way after it
+    reached_ = true;
+    if (!owedHere && between_)
+        f_.givesWay();
+    if (!f_.gaveWay_) {
+        if (owedHere) {
+            // Made before the pass may give way again, but for a failed
+            // exchange: a silent board holds nobody for more than one.
+            struct Owed {
+                Form6& f;
+                bool failedBefore;
+                explicit Owed(Form6& link) : f(link), failedBefore(link.owedFailed_)
+                {
+                    ++f.owedRunning_;
+                    f.owedFailed_ = false;
+                }
+                ~Owed()
+                {
+                    --f.owedRunning_;
+                    f.owedFailed_ = failedBefore;
+                }
+            } owed(f_);
+            fn();
+        } else {
+            fn();
+        }
+        if (!f_.gaveWay_) {
+            if (owedHere)
+                f_.owed_.erase(key_);
+            return true;
+        }
+    }
+    // Cut short, or never begun: owed to the next pass.
+    stopped_ = true;
+    f_.owed_[key_] = id;
+    return false;
 }
 
 // Looked at as an exchange starts: a pass gives way for good once a command
-// waits.
+// waits, unless an owed step runs and none of its exchanges has failed.
 bool Form6::givesWay()
 {
-    if (!gaveWay_ && polls_ > 0 && unbroken_ == 0 && holds_ == 0 && reservations_ == 0 && command::waiting())
+    if (!gaveWay_ && polls_ > 0 && (owedRunning_ == 0 || owedFailed_) && holds_ == 0 && reservations_ == 0 &&
+        command::waiting())
         gaveWay_ = true;
     return gaveWay_;
 }
@@ -579,6 +633,9 @@ void Form6::runWaitingTask()
 void Form6::receive(TransferArray& rxd)
 {
     receiveReply(rxd);
+    // The owed step's pass may give way before the next try.
+    if (owedRunning_ > 0 && failed())
+        owedFailed_ = true;
     // An aborted exchange drops what waited behind it.
     if (flush == 1)
         dropWaitingTask();
@@ -1062,6 +1119,7 @@ void Form6::newConnection()
     ++connection_;
     silent_ = false;
     unanswered_.clear();
+    owed_.clear();
     // What windows kept for the board over the old connection ends with it.
     command::momentChanged();
 }

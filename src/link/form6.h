@@ -25,9 +25,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace tvx {
@@ -188,20 +190,45 @@ public:
     };
     // The running pass has given way: it makes no more exchanges.
     bool gaveWay() const { return gaveWay_; }
-    // A part of a pass that is made in full: the pass does not give way
-    // while an Unbroken lives. (A step cut short twice running as it was
-    // taken up again, else a user who keeps starting things could keep it
-    // from ever being made; the finding of the board's type, which what the
-    // user starts may depend on.)
-    class Unbroken {
+
+    // The steps of a pass, in their order, so that giving way never keeps a
+    // value from being read: the step a pass gave way in is owed, to that
+    // poller and that board, until it is made. The next pass of the poller
+    // for the board (of the same kind: a pass of another kind or for another
+    // board leaves it owed) starts at the owed step and makes it before it
+    // may give way again; only a failed exchange of the step lets the pass
+    // give way within it (a read tried again gives way between its tries),
+    // and the step stays owed. A step is any read or group of reads, named
+    // by a number that is the same in every pass of its kind (by default its
+    // place in the pass). What is owed ends with the connection.
+    class Steps {
     public:
-        explicit Unbroken(Form6& link);
-        ~Unbroken();
-        Unbroken(const Unbroken&) = delete;
-        Unbroken& operator=(const Unbroken&) = delete;
+        Steps(Form6& link, QString poller, int board, int kind = 0);
+        ~Steps();
+        Steps(const Steps&) = delete;
+        Steps& operator=(const Steps&) = delete;
+        // Runs the pass's next step, unless the pass starts past it or has
+        // given way; true when it was made.
+        bool step(const std::function<void()>& fn);
+        bool step(std::uintptr_t id, const std::function<void()>& fn);
+        // A step that is not owed gives way as it starts once what the user
+        // started waits, not only at its next exchange.
+        void giveWayBetweenSteps() { between_ = true; }
+        // The step owed by an earlier pass (0: none).
+        std::uintptr_t owed() const { return from_; }
+        // The owed step is not one of this pass's: the pass starts at its first.
+        void fromTheStart() { from_ = 0; }
+        // The pass gave way.
+        bool stopped() const { return stopped_; }
 
     private:
         Form6& f_;
+        std::tuple<QString, int, int> key_;
+        std::uintptr_t from_ = 0;
+        std::uintptr_t count_ = 0;
+        bool reached_ = false;
+        bool stopped_ = false;
+        bool between_ = false;
     };
     // A user's press may run at once (else it waits with whenIdle).
     bool idle() const;
@@ -334,8 +361,11 @@ private:
     int reservations_ = 0;
     int holds_ = 0;
     int polls_ = 0;        // polling passes running
-    int unbroken_ = 0;     // a part of a pass that does not give way runs
     bool gaveWay_ = false; // the running pass has given way
+    // The owed step of each poller, board and kind (see Steps).
+    std::map<std::tuple<QString, int, int>, std::uintptr_t> owed_;
+    int owedRunning_ = 0;  // an owed step runs: the pass does not give way...
+    bool owedFailed_ = false; // ...until one of its exchanges failed
     bool givesWay();
     bool ownTurn_ = false; // the reservation's own exchange is starting
     int refusals_ = 0; // exchanges refused while one was running

@@ -34,42 +34,13 @@ void notSent()
     DataSetPattern::markFailed();
 }
 
+// The status window's passes, by kind, each owing its own step to its board.
+const QString kPoller = QStringLiteral("status");
+enum PassKind { kMain = 1, kGraphic, kSlow, kDetect };
+
 } // namespace
 
 LiveStatus::LiveStatus() = default;
-
-void CycleSteps::begin(int kind)
-{
-    const bool same = kind == kind_;
-    owed_ = same && resume_ > 0 && resume_ == from_;
-    from_ = same ? resume_ : 0;
-    kind_ = kind;
-    resume_ = 0;
-    count_ = 0;
-    stopped_ = false;
-}
-
-bool CycleSteps::step(const std::function<void()>& fn)
-{
-    const int n = ++count_;
-    if (stopped_ || n < from_)
-        return false;
-    Form6& f6 = form6();
-    if (!f6.gaveWay()) {
-        if (owed_ && n == from_) {
-            Form6::Unbroken owed(f6);
-            fn();
-        } else {
-            fn();
-        }
-        if (!f6.gaveWay())
-            return true;
-    }
-    // Cut short (or never begun): the next cycle starts here.
-    stopped_ = true;
-    resume_ = n;
-    return true;
-}
 
 const QStringList& LiveStatus::variantControls()
 {
@@ -303,8 +274,6 @@ bool LiveStatus::tick()
     Form1& f = form1();
     f.almupdate = false;
     if (f.btype == 0 || f.btype > 3) {
-        // What the user starts meanwhile may be for the board found.
-        Form6::Unbroken finding(form6());
         detect();
         // A zone box found now gets its page captions and row labels, as a
         // window opened on a known zone box does.
@@ -373,11 +342,22 @@ void LiveStatus::detect()
     f6.flush = 0;
     aftershow();
     tvx::doEvents();
-    f.version_chk();
-    if (f6.failed())
+    // Each try is a step: what the user starts meanwhile goes between them,
+    // and finds the type unknown, as when the board does not answer.
+    Form6::Steps step(f6, kPoller, currentAddress(), kDetect);
+    bool found = false;
+    step.step([&] {
         f.version_chk();
-    if (f.btype != 1)
-        readcpuversion();
+        found = !f6.failed();
+    });
+    step.step([&] {
+        if (!found)
+            f.version_chk();
+    });
+    step.step([&] {
+        if (f.btype != 1)
+            readcpuversion();
+    });
     if (f.btype > 0 && f.boardFileOpen())
         f.dbsave();
 }
@@ -436,8 +416,7 @@ void LiveStatus::mainpoll()
     if (setInterval)
         setInterval(global != 0 ? 1500 : 1000);
     // One step a read: a tick that gave way is taken up where it stopped.
-    CycleSteps& step = steps_;
-    step.begin(4 * currentAddress() + 1);
+    Form6::Steps step(f6, kPoller, currentAddress(), kMain);
     step.step([&] {
         if (go())
             f.version_chk();
@@ -492,8 +471,7 @@ void LiveStatus::graphicpoll()
     if (go() && graphic.graphicenb)
         graphic.graphicenb();
     // One step a read: a tick that gave way is taken up where it stopped.
-    CycleSteps& step = steps_;
-    step.begin(4 * currentAddress() + 2);
+    Form6::Steps step(f6, kPoller, currentAddress(), kGraphic);
     const bool mainBoard = f.btype == 1;
     step.step([&] {
         if (mainBoard && go() && go())
@@ -532,29 +510,38 @@ void LiveStatus::slowpoll()
 {
     if (setInterval)
         setInterval(1000);
-    if (autocnt == 0)
-        form1().version_chk();
-    if (fw() >= 19 && !actionflg)
-        actionreceive();
-    switch (autocnt) {
-    case 1:
-        oireceive();
-        break;
-    case 2:
-        aireceive();
-        break;
-    case 3:
-        if (fw() >= 6)
-            aoreceive();
-        break;
-    case 4:
-        if (graphicVisible())
-            soreceive();
-        break;
-    default:
-        break;
-    }    // A read that gave way to what the user started is the next tick's.
-    if (form6().gaveWay())
+    Form6& f6 = form6();
+    Form6::Steps step(f6, kPoller, currentAddress(), kSlow);
+    step.step([&] {
+        if (autocnt == 0)
+            form1().version_chk();
+    });
+    step.step([&] {
+        if (fw() >= 19 && !actionflg)
+            actionreceive();
+    });
+    step.step([&] {
+        switch (autocnt) {
+        case 1:
+            oireceive();
+            break;
+        case 2:
+            aireceive();
+            break;
+        case 3:
+            if (fw() >= 6)
+                aoreceive();
+            break;
+        case 4:
+            if (graphicVisible())
+                soreceive();
+            break;
+        default:
+            break;
+        }
+    });
+    // A read that gave way to what the user started is the next tick's.
+    if (f6.gaveWay())
         --autocnt;
 }
 

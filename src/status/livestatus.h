@@ -41,32 +41,6 @@ struct Shown {
 // Unset members stand for "no graphic window".
 using GraphicHooks = livedata::GraphicHooks;
 
-// The steps of a poll cycle, in order. A cycle that gave way to what the
-// user started (its link made no more exchanges) stops at the step that was
-// cut short, and the next cycle of the same kind starts there: it makes the
-// rest of the reads the cut cycle owed, in their order. A step cut short
-// again as soon as it was taken up is made in full the next time, so that no
-// read goes unmade for good however often the user starts something.
-class CycleSteps {
-public:
-    // A cycle of this kind (of cycle and board) starts; another kind starts
-    // from the first step.
-    void begin(int kind);
-    // Runs the cycle's next step, unless the cycle starts past it or has
-    // stopped; false when it did not run.
-    bool step(const std::function<void()>& fn);
-    // The cycle stopped: it gave way.
-    bool stopped() const { return stopped_; }
-
-private:
-    int kind_ = -1;
-    int resume_ = 0; // the step the next cycle of the kind starts at (0: the first)
-    int from_ = 0;
-    int count_ = 0;
-    bool stopped_ = false;
-    bool owed_ = false; // the first step was cut short twice running: it is made in full
-};
-
 // The zone-box half of the window, lent by the zone-box pages. Unset: the
 // board type's cycle does nothing.
 struct ZoneBoxHooks {
@@ -229,7 +203,6 @@ private:
     bool go() const;
 
     bool ticking_ = false;
-    CycleSteps steps_;
 };
 
 } // namespace tvx::status

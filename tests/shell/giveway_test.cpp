@@ -12,21 +12,32 @@
 #include "common/command.h"
 #include "common/recordfile.h"
 #include "connection/timedate.h"
+#include "screens/graphic.h"
 #include "setup/points/setpoint.h"
+#include "setup/points/tolvanex.h"
 #include "setup/schedules/holiday.h"
 #include "setup/schedules/leadlag.h"
 #include "support/busyroadfixture.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 
 using namespace tvx;
 using namespace tvx::test;
 
 namespace {
+
+// A frame's address byte.
+int addressOf(const QByteArray& frame)
+{
+    return frame.size() > 1 ? static_cast<std::uint8_t>(frame[1]) : -1;
+}
 
 // Every reply this late (within the 4 s reply wait of the TCP link).
 constexpr double kLate = 2.5;
@@ -41,7 +52,9 @@ protected:
         ASSERT_TRUE(writePasswordsOff(homeFile("Kestrix.dll")));
         boardsim::addHolidayCommands(*board);
         onFrame = [this](const QByteArray& f) {
-            arrivals.push_back({programSeconds(), commandOf(f), polling()});
+            arrivals.push_back({programSeconds(), commandOf(f), polling(), addressOf(f)});
+            if (late_.count({addressOf(f), commandOf(f)}))
+                board->inject({boardsim::Fault::Delay, -1, kLate, 1});
         };
         QObject::connect(&form6(), &Form6::statusShown, &form6(), [this](const QString& t) {
             if (t.startsWith(u"Data Transfer Complete"))
@@ -66,6 +79,7 @@ protected:
         double at;
         int cmd;
         bool polling;
+        int address = 1;
     };
     std::vector<Arrival> arrivals;
     std::vector<double> replies; // the answered exchanges, when they were in
@@ -84,6 +98,68 @@ protected:
         for (const Arrival& a : arrivals)
             n += a.at > from && a.at < to;
         return n;
+    }
+    // A zone box of that type at address 4 (the board file says so), which
+    // does not answer the version read; connected, no job, its file open.
+    void openZoneBox(int type)
+    {
+        board->addAddress(4);
+        connectWithoutJob();
+        ASSERT_FALSE(HasFatalFailure());
+        form1().setLinestat("ON LINE");
+        QStringList records(1695);
+        records[1601] = QString::number(type);
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
+        Form1& f = form1();
+        openjob().jobpath = homeFile("Plaza");
+        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
+        ASSERT_TRUE(f.dbopen());
+        f.jobstat = 1;
+        f.sysmode = 1;
+        timedate().address = 4;
+        board->commands().remove(7);
+        Dialogs::clear();
+    }
+
+    // The board's address and command of each frame, once each, received
+    // after `from` program seconds.
+    std::set<std::pair<int, int>> readsSince(double from) const
+    {
+        std::set<std::pair<int, int>> s;
+        for (const Arrival& a : arrivals)
+            if (a.at > from)
+                s.insert({a.address, a.cmd});
+        return s;
+    }
+    // This read of that board is answered kLate seconds late, every time.
+    void answerLate(int address, int cmd) { late_.insert({address, cmd}); }
+    // A user who starts a command every `every` program seconds while
+    // `reads` go to the board: true once every one of them has gone, within
+    // `within` program seconds.
+    bool readWhileTheUserWorks(const std::set<std::pair<int, int>>& reads, double within, double every = 2.5)
+    {
+        QTimer user;
+        user.setInterval(realMs(every));
+        QObject::connect(&user, &QTimer::timeout, [] { command::run([] {}); });
+        const double from = programSeconds();
+        user.start();
+        const bool all = pumpUntil(within, [&] {
+            const auto seen = readsSince(from);
+            return std::includes(seen.begin(), seen.end(), reads.begin(), reads.end());
+        });
+        user.stop();
+        if (!all) {
+            QStringList seen;
+            for (const auto& [a, c] : readsSince(from))
+                seen << QString::number(a) + ":" + QString::number(c);
+            QStringList all;
+            for (const Arrival& a : arrivals)
+                if (a.at > from)
+                    all << QString::number(a.at - from, 'f', 1) + ":" + QString::number(a.address) + ":" + QString::number(a.cmd);
+            ADD_FAILURE() << "read in " << within << " s: " << seen.join(' ').toStdString()
+                          << "\nframes (s:address:command): " << all.join(' ').toStdString();
+        }
+        return all;
     }
     double firstReplyAfter(double t) const
     {
@@ -147,6 +223,7 @@ protected:
     }
 
 private:
+    std::set<std::pair<int, int>> late_;
     std::unique_ptr<QTimer> watch_ = std::make_unique<QTimer>();
 };
 
@@ -215,10 +292,10 @@ TEST_F(GiveWay, EveryTickBrokenIntoStillReadsEveryValue)
         return commandsSince(from).contains({7, 57, 42, 52, 27, 30, 65}) && !started.empty() &&
                started.back().ran > 0;
     })) << commandsSince(from).size();
-    onFrame = [this](const QByteArray& f) { arrivals.push_back({programSeconds(), commandOf(f), polling()}); };
+    onFrame = [this](const QByteArray& f) { arrivals.push_back({programSeconds(), commandOf(f), polling(), addressOf(f)}); };
     ends.stop();
-    // Each ran once the reply on the line was in; only a read cut short
-    // twice running is made in full (one frame more) before it runs.
+    // Each ran once the reply on the line was in, or once the step the tick
+    // before gave way in was made (one frame more) before it.
     ASSERT_GE(started.size(), 3u);
     int atOnce = 0;
     for (const Started& s : started) {
@@ -239,22 +316,8 @@ TEST_F(GiveWay, ZoneBoxTickGivesWayToAMenuWindow)
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     box.version[2] = 0x2301;
     box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
-    board->addAddress(4);
-    connectWithoutJob();
+    openZoneBox(2);
     ASSERT_FALSE(HasFatalFailure());
-    form1().setLinestat("ON LINE");
-    QStringList records(1695);
-    records[1601] = "2";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board4.KVL"), 128, records, nullptr));
-    Form1& f = form1();
-    openjob().jobpath = homeFile("Plaza");
-    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board4.KVL")));
-    ASSERT_TRUE(f.dbopen());
-    f.jobstat = 1;
-    f.sysmode = 1;
-    timedate().address = 4;
-    board->commands().remove(7);
-    Dialogs::clear();
 
     Dostat& d = openBoardStatus();
     ASSERT_TRUE(pumpUntil(60, [&d] { return d.zoneBox().text("vavaistat0") == "72.5" && !d.live().ticking(); }));
@@ -375,6 +438,115 @@ TEST_F(GiveWay, NoTickStartsInsideARunningSend)
     EXPECT_LT(editAt - written, 1.5);
     EXPECT_FALSE(h.isLoaded());
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    closeBoardStatus();
+}
+
+// A user who starts a command every 2.5 s while one read of each pass is
+// answered 2.5 s late: the pass gives way in its next exchange every time,
+// and still every value is read within a few passes.
+
+// Board Status in Slow Mode (one item a tick), the outputs read late: the
+// control sources, the inputs, the analog outputs and the version are read.
+TEST_F(GiveWay, SlowModeReadsEveryItemWhileTheUserWorks)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    form1().setLinestat("ON LINE");
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
+    d.control<QCheckBox>("slowmode")->setChecked(true);
+    answerLate(1, 42);
+    EXPECT_TRUE(readWhileTheUserWorks({{1, 7}, {1, 42}, {1, 52}, {1, 30}, {1, 65}}, 60));
+    closeBoardStatus();
+}
+
+// The heater window under the main window's refresh (its read is the
+// version, then the heater data), the version answered late: the heater
+// data is read.
+TEST_F(GiveWay, RefreshReadsTheHeaterWhileTheUserWorks)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    form1().setLinestat("ON LINE");
+    Tolvanex& heater = win<Tolvanex>();
+    heater.show();
+    ASSERT_TRUE(heater.isVisible());
+    answerLate(1, 7);
+    form1().Timer1()->start();
+    EXPECT_TRUE(readWhileTheUserWorks({{1, 7}, {1, 107}}, 60));
+    form1().Timer1()->stop();
+    ASSERT_TRUE(pumpUntil(60, [] { return !form1().refreshRunning(); }));
+    heater.unload();
+}
+
+// A graphic screen with the inputs, outputs, analog outputs, setpoints and
+// a logic variable of two boards (the cycle reads one board a tick), the
+// outputs of both read late: each board's reads are made.
+TEST_F(GiveWay, TwoBoardGraphicScreenReadsEachBoardWhileTheUserWorks)
+{
+    // Both board files say the board's firmware, as the board gives it.
+    QStringList records(1695);
+    records[1278] = "20";
+    records[1601] = "1";
+    const auto writeBoardFiles = [&] {
+        for (const char* name : {"Plaza/Plaza_001.KVL", "Plaza/Plaza_002.KVL"})
+            ASSERT_TRUE(record::writeTextFile(homeFile(name), 128, records, nullptr));
+    };
+    board->addAddress(2);
+    QStringList graphics(2001);
+    graphics[0] = "Plant";
+    int r = 101;
+    for (int b : {1, 2})
+        for (const char* tag : {"DIDATA", "AIDATA", "AODATA", "SETPOINTDATA", "LOGICVAR"}) {
+            graphics[r] = QString("0,%1,%1%2,%2,1,%3,2000,655,255,%4,0,0000").arg(tag).arg(b).arg(1000 + 300 * (r - 101)).arg(r);
+            ++r;
+        }
+    graphics[100] = QString::number(r);
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    connectAndOpenJob("Plaza_001.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    writeBoardFiles();
+    form1().setAddressbox("1");
+    form1().setLinestat("ON LINE");
+    menuItem("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    ASSERT_TRUE(g.isVisible());
+    Dostat& d = dostat();
+    const double from = programSeconds();
+    ASSERT_TRUE(pumpUntil(120, [&] { return readsSince(from).count({2, 57}) && !d.live().ticking(); }));
+    answerLate(1, 42);
+    answerLate(2, 42);
+    EXPECT_TRUE(readWhileTheUserWorks({{1, 52}, {1, 30}, {1, 65}, {1, 27}, {1, 57},
+                                       {2, 52}, {2, 30}, {2, 65}, {2, 27}, {2, 57}}, 90));
+    g.selector(33)->click();
+    EXPECT_TRUE(pumpUntil(20, [&d] { return !d.isLoaded(); }));
+}
+
+// Board Status on a heat-pump box that falls silent while the main board
+// answers: Setpoint Setup, clicked again and again while the box's reads
+// wait, opens each time within three reply waits and two seconds.
+TEST_F(GiveWay, ASilentHeatPumpBoxHoldsNoWindowForLong)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2201;
+    openZoneBox(3);
+    ASSERT_FALSE(HasFatalFailure());
+    Form1& f = form1();
+
+    Dostat& d = openBoardStatus();
+    const double from = programSeconds();
+    ASSERT_TRUE(pumpUntil(120, [&] { return readsSince(from).count({4, 141}) && !d.live().ticking(); }));
+    EXPECT_EQ(f.btype, 3);
+    board->dropAddress(4);
+
+    const double replyWait = 4;
+    for (int click = 0; click < 5; ++click) {
+        const Opening o = openDuringPoll(
+            [](const QByteArray& fr) { return addressOf(fr) == 4 && (commandOf(fr) == 131 || commandOf(fr) == 141); },
+            "mnutemp", setpoint());
+        ASSERT_GT(o.opened, 0);
+        EXPECT_LE(o.opened - o.pressed, 3 * replyWait + 2) << "click " << click;
+    }
     closeBoardStatus();
 }
 

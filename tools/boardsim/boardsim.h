@@ -107,6 +107,8 @@ public:
     int address() const { return address_; }
     void setAddress(int a);
     void addAddress(int a) { addresses_.insert(a); }
+    // The board no longer answers frames to that address (a box gone silent).
+    void dropAddress(int a) { addresses_.remove(a); }
     int firmware() const { return firmware_; }
     void setFirmware(int v) { firmware_ = v; }
     Clock& clock() { return clock_; }

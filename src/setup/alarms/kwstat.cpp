@@ -7,6 +7,7 @@
 #include "common/dialogs.h"
 #include "common/wait.h"
 #include "link/form6.h"
+#include "link/frameheader.h"
 #include "setup/alarms/metering.h"
 #include "setup/alarms/meterwidgets.h"
 
@@ -324,7 +325,13 @@ void Kwstat::dmTimer1_Timer()
     dmpollflg = 0;
     polling_ = true;
     paint(exitButton(), true);
-    dmreceive();
+    {
+        // The read gives way to what the user starts meanwhile (while a late
+        // reply of another exchange is let by); the next tick makes it.
+        Form6::Poll poll(form6());
+        Form6::Steps steps(form6(), QStringLiteral("meter"), frameHeader().address);
+        steps.step([this] { dmreceive(); });
+    }
     polling_ = false;
     dmpollcnt += 1;
     dmpollflg = 1;

@@ -15,6 +15,11 @@ namespace tvx::zones {
 using status::kGreen;
 using status::kRed;
 
+namespace {
+// The box's poll cycles owe their steps by box, tab and round.
+const QString kPoller = QStringLiteral("zonebox");
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The program's link
 
@@ -924,12 +929,19 @@ void ZoneBox::saveall_Click()
     enabled[QStringLiteral("saveall")] = false;
     saveallCaption = QStringLiteral("Please Wait");
     sending_ = &editTie_;
+    bool known = true;
     try {
         const int type = btype ? btype() : 0;
-        if (type == 2)
+        if (type == 2) {
             sendall();
-        else if (type == 3)
+        } else if (type == 3) {
             qorsendall();
+        } else {
+            // The box's type is not known (still being found, or the box
+            // does not answer): nothing goes, and the page stays to send.
+            known = false;
+            Dialogs::message(QStringLiteral("Data Transfer Failed !!!!"), MsgButtons::Ok, MsgIcon::Critical);
+        }
     } catch (const RangeError& e) {
         rangeMessage(e);
     }
@@ -945,7 +957,7 @@ void ZoneBox::saveall_Click()
         savevav();
     saveallCaption = QStringLiteral("Edit");
     enabled[QStringLiteral("vavsetup")] = false;
-    if (sendfailflg)
+    if (sendfailflg || !known)
         saveallCaption = QStringLiteral("Send To Controller");
     else
         vaveditflg = false;
@@ -1133,8 +1145,8 @@ void ZoneBox::vavpoll()
 {
     const auto go = [this] { return !link_.flushed() && !link_.gaveWay(); };
     // One step a read: a tick that gave way is taken up where it stopped.
-    steps_.begin(1000 * boxAddress() + tab);
-    const auto step = [this](const std::function<void()>& fn) { steps_.step(fn); };
+    Form6::Steps steps(form6(), kPoller, boxAddress(), tab);
+    const auto step = [&steps](const std::function<void()>& fn) { steps.step(fn); };
     const auto rd = [&](int cmd) {
         step([&] {
             if (go())
@@ -1193,7 +1205,7 @@ void ZoneBox::vavpoll()
                 rd(140);
             rd(110);
             if (numval(setupdat[22]) > 0 && checked[QStringLiteral("fcalibrate")]) {
-                if (!lastFailed_ && !steps_.stopped())
+                if (!lastFailed_ && !steps.stopped())
                     fieldcalibrate();
             } else {
                 shown[QStringLiteral("fcalibrate")] = {QStringLiteral("Field Calibrate"), std::nullopt};
@@ -1225,8 +1237,8 @@ void ZoneBox::qorpoll()
 {
     // One step a read: a tick that gave way is taken up where it stopped,
     // and the status page's round waits for its group to be read.
-    steps_.begin(1000 * boxAddress() + 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
-    const auto step = [this](const std::function<void()>& fn) { steps_.step(fn); };
+    Form6::Steps steps(form6(), kPoller, boxAddress(), 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
+    const auto step = [&steps](const std::function<void()>& fn) { steps.step(fn); };
     if (!vaveditflg) {
         lvaddress = boxAddress();
         const auto answered = [this] { return lvcommflg; };
@@ -1348,7 +1360,7 @@ void ZoneBox::qorpoll()
         if (cycleEnd)
             cycleEnd();
     }
-    if (!steps_.stopped())
+    if (!steps.stopped())
         qorcnt = static_cast<std::uint8_t>((qorcnt + 1) % 5);
     if (changed)
         changed();

@@ -225,7 +225,6 @@ private:
     ZoneLink& link_;
     bool lastFailed_ = false;
     std::vector<int> lastReply_;
-    status::CycleSteps steps_;
     // Each kept piece is tied to the board file, job and connection it was
     // made under; it reaches no box once that has changed.
     command::Tie editTie_;

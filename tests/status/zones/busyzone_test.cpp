@@ -216,8 +216,9 @@ TEST_F(BusyZone, UpdateFlashWaitingWhenTheBoardFileChangesGoesNowhere)
 // The heat-pump Send of the page ("Send To Controller" after Edit) writes
 // the nine set-up variables (14 frames) to the page's box and to it alone,
 // never to address 0, and never inside a tick: pressed at once on opening
-// Board Status, while the first tick finds out what the box is, or while a
-// set-up read of a tick waits for a late reply.
+// Board Status, while the first tick finds out what the box is (the type is
+// then unknown: the user is told, and the Send pressed again goes), or while
+// a set-up read of a tick waits for a late reply.
 enum class Press { AtOnce, WhileTheBoxIsFound, DuringALateRead };
 struct SendCase {
     const char* name;
@@ -271,6 +272,19 @@ TEST_P(HeatPumpSend, WritesReachTheBoxAfterTheTick)
         ASSERT_TRUE(waitFor(60, [this] { return fired; }));
     }
     ASSERT_TRUE(settle(60));
+    if (c.press == Press::WhileTheBoxIsFound) {
+        // The finding gave way after its first try: the Send found the
+        // type unknown, sent nothing, said so and stays to be pressed
+        // again; once the box is found it goes.
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+        EXPECT_TRUE(framesWithCommand(*board, 142).isEmpty());
+        EXPECT_TRUE(d.zoneBox().vaveditflg);
+        EXPECT_EQ(send->text(), "Send To Controller");
+        ASSERT_TRUE(waitFor(60, [&d] { return form1().btype == 3 && !d.live().ticking(); }));
+        Dialogs::clear();
+        send->click();
+        ASSERT_TRUE(settle(60));
+    }
 
     EXPECT_EQ(form1().btype, 3);
     const QList<QByteArray> writes = framesWithCommand(*board, 142);
