@@ -256,6 +256,8 @@ TEST_F(GraphicRoad, ValuesTypedBeforeANewConnectionAreNotSentOverIt)
         form6().newConnection();
         form6().tcpClient().connectToRemote();
         ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        // Hangup leaves no TCP link in use: the new one is named again.
+        form6().comm.internetflg = true;
         f.version_chk();
         f.setOnline(true);
         EXPECT_EQ(edit->text(), "&Edit");

@@ -126,6 +126,8 @@ TEST_F(KeptState, ResetAfterASwitchOrANewConnectionWritesNothingOfTheBoardBefore
              f6.newConnection();
              f6.tcpClient().connectToRemote();
              ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+             // Hangup leaves no TCP link in use: the new one is named again.
+             f6.comm.internetflg = true;
              form1().version_chk();
              form1().setOnline(true);
              form1().jobfile()->setListIndex(0);
