@@ -15,7 +15,20 @@ using namespace tvx::test;
 
 namespace {
 
-class Exchange : public LinkTest {};
+class Exchange : public LinkTest {
+protected:
+    // A read of as many bytes from board 2 (its memory 0x012C holding 11-18)
+    // gets its own reply, not one due to an earlier request.
+    void expectBoard2ReadsItsOwnReply()
+    {
+        timedate().address = 2;
+        exchange(57, bytesOf({0x01, 0x2C, 8}), 14);
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(rxd[2], 2);
+        EXPECT_EQ(rxd[3], 57);
+        EXPECT_EQ(replyBytes(12).mid(4), bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+    }
+};
 
 TEST_F(Exchange, FramesGoOutByteForByte)
 {
@@ -418,12 +431,7 @@ TEST_F(Exchange, AbortedReadsLateReplyIsNotTakenByTheNextRead)
 
     // A read of as many bytes from another board: its own reply, not the
     // clock read's.
-    timedate().address = 2;
-    exchange(57, bytesOf({0x01, 0x2C, 8}), 14);
-    EXPECT_FALSE(failed());
-    EXPECT_EQ(rxd[2], 2);
-    EXPECT_EQ(rxd[3], 57);
-    EXPECT_EQ(replyBytes(12).mid(4), bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+    expectBoard2ReadsItsOwnReply();
     EXPECT_EQ(lineOrder(*board), "<7><57>");
 }
 
@@ -566,12 +574,7 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
         EXPECT_LT(board->log().at(1).at - firstEnded, 1.0); // the retry went out at once
         EXPECT_EQ(rxd[3], 7);
 
-        timedate().address = 2;
-        exchange(57, bytesOf({0x01, 0x2C, 8}), 14);
-        EXPECT_FALSE(failed());
-        EXPECT_EQ(rxd[2], 2);
-        EXPECT_EQ(rxd[3], 57);
-        EXPECT_EQ(replyBytes(12).mid(4), bytesOf({11, 12, 13, 14, 15, 16, 17, 18}));
+        expectBoard2ReadsItsOwnReply();
         EXPECT_EQ(lineOrder(*board), c.order);
     }
 }

@@ -19,26 +19,35 @@ using namespace tvx::test;
 
 namespace {
 
-class ZoneRoad : public RoadTest {};
+class ZoneRoad : public RoadTest {
+protected:
+    // The job Plaza with one board file, connected and opened; from here on
+    // the board answers as a zone box of that CPU version: no clock-and-
+    // version reply, the type not yet found.
+    boardsim::ZoneFlash& zoneBoxJob(int version)
+    {
+        boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+        box.version[2] = version;
+        EXPECT_TRUE(QDir(home()).mkpath("Plaza"));
+        QStringList records(1695);
+        records[1601] = "0";
+        EXPECT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+        start();
+        connect();
+        openJob();
+        board->commands().remove(7);
+        form1().btype = 0;
+        board->clearLog();
+        return box;
+    }
+};
 
 TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
 {
-    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
-    box.version[2] = 0x2302;
+    boardsim::ZoneFlash& box = zoneBoxJob(0x2302);
+    ASSERT_FALSE(HasFailure());
     box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
-    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-    QStringList records(1695);
-    records[1601] = "0";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
-
-    start();
-    connect();
-    openJob();
-    // From here on the board answers as a zone box: no clock-and-version reply.
-    board->commands().remove(7);
     Form1& f = form1();
-    f.btype = 0;
-    board->clearLog();
 
     QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
     ASSERT_NE(item, nullptr);
@@ -72,20 +81,9 @@ TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
 // in between.
 TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
 {
-    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
-    box.version[2] = 0x2205;
-    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-    QStringList records(1695);
-    records[1601] = "0";
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
-
-    start();
-    connect();
-    openJob();
-    board->commands().remove(7);
+    zoneBoxJob(0x2205);
+    ASSERT_FALSE(HasFailure());
     Form1& f = form1();
-    f.btype = 0;
-    board->clearLog();
     setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
 
     QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
