@@ -719,10 +719,6 @@ void reportUnopened(const QString& path, const QString& fileName, const FileErro
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
 {
     Form1& f = form1();
-    // The board file that was open is closed first: whatever happens to the
-    // new one, no later save can reach the previous board's file. Until a
-    // board file opens, nothing names one.
-    f.closeBoardFile();
     auto refuse = [&](const FileError& err, bool badName) {
         reportUnopened(path, fileName, err, badName, o.errors);
         f.setCaption(Form1::kJobClosedCaption());
@@ -730,22 +726,33 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
             f.setPanel(4, QString());
         return false;
     };
-    // An empty or bad list entry, or a path that leaves the job area, is
-    // refused before anything is opened.
-    if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName)
-        return refuse(FileError::make(75), true);
-    // A name without a board address opens like any other; brdadr then
-    // leaves no current board, so nothing reaches another board.
-    FileError err;
-    if (!f.openBoardFile(path, &err))
-        return refuse(err, false);
-    // The new file is open: name it everywhere, read it and show it.
-    qa().filname = path;
-    OpenJob& oj = openjob();
-    oj.setFilesel(fileName);
-    oj.brdadr();
-    f.dbopen();
-    oj.brdadr();
+    {
+        // The windows hear of the switch once the new file is open, before
+        // they are shown it, and not at all when the same board file opened
+        // again: they drop what they kept for the board that was open.
+        command::MomentChange change;
+        // The board file that was open is closed first: whatever happens to
+        // the new one, no later save can reach the previous board's file.
+        // Until a board file opens, nothing names one.
+        f.closeBoardFile();
+        // An empty or bad list entry, or a path that leaves the job area, is
+        // refused before anything is opened.
+        if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName)
+            return refuse(FileError::make(75), true);
+        // A name without a board address opens like any other; brdadr then
+        // leaves no current board, so nothing reaches another board.
+        FileError err;
+        if (!f.openBoardFile(path, &err))
+            return refuse(err, false);
+        // The new file is open: name it everywhere and read it.
+        qa().filname = path;
+        OpenJob& oj = openjob();
+        oj.setFilesel(fileName);
+        oj.brdadr();
+        f.dbopen();
+        oj.brdadr();
+        command::momentChanged();
+    }
     if (o.setPanel4)
         f.setPanel(4, fileName);
     if (o.refreshWindows)
@@ -756,8 +763,6 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         f.sysmode = 1;
         f.jobstat = 1;
     }
-    // The windows drop what they kept for the board that was open.
-    command::momentChanged();
     return true;
 }
 

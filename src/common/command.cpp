@@ -268,7 +268,38 @@ std::vector<Watcher>& watchers()
     return w;
 }
 
+struct HeldBack {
+    int depth = 0;
+    bool told = false;  // a change was told meanwhile
+    QStringList before; // the moment as the outermost began
+};
+
+HeldBack& heldBack()
+{
+    static HeldBack h;
+    return h;
+}
+
 } // namespace
+
+MomentChange::MomentChange()
+{
+    HeldBack& h = heldBack();
+    if (h.depth++ == 0) {
+        h.told = false;
+        h.before = momentNow();
+    }
+}
+
+MomentChange::~MomentChange()
+{
+    HeldBack& h = heldBack();
+    if (--h.depth > 0 || !h.told)
+        return;
+    h.told = false;
+    if (momentNow() != h.before)
+        momentChanged();
+}
 
 void onMomentChange(QObject* context, std::function<void()> changed)
 {
@@ -277,6 +308,11 @@ void onMomentChange(QObject* context, std::function<void()> changed)
 
 void momentChanged()
 {
+    HeldBack& h = heldBack();
+    if (h.depth > 0) {
+        h.told = true;
+        return;
+    }
     std::vector<Watcher>& all = watchers();
     std::erase_if(all, [](const Watcher& w) { return !w.context; });
     // A watcher may add another while it runs: go by a copy.

@@ -84,6 +84,16 @@ private:
 void onMomentChange(QObject* context, std::function<void()> changed);
 // Told by the layers that change a part of the moment.
 void momentChanged();
+// For as long as it lives, what momentChanged is told is held back; as the
+// outermost one ends, the watchers run once if the moment is not what it was
+// as it began (a board file closed and opened again is no change).
+class MomentChange {
+public:
+    MomentChange();
+    ~MomentChange();
+    MomentChange(const MomentChange&) = delete;
+    MomentChange& operator=(const MomentChange&) = delete;
+};
 
 // What the user pressed, for a command that waits.
 struct Press {

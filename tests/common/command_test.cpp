@@ -168,4 +168,47 @@ TEST_F(CommandQueue, CommandsDroppedTogetherAreToldInOneBox)
                           command::notCarriedOutText("Reset", "The Board Changed")});
 }
 
+// What a window keeps is tied to the moment; the windows hear of a change
+// once, as the switch that made it ends, and not of a board file closed and
+// opened again.
+TEST_F(CommandQueue, WindowsHearOfAChangeOfTheMomentOnceItIsOver)
+{
+    QObject window;
+    int heard = 0;
+    command::onMomentChange(&window, [&heard] { ++heard; });
+    command::Tie tie;
+    EXPECT_FALSE(tie.holds());
+    tie.make();
+    EXPECT_TRUE(tie.holds());
+
+    const struct {
+        const char* what;
+        QString reopened; // the board as the switch ends
+        int heard;
+    } cases[] = {
+        {"the same board file closed and opened again", "board1.KVL", 0},
+        {"another board file", "board2.KVL", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        board = "board1.KVL";
+        heard = 0;
+        {
+            command::MomentChange change;
+            board.clear();
+            command::momentChanged();
+            board = c.reopened;
+            command::momentChanged();
+            EXPECT_EQ(heard, 0);
+        }
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(tie.holds(), c.heard == 0);
+        EXPECT_EQ(tie.broken(), c.heard == 0 ? QString() : QStringLiteral("The Board Changed"));
+    }
+    link = "connection 2";
+    heard = 0;
+    command::momentChanged();
+    EXPECT_EQ(heard, 1);
+}
+
 } // namespace
