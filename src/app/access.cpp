@@ -1,6 +1,7 @@
 #include "app/access.h"
 
 #include "app/form1.h"
+#include "app/pwsetup.h"
 #include "common/dialogs.h"
 
 #include <QStringList>
@@ -95,6 +96,9 @@ bool checkLevel(const LevelSet& set)
 {
     if (set.levels.empty())
         return true;
+    // A password file that could not be read lets nobody through a gate.
+    if (Pwsetup::refuseWhileUnread())
+        return false;
     const Form1& f = form1();
     if (f.passwordenb != 1)
         return true;
@@ -120,6 +124,8 @@ void openformchk()
 
 bool levelIn(std::initializer_list<int> levels)
 {
+    if (Pwsetup::fileUnread().failed())
+        return false;
     const Form1& f = form1();
     if (f.passwordenb != 1)
         return true;

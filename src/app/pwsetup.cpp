@@ -83,9 +83,62 @@ protected:
     }
 };
 
+// The password file's seven lines as they stand at its start, and how many
+// bytes they take; what follows them is no part of it and stays as it is. A
+// file that holds no seventh line end within the first kPasswordFileBytes is
+// no password file: it is not read.
+bool readPasswordLines(QByteArray& head, FileError* err)
+{
+    const QString path = Pwsetup::passwordFilePath();
+    QByteArray data;
+    bool more = false;
+    if (!readUserFileHead(path, Pwsetup::kPasswordFileBytes, data, &more, err))
+        return false;
+    qsizetype end = 0;
+    for (int line = 0; line < 7 && end < data.size(); ++line) {
+        const qsizetype lf = data.indexOf('\n', end);
+        if (lf < 0) {
+            end = data.size();
+            break;
+        }
+        end = lf + 1;
+    }
+    if (more && end == data.size() && !data.endsWith('\n')) {
+        const FileError e = tooLargeError(Pwsetup::kPasswordFileBytes);
+        noteUnread(path, e);
+        if (err)
+            *err = e;
+        return false;
+    }
+    head = data.left(end);
+    return true;
+}
+
 } // namespace
 
 std::function<void()> Pwsetup::saveBoardFile;
+
+FileError Pwsetup::fileUnread()
+{
+    return unreadError(passwordFilePath());
+}
+
+QString Pwsetup::unreadText(const FileError& why)
+{
+    return QStringLiteral("The Password File ") + passwordFilePath() + QStringLiteral(" Could Not Be Read (") +
+           why.description +
+           QStringLiteral("): Passwords Stay On And No Password Passes. Mend The File (Its Owner, Its Mode) "
+                          "And Start The Program Again");
+}
+
+bool Pwsetup::refuseWhileUnread()
+{
+    const FileError why = fileUnread();
+    if (!why.failed())
+        return false;
+    Dialogs::message(unreadText(why), MsgButtons::Ok, MsgIcon::Critical);
+    return true;
+}
 
 Pwsetup::Pwsetup() : Window(QString::fromLatin1(kName)) {}
 Pwsetup::~Pwsetup() = default;
@@ -98,8 +151,8 @@ QString Pwsetup::passwordFilePath()
 bool Pwsetup::writeFirstStartFile(FileError* err)
 {
     const QString path = passwordFilePath();
-    if (QFile::exists(path) || QFile::exists(sitefiles::siteDirectoryPath()) ||
-        QFile::exists(sitefiles::portSettingsPath()))
+    if (namePresent(path) || namePresent(sitefiles::siteDirectoryPath()) ||
+        namePresent(sitefiles::portSettingsPath()))
         return true;
     QByteArray data;
     for (int i = 0; i < kPasswordCount; ++i)
@@ -192,8 +245,15 @@ void Pwsetup::pwdbopen()
     load();
     QByteArray data;
     FileError readError;
-    if (!readUserFile(passwordFilePath(), kPasswordFileBytes, data, &readError)) {
+    if (!readPasswordLines(data, &readError)) {
         reportFileError(readError);
+        // A missing file leaves everything as it was (passwords off at a
+        // first start). One that is there and could not be read turns
+        // nothing off: passwords count as on, and none passes.
+        if (readError.number != 53) {
+            form1().passwordenb = 1;
+            pwenb_->setChecked(true);
+        }
         return;
     }
 
@@ -238,6 +298,14 @@ bool Pwsetup::keepsStored(int index) const
 bool Pwsetup::pwdbload()
 {
     load();
+    // The file as it stands now: one that is there and cannot be read is
+    // not written over.
+    QByteArray oldLines;
+    FileError e;
+    if (namePresent(passwordFilePath()) && !readPasswordLines(oldLines, &e) && e.number != 53) {
+        reportFileError(e);
+        return false;
+    }
     // Passwords on without a level-4 password would shut everyone out of
     // this window for good.
     if (pwenb_->isChecked() && boxes_[4]->text().isEmpty()) {
@@ -264,9 +332,9 @@ bool Pwsetup::pwdbload()
         data += toCp1252(line) + "\r\n";
 
     // Written whole through an owner-only temporary file renamed over the old
-    // file: a failed write (a full disk) leaves the old file as it was.
-    FileError e;
-    if (!writeFileAtomic(passwordFilePath(), data, &e, true)) {
+    // file: a failed write (a full disk) leaves the old file as it was. What
+    // the file holds past its seven lines follows them as it was.
+    if (!writeFileOverHead(passwordFilePath(), data, oldLines.size(), &e, true)) {
         reportFileError(e.failed() ? e : FileError::make(75));
         return false;
     }
@@ -292,7 +360,8 @@ void Pwsetup::passwordcheck()
     loginflg = false;
     Login& lg = login();
     const QString typed = lg.epassword()->text();
-    if (!typed.isEmpty()) {
+    // Values of a file that could not be read since are not trusted.
+    if (!typed.isEmpty() && !fileUnread().failed()) {
         if (logintype == 0) {
             loginflg = matches(typed, 4);
         } else if (logintype == 1) {
@@ -314,6 +383,8 @@ void Pwsetup::openFromMenu(Window* owner)
 {
     logintype = 0;
     pwdbopen();
+    if (refuseWhileUnread())
+        return;
     if (form1().passwordenb != 1) {
         showModal(owner);
         return;

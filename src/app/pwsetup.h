@@ -35,7 +35,9 @@ class Pwsetup : public Window {
 public:
     static constexpr const char* kName = "pwsetup";
     static constexpr int kPasswordCount = 6; // levels 0 to 4 and "Meter Reset"
-    // The password file is seven short lines; anything larger is not one.
+    // The password file is seven short lines, read from the file's start;
+    // what follows them is kept by every save. A file without a seventh
+    // line end within this many bytes is no password file.
     static constexpr qint64 kPasswordFileBytes = 64 * 1024;
 
     Pwsetup();
@@ -64,6 +66,16 @@ public:
     // (logintype 0) modal, owned by owner; while passwords are off there is
     // nothing to protect, and this window opens at once.
     void openFromMenu(Window* owner);
+
+    // A password file that is there and could not be read (another user's,
+    // a FIFO, an I/O error) keeps passwords on with none that passes: this
+    // window, every level-gated window and every save of the file are
+    // refused, naming the file and why, until a read of it succeeds. A
+    // missing file is a first start: passwords off.
+    static FileError fileUnread();
+    static QString unreadText(const FileError& why);
+    // Shows unreadText and returns true while the file is not read.
+    static bool refuseWhileUnread();
 
     // The refusal of a save with "Enable Passwords" ticked and no level-4
     // password.

@@ -35,16 +35,24 @@ QString seedDatabasePath()
     return inProgramFolder(QStringLiteral("plist.mdb"));
 }
 
-bool readSites(QList<siterecord>& out, FileError* err)
+bool readSites(QList<siterecord>& out, FileError* err, bool* cut)
 {
-    QList<QByteArray> recs;
-    if (!record::readRecords(siteDirectoryPath(), siterecord::kLength, kSiteDirectoryBytes, recs, err))
+    QByteArray data;
+    if (!readUserFile(siteDirectoryPath(), kSiteDirectoryBytes, data, err))
         return false;
     out.clear();
-    out.reserve(recs.size());
-    for (const QByteArray& r : recs)
-        out.append(siterecord::fromBytes(r));
+    out.reserve(data.size() / siterecord::kLength);
+    for (qsizetype off = 0; off + siterecord::kLength <= data.size(); off += siterecord::kLength)
+        out.append(siterecord::fromBytes(QByteArrayView(data).sliced(off, siterecord::kLength)));
+    if (cut)
+        *cut = data.size() % siterecord::kLength != 0;
     return true;
+}
+
+int newSiteRecord(const QList<siterecord>& sites, bool cut)
+{
+    // A record cut short keeps its bytes: the new one goes after it.
+    return int(sites.size()) + (cut ? 2 : 1);
 }
 
 bool putSite(int recNo, const siterecord& rec, FileError* err)
@@ -54,8 +62,11 @@ bool putSite(int recNo, const siterecord& rec, FileError* err)
 
 bool appendSite(const siterecord& rec, int* recNo, FileError* err)
 {
-    const QFileInfo info(siteDirectoryPath());
-    const int n = info.exists() ? int(info.size() / siterecord::kLength) + 1 : 1;
+    QList<siterecord> sites;
+    bool cut = false;
+    if (namePresent(siteDirectoryPath()) && !readSites(sites, err, &cut))
+        return false;
+    const int n = newSiteRecord(sites, cut);
     if (!putSite(n, rec, err))
         return false;
     if (recNo)
@@ -65,30 +76,30 @@ bool appendSite(const siterecord& rec, int* recNo, FileError* err)
 
 bool readPortSettings(portrecord& out, FileError* err)
 {
+    // One record of fixed length: the file's size is no bar, and what it
+    // holds past the record is kept by every save.
     QByteArray data;
-    if (!readUserFile(portSettingsPath(), kPortSettingsBytes, data, err))
+    if (!readUserFileHead(portSettingsPath(), portrecord::kLength, data, nullptr, err))
         return false;
-    out = portrecord::fromBytes(data.left(portrecord::kLength));
-    if (err)
-        *err = {};
+    out = portrecord::fromBytes(data);
     return true;
 }
 
 bool writePortSettings(const portrecord& rec, FileError* err)
 {
-    return record::putRecord(portSettingsPath(), portrecord::kLength, kPortSettingsBytes, 1, rec.bytes, err);
+    return writeFileHead(portSettingsPath(), rec.bytes, err);
 }
 
 bool convertsysfile(FileError* err)
 {
     constexpr int kOldLength = 181;
     QList<QByteArray> old;
-    if (QFileInfo::exists(siteDirectoryPath()) &&
+    if (namePresent(siteDirectoryPath()) &&
         !record::readRecords(siteDirectoryPath(), kOldLength, kSiteDirectoryBytes, old, err))
         return false;
     const QString target = inProgramFolder(QStringLiteral("systemdat2.txt"));
     QByteArray data;
-    if (QFileInfo::exists(target) && !readUserFile(target, kSiteDirectoryBytes, data, err))
+    if (namePresent(target) && !readUserFile(target, kSiteDirectoryBytes, data, err))
         return false;
     for (qsizetype k = 0; k < old.size(); ++k) {
         const qsizetype off = k * siterecord::kLength;
@@ -97,6 +108,13 @@ bool convertsysfile(FileError* err)
         data.replace(off, siterecord::kLength, old[k].left(siterecord::kLength));
     }
     return writeFileAtomic(target, data, err);
+}
+
+QString unreadSiteDirectoryText(const FileError& e)
+{
+    return QStringLiteral("The Site Directory ") + QFileInfo(siteDirectoryPath()).fileName() +
+           QStringLiteral(" Cannot Be Read (") + e.description +
+           QStringLiteral("): Neither It Nor The Port Settings Will Be Saved\r\n");
 }
 
 QString databaseReport(const QString& reason)
@@ -155,9 +173,21 @@ SiteDirectory::OpenResult SiteDirectory::openfile()
     const QString sitePath = sitefiles::siteDirectoryPath();
     const QString portPath = sitefiles::portSettingsPath();
 
-    if (QFileInfo::exists(sitePath)) {
+    // A site directory that is there, even as a link whose target cannot be
+    // reached, is no first start.
+    if (namePresent(sitePath)) {
         FileError e;
-        if (!QFileInfo::exists(portPath) && !writeFileAtomic(portPath, {}, &e))
+        QList<siterecord> sites;
+        if (!sitefiles::readSites(sites, &e)) {
+            // Neither it nor the port settings are written until it can be
+            // read (savecommdat reads it again first).
+            res.error = e;
+            res.reports.append(sitefiles::unreadSiteDirectoryText(e));
+            if (namePresent(portPath) && sitefiles::readPortSettings(port_, &e))
+                res.fillPortBoxes = true;
+            return res;
+        }
+        if (!namePresent(portPath) && !writeFileAtomic(portPath, {}, &e))
             note(e);
         else if (!sitefiles::readPortSettings(port_, &e))
             note(e);
@@ -254,8 +284,9 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
 {
     Lookup res;
     QList<siterecord> recs;
+    bool cut = false;
     FileError e;
-    if (QFileInfo::exists(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, &e)) {
+    if (namePresent(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, &e, &cut)) {
         res.outcome = Lookup::Failed;
         res.error = e;
         return res;
@@ -280,14 +311,14 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
     }
 
     // Not found: the next record is the place of an addition.
-    current_ = int(recs.size()) + 1;
+    current_ = sitefiles::newSiteRecord(recs, cut);
     chosen_ = false;
     res.recordNumber = current_;
     if (autoTypeText.isEmpty()) {
         res.outcome = Lookup::NotAdded;
         return res;
     }
-    if (recs.size() >= sitefiles::kMaxSites) {
+    if (current_ > sitefiles::kMaxSites) {
         res.outcome = Lookup::Full;
         res.statusTexts = {kDirectoryFull};
         return res;
@@ -338,6 +369,12 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
             s.chop(1);
         return s;
     };
+    // A site directory that is there and cannot be read: nothing is
+    // written, the port settings neither.
+    QList<siterecord> recs;
+    bool cut = false;
+    if (namePresent(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, err, &cut))
+        return false;
     port_.setDirectPort(trimmed(ports.directPort));
     port_.setSetupString(trimmed(ports.setupString));
     port_.setModemType(trimmed(ports.modemType));
@@ -355,9 +392,6 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
     if (chosen_) {
         // The site's own record, as it is on disk now, takes the fields the
         // user changed; its name stays.
-        QList<siterecord> recs;
-        if (QFileInfo::exists(sitefiles::siteDirectoryPath()) && !sitefiles::readSites(recs, err))
-            return false;
         if (current_ > recs.size() || recs[current_ - 1].name() != held_.name())
             return true;
         siterecord rec = recs[current_ - 1];
@@ -377,9 +411,7 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
             return false;
         held_ = rec;
     } else {
-        const QFileInfo info(sitefiles::siteDirectoryPath());
-        const int records = info.exists() ? int(info.size() / siterecord::kLength) : 0;
-        const bool append = current_ == records + 1 && current_ <= sitefiles::kMaxSites;
+        const bool append = current_ == sitefiles::newSiteRecord(recs, cut) && current_ <= sitefiles::kMaxSites;
         if (!append)
             return true;
         siterecord rec;

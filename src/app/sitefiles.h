@@ -105,11 +105,11 @@ namespace sitefiles {
 
 // The site directory holds at most this many sites.
 constexpr int kMaxSites = 500;
-// The largest files of the program folder that are read: the site directory
-// (and its converted copy) with room for several times the sites it holds in
-// the older, longer records; the port settings, one short record.
+// The largest site directory (and its converted copy) that is read: room
+// for several times the sites it holds in the older, longer records. The
+// port settings are one record of fixed length, read from a file of any
+// size.
 constexpr qint64 kSiteDirectoryBytes = 1024 * 1024;
-constexpr qint64 kPortSettingsBytes = 64 * 1024;
 // A site added by a lookup: baud rate, TCP port and the address. The address
 // is the loopback address, so a new site never points at somebody's host
 // until the user enters the site's own address.
@@ -121,20 +121,26 @@ QString siteDirectoryPath(); // systemdat.txt in the program folder
 QString portSettingsPath();  // commdat.txt in the program folder
 QString seedDatabasePath();  // plist.mdb in the program folder
 
-// Every whole record of the site directory (a trailing partial record is
-// left out). A missing file is error 53.
-bool readSites(QList<siterecord>& out, FileError* err);
+// Every whole record of the site directory (a trailing record cut short is
+// left out; cut tells whether there is one). A missing file is error 53.
+bool readSites(QList<siterecord>& out, FileError* err, bool* cut = nullptr);
+// The record number a new site takes: after the last record, after one cut
+// short too (whose bytes stay, completed with NULs).
+int newSiteRecord(const QList<siterecord>& sites, bool cut);
 // Writes record recNo (1-based), extending the file when needed.
 bool putSite(int recNo, const siterecord& rec, FileError* err);
-// Appends the record after the last whole record (a trailing partial record
-// is overwritten); recNo receives its number.
+// Appends the record after the last record (see newSiteRecord); recNo
+// receives its number.
 bool appendSite(const siterecord& rec, int* recNo, FileError* err);
 
-// Record 1 of the port settings; a short or empty file leaves the missing
-// bytes NUL. A missing file is error 53.
+// Record 1 of the port settings, from a file of any size; a short or empty
+// file leaves the missing bytes NUL. A missing file is error 53.
 bool readPortSettings(portrecord& out, FileError* err);
 // Writes record 1 of the port settings (bytes after it are kept).
 bool writePortSettings(const portrecord& rec, FileError* err);
+
+// The status text of a site directory that is there and cannot be read.
+QString unreadSiteDirectoryText(const FileError& e);
 
 // Converts a site directory of the older format (181-byte records: the five
 // fields followed by a 3- and a 40-character field) into "systemdat2.txt"
@@ -250,6 +256,8 @@ public:
     // the site. A job picked elsewhere meanwhile (site.systemName) never
     // goes into this site's place, and a save with nothing changed writes
     // nothing.
+    // A site directory that is there and cannot be read: nothing is
+    // written, the port settings neither.
     // siteWritten tells whether it was written.
     bool savecommdat(const SiteFields& site, const PortFields& ports, FileError* err,
                      bool* siteWritten = nullptr);

@@ -77,11 +77,88 @@ void removeStaleTemporaries(const QByteArray& dir, const QByteArray& fileName)
 } // namespace
 
 namespace {
-bool writeWhole(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly, bool keepTail)
+// The file a save of path writes: the name itself, or, for a symbolic link,
+// the file it leads to (links followed to the end), so that a shared copy
+// stays shared. errno-style failure in *errNo.
+bool saveTarget(const QByteArray& path, QByteArray& target, int* errNo)
 {
-    const QFileInfo info(path);
-    if (info.fileName().isEmpty())
+    QByteArray at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.constData(), &st) != 0) {
+            if (errno != ENOENT) {
+                *errNo = errno;
+                return false;
+            }
+            target = at; // made anew where the name leads
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = at;
+            return true;
+        }
+        QByteArray link(4096, '\0');
+        const ssize_t n = ::readlink(at.constData(), link.data(), size_t(link.size()));
+        if (n < 0 || n >= link.size()) {
+            *errNo = n < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        link.truncate(n);
+        if (!link.startsWith('/'))
+            link = at.left(at.lastIndexOf('/') + 1) + link;
+        at = link;
+    }
+    *errNo = ELOOP;
+    return false;
+}
+
+// Whether the user may replace the file: its mode grants writing. A file
+// made read-only by its owner stays as it is, for an administrator too.
+bool mayReplace(const QByteArray& target, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (st.st_uid == me)
+        return (st.st_mode & S_IWUSR) != 0;
+    if (me == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// keepFrom: the old file's bytes from that offset on follow data as they
+// were (none when negative).
+bool writeWhole(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly, qint64 keepFrom)
+{
+    const QFileInfo named(path);
+    if (named.fileName().isEmpty())
         return fail(err, FileError::make(52));
+    // A file that is there and could not be read is never replaced by what
+    // memory holds in its place; one that has gone since has nothing to lose.
+    if (!namePresent(path))
+        forgetUnread(path);
+    if (const FileError why = unreadError(path)) {
+        FileError e;
+        e.number = why.number;
+        e.description = named.fileName() + QStringLiteral(" could not be read (") + why.description +
+                        QStringLiteral(") and has not been written");
+        return fail(err, e);
+    }
+    QByteArray targetName;
+    int linkErr = 0;
+    if (!saveTarget(QFile::encodeName(named.absoluteFilePath()), targetName, &linkErr))
+        return fail(err, FileError::fromErrno(linkErr));
+    const QFileInfo info(QFile::decodeName(targetName));
+    {
+        struct stat st {};
+        if (::stat(targetName.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return fail(err, FileError::make(75));
+            if (!mayReplace(targetName, st)) {
+                FileError e = FileError::make(70);
+                e.description = named.fileName() + QStringLiteral(" is read-only: permission denied");
+                return fail(err, e);
+            }
+        }
+    }
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     QByteArray tmpl = dir + "/" + temporaryPrefix(QFile::encodeName(info.fileName())) + "XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
@@ -94,7 +171,7 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
     struct stat st {};
     if (ownerOnly)
         ::fchmod(fd, S_IRUSR | S_IWUSR);
-    else if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+    else if (::stat(targetName.constData(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
     else
         ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
@@ -127,12 +204,13 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
     };
     if (const int e = put(data.constData(), data.size()))
         return abandon(e);
-    if (keepTail) {
-        // The old file's bytes past the new start follow as they were.
+    if (keepFrom >= 0) {
+        // The old file's bytes past its replaced start follow as they were.
         QFile old;
         FileError oe;
-        if (openUserFile(old, path, std::numeric_limits<qint64>::max(), &oe) && old.size() > data.size()) {
-            if (!old.seek(data.size()))
+        if (openUserFile(old, info.absoluteFilePath(), std::numeric_limits<qint64>::max(), &oe) &&
+            old.size() > keepFrom) {
+            if (!old.seek(keepFrom))
                 return abandon(EIO);
             for (;;) {
                 errno = 0;
@@ -154,7 +232,7 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
     if (::fsync(fd) != 0)
         return abandon(errno);
     // Renamed while still open and locked; the content is on disk already.
-    if (::rename(tmpl.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+    if (::rename(tmpl.constData(), targetName.constData()) != 0)
         return abandon(errno);
     ::close(fd);
     removeStaleTemporaries(dir, QFile::encodeName(info.fileName()));
@@ -172,12 +250,18 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly)
 {
-    return writeWhole(path, data, err, ownerOnly, false);
+    return writeWhole(path, data, err, ownerOnly, -1);
 }
 
 bool writeFileHead(const QString& path, const QByteArray& data, FileError* err)
 {
-    return writeWhole(path, data, err, false, true);
+    return writeWhole(path, data, err, false, data.size());
+}
+
+bool writeFileOverHead(const QString& path, const QByteArray& data, qint64 oldHeadBytes, FileError* err,
+                       bool ownerOnly)
+{
+    return writeWhole(path, data, err, ownerOnly, std::max<qint64>(0, oldHeadBytes));
 }
 
 namespace record {
@@ -298,7 +382,7 @@ bool putRecord(const QString& path, int recLen, qint64 maxBytes, int recNo, cons
     if (recNo < 1)
         return fail(err, FileError::make(63));
     QByteArray data;
-    if (QFile::exists(path) && !readUserFile(path, maxBytes, data, err))
+    if (namePresent(path) && !readUserFile(path, maxBytes, data, err))
         return false;
     const qsizetype off = static_cast<qsizetype>(recNo - 1) * recLen;
     if (data.size() < off + recLen)

@@ -10,7 +10,10 @@
 //
 // Files are always written whole: to a temporary file in the same folder,
 // flushed to disk and renamed over the old file, so a failure leaves the old
-// file as it was.
+// file as it was. A save writes the file it names: through a symbolic link
+// (the temporary file beside the link's target, renamed there); a file whose
+// mode forbids writing, one that is no regular file, and one that could not
+// be read (userfile.h) are refused and kept.
 
 #include "common/fileerror.h"
 
@@ -69,6 +72,10 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err
 // The same, but data only replaces the file's first data.size() bytes:
 // whatever the file holds past them follows in the new file as it was.
 bool writeFileHead(const QString& path, const QByteArray& data, FileError* err);
+// The same, for a head whose length changes: data replaces the file's first
+// oldHeadBytes bytes, and what the file holds past them follows.
+bool writeFileOverHead(const QString& path, const QByteArray& data, qint64 oldHeadBytes, FileError* err,
+                       bool ownerOnly = false);
 
 // Test seam: when set, called with the number of bytes about to be written in
 // each chunk's end offset; returning false makes that write fail with 61.

@@ -1,5 +1,9 @@
 #include "common/userfile.h"
 
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -23,7 +27,66 @@ bool succeed(FileError* err)
         *err = {};
     return true;
 }
+
+// The files whose last read failed, by absolute name, with the reason.
+QMutex unreadLock;
+QHash<QString, FileError>& unreadFiles()
+{
+    static QHash<QString, FileError> files;
+    return files;
+}
+
+QString unreadKey(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void noteRead(const QString& path)
+{
+    const QMutexLocker lock(&unreadLock);
+    unreadFiles().remove(unreadKey(path));
+}
+
+// Notes the outcome of a failed read; a missing file counts as read.
+bool failRead(const QString& path, FileError* err, const FileError& e)
+{
+    if (e.number == 53) {
+        noteRead(path);
+    } else if (!path.isEmpty()) {
+        const QMutexLocker lock(&unreadLock);
+        unreadFiles().insert(unreadKey(path), e);
+    }
+    return fail(err, e);
+}
 } // namespace
+
+bool namePresent(const QString& path)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    return !name.isEmpty() && ::lstat(name.constData(), &st) == 0;
+}
+
+FileError unreadError(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QMutexLocker lock(&unreadLock);
+    return unreadFiles().value(unreadKey(path));
+}
+
+void noteUnread(const QString& path, const FileError& why)
+{
+    if (path.isEmpty() || !why.failed())
+        return;
+    const QMutexLocker lock(&unreadLock);
+    unreadFiles().insert(unreadKey(path), why);
+}
+
+void forgetUnread(const QString& path)
+{
+    noteRead(path);
+}
 
 FileError tooLargeError(qint64 maxBytes)
 {
@@ -38,35 +101,41 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
     file.close();
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
-        return fail(err, FileError::make(52));
+        return failRead(path, err, FileError::make(52));
     // Looked at before opening: opening a FIFO waits for a writer, and
     // opening a device may act on it.
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return fail(err, errno == ENOENT ? FileError::make(53) : FileError::fromErrno(errno));
+    if (::stat(name.constData(), &st) != 0) {
+        const int e = errno;
+        // A link whose target cannot be reached is there all the same: it
+        // is no first start, and what it leads to is not to be replaced.
+        if (e == ENOENT && namePresent(path))
+            return failRead(path, err, FileError::make(76));
+        return failRead(path, err, e == ENOENT ? FileError::make(53) : FileError::fromErrno(e));
+    }
     if (!S_ISREG(st.st_mode))
-        return fail(err, FileError::make(75));
+        return failRead(path, err, FileError::make(75));
     if (st.st_size > maxBytes)
-        return fail(err, tooLargeError(maxBytes));
+        return failRead(path, err, tooLargeError(maxBytes));
     // The name may have been replaced since: open without waiting and look
     // again at what was opened.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return fail(err, FileError::fromErrno(errno));
+        return failRead(path, err, FileError::fromErrno(errno));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(err, FileError::make(75));
+        return failRead(path, err, FileError::make(75));
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
-        return fail(err, tooLargeError(maxBytes));
+        return failRead(path, err, tooLargeError(maxBytes));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(err, FileError::make(75));
+        return failRead(path, err, FileError::make(75));
     }
     return succeed(err);
 }
@@ -96,7 +165,13 @@ bool readOpenUserFile(QFile& file, qint64 maxBytes, QByteArray& out, FileError* 
 bool readUserFile(const QString& path, qint64 maxBytes, QByteArray& out, FileError* err)
 {
     QFile file;
-    return openUserFile(file, path, maxBytes, err) && readOpenUserFile(file, maxBytes, out, err);
+    if (!openUserFile(file, path, maxBytes, err))
+        return false;
+    FileError e;
+    if (!readOpenUserFile(file, maxBytes, out, &e))
+        return failRead(path, err, e);
+    noteRead(path);
+    return succeed(err);
 }
 
 bool readUserFileHead(const QString& path, qint64 maxBytes, QByteArray& out, bool* more, FileError* err)
@@ -109,7 +184,7 @@ bool readUserFileHead(const QString& path, qint64 maxBytes, QByteArray& out, boo
         errno = 0;
         const QByteArray piece = file.read(std::min<qint64>(64 * 1024, maxBytes - data.size()));
         if (file.error() != QFileDevice::NoError)
-            return fail(err, FileError::fromDevice(file, errno));
+            return failRead(path, err, FileError::fromDevice(file, errno));
         if (piece.isEmpty())
             break;
         data += piece;
@@ -117,6 +192,7 @@ bool readUserFileHead(const QString& path, qint64 maxBytes, QByteArray& out, boo
     if (more)
         *more = data.size() == maxBytes && !file.read(1).isEmpty();
     out = std::move(data);
+    noteRead(path);
     return succeed(err);
 }
 

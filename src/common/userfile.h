@@ -4,7 +4,15 @@
 // waiting on a FIFO or a device, and read up to a limit that fits their
 // kind; a larger file is refused. Refusals are file errors: 53 for a missing
 // file, 75 for anything that is not a regular file, 7 with the limit in its
-// description for a file too large.
+// description for a file too large; a symbolic link that leads nowhere is
+// there but cannot be read (76), never a missing file.
+//
+// Files not read: every read here notes its outcome. A file that is there
+// and could not be read (not a regular file, too large for its kind, not the
+// user's, an I/O error) stays "not read" until a later read of it succeeds,
+// and no whole-file write (recordfile.h) replaces it meanwhile: what it
+// holds was never seen, so nothing written from memory may take its place.
+// A missing file has nothing to lose.
 
 #include "common/fileerror.h"
 
@@ -14,6 +22,20 @@
 #include <QString>
 
 namespace tvx {
+
+// Whether anything stands at path: a file, a folder, a link that leads
+// nowhere.
+bool namePresent(const QString& path);
+
+// Why the file at path is "not read" (no error when it was read, or has not
+// been tried).
+FileError unreadError(const QString& path);
+// A read done by the caller (of what the file must hold) failed: the file is
+// "not read" as if the read here had failed.
+void noteUnread(const QString& path, const FileError& why);
+// The user agreed to replace what could not be read: writes may take its
+// place again.
+void forgetUnread(const QString& path);
 
 // The error of a file larger than maxBytes.
 FileError tooLargeError(qint64 maxBytes);

@@ -1,8 +1,10 @@
+#include "app/access.h"
 #include "app/form1.h"
 #include "app/login.h"
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
 #include "common/recordfile.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -691,4 +693,190 @@ TEST(PasswordHash, LinesVerifyWithTheirOwnParameters)
     setPasswordHashIterations(10);
     EXPECT_TRUE(verifyPassword(QString::fromUtf8("Grün-Ä"), hashPassword(QString::fromUtf8("Grün-Ä"))));
     setPasswordHashIterations(0);
+}
+
+namespace {
+
+class PasswordFileTest : public PasswordTest {
+protected:
+    // The window that opened modal from the call, closed at once; empty
+    // when none did.
+    QString modalOpenedBy(const std::function<void()>& call)
+    {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            for (Window* w : WindowRegistry::instance().loadedSnapshot())
+                if (w->isModalRunning()) {
+                    opened = w->name();
+                    w->unload();
+                }
+        });
+        call();
+        return opened;
+    }
+};
+
+// What may stand where the password file is and cannot be read.
+struct UnreadPasswordFile {
+    const char* what;
+    std::function<bool(const QString& home, const QString& path)> make;
+    const char* error; // as pwdbopen shows it
+};
+
+} // namespace
+
+// A password file that is there and could not be read turns nothing off:
+// passwords count as on with none that passes, the set-up window and every
+// level-gated window are refused naming the file and why, and the file is
+// the same afterwards, byte for byte.
+TEST_F(PasswordFileTest, AFileThatIsThereButCannotBeReadKeepsEveryoneOut)
+{
+    const UnreadPasswordFile cases[] = {
+        {"FIFO", [](const QString&, const QString& p) { return test::makeFifo(p); },
+         "File Creation Error  75   Path/File access error"},
+        {"link to a share not mounted",
+         [](const QString& h, const QString& p) { return QFile::link(h + "/share/Kestrix.dll", p); },
+         "File Creation Error  76   Path not found"},
+        {"no line end in its first 64 KiB",
+         [](const QString&, const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(QByteArray(70000, 'x')) == 70000;
+         },
+         "File Creation Error  7   File too large (more than 65536 bytes)"},
+        {"another user's", nullptr, "File Creation Error  75   Path/File access error"},
+    };
+    for (const UnreadPasswordFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowRegistry::instance().reset();
+        QFile::remove(passwordFile());
+        saveThroughSetup(kPasswords, true); // the passwords the file holds
+        const QByteArray saved = readRaw();
+        std::unique_ptr<test::OtherUsersFile> other;
+        if (c.make) {
+            QFile::remove(passwordFile());
+            ASSERT_TRUE(c.make(home(), passwordFile()));
+        } else {
+            other = std::make_unique<test::OtherUsersFile>(home(), passwordFile());
+            ASSERT_TRUE(other->made());
+        }
+        const QFileInfo before(passwordFile());
+        WindowRegistry::instance().reset(); // a new start of the program
+        Dialogs::clear();
+        boardSaves = 0;
+        form1().passwordenb = 0;
+        form1().pwlevel = 0;
+
+        pwsetup().pwdbopen();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.error});
+        EXPECT_EQ(form1().passwordenb, 1);
+        EXPECT_TRUE(pwsetup().pwenbTicked());
+        const QString refusal = Pwsetup::unreadText(Pwsetup::fileUnread());
+        EXPECT_TRUE(refusal.contains(passwordFile()));
+        EXPECT_TRUE(refusal.contains(QString(c.error).section("   ", 1)));
+
+        // No password passes, the old ones neither.
+        for (const QString& typed : {QString("Four-pass"), QString("Zero-pass"), QString()}) {
+            tryLogin(typed, 1);
+            EXPECT_FALSE(pwsetup().loginflg);
+            tryLogin(typed, 0);
+            EXPECT_FALSE(pwsetup().loginflg);
+        }
+        EXPECT_EQ(form1().pwlevel, 0);
+        EXPECT_EQ(connections, 0);
+        login().exit_Click();
+
+        // Password Setup and the level-gated windows are refused.
+        Dialogs::clear();
+        EXPECT_EQ(modalOpenedBy([] { pwsetup().openFromMenu(&form1()); }), QString());
+        EXPECT_FALSE(mayOpen(Way::NewJob));
+        EXPECT_FALSE(mayOpen(Way::Connect));
+        EXPECT_FALSE(levelIn({0, 1, 2, 3, 4, 5}));
+        const QStringList texts = Dialogs::shownTexts();
+        ASSERT_EQ(texts.size(), 4);
+        EXPECT_EQ(texts[1], refusal);
+        EXPECT_EQ(texts[2], refusal);
+        EXPECT_EQ(texts[3], refusal);
+
+        // A save reached anyway writes nothing.
+        pwsetup().passwords(4)->setText("Mine-now");
+        pwsetup().pwenb()->setChecked(false);
+        pwsetup().saveall_Click();
+        EXPECT_EQ(boardSaves, 0);
+        EXPECT_TRUE(Pwsetup::writeFirstStartFile()); // there already: nothing to write
+        other.reset();
+        const QFileInfo after(passwordFile());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        if (!c.make) {
+            EXPECT_EQ(readRaw(), saved);
+        } else if (before.isFile()) {
+            EXPECT_EQ(readRaw(), QByteArray(70000, 'x'));
+        }
+        EXPECT_FALSE(QFileInfo::exists(home() + "/share"));
+        const QStringList left = QDir(home()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(left, QStringList{"Kestrix.dll"});
+        login().unload();
+    }
+}
+
+// The file's seven values are read from a file of any size; what follows
+// them is no part of it and a save keeps it as it was.
+TEST_F(PasswordFileTest, SevenLinesAreReadFromALongerFileAndTheRestKept)
+{
+    const QByteArray rest = QByteArray("notes\r\n") + QByteArray(70000, 'z');
+    writeRaw(clearTextFile({"a-1", "b-1", "c-1", "d-1", "e-1", "f-1"}, " 1 ") + rest);
+    pwsetup().pwdbopen();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(form1().passwordenb, 1);
+    tryLogin("c-1");
+    EXPECT_TRUE(pwsetup().loginflg);
+    EXPECT_EQ(form1().pwlevel, 2);
+
+    saveThroughSetup({}, true);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    const QByteArray data = readRaw();
+    EXPECT_TRUE(data.endsWith(" 1 \r\n" + rest));
+    EXPECT_EQ(data.left(data.size() - rest.size()).count('\n'), 7);
+    EXPECT_FALSE(data.contains("c-1"));
+    tryLogin("c-1");
+    EXPECT_EQ(form1().pwlevel, 2);
+}
+
+// A save writes the file it names: a file made read-only is kept, mode and
+// all; through a link, the shared copy takes the new passwords and the link
+// stays a link.
+TEST_F(PasswordFileTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough)
+{
+    saveThroughSetup(kPasswords, true);
+    const QByteArray saved = readRaw();
+    ASSERT_TRUE(QFile::setPermissions(passwordFile(), QFile::ReadOwner));
+    pwsetup().pwdbopen();
+    Dialogs::clear();
+    pwsetup().passwords(2)->setText("Other-pass");
+    pwsetup().saveall_Click();
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"File Creation Error  70   Kestrix.dll is read-only: permission denied"});
+    EXPECT_EQ(boardSaves, 1);
+    EXPECT_EQ(readRaw(), saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0400u);
+
+    ASSERT_TRUE(QDir(home()).mkdir("share"));
+    const QString shared = homeFile("share/Kestrix.dll");
+    ASSERT_TRUE(QFile::rename(passwordFile(), shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link(shared, passwordFile()));
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    pwsetup().pwdbopen();
+    pwsetup().passwords(2)->setText("Other-pass");
+    pwsetup().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(QFileInfo(passwordFile()).isSymLink());
+    EXPECT_NE(readRaw(), saved);
+    tryLogin("Other-pass");
+    EXPECT_EQ(form1().pwlevel, 2);
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

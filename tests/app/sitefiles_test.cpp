@@ -2,6 +2,7 @@
 // byte-exact records, first-start seeding from plist.mdb, the lookup, the
 // job selection and saving.
 
+#include "app/pwsetup.h"
 #include "app/sitefiles.h"
 #include "common/recordfile.h"
 #include "support/jet4writer.h"
@@ -180,13 +181,15 @@ TEST_F(SiteFilesTest, FilesRoundTripByteExact)
     EXPECT_EQ(q.bytes, p.bytes);
 }
 
-TEST_F(SiteFilesTest, AppendGoesAfterTheLastWholeRecord)
+// A record cut short keeps its bytes: the new one goes after it, and the
+// cut one is completed with NULs (fields never given a value).
+TEST_F(SiteFilesTest, AppendGoesAfterTheLastRecordEvenACutOne)
 {
     struct Case {
         int existingBytes;
         int expectedRecord;
     };
-    for (const Case& c : QList<Case>{{0, 1}, {138, 2}, {276, 3}, {290, 3}}) {
+    for (const Case& c : QList<Case>{{0, 1}, {138, 2}, {276, 3}, {290, 4}}) {
         SCOPED_TRACE(c.existingBytes);
         writeFile(sitePath(), QByteArray(c.existingBytes, 'x'));
         siterecord r;
@@ -197,6 +200,9 @@ TEST_F(SiteFilesTest, AppendGoesAfterTheLastWholeRecord)
         const QByteArray all = readFile(sitePath());
         EXPECT_EQ(all.size(), c.expectedRecord * 138);
         EXPECT_EQ(all.mid((n - 1) * 138), r.bytes);
+        EXPECT_EQ(all.left(c.existingBytes), QByteArray(c.existingBytes, 'x'));
+        EXPECT_EQ(all.mid(c.existingBytes, (n - 1) * 138 - c.existingBytes),
+                  nuls((n - 1) * 138 - c.existingBytes));
     }
 }
 
@@ -244,10 +250,20 @@ TEST_F(SiteFilesTest, FilesThatAreNoFilesOfTheirKindAreRefusedAndKept)
              portrecord p;
              return sitefiles::readPortSettings(p, e);
          }},
-        {"commdat.txt", [](FileError* e) { return sitefiles::writePortSettings(portrecord(), e); }},
+        {"commdat.txt",
+         [](FileError* e) {
+             // A save writes only over what was read.
+             portrecord p;
+             sitefiles::readPortSettings(p, nullptr);
+             return sitefiles::writePortSettings(portrecord(), e);
+         }},
     };
     for (const Reader& r : readers) {
         for (const Kind& k : kinds) {
+            // The port settings are one record of fixed length: a file of
+            // any size is read (see PortSettingsLongerThanTheirRecord).
+            if (std::string(r.file) == "commdat.txt" && k.error == 7)
+                continue;
             SCOPED_TRACE(std::string(r.file) + " as " + k.what);
             QDir(home()).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(home()));
@@ -654,6 +670,105 @@ TEST_F(SiteFilesTest, FailedSaveReportsTheError)
     EXPECT_FALSE(dir.savecommdat({"X", "", "", "", ""}, somePorts(), &e));
     setWriteFailureHook({});
     EXPECT_EQ(e.number, 61);
+}
+
+// The port settings are read from a file of any size, and a save keeps what
+// lies past their record.
+TEST_F(SiteFilesTest, PortSettingsLongerThanTheirRecord)
+{
+    writeSites({siteBytes("Plant A", "", "2400", "", "4765")});
+    const QByteArray rest = QByteArray(70000, 'r');
+    writeFile(portPath(), pad("3", 2) + pad("ATZ", 32) + nuls(52) + rest);
+    SiteDirectory dir;
+    const auto res = dir.openfile();
+    EXPECT_TRUE(res.reports.isEmpty()) << res.reports.join('|').toStdString();
+    EXPECT_TRUE(res.fillPortBoxes);
+    EXPECT_EQ(dir.port().directPort(), "3");
+    EXPECT_EQ(dir.port().setupString(), "ATZ");
+    FileError e;
+    ASSERT_TRUE(dir.savecommdat({"Plant A", "2400", "", "", "4765"}, somePorts(), &e)) << e.text().toStdString();
+    const QByteArray after = readFile(portPath());
+    EXPECT_EQ(after.size(), 86 + rest.size());
+    EXPECT_EQ(after.mid(86), rest);
+    EXPECT_NE(after.left(86), pad("3", 2) + pad("ATZ", 32) + nuls(52));
+}
+
+// A site directory that is there and cannot be read (a link to a share not
+// mounted, a FIFO) is no first start: it is said so, and neither it nor
+// the port settings are written, whatever the window does.
+TEST_F(SiteFilesTest, ASiteDirectoryThatCannotBeReadIsNoFirstStart)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"link to a share not mounted",
+         [this](const QString& p) { return QFile::link(homeFile("share/systemdat.txt"), p); }, "Path not found"},
+        {"FIFO", test::makeFifo, "Path/File access error"},
+    };
+    const QByteArray ports = pad("4", 2) + pad("AT&F", 32) + nuls(52);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(sitePath());
+        ASSERT_TRUE(c.make(sitePath()));
+        writeFile(portPath(), ports);
+        ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2), boardData(v("2"), v("ATZ&F"))}));
+        const QFileInfo before(sitePath());
+
+        SiteDirectory dir;
+        const auto res = dir.openfile();
+        EXPECT_FALSE(res.seeded);
+        EXPECT_EQ(res.error.description, c.reason);
+        EXPECT_EQ(res.reports,
+                  QStringList{QStringLiteral("The Site Directory systemdat.txt Cannot Be Read (") + c.reason +
+                              "): Neither It Nor The Port Settings Will Be Saved\r\n"});
+        EXPECT_TRUE(res.fillPortBoxes); // the port settings are shown as they are
+        EXPECT_EQ(dir.port().setupString(), "AT&F");
+        EXPECT_EQ(dir.findsysname("Plant D", "Plant D").outcome, SiteDirectory::Lookup::Failed);
+        FileError e;
+        EXPECT_FALSE(dir.savecommdat({"Plant D", "2400", "", "", "4765"}, somePorts(), &e));
+        EXPECT_EQ(e.description, c.reason);
+        EXPECT_TRUE(Pwsetup::writeFirstStartFile());
+        EXPECT_FALSE(QFileInfo::exists(homeFile("Kestrix.dll")));
+
+        EXPECT_EQ(readFile(portPath()), ports);
+        const QFileInfo after(sitePath());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_FALSE(QFileInfo::exists(homeFile("share")));
+    }
+}
+
+// A site record cut short survives the next site added: the new one goes
+// after it, and the cut one is found by later lookups.
+TEST_F(SiteFilesTest, ACutSiteRecordSurvivesTheNextSiteAdded)
+{
+    const QByteArray cut = siteBytes("Plant C", "555-0303", "9600", "10.0.0.3", "4765").left(50);
+    writeFile(sitePath(), siteBytes("Plant A", "", "2400", "", "4765") + siteBytes("Plant B", "", "2400", "", "4765") +
+                              cut);
+    SiteDirectory dir;
+    dir.openfile();
+    const auto r = dir.findsysname("Plant D", "Plant D");
+    ASSERT_EQ(r.outcome, SiteDirectory::Lookup::Added);
+    EXPECT_EQ(r.recordNumber, 4);
+    const QByteArray all = readFile(sitePath());
+    ASSERT_EQ(all.size(), 4 * 138);
+    EXPECT_EQ(all.mid(2 * 138, 50), cut);
+    EXPECT_EQ(all.mid(3 * 138), siteBytes("Plant D", "", "2400", "127.0.0.1", "4765"));
+    EXPECT_EQ(dir.findsysname("Plant C", QString()).recordNumber, 3);
+
+    // A save after a fruitless lookup appends after a cut record too.
+    writeFile(sitePath(), siteBytes("Plant A", "", "2400", "", "4765") + cut);
+    SiteDirectory again;
+    again.openfile();
+    EXPECT_EQ(again.findsysname("Plant E", QString()).recordNumber, 3);
+    bool written = false;
+    ASSERT_TRUE(again.savecommdat({"Plant E", "2400", "", "", "4765"}, somePorts(), nullptr, &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(sitePath()).mid(138, 50), cut);
+    EXPECT_EQ(readFile(sitePath()).mid(2 * 138, 32), pad("Plant E", 32));
 }
 
 TEST_F(SiteFilesTest, OlderSiteFileConvertsToTheCurrentRecords)

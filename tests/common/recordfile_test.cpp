@@ -5,12 +5,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tvx;
 
 namespace {
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 QByteArray readBytes(const QString& path)
 {
     QFile f(path);
@@ -184,4 +192,61 @@ TEST(RecordFile, ASaveRemovesStaleTemporariesOfItsFile)
     EXPECT_EQ(readBytes(dir.filePath("target")), "partial");
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.size(), others.size() + 3); // the others, the link, its target and the file
+}
+
+// A save writes the file it names: through a symbolic link (a chain of them,
+// relative or not) to the file the link leads to, which keeps its place and
+// its mode; a file its owner made read-only is kept, as is anything that is
+// no regular file. Each save leaves no temporary behind.
+TEST(RecordFile, ASaveWritesTheFileItNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    const QString shared = dir.filePath("shared/Kestrix.dll");
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(shared, "old"));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QString link = dir.filePath("Kestrix.dll");
+    ASSERT_EQ(::symlink("shared/Kestrix.dll", QFile::encodeName(link).constData()), 0);
+    const QString chain = dir.filePath("second.dll");
+    ASSERT_TRUE(QFile::link(link, chain));
+
+    FileError err;
+    ASSERT_TRUE(writeFileAtomic(link, "new", &err)) << err.text().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(shared), "new");
+    EXPECT_EQ(modeOf(shared), 0640u);
+    ASSERT_TRUE(writeFileHead(chain, "NE", &err)) << err.text().toStdString();
+    EXPECT_TRUE(QFileInfo(chain).isSymLink());
+    EXPECT_EQ(readBytes(shared), "NEw");
+    ASSERT_TRUE(writeFileAtomic(chain, "private", &err, true));
+    EXPECT_EQ(readBytes(shared), "private");
+    EXPECT_EQ(modeOf(shared), 0600u);
+
+    // Read-only: refused with its reason, the file and its mode as they were.
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    for (const QString& name : {shared, link}) {
+        EXPECT_FALSE(writeFileAtomic(name, "over", &err));
+        EXPECT_EQ(err.number, 70);
+        EXPECT_EQ(err.description, QFileInfo(name).fileName() + " is read-only: permission denied");
+        EXPECT_FALSE(record::writeTextFile(name, 128, {"over"}, &err, true));
+        EXPECT_EQ(err.number, 70);
+    }
+    EXPECT_EQ(readBytes(shared), "private");
+    EXPECT_EQ(modeOf(shared), 0444u);
+
+    // A link to a device is never replaced by a file, nor written beside it.
+    const QString device = dir.filePath("device.dll");
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    EXPECT_FALSE(writeFileAtomic(device, "over", &err));
+    EXPECT_EQ(err.number, 75);
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
+
+    for (const QString& d : {dir.path(), dir.filePath("shared")}) {
+        const QStringList left = QDir(d).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+    }
 }

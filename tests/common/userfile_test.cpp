@@ -1,13 +1,17 @@
 // Files the user names: only regular files are opened, never waiting on a
 // FIFO or a device, and read up to their kind's limit.
 
+#include "common/recordfile.h"
 #include "common/userfile.h"
 #include "support/specialfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 using namespace tvx;
 
@@ -103,4 +107,75 @@ TEST(UserFile, APictureIsReadOnlyFromARegularFileWithinTheLimit)
     writeText(text, "no picture");
     for (const QString& p : {fifo, zero, big, text, dir.filePath("missing.png"), dir.path()})
         EXPECT_TRUE(readUserPicture(p).isNull()) << p.toStdString();
+}
+
+// A file that is there and could not be read is "not read" until a read of
+// it succeeds: no whole-file write replaces it meanwhile, whatever the
+// writer. A missing file is no such file; a link that leads nowhere is.
+TEST(UserFile, AFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        qint64 maxBytes;
+        int error;
+    };
+    const Case cases[] = {
+        {"FIFO", test::makeFifo, 1024, 75},
+        {"too large for its kind", [](const QString& p) { return test::makeSizedFile(p, 2000); }, 1024, 7},
+        {"link that leads nowhere",
+         [&dir](const QString& p) { return QFile::link(dir.filePath("share/gone.txt"), p); }, 1024, 76},
+        {"another user's", [](const QString& p) { return test::makeSizedFile(p, 100); }, 1024, 75},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("file%1.txt").arg(++n));
+        ASSERT_TRUE(c.make(path));
+        const QFileInfo before(path);
+        const qint64 size = before.isFile() ? before.size() : -1;
+        std::unique_ptr<test::OtherUsersFile> other;
+        if (QByteArray(c.what) == "another user's") {
+            other = std::make_unique<test::OtherUsersFile>(dir.path(), path);
+            ASSERT_TRUE(other->made());
+        }
+        QByteArray out;
+        FileError err;
+        EXPECT_FALSE(readUserFile(path, c.maxBytes, out, &err));
+        EXPECT_EQ(err.number, c.error);
+        EXPECT_EQ(unreadError(path).number, c.error);
+        EXPECT_FALSE(writeFileAtomic(path, "over", &err));
+        EXPECT_EQ(err.number, c.error);
+        EXPECT_EQ(err.description,
+                  QFileInfo(path).fileName() + " could not be read (" + unreadError(path).description +
+                      ") and has not been written");
+        EXPECT_FALSE(writeFileHead(path, "over", &err));
+        EXPECT_FALSE(record::writeTextFile(path, 128, {"over"}, &err));
+        EXPECT_FALSE(record::putRecord(path, 10, c.maxBytes, 1, "over", &err));
+        other.reset();
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.isFile() ? after.size() : -1, size);
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/gone.txt")));
+
+        // Once the user agrees to replace it, it may be.
+        forgetUnread(path);
+        EXPECT_FALSE(unreadError(path).failed());
+    }
+
+    // Read in full at last: written again.
+    const QString big = dir.filePath("file2.txt");
+    QByteArray all;
+    EXPECT_FALSE(readUserFile(big, 1024, all, nullptr));
+    ASSERT_TRUE(readUserFile(big, 4096, all, nullptr));
+    EXPECT_TRUE(writeFileAtomic(big, "mended", nullptr));
+
+    // A missing file has nothing to lose.
+    const QString missing = dir.filePath("missing.txt");
+    FileError err;
+    EXPECT_FALSE(readUserFile(missing, 1024, all, &err));
+    EXPECT_EQ(err.number, 53);
+    EXPECT_TRUE(writeFileAtomic(missing, "first", nullptr));
 }

@@ -2,11 +2,15 @@
 
 #include "screens/graphics/elements.h"
 #include "screens/graphics/graphicsfile.h"
+#include "support/specialfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 using namespace tvx;
 using namespace tvx::screens;
@@ -197,6 +201,94 @@ TEST_F(GraphicsFileTest, DamagedFilesAreReadSafely)
             EXPECT_LE(pos, 255);
         }
     }
+}
+
+// A graphics file that could not be read is never written over: every
+// save of the window's image of it is refused with the save's message and
+// the file is the same afterwards. A later read that succeeds ends that.
+TEST_F(GraphicsFileTest, AFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make; // none: another user's file
+        const char* reason;
+        int number;
+    };
+    const Case cases[] = {
+        {"FIFO", test::makeFifo, "Path/File access error", 75},
+        {"link to a share not mounted",
+         [this](const QString& p) { return QFile::link(dir.filePath("share/graphics.txt"), p); }, "Path not found",
+         76},
+        {"another user's", nullptr, "Path/File access error", 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path());
+        GraphicsFile made;
+        ASSERT_TRUE(made.open(path(), nullptr));
+        ASSERT_TRUE(made.save(aidata(), nullptr));
+        const QByteArray saved = bytes();
+        std::unique_ptr<test::OtherUsersFile> other;
+        if (c.make) {
+            QFile::remove(path());
+            ASSERT_TRUE(c.make(path()));
+        } else {
+            other = std::make_unique<test::OtherUsersFile>(dir.path(), path());
+            ASSERT_TRUE(other->made());
+        }
+        const QFileInfo before(path());
+
+        GraphicsFile g;
+        FileError e;
+        EXPECT_FALSE(g.open(path(), &e));
+        EXPECT_EQ(e.description, c.reason);
+        EXPECT_EQ(g.recordnum, 0);
+        g.setRecord(0, QStringLiteral("Boiler room"));
+        QString msg;
+        EXPECT_FALSE(g.save(aidata(), &msg));
+        const QString refusal = QStringLiteral("File Error  %1  graphics.txt could not be read (").arg(c.number) +
+                                c.reason +
+                                ") and has not been written";
+        EXPECT_EQ(msg, refusal);
+        msg.clear();
+        EXPECT_FALSE(g.write(&msg));
+        EXPECT_EQ(msg, refusal);
+        EXPECT_EQ(g.recordnum, 0);
+        other.reset();
+
+        const QFileInfo after(path());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        if (!c.make) {
+            EXPECT_EQ(bytes(), saved);
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("share")));
+    }
+}
+
+// The file is read up to its 2001 records; what lies past them (a longer
+// file of some other release, stray bytes) is kept over every save.
+TEST_F(GraphicsFileTest, BytesPastTheLastRecordAreKept)
+{
+    ASSERT_TRUE(file.open(path(), nullptr));
+    ASSERT_TRUE(file.save(aidata(), nullptr));
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("0123456789");
+    }
+    GraphicsFile g;
+    FileError e;
+    ASSERT_TRUE(g.open(path(), &e)) << e.text().toStdString();
+    EXPECT_EQ(g.record(101), QStringLiteral("0,AIDATA,T1,1,3,2000,3000,655,255,101,0,000.0"));
+    EXPECT_EQ(g.recordnum, 102);
+    QString msg;
+    ASSERT_EQ(g.save(aidata("T2"), &msg), 102) << msg.toStdString();
+    ASSERT_TRUE(g.deleteElement(101, &msg)) << msg.toStdString();
+    const QByteArray b = bytes();
+    ASSERT_EQ(b.size(), 2001 * 128 + 10);
+    EXPECT_EQ(b.right(10), "0123456789");
+    EXPECT_EQ(reread().record(102), QStringLiteral("0,AIDATA,T2,1,3,2000,3000,655,255,102,0,000.0"));
 }
 
 } // namespace

@@ -246,8 +246,11 @@ TEST_F(FirstStart, SeedDatabaseForBothProgramsFillsThePortSettings)
 
 // A password file or port settings file that is no file of its kind (a
 // FIFO, a link to /dev/zero, a folder, a 1 GB sparse file) is refused with
-// its numbered error, left as it is, and start-up goes on to the connection
-// window as it does without the file. A picture of that kind is left out.
+// its numbered error and left as it is. Start-up goes on to the connection
+// window as it does without the file, except for the password file: one
+// that is there and cannot be read keeps passwords on, so the login comes.
+// The port settings are one record, read from a file of any size. A
+// picture of that kind is left out.
 struct FolderFile {
     const char* file;
     const char* kind;
@@ -286,9 +289,9 @@ TEST_P(FolderFileAtStart, IsRefusedAndStartUpGoesOn)
     QObject::connect(&comm(), &Comm::statusShown, &comm(), [&statuses](const QString& t) { statuses << t; });
     const QFileInfo before(path);
 
-    EXPECT_EQ(start(), "comm");
+    EXPECT_EQ(start(), passwordFile ? "login" : "comm");
 
-    const QString limit = "65536"; // both files are read up to 64 KiB
+    const QString limit = "65536"; // the password file's lines are looked for in its first 64 KiB
     if (picture) {
         // Pictures are optional: the windows go without one.
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
@@ -296,7 +299,9 @@ TEST_P(FolderFileAtStart, IsRefusedAndStartUpGoesOn)
         EXPECT_EQ(Dialogs::shownTexts(),
                   QStringList{error == 7 ? "File Creation Error  7   File too large (more than " + limit + " bytes)"
                                          : "File Creation Error  75   Path/File access error"});
-        EXPECT_EQ(form1().passwordenb, 0);
+        EXPECT_EQ(form1().passwordenb, 1);
+    } else if (error == 7) {
+        EXPECT_FALSE(statuses.join(" | ").contains("File Error")) << statuses.join(" | ").toStdString();
     } else {
         EXPECT_TRUE(statuses.contains(error == 7 ? "File Error 7  File too large (more than " + limit + " bytes)"
                                                  : "Invalid File Name"))

@@ -10,4 +10,24 @@ bool makeFifo(const QString& path);
 bool makeDeviceLink(const QString& path);
 bool makeSizedFile(const QString& path, qint64 size);
 
+// For its lifetime, the file at path is another user's, readable by that
+// user alone (mode 0600), as a second user of a shared program folder meets
+// it. Run as root (who reads every file), the program runs meanwhile as an
+// ordinary user: the folders from home down to the file's folder are handed
+// to that user, so the program may write there as it would. Run as an
+// ordinary user, the file loses its modes (0000) instead.
+class OtherUsersFile {
+public:
+    OtherUsersFile(const QString& home, const QString& path);
+    ~OtherUsersFile();
+    OtherUsersFile(const OtherUsersFile&) = delete;
+    OtherUsersFile& operator=(const OtherUsersFile&) = delete;
+    bool made() const { return made_; }
+
+private:
+    QString path_;
+    bool asRoot_ = false;
+    bool made_ = false;
+};
+
 } // namespace tvx::test

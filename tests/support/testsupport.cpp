@@ -14,7 +14,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tvx::test {
 
@@ -32,6 +35,39 @@ bool makeSizedFile(const QString& path, qint64 size)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(size);
+}
+
+namespace {
+constexpr uid_t kProgramUser = 4242; // the user running the program
+constexpr uid_t kOwnerUser = 4343;   // the file's owner
+} // namespace
+
+OtherUsersFile::OtherUsersFile(const QString& home, const QString& path) : path_(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    asRoot_ = ::geteuid() == 0;
+    if (!asRoot_) {
+        made_ = ::chmod(name.constData(), 0) == 0;
+        return;
+    }
+    bool ok = ::chown(name.constData(), kOwnerUser, kOwnerUser) == 0 && ::chmod(name.constData(), 0600) == 0;
+    const QString top = QDir(home).absolutePath();
+    for (QString dir = QFileInfo(path).absolutePath(); ok; dir = QFileInfo(dir).absolutePath()) {
+        ok = ::chown(QFile::encodeName(dir).constData(), kProgramUser, kProgramUser) == 0;
+        if (dir == top || dir.size() <= top.size())
+            break;
+    }
+    made_ = ok && ::setegid(kProgramUser) == 0 && ::seteuid(kProgramUser) == 0;
+}
+
+OtherUsersFile::~OtherUsersFile()
+{
+    if (asRoot_) {
+        [[maybe_unused]] const int u = ::seteuid(0);
+        [[maybe_unused]] const int g = ::setegid(0);
+    } else {
+        ::chmod(QFile::encodeName(path_).constData(), 0600);
+    }
 }
 
 void WindowTest::SetUp()

@@ -2,6 +2,7 @@
 
 #include "common/numtext.h"
 #include "common/recordfile.h"
+#include "common/userfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,8 @@ bool GraphicsFile::open(const QString& path, FileError* err)
     records_.fill(QString());
     recordnum = 0;
     xadjust = yadjust = 0;
-    if (!QFile::exists(path)) {
+    // A link that leads nowhere is there: it is not made anew.
+    if (!namePresent(path)) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly)) {
             if (err)
@@ -93,8 +95,10 @@ bool GraphicsFile::open(const QString& path, FileError* err)
         }
         f.close();
     }
+    // Records past the 2001 are not read; saves keep them as they are. A
+    // file that could not be read is never written over (userfile.h).
     QStringList recs;
-    if (!record::readTextFile(path, kGraphicsRecordLength, kGraphicsFileRecords, recs, err))
+    if (!record::readTextFileHead(path, kGraphicsRecordLength, kGraphicsFileRecords, recs, nullptr, err))
         return false;
     for (int i = 0; i < kGraphicsFileRecords; ++i)
         records_[static_cast<std::size_t>(i)] = recs.value(i);
@@ -129,7 +133,7 @@ bool GraphicsFile::writeRecords(const std::array<QString, kGraphicsMemoryRecords
     for (int i = 0; i < kGraphicsFileRecords; ++i)
         out << recs[static_cast<std::size_t>(i)];
     FileError e;
-    if (!record::writeTextFile(path_, kGraphicsRecordLength, out, &e)) {
+    if (!record::writeTextFile(path_, kGraphicsRecordLength, out, &e, true)) {
         if (message)
             *message = fileErrorText(e);
         return false;

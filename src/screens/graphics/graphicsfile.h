@@ -7,7 +7,9 @@
 //   100     next free element record (101 or more once saved)
 //   101-2000 one element record each, in order of creation
 // The whole file is held in memory; a save writes it whole (temporary file,
-// then rename) after checking every record fits.
+// then rename) after checking every record fits. Bytes past the 2001 records
+// are never read and stay as they are; a file that could not be read is
+// never written over.
 //
 // An element record is 12 comma-separated fields: screen, type tag, name,
 // board address, point, left, top, width, height, its own record number,
@@ -74,7 +76,7 @@ public:
     static QString pathFor(const QString& jobpath);
 
     // Opens and reads the file; a missing file is created empty. On failure
-    // every record stays empty and recordnum 0.
+    // every record stays empty and recordnum 0, and saves are refused.
     bool open(const QString& path, FileError* err);
     const QString& path() const { return path_; }
 

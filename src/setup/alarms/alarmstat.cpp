@@ -320,6 +320,7 @@ bool Alarmstat::alarmsave()
             MsgButtons::YesNo, MsgIcon::Exclamation);
         if (a != Answer::Yes)
             return false;
+        forgetUnread(alarmstatfile());
     }
     QByteArray bytes;
     if (!alarmlist::encode(almrows, rows_, bytes)) {
