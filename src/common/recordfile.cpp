@@ -154,7 +154,9 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
                 return fail(err, FileError::make(75));
             if (!mayReplace(targetName, st)) {
                 FileError e = FileError::make(70);
-                e.description = named.fileName() + QStringLiteral(" is read-only: permission denied");
+                e.description = named.fileName() + (st.st_uid == ::geteuid() || ::geteuid() == 0
+                                                        ? QStringLiteral(" is read-only: permission denied")
+                                                        : QStringLiteral(" is another user's: permission denied"));
                 return fail(err, e);
             }
         }

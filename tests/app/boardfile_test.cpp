@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
 #include <utility>
 
 using namespace tvx;
@@ -241,6 +243,57 @@ TEST_F(BoardFileTest, AfterAPartialReadNoSaveTouchesTheFile)
     EXPECT_TRUE(form1().dbsave());
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     EXPECT_EQ(readBytes(path), file);
+}
+
+// A save writes the file it names: a board file made read-only is kept, and
+// one that became another user's since it was read is not written either;
+// a link inside the job is written through, the link staying a link.
+TEST_F(BoardFileTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough)
+{
+    QByteArray file(1695 * 128, '\0');
+    file.replace(0, 128, rawRecord("12"));
+    writeBytes(path, file);
+    ASSERT_TRUE(openAndRead());
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    form1().dbdata[0] = "34";
+    Dialogs::clear();
+    EXPECT_FALSE(form1().dbsave());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 70   board1.KVL is read-only: permission denied"});
+    EXPECT_EQ(readBytes(path), file);
+    EXPECT_EQ(QFile::permissions(path) & (QFile::WriteOwner | QFile::ReadOther), 0);
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    const bool asRoot = ::geteuid() == 0; // the program then runs as a user other than the file's
+    {
+        OtherUsersFile other(home(), path);
+        ASSERT_TRUE(other.made());
+        Dialogs::clear();
+        EXPECT_FALSE(form1().dbsave());
+        EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+        if (!asRoot)
+            EXPECT_EQ(Dialogs::shownTexts().value(0), "File Error 70   board1.KVL is read-only: permission denied");
+        else
+            EXPECT_EQ(Dialogs::shownTexts().value(0),
+                      "File Error 70   board1.KVL is another user's: permission denied");
+        // Read again: not read, and so never saved.
+        EXPECT_FALSE(form1().dbopen());
+        Dialogs::clear();
+        EXPECT_FALSE(form1().dbsave());
+        EXPECT_EQ(Dialogs::shownTexts(),
+                  QStringList{"Board File board1.KVL Was Not Read Completely And Has Not Been Saved"});
+    }
+    EXPECT_EQ(readBytes(path), file);
+
+    const QString shared = homeFile("Plant A/shared.KVL");
+    ASSERT_TRUE(QFile::rename(path, shared));
+    ASSERT_TRUE(QFile::link("shared.KVL", path));
+    ASSERT_TRUE(openAndRead());
+    form1().dbdata[0] = "56";
+    Dialogs::clear();
+    EXPECT_TRUE(form1().dbsave());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(recordAt(readBytes(shared), 1), rawRecord("56"));
 }
 
 TEST_F(BoardFileTest, TextOf126CharactersFitsAnd127DoNot)
