@@ -12,11 +12,14 @@
 #include "screens/placement.h"
 #include "screens/register.h"
 #include "support/linkfixture.h"
+#include "support/specialfiles.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,6 +475,73 @@ TEST_F(GraphicEditTest, EditorGoesWithTheGraphicWindow)
     auto* image = graphic().form()->findChild<QWidget*>(QStringLiteral("imagedat"));
     mouse(image, QEvent::MouseMove, QPoint(10, 20));
     EXPECT_EQ(graphic().form()->findChild<QLabel*>(QStringLiteral("Label5(1)"))->text(), QStringLiteral("300"));
+}
+
+// A graphics file the window could not read (a FIFO, another user's file)
+// is the same afterwards, whatever the editor saves; one longer than its
+// 2001 records is read, and the editor's saves keep what follows them.
+TEST_F(GraphicEditTest, AFileTheWindowCouldNotReadIsNeverWrittenOver)
+{
+    const QString path = GraphicsFile::pathFor(home());
+    auto reopen = [this] {
+        graphic().unload(UnloadMode::Code);
+        Dialogs::clear();
+        ASSERT_TRUE(openers::open(QStringLiteral("graphic")));
+        graphicAction("mnuprogmode")->trigger();
+        graphicAction("mnubuttons")->trigger();
+        ASSERT_TRUE(ed().isLoaded());
+    };
+    auto saveCaption = [this] {
+        chooseType(1);
+        ed().buttondat_Click(4);
+        ed().bdat(1)->setText(QStringLiteral("Chillers"));
+        button("deletelabel")->click();
+    };
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+
+    {
+        OtherUsersFile other(home(), path);
+        ASSERT_TRUE(other.made());
+        reopen();
+        EXPECT_EQ(Dialogs::shownTexts().value(0), QStringLiteral("Invalid File Name"));
+        Dialogs::clear();
+        saveCaption();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error  75  graphics.txt could not be read "
+                                                     "(Path/File access error) and has not been written"});
+        graphic().unload(UnloadMode::Code);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), saved);
+    f.close();
+
+    ASSERT_TRUE(QFile::rename(path, path + ".kept"));
+    ASSERT_TRUE(makeFifo(path));
+    reopen();
+    EXPECT_EQ(Dialogs::shownTexts().value(0), QStringLiteral("Invalid File Name"));
+    Dialogs::clear();
+    saveCaption();
+    EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_FALSE(QFileInfo(path).isFile());
+    graphic().unload(UnloadMode::Code);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(path + ".kept", path));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("0123456789");
+    f.close();
+    reopen();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    saveCaption();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(onDisk(4), QStringLiteral("Chillers"));
+    EXPECT_EQ(onDisk(101), QStringLiteral("0,AIDATA,Supply Air,3,1,2000,3000,655,255,101,0,000.0"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_EQ(after.size(), 2001 * 128 + 10);
+    EXPECT_TRUE(after.endsWith("0123456789"));
 }
 
 } // namespace
