@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 
 #include <QApplication>
@@ -241,7 +242,7 @@ void QA::ssnobut_Click()
     const QString site = sitefiles::siteDirectoryPath();
     FileError err;
     errno = 0;
-    if (QFileInfo::exists(site)) {
+    if (namePresent(site)) {
         QFile f(site);
         if (!f.open(QIODevice::ReadWrite))
             err = FileError::fromDevice(f, errno);

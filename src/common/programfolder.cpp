@@ -1,5 +1,7 @@
 #include "common/programfolder.h"
 
+#include "common/userfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -46,7 +48,7 @@ bool prepareProgramFolder()
         return false;
     for (const auto& r : kResources) {
         const QString target = inProgramFolder(QString::fromLatin1(r[0]));
-        if (!QFile::exists(target) && QFile::exists(QString::fromLatin1(r[1]))) {
+        if (!namePresent(target) && QFile::exists(QString::fromLatin1(r[1]))) {
             QFile::copy(QString::fromLatin1(r[1]), target);
             QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
