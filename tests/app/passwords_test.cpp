@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -129,6 +131,22 @@ protected:
             for (const QString& p : kPasswords)
                 EXPECT_FALSE(box->text().contains(p));
         }
+    }
+
+    // The window that opened modal from the call, closed at once; empty
+    // when none did.
+    QString modalOpenedBy(const std::function<void()>& call)
+    {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            for (Window* w : WindowRegistry::instance().loadedSnapshot())
+                if (w->isModalRunning()) {
+                    opened = w->name();
+                    w->unload();
+                }
+        });
+        call();
+        return opened;
     }
 
     int connections = 0;
@@ -390,16 +408,7 @@ TEST_F(PasswordTest, PasswordsMenuOpensTheSetupOnlyWhilePasswordsAreOff)
         SCOPED_TRACE(c.what);
         WindowRegistry::instance().reset();
         writeRaw(c.file);
-        QString opened;
-        QTimer::singleShot(0, [&opened] {
-            for (Window* w : WindowRegistry::instance().loadedSnapshot())
-                if (w->isModalRunning()) {
-                    opened = w->name();
-                    w->unload();
-                }
-        });
-        pwsetup().openFromMenu(&form1());
-        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(modalOpenedBy([] { pwsetup().openFromMenu(&form1()); }), c.opens);
         EXPECT_EQ(pwsetup().logintype, 0);
     }
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
@@ -697,25 +706,6 @@ TEST(PasswordHash, LinesVerifyWithTheirOwnParameters)
 
 namespace {
 
-class PasswordFileTest : public PasswordTest {
-protected:
-    // The window that opened modal from the call, closed at once; empty
-    // when none did.
-    QString modalOpenedBy(const std::function<void()>& call)
-    {
-        QString opened;
-        QTimer::singleShot(0, [&opened] {
-            for (Window* w : WindowRegistry::instance().loadedSnapshot())
-                if (w->isModalRunning()) {
-                    opened = w->name();
-                    w->unload();
-                }
-        });
-        call();
-        return opened;
-    }
-};
-
 // What may stand where the password file is and cannot be read.
 struct UnreadPasswordFile {
     const char* what;
@@ -729,7 +719,7 @@ struct UnreadPasswordFile {
 // passwords count as on with none that passes, the set-up window and every
 // level-gated window are refused naming the file and why, and the file is
 // the same afterwards, byte for byte.
-TEST_F(PasswordFileTest, AFileThatIsThereButCannotBeReadKeepsEveryoneOut)
+TEST_F(PasswordTest, AFileThatIsThereButCannotBeReadKeepsEveryoneOut)
 {
     const UnreadPasswordFile cases[] = {
         {"FIFO", [](const QString&, const QString& p) { return test::makeFifo(p); },
@@ -821,7 +811,7 @@ TEST_F(PasswordFileTest, AFileThatIsThereButCannotBeReadKeepsEveryoneOut)
 
 // The file's seven values are read from a file of any size; what follows
 // them is no part of it and a save keeps it as it was.
-TEST_F(PasswordFileTest, SevenLinesAreReadFromALongerFileAndTheRestKept)
+TEST_F(PasswordTest, SevenLinesAreReadFromALongerFileAndTheRestKept)
 {
     const QByteArray rest = QByteArray("notes\r\n") + QByteArray(70000, 'z');
     writeRaw(clearTextFile({"a-1", "b-1", "c-1", "d-1", "e-1", "f-1"}, " 1 ") + rest);
@@ -845,7 +835,7 @@ TEST_F(PasswordFileTest, SevenLinesAreReadFromALongerFileAndTheRestKept)
 // A save writes the file it names: a file made read-only is kept, mode and
 // all; through a link, the shared copy takes the new passwords and the link
 // stays a link.
-TEST_F(PasswordFileTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough)
+TEST_F(PasswordTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough)
 {
     saveThroughSetup(kPasswords, true);
     const QByteArray saved = readRaw();
