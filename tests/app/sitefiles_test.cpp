@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <memory>
 
 namespace tvx {
 namespace {
@@ -738,6 +739,40 @@ TEST_F(SiteFilesTest, ASiteDirectoryThatCannotBeReadIsNoFirstStart)
         EXPECT_EQ(after.isSymLink(), before.isSymLink());
         EXPECT_EQ(after.isFile(), before.isFile());
         EXPECT_FALSE(QFileInfo::exists(homeFile("share")));
+    }
+}
+
+// Port settings that could not be read (another user's file, a FIFO) are
+// the same after the window's save; nothing is written over them.
+TEST_F(SiteFilesTest, PortSettingsThatCouldNotBeReadAreNeverWrittenOver)
+{
+    writeSites({siteBytes("Plant A", "", "2400", "", "4765")});
+    const QByteArray ports = pad("4", 2) + pad("AT&F", 32) + nuls(52);
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "another user's");
+        QFile::remove(portPath());
+        std::unique_ptr<test::OtherUsersFile> other;
+        if (fifo) {
+            ASSERT_TRUE(test::makeFifo(portPath()));
+        } else {
+            writeFile(portPath(), ports);
+            other = std::make_unique<test::OtherUsersFile>(home(), portPath());
+            ASSERT_TRUE(other->made());
+        }
+        SiteDirectory dir;
+        const auto res = dir.openfile();
+        EXPECT_EQ(res.error.number, 75);
+        ASSERT_EQ(dir.findsysname("Plant A", QString()).outcome, SiteDirectory::Lookup::Found);
+        FileError e;
+        EXPECT_FALSE(dir.savecommdat({"Plant A", "9600", "", "", "4765"}, somePorts(), &e));
+        EXPECT_EQ(e.number, 75);
+        EXPECT_EQ(e.description, "commdat.txt could not be read (Path/File access error) and has not been written");
+        other.reset();
+        EXPECT_EQ(QFileInfo(portPath()).isFile(), !fifo);
+        if (!fifo) {
+            EXPECT_EQ(readFile(portPath()), ports);
+        }
+        EXPECT_EQ(readFile(sitePath()), siteBytes("Plant A", "", "2400", "", "4765"));
     }
 }
 
