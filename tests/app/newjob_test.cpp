@@ -125,7 +125,8 @@ TEST_F(NewJobTest, CreatesTheJobFolderBoardFilesAndSiteRecord)
     EXPECT_EQ(q.brdcount, 3);
 }
 
-TEST_F(NewJobTest, SiteRecordFollowsTheLastWholeRecord)
+// The new site goes after the last record; one cut short keeps its bytes.
+TEST_F(NewJobTest, SiteRecordFollowsTheLastRecordEvenACutOne)
 {
     QFile s(homeFile("systemdat.txt"));
     ASSERT_TRUE(s.open(QIODevice::WriteOnly));
@@ -134,9 +135,10 @@ TEST_F(NewJobTest, SiteRecordFollowsTheLastWholeRecord)
     QA& q = fill(QString(32, QChar('n')), "1");
     ASSERT_TRUE(q.setaction());
     const QByteArray site = readBytes(homeFile("systemdat.txt"));
-    ASSERT_EQ(site.size(), 3 * 138);
-    EXPECT_EQ(site.left(276), QByteArray(276, 'a'));
-    EXPECT_EQ(site.mid(276, 33), QByteArray(32, 'n') + '5'); // the whole name, then the phone
+    ASSERT_EQ(site.size(), 4 * 138);
+    EXPECT_EQ(site.left(280), QByteArray(276, 'a') + "tail");
+    EXPECT_EQ(site.mid(280, 134), QByteArray(134, '\0'));
+    EXPECT_EQ(site.mid(3 * 138, 33), QByteArray(32, 'n') + '5'); // the whole name, then the phone
     EXPECT_TRUE(QDir(homeFile(QString(32, QChar('n')))).exists());
 }
 
