@@ -16,12 +16,16 @@
 #include "setup/points/setpoint.h"
 #include "setup/schedules/timeoverride.h"
 #include "shell/toolbar.h"
+#include "transfer/dwnload.h"
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
 #include "app/openers.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMainWindow>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -200,49 +204,80 @@ INSTANTIATE_TEST_SUITE_P(Windows, WideSetOnBoard2,
 
 // Sensor Setup at firmware 21: "0-400 Ohm" chosen for input 1 of board 1
 // and sent (option pair 157, 0); on board 2, whose input 1 is another type
-// and input 2 type 6, the pairs sent are those of board 2's types.
-TEST_F(BoardOrigin, SensorOptionPairsFollowTheBoardsOwnTypes)
-{
-    b1->setFirmware(21);
-    b2->setFirmware(21);
-    b1->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\x01'));
-    QByteArray types2(16, '\x01');
-    types2[1] = 6;
-    b2->writeMemory(boardsim::kSensorTypeMemory, types2);
-    b2->commands().remove(71);
-    QStringList records2(1695);
-    records2[1278] = "21";
-    for (int k = 0; k < 16; ++k)
-        records2[1110 + k] = k == 1 ? "6" : "1";
-    ASSERT_NO_FATAL_FAILURE(writeBoardFiles(records2));
-    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
-    Iosetup& io = iosetup();
-    inWindow("iosetup", [&] {
-        io.saveall()->click();
-        io.control<QComboBox>("sensortype0")->setCurrentIndex(5);
-        io.saveall()->click();
-        settle(60);
-        io.exitButton()->click();
-    });
-    const QList<QByteArray> sent1 = framesWithCommand(*b1, 97);
-    ASSERT_EQ(sent1.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
-    ASSERT_EQ(sent1[0].mid(4, 2), bytesOf({157, 0}));
+// and input 2 type 6, the pairs sent are those of board 2's types, from the
+// window and from the bulk send.
+class SensorPairs : public BoardOrigin {
+protected:
+    // Both boards at firmware 21. Board 2 is silent to the types read; its
+    // board file and memory hold type 6 for input 2 and type 1 elsewhere.
+    // "0-400 Ohm" is chosen for input 1 of board 1 and sent (157, 0).
+    void chosenOnBoard1()
+    {
+        b1->setFirmware(21);
+        b2->setFirmware(21);
+        b1->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\x01'));
+        QByteArray types2(16, '\x01');
+        types2[1] = 6;
+        b2->writeMemory(boardsim::kSensorTypeMemory, types2);
+        b2->commands().remove(71);
+        QStringList records2(1695);
+        records2[1278] = "21";
+        for (int k = 0; k < 16; ++k)
+            records2[1110 + k] = k == 1 ? "6" : "1";
+        ASSERT_NO_FATAL_FAILURE(writeBoardFiles(records2));
+        ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+        Iosetup& io = iosetup();
+        inWindow("iosetup", [&] {
+            io.saveall()->click();
+            io.control<QComboBox>("sensortype0")->setCurrentIndex(5);
+            io.saveall()->click();
+            settle(60);
+            io.exitButton()->click();
+        });
+        const QList<QByteArray> sent1 = framesWithCommand(*b1, 97);
+        ASSERT_EQ(sent1.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        ASSERT_EQ(sent1[0].mid(4, 2), bytesOf({157, 0}));
+        ASSERT_NO_FATAL_FAILURE(clickBoard2());
+        b2->clearLog();
+        Dialogs::clear();
+    }
+    // What board 2 got: its own types, and the pairs of its own types.
+    void expectBoard2sOwn()
+    {
+        const QList<QByteArray> types = framesWithCommand(*b2, 72);
+        ASSERT_EQ(types.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(types[0].mid(4, 2), bytesOf({1, 6}));
+        const QList<QByteArray> pairs = framesWithCommand(*b2, 97);
+        ASSERT_EQ(pairs.size(), 1);
+        QByteArray expected(16, '\0');
+        expected[3] = 8;
+        EXPECT_EQ(pairs[0].mid(4, 16).toHex(' '), expected.toHex(' '));
+    }
+};
 
-    ASSERT_NO_FATAL_FAILURE(clickBoard2());
-    b2->clearLog();
-    Dialogs::clear();
+TEST_F(SensorPairs, TheWindowsSendToBoard2)
+{
+    ASSERT_NO_FATAL_FAILURE(chosenOnBoard1());
+    Iosetup& io = iosetup();
     inWindow("iosetup", [&] {
         editAndSend(io);
         io.exitButton()->click();
     });
-    const QList<QByteArray> types = framesWithCommand(*b2, 72);
-    ASSERT_EQ(types.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
-    EXPECT_EQ(types[0].mid(4, 2), bytesOf({1, 6}));
-    const QList<QByteArray> pairs = framesWithCommand(*b2, 97);
-    ASSERT_EQ(pairs.size(), 1);
-    QByteArray expected(16, '\0');
-    expected[3] = 8;
-    EXPECT_EQ(pairs[0].mid(4, 16).toHex(' '), expected.toHex(' '));
+    expectBoard2sOwn();
+}
+
+TEST_F(SensorPairs, TheBulkSendToBoard2)
+{
+    ASSERT_NO_FATAL_FAILURE(chosenOnBoard1());
+    whenModal("dwnload", [] {
+        Dwnload& d = dwnload();
+        d.dlall()->click();
+        d.brddl()->click();
+        d.box(transfer::Box::Sensor)->setChecked(true);
+        d.dlapply()->click();
+    });
+    form1().mainWindow()->findChild<QAction*>("mnudl")->trigger();
+    expectBoard2sOwn();
 }
 
 } // namespace
