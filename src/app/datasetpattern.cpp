@@ -50,7 +50,14 @@ void DataSetPattern::setDat(int k, const QString& text)
         return;
     // A box giving back what it shows, or a value stored again as it was,
     // is no new value: it keeps where it came from.
-    const bool same = dat_[k] == text || (!dat_[k].isEmpty() && !text.isEmpty() && numval(dat_[k]) == numval(text));
+    auto number = [](const QString& t, double* v) {
+        bool ok = false;
+        *v = t.trimmed().toDouble(&ok);
+        return ok;
+    };
+    double was = 0;
+    double now = 0;
+    const bool same = dat_[k] == text || (number(dat_[k], &was) && number(text, &now) && was == now);
     dat_[k] = text;
     if (showing_ || (filling_ == From::Typed && same))
         return;

@@ -74,6 +74,18 @@ protected:
         d.control<QPushButton>("Command1")->click();
         settle(60);
     }
+    // Auto - Update unticked, then Reset: refused, saying why, and nothing
+    // written; the window is closed after.
+    void expectResetRefused(Dostat& d)
+    {
+        ASSERT_NO_FATAL_FAILURE(stopUpdate(d));
+        board->clearLog();
+        Dialogs::clear();
+        pressReset(d);
+        EXPECT_TRUE(framesWithCommand(*board, 41).isEmpty());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Dostat::kResetNotRead)});
+        closeBoardStatus();
+    }
     // The data of the accumulator writes the board received, by address.
     QList<QByteArray> resetsTo(int address) const
     {
@@ -208,13 +220,7 @@ TEST_F(KeptState, ResetAfterAClosedWindowSwitchWritesNothingUnread)
     ASSERT_EQ(timedate().address, 2);
     openBoardStatus();
     ASSERT_TRUE(pumpUntil(60, [&] { return !framesWithCommand(*board, 42).isEmpty() || d.live().idleflg == 1; }));
-    ASSERT_NO_FATAL_FAILURE(stopUpdate(d));
-    board->clearLog();
-    Dialogs::clear();
-    pressReset(d);
-    EXPECT_TRUE(framesWithCommand(*board, 41).isEmpty());
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Dostat::kResetNotRead)});
-    closeBoardStatus();
+    expectResetRefused(d);
 }
 
 // Right after connecting, board 1 silent to 42: Board Status opened, Auto -
@@ -225,11 +231,5 @@ TEST_F(KeptState, ResetOnAFirstOpenOfASilentBoardWritesNothing)
     connectAndOpenJob("board1.KVL");
     Dostat& d = openBoardStatus();
     ASSERT_TRUE(pumpUntil(60, [&] { return !framesWithCommand(*board, 42).isEmpty(); }));
-    ASSERT_NO_FATAL_FAILURE(stopUpdate(d));
-    board->clearLog();
-    Dialogs::clear();
-    pressReset(d);
-    EXPECT_TRUE(framesWithCommand(*board, 41).isEmpty());
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Dostat::kResetNotRead)});
-    closeBoardStatus();
+    expectResetRefused(d);
 }
