@@ -23,7 +23,7 @@
 namespace tvx {
 
 DataSetPattern::DataSetPattern(const QString& name, const QString& prefix)
-    : DataSetWindow(name), prefix_(prefix), dat_(1), saved_(1)
+    : DataSetWindow(name), prefix_(prefix), dat_(1), saved_(1), origin_(1)
 {
 }
 
@@ -36,6 +36,7 @@ void DataSetPattern::setElementCount(int n)
 {
     dat_ = QStringList(n + 1);
     saved_ = QStringList(n + 1);
+    origin_ = std::vector<Origin>(static_cast<size_t>(n) + 1);
 }
 
 QString DataSetPattern::dat(int k) const
@@ -45,8 +46,74 @@ QString DataSetPattern::dat(int k) const
 
 void DataSetPattern::setDat(int k, const QString& text)
 {
-    if (k >= 1 && k < dat_.size())
-        dat_[k] = text;
+    if (k < 1 || k >= dat_.size())
+        return;
+    // A box giving back what it shows, or a value stored again as it was,
+    // is no new value: it keeps where it came from.
+    auto number = [](const QString& t, double* v) {
+        bool ok = false;
+        *v = t.trimmed().toDouble(&ok);
+        return ok;
+    };
+    double was = 0;
+    double now = 0;
+    const bool same = dat_[k] == text || (number(dat_[k], &was) && number(text, &now) && was == now);
+    dat_[k] = text;
+    if (showing_ || (filling_ == From::Typed && same))
+        return;
+    Origin& o = origin_[static_cast<size_t>(k)];
+    o.from = filling_;
+    // A read is the board's on the link it came over; a value of the board
+    // file, or typed for it, is that board file's.
+    if (filling_ == From::Read)
+        o.tie.make();
+    else
+        o.tie.make({moment::kJob, moment::kBoardFile});
+}
+
+void DataSetPattern::filling(From from, const std::function<void()>& fill)
+{
+    const From before = filling_;
+    const bool wasShowing = showing_;
+    filling_ = from == From::Start ? before : from;
+    showing_ = from == From::Start;
+    struct Back {
+        DataSetPattern* p;
+        From from;
+        bool showing;
+        ~Back()
+        {
+            p->filling_ = from;
+            p->showing_ = showing;
+        }
+    } back{this, before, wasShowing};
+    fill();
+}
+
+QString DataSetPattern::notTheBoards() const
+{
+    for (size_t k = 1; k < origin_.size(); ++k) {
+        const Origin& o = origin_[k];
+        if (o.from == From::Start || o.tie.holds())
+            continue;
+        const QString why = o.from == From::Read
+                                ? QStringLiteral("Values Read From Another Board Or Over Another Link Would Be Sent. "
+                                                 "Let The Window Read This Board, Or Type Every Value For It")
+                                : QStringLiteral("Values Of Another Board File Would Be Sent. "
+                                                 "Close The Window And Open It Again On This Board File");
+        return command::notCarriedOutText(caption() + QStringLiteral(" Send"), why);
+    }
+    return {};
+}
+
+bool DataSetPattern::refuseForeign()
+{
+    const QString why = notTheBoards();
+    if (why.isEmpty())
+        return false;
+    markFailed();
+    form1().sendRefused(why);
+    return true;
 }
 
 QString DataSetPattern::saved(int k) const
@@ -65,7 +132,21 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
     addReadRoutine(prefix_ + QStringLiteral("receive"), [this] { receiveDataSet(); });
     addRoutine(prefix_ + QStringLiteral("display"), [this] { display(); });
     addRoutine(prefix_ + QStringLiteral("dbload"), [this] { dbload(); });
-    addRoutine(prefix_ + QStringLiteral("dbopen"), [this] { dbopen(); });
+    addRoutine(prefix_ + QStringLiteral("dbopen"), [this] {
+        // The set is the open board file's: what is not this board's (read
+        // from another board or over another link, another file's) and the
+        // file does not refill starts at 0.
+        filling(From::File, [this] {
+            for (size_t k = 1; k < origin_.size(); ++k) {
+                Origin& o = origin_[k];
+                if (o.from != From::Start && !o.tie.holds()) {
+                    dat_[static_cast<int>(k)] = QStringLiteral("0");
+                    o = {};
+                }
+            }
+            dbopen();
+        });
+    });
     addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });
     if (!names.assignout.isEmpty())
         addRoutine(names.assignout, [this] { assignout(); });
@@ -84,7 +165,7 @@ void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()
             int& depth;
             ~Leave() { --depth; }
         } leave{readDepth_};
-        fn();
+        filling(From::Read, fn);
     });
 }
 
@@ -108,7 +189,7 @@ void DataSetPattern::receiveDataSet()
     bool failed = false;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (exchange(frames[i].cmd, frames[i].request, frames[i].replyLength)) {
-            takeReply(static_cast<int>(i), rxd_);
+            filling(From::Read, [&] { takeReply(static_cast<int>(i), rxd_); });
             answered = true;
         } else {
             failed = true;
@@ -137,7 +218,7 @@ void DataSetPattern::display()
     // runs with the link busy and shows as usual.)
     if (readOvertaken() && !form6().busy())
         return;
-    showData();
+    filling(From::Start, [this] { showData(); });
 }
 
 void DataSetPattern::takeIn()
@@ -235,6 +316,9 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
     const bool read = readDepth_ > 0 && replyLength > 1;
     if (read && readOvertaken())
         return false;
+    // A write carries the set's values: only the open board's.
+    if (readDepth_ == 0 && replyLength <= 1 && refuseForeign())
+        return false;
     FrameHeader& t = frameHeader();
     t.header(txd_, cmd, data.size(), replyLength);
     for (size_t i = 0; i < data.size() && 5 + i < txd_.size(); ++i)
@@ -251,6 +335,9 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
 
 bool DataSetPattern::sendAll(const std::vector<SendFrame>& frames)
 {
+    // Nothing goes to the board that is not its own.
+    if (refuseForeign())
+        return false;
     // Every value is converted before anything goes out: a frame is sent
     // whole and only with values its bytes can hold.
     std::vector<std::vector<int>> bytes;
@@ -400,6 +487,12 @@ void DataSetPattern::secondEditPress()
 {
     Form1& f = form1();
     display();
+    // Values that are not the open board's are neither stored in its board
+    // file nor sent: the window stays in edit mode, saying why.
+    if (const QString why = notTheBoards(); !why.isEmpty()) {
+        Dialogs::message(why, MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     dbload();
     // The board never holds values the board file does not: when storing
     // fails, the window stays in edit mode and nothing is sent.

@@ -30,9 +30,16 @@
 //   also when it has to wait for the line (the window shows its sending
 //   state meanwhile, and a close only hides it until the send is done);
 // - once the user has pressed Edit or Send, or closes the window, no reply
-//   of a read that is still running changes the data set or a box.
+//   of a read that is still running changes the data set or a box;
+// - every element carries where it came from: the board file it was filled
+//   from (<x>dbopen fills the whole set: an element the file holds nothing
+//   for starts at 0), the board and link it was read from (the read
+//   routines), or the board file it was typed for (any other change). The
+//   set outlives the window, so a send checks that every element is the
+//   open board's and, when one is not, writes nothing and says why.
 
 #include "app/datasetwindow.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/entrybox.h"
 #include "link/frame.h"
@@ -210,8 +217,23 @@ protected:
     // One exchange: header, data, sendit, receive. True when answered.
     bool exchange(int cmd, const std::vector<int>& data, int replyLength);
     // Sends the frames; false (and the link's outcome failed) when a value
-    // does not fit its byte (nothing is sent then) or any frame failed.
+    // does not fit its byte or an element of the set is not the open
+    // board's (nothing is sent then), or any frame failed.
     bool sendAll(const std::vector<SendFrame>& frames);
+    // Where the elements came from. What a window keeps beside the set
+    // (not through setDat) is the window's own to tie.
+    enum class From { Start, File, Read, Typed };
+    // Why the set may not go to the open board: the refusal told, or empty
+    // when every element is the board's (a start value nobody filled is
+    // no board's and goes).
+    QString notTheBoards() const;
+    // Tells the refusal (through the send-all or pass that runs) and marks
+    // the send failed: true when the set may not go.
+    bool refuseForeign();
+    // Runs `fill` with every change of the set taken as coming from `from`
+    // (Start: changes keep the origin they had, as when the window shows
+    // the set and its boxes give back what they were shown).
+    void filling(From from, const std::function<void()>& fill);
     const TransferArray& rxd() const { return rxd_; }
 
     // The window's form, made by the base: the caption, the values the
@@ -232,6 +254,14 @@ private:
     QString prefix_;
     QStringList dat_;   // element 0 unused
     QStringList saved_; // element 0 unused
+    struct Origin {
+        From from = From::Start;
+        command::Tie tie;
+    };
+    std::vector<Origin> origin_; // element 0 unused
+    // What fills the set now; Typed outside a fill. Showing keeps origins.
+    From filling_ = From::Typed;
+    bool showing_ = false;
     std::vector<HiddenList> lists_;
     std::vector<QWidget*> frames_;
     QPushButton* saveall_ = nullptr;

@@ -289,6 +289,23 @@ public:
     bool refuseSecondSend();
     // Whether the last send-all counted a window as failed.
     bool lastSendFailed() const { return lastSendFailed_; }
+    // A data-set send refused because a value it would carry is not the
+    // board's (read from another board or over another link, or from
+    // another board file): nothing of it was written. Told once, by the
+    // send-all or bulk pass it ran in (or at once outside them).
+    void sendRefused(const QString& text);
+    // The refusals noted since the last call, each once; none left after.
+    QStringList takeSendRefusals();
+    // The last send-all refused a window so (told already).
+    bool lastSendRefused() const { return lastSendRefused_; }
+    // While it lives, refusals are collected for the caller to tell.
+    class CollectRefusals {
+    public:
+        CollectRefusals();
+        ~CollectRefusals();
+        CollectRefusals(const CollectRefusals&) = delete;
+        CollectRefusals& operator=(const CollectRefusals&) = delete;
+    };
     // Board-memory services: read almdatareturn bytes at almpos of board
     // alm_adr; write a 0 there; write the 0 at 1614 of board 1.
     void almreceive();
@@ -325,6 +342,9 @@ private:
     bool ended_ = false;
     bool refreshRunning_ = false;
     bool sendFailed_ = false;
+    QStringList sendRefusals_;
+    bool lastSendRefused_ = false;
+    int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;
     bool lastSendRan_ = false;

@@ -719,6 +719,9 @@ void reportUnopened(const QString& path, const QString& fileName, const FileErro
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
 {
     Form1& f = form1();
+    // The board file open now opened again is no change: the windows keep
+    // what they show, what was read and what was typed, and their mode.
+    const QStringList before = command::moment();
     auto refuse = [&](const FileError& err, bool badName) {
         reportUnopened(path, fileName, err, badName, o.errors);
         f.setCaption(Form1::kJobClosedCaption());
@@ -755,7 +758,7 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
     }
     if (o.setPanel4)
         f.setPanel(4, fileName);
-    if (o.refreshWindows)
+    if (o.refreshWindows && command::moment() != before)
         f.updateform();
     tvx::doEvents();
     f.setCaption(openFileCaption(o.captionLead, o.captionGap, path));

@@ -155,9 +155,37 @@ bool Form1::sendAtPress(std::function<void()> first, std::function<void()> done)
     return false;
 }
 
+void Form1::sendRefused(const QString& text)
+{
+    if (!sendRefusals_.contains(text))
+        sendRefusals_.append(text);
+    if (collectingRefusals_ == 0) {
+        const QStringList told = takeSendRefusals();
+        Dialogs::message(told.join(QStringLiteral("\r\n")), MsgButtons::Ok, MsgIcon::Exclamation);
+    }
+}
+
+QStringList Form1::takeSendRefusals()
+{
+    QStringList out;
+    out.swap(sendRefusals_);
+    return out;
+}
+
+Form1::CollectRefusals::CollectRefusals()
+{
+    ++form1().collectingRefusals_;
+}
+
+Form1::CollectRefusals::~CollectRefusals()
+{
+    --form1().collectingRefusals_;
+}
+
 void Form1::sendAllNow()
 {
     lastSendRan_ = true;
+    lastSendRefused_ = false;
     // No board file, or one without a board address: no board to send to.
     if (jobstore::refuseWithoutBoardFile() || jobstore::refuseWithoutBoard()) {
         udstop = true;
@@ -181,6 +209,10 @@ void Form1::sendAllNow()
     sendRetry_ = 0;
     tvx::doEvents();
     sendFailed_ = false;
+    // A window whose values are not all the board's sends nothing, and the
+    // user is told why once, in place of the failure.
+    CollectRefusals collect;
+    takeSendRefusals();
 
     // One window (or one daily page) with its tries: a try fails on a
     // time-out, a refusal or a bad reply; the window counts as failed when
@@ -267,7 +299,13 @@ void Form1::sendAllNow()
             tvx::doEvents();
     }
 
-    if (sendFailed_) {
+    const QStringList refused = takeSendRefusals();
+    lastSendRefused_ = !refused.isEmpty();
+    if (!refused.isEmpty()) {
+        sendFailed_ = true;
+        setPanel(2, QStringLiteral("Data Transfer Failure !!"));
+        Dialogs::message(refused.join(QStringLiteral("\r\n")), MsgButtons::Ok, MsgIcon::Exclamation);
+    } else if (sendFailed_) {
         setPanel(2, QStringLiteral("Data Transfer Failure !!"));
         Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again!"), MsgButtons::Ok,
                          MsgIcon::Critical);

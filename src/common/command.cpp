@@ -255,6 +255,11 @@ QString changedSince(const QStringList& at)
     return changedAmong(at, {});
 }
 
+QString changedSince(const QStringList& at, const std::vector<std::string>& parts)
+{
+    return changedAmong(at, parts);
+}
+
 namespace {
 
 struct Watcher {

@@ -54,6 +54,8 @@ void setMomentPart(const char* key, std::function<QString()> value, const QStrin
 // reason to tell, or an empty text when nothing has.
 QStringList moment();
 QString changedSince(const QStringList& at);
+// The same among the parts named only (every part when none is named).
+QString changedSince(const QStringList& at, const std::vector<std::string>& parts);
 
 // What a window keeps for the board it shows (an edit with its values, a
 // calibration unlock, a buffer read from the board, a chosen override)
@@ -64,17 +66,25 @@ QString changedSince(const QStringList& at);
 class Tie {
 public:
     // Ties what the window keeps now to the moment now.
-    void make() { at_ = moment(); }
+    void make() { make({}); }
+    // The same, to the parts named only: what belongs to a board file, not
+    // to the link it was read over, names the job and the board file.
+    void make(std::vector<std::string> parts)
+    {
+        at_ = moment();
+        parts_ = std::move(parts);
+    }
     // Nothing is kept.
     void clear() { at_.clear(); }
     bool made() const { return !at_.isEmpty(); }
     // Made, and nothing has changed since.
-    bool holds() const { return made() && changedSince(at_).isEmpty(); }
+    bool holds() const { return made() && changedSince(at_, parts_).isEmpty(); }
     // Why a made tie no longer holds (empty: it holds, or none was made).
-    QString broken() const { return made() ? changedSince(at_) : QString(); }
+    QString broken() const { return made() ? changedSince(at_, parts_) : QString(); }
 
 private:
     QStringList at_;
+    std::vector<std::string> parts_;
 };
 
 // Runs `changed` (with the context alive) each time a part of the moment

@@ -467,10 +467,11 @@ void Dostat::Form_Load()
     reopen_ = false;
     live_.reset();
     // The accumulators read from the board open now stay; else the window
-    // starts from zeros for it.
-    if (!live_.oidatTie.holds())
+    // starts from zeros that nobody read, which Reset does not write.
+    if (!live_.oidatTie.holds()) {
         live_.oidat = QStringList(41, QStringLiteral("0"));
-    live_.oidatTie.make();
+        live_.oidatTie.clear();
+    }
     autorec_->setChecked(false);
     autorec_Click();
     autorec_->setChecked(true);

@@ -74,6 +74,18 @@ protected:
         d.control<QPushButton>("Command1")->click();
         settle(60);
     }
+    // Auto - Update unticked, then Reset: refused, saying why, and nothing
+    // written; the window is closed after.
+    void expectResetRefused(Dostat& d)
+    {
+        ASSERT_NO_FATAL_FAILURE(stopUpdate(d));
+        board->clearLog();
+        Dialogs::clear();
+        pressReset(d);
+        EXPECT_TRUE(framesWithCommand(*board, 41).isEmpty());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Dostat::kResetNotRead)});
+        closeBoardStatus();
+    }
     // The data of the accumulator writes the board received, by address.
     QList<QByteArray> resetsTo(int address) const
     {
@@ -175,3 +187,49 @@ TEST_F(KeptState, ResetAfterASwitchOrANewConnectionWritesNothingOfTheBoardBefore
 }
 
 } // namespace
+
+namespace {
+
+// The board leaves a command unanswered for one address: that board is
+// silent to the window's read, the other answers.
+void silentTo(boardsim::Board& board, int cmd, int address)
+{
+    const boardsim::Handler* h = board.commands().find(cmd);
+    ASSERT_NE(h, nullptr);
+    board.commands().add(cmd, [inner = *h, address](boardsim::Board& b,
+                                                   const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.address == address)
+            return std::nullopt;
+        return inner(b, r);
+    });
+}
+
+} // namespace
+
+// Board Status read on board 1 and closed; board2.KVL clicked, board 2 silent
+// to 42; Board Status opened again, Auto - Update unticked, Reset: the zeros
+// the window starts from were read from no board, so nothing is written.
+TEST_F(KeptState, ResetAfterAClosedWindowSwitchWritesNothingUnread)
+{
+    Dostat& d = boardStatusOnBoard1();
+    closeBoardStatus();
+    ASSERT_NO_FATAL_FAILURE(silentTo(*board, 42, 2));
+    form1().jobfile()->setListIndex(1);
+    toolbar::jobfile_Click();
+    ASSERT_TRUE(settle(60));
+    ASSERT_EQ(timedate().address, 2);
+    openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&] { return !framesWithCommand(*board, 42).isEmpty() || d.live().idleflg == 1; }));
+    expectResetRefused(d);
+}
+
+// Right after connecting, board 1 silent to 42: Board Status opened, Auto -
+// Update unticked, Reset writes nothing.
+TEST_F(KeptState, ResetOnAFirstOpenOfASilentBoardWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(silentTo(*board, 42, 1));
+    connectAndOpenJob("board1.KVL");
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&] { return !framesWithCommand(*board, 42).isEmpty(); }));
+    expectResetRefused(d);
+}

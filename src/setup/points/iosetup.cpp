@@ -121,8 +121,11 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
         type->setObjectName(indexed("sensortype", i));
         sensortype_[i] = type;
         connect(type, &QComboBox::currentIndexChanged, this, [this, n](int index) {
-            if (!filling_ && index >= 0)
+            if (!filling_ && index >= 0) {
                 sensordata::chooseType(setup(), own_, n, index);
+                if (index == 5 || index == 6)
+                    pairChosen_[n].make({moment::kJob, moment::kBoardFile});
+            }
         });
         g->addWidget(type, n, 1);
 
@@ -539,6 +542,11 @@ void Iosetup::ioload()
         }
         sensors::packUnits(units, setup().rangedat);
     }
+    // An option pair chosen for another board goes nowhere: the pair sent
+    // follows this board's type.
+    for (int n = 1; n <= kInputs; ++n)
+        if (!pairChosen_[n].holds())
+            sensordata::pairOfType(setup(), own_, n);
     // One send: every frame is checked before any goes out, and the send
     // fails when any frame fails.
     sendFramesOf(sensordata::sendFrames(setup(), own_, fw));

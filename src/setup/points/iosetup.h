@@ -21,6 +21,7 @@
 // refused; the load step neither sets the titles nor clears the error flag.
 
 #include "app/datasetpattern.h"
+#include "common/command.h"
 #include "setup/points/sensordata.h"
 
 class QCheckBox;
@@ -111,6 +112,9 @@ private:
     sensordata::Own savedOwn_;
     QStringList savedUnits_;
     bool filling_ = false; // the lists are being filled: their events do nothing
+    // The board file each input's option pair was chosen for (types 5 and
+    // 6): on another board the pair follows the type being sent.
+    command::Tie pairChosen_[9];
 
     QGroupBox* frames_[4] = {};
     QLabel* inputLabels_[kInputs] = {};

@@ -80,6 +80,13 @@ void chooseType(SensorSetup& s, Own& own, int n, int code)
     }
 }
 
+void pairOfType(const SensorSetup& s, Own& own, int n)
+{
+    const auto code = static_cast<int>(numval(s.sensdat.value(n)));
+    own.typeoptdat[2 * n - 1] = QString::number(code == 5 ? 157 : 0);
+    own.typeoptdat[2 * n] = QString::number(code == 6 ? 8 : 0);
+}
+
 void setReverse(SensorSetup& s, int m, bool on)
 {
     int mask = static_cast<int>(numval(s.rangedat[kReverseByte]));

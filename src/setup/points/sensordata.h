@@ -45,6 +45,10 @@ void unpack(const Lists& lists, double firmware, int doactiondat, SensorSetup& s
 // types that need them, the input's option bytes.
 void chooseType(SensorSetup& s, Own& own, int n, int code);
 
+// Input n's option pair as its type gives it, for a board nobody chose
+// one for: type 5 157, 0; type 6 0, 8; any other 0, 0.
+void pairOfType(const SensorSetup& s, Own& own, int n);
+
 // Sets or clears bit m-1 of the reverse mask (block byte 57).
 void setReverse(SensorSetup& s, int m, bool on);
 bool reverse(const SensorSetup& s, int m);

@@ -367,8 +367,10 @@ void Setpoint::afterSend()
     const Form1& f = form1();
     if (!f.lastSendRan() || !f.lastSendFailed() || f.online != 1)
         return;
-    // The board file is written; the next press sends again.
-    Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again"), MsgButtons::Ok, MsgIcon::None);
+    // The board file is written; the next press sends again. A send refused
+    // for values not the board's has said why already.
+    if (!f.lastSendRefused())
+        Dialogs::message(QStringLiteral("Data Transfer Failed Please Try Again"), MsgButtons::Ok, MsgIcon::None);
     form1().udstop = false;
     firstEditPress();
 }

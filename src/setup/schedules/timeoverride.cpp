@@ -217,6 +217,12 @@ void Timeoverride::secondEditPress()
     // edit mode and nothing is sent.
     if (jobstore::refuseWithoutBoardFile())
         return;
+    // Values kept from a read of another board, or over another link, are
+    // not sent: the window stays in edit mode, saying why.
+    if (const QString why = notTheBoards(); !why.isEmpty()) {
+        Dialogs::message(why, MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     // Only sends; the window opens online only.
     sendFromPress();
 }

@@ -251,3 +251,54 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
         },
         1, "board1.KVL");
 }
+
+// Board 1 read, Edit, 55.5 typed; then board1.KVL opened again by a road
+// that opens the file already open. That is no change: the window keeps the
+// edit and its values, and Send writes 55.5 with the rest as read.
+class HeaterSameFileAgain : public HeaterOverASwitch {
+protected:
+    void sendAfterTheSameFile(const std::function<void()>& again)
+    {
+        Tolvanex& t = tolvanex();
+        ASSERT_NO_FATAL_FAILURE(editOnBoard1(t));
+        Form1& f = form1();
+        ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+        f.Timer1()->stop();
+        f.getpath();
+        f.jobfile()->setListIndex(0);
+        ASSERT_NO_FATAL_FAILURE(again());
+        ASSERT_TRUE(settle(60));
+        ASSERT_EQ(f.panel(4), "board1.KVL");
+        EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+        EXPECT_EQ(t.box("edt(0)")->text(), "55.5");
+        EXPECT_EQ(t.box("idt(0)")->text(), "20.0");
+        board->clearLog();
+        Dialogs::clear();
+        t.saveall()->click();
+        f.Timer1()->start();
+        ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(*board, 106);
+        ASSERT_EQ(sent.size(), 1);
+        QByteArray expected(22, '\0');
+        const int now[11] = {1, 43, 2, 200, 0, 0, 0, 0, 0, 0, 128};
+        for (int k = 0; k < 11; ++k)
+            expected[k] = char(now[k]);
+        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+    }
+};
+
+TEST_F(HeaterSameFileAgain, ClickedInTheList)
+{
+    sendAfterTheSameFile([] { toolbar::jobfile_Click(); });
+}
+
+TEST_F(HeaterSameFileAgain, DoubleClickedInTheList)
+{
+    sendAfterTheSameFile([] { toolbar::jobfile_DblClick(); });
+}
+
+TEST_F(HeaterSameFileAgain, PreviousOnTheFirstEntry)
+{
+    sendAfterTheSameFile([] { toolbar::buttonClick("prevfile"); });
+}

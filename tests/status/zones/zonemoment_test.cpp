@@ -296,3 +296,43 @@ INSTANTIATE_TEST_SUITE_P(Zone, WhatThePageKeeps, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 } // namespace
+
+namespace {
+
+// The VAV set-up edit with 12.5 typed, then board3.KVL clicked again: no
+// change. The edit stays with what was read and typed, and the Send writes
+// it to box 3, not the zeros of a reloaded page.
+TEST_F(ZoneMoment, TheSameBoardFileAgainKeepsTheSetupEdit)
+{
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
+    Dostat& d = openBoardStatus("board3.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(editSetup(0));
+    const QString second = onPage<QLineEdit>("setupdat1")->text();
+    ASSERT_NE(second.trimmed(), "00.0");
+    click("board3.KVL");
+    ASSERT_EQ(timedate().address, 3);
+
+    EXPECT_TRUE(d.zoneBox().vaveditflg);
+    EXPECT_EQ(onPage<QPushButton>("saveall")->text(), "Send To Controller");
+    EXPECT_EQ(onPage<QLineEdit>("setupdat0")->text(), "12.5");
+    EXPECT_EQ(onPage<QLineEdit>("setupdat1")->text(), second);
+    frames.clear();
+    press("saveall");
+    settle(30);
+    bool anyWrite = false;
+    for (const QByteArray& f : frames) {
+        const int cmd = commandOf(f);
+        if (f.size() < 7 || static_cast<std::uint8_t>(f[1]) != 3 || cmd < 109 || cmd > 116)
+            continue;
+        anyWrite = true;
+        const QByteArray data = f.mid(4, f.size() - 6);
+        EXPECT_NE(data, QByteArray(data.size(), '\0')) << f.toHex(' ').toStdString();
+    }
+    EXPECT_TRUE(anyWrite);
+    if (d.isLoaded())
+        d.unload();
+}
+
+} // namespace

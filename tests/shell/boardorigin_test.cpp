@@ -1,0 +1,283 @@
+// End to end over a loopback TCP port, two main boards on one line with
+// data of their own: what a data-set window read from board 1, or was
+// chosen for it, never reaches board 2. The window is used on board 1 and
+// closed, board2.KVL is clicked in the main list, and the window is opened
+// again on board 2, which is silent to the window's read. A Send then
+// writes only board 2's own values (its board file's, what was typed for
+// it), or nothing, saying why.
+
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_overrides.h"
+#include "boardsim/commands_setpoint.h"
+#include "boardsim/site.h"
+#include "common/recordfile.h"
+#include "setup/points/iosetup.h"
+#include "setup/points/reset.h"
+#include "setup/points/setpoint.h"
+#include "setup/schedules/timeoverride.h"
+#include "shell/toolbar.h"
+#include "transfer/dwnload.h"
+#include "support/roadfixture.h"
+#include "support/setupfixture.h"
+
+#include "app/openers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class BoardOrigin : public RoadTest {
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        b1 = site.add(1, boardsim::BoardKind::Main, 18);
+        b2 = site.add(2, boardsim::BoardKind::Main, 18);
+        server = std::make_unique<boardsim::TcpServer>(site);
+        ASSERT_TRUE(server->listen());
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+    }
+
+    // Plaza's board files: board1.KVL saved at firmware 18, board2.KVL
+    // never saved (every record empty) unless the test wrote it.
+    void writeBoardFiles(const QStringList& board2 = QStringList(1695))
+    {
+        QStringList records(1695);
+        records[1278] = "18";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, board2, nullptr));
+    }
+
+    void startOnBoard1()
+    {
+        start();
+        connect();
+        openJob();
+        form1().getpath();
+    }
+
+    // Opens the window from its menu and runs `fn` in it once it is up
+    // modal; the window is closed afterwards.
+    static void inWindow(const char* name, const std::function<void()>& fn)
+    {
+        whenModal(QString::fromLatin1(name), fn);
+        openers::open(QString::fromLatin1(name));
+        pumpEvents(5);
+    }
+
+    static void clickBoard2()
+    {
+        form1().getpath();
+        form1().jobfile()->setListIndex(1);
+        toolbar::jobfile_Click();
+        ASSERT_TRUE(settle(60));
+        ASSERT_EQ(form1().panel(4), "board2.KVL");
+        ASSERT_EQ(timedate().address, 2);
+    }
+
+    // Edit, then "Send To Controller", in the window open now.
+    static void editAndSend(DataSetPattern& w)
+    {
+        w.saveall()->click();
+        ASSERT_EQ(w.saveall()->text(), "Send To Controller");
+        w.saveall()->click();
+        settle(60);
+    }
+
+    boardsim::Site site;
+    boardsim::Board* b1 = nullptr;
+    boardsim::Board* b2 = nullptr;
+};
+
+// Timed Overrides read on board 1 (enable 1, 7 and 150 minutes), closed;
+// reopened on board 2, which is silent to 46: the boxes are empty and Send
+// writes nothing of board 1's, saying why. Once every value is typed for
+// board 2, Send writes them.
+TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
+{
+    b1->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0}));
+    b2->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
+    b2->commands().remove(46);
+    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
+    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    Timeoverride& t = timeoverride();
+    bool read = false;
+    inWindow("timeoverride", [&] {
+        read = waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
+        t.exitButton()->click();
+    });
+    ASSERT_TRUE(read);
+    ASSERT_NO_FATAL_FAILURE(clickBoard2());
+    b2->clearLog();
+    Dialogs::clear();
+
+    inWindow("timeoverride", [&] {
+        ASSERT_TRUE(waitFor(60, [this] { return framesWithCommand(*b2, 46).size() >= 2; }));
+        EXPECT_EQ(t.timoText(3)->text(), "");
+        editAndSend(t);
+        EXPECT_TRUE(framesWithCommand(*b2, 45).isEmpty());
+        ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+        EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith("Timed Overrides Send Was Not Carried Out: "))
+            << Dialogs::shownTexts()[0].toStdString();
+        EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+
+        // Every value typed for board 2: those go.
+        for (int n = 2; n <= 9; ++n)
+            t.timoText(n)->setText(QString::number(n));
+        t.timoOption(2)->click();
+        Dialogs::clear();
+        t.saveall()->click();
+        settle(60);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(*b2, 45);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].mid(4, 9), bytesOf({0, 2, 3, 4, 5, 6, 7, 8, 9}));
+        t.exitButton()->click();
+    });
+    EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
+}
+
+// Setpoint Setup and Setpoint Range read on board 1 (every byte 2), closed;
+// reopened on board 2, whose board file was never saved (its firmware reads
+// as none: the narrow layout) while the board answers at 18 and is silent
+// to the read. Send writes the whole wide set, and none of it is board 1's.
+struct WideCase {
+    const char* window;
+    DataSetPattern& (*win)();
+    int readCmd;
+    int sendCmd;
+    int memory;
+    int length;
+};
+
+class WideSetOnBoard2 : public BoardOrigin, public ::testing::WithParamInterface<WideCase> {};
+
+TEST_P(WideSetOnBoard2, WritesNoByteOfBoard1)
+{
+    const WideCase c = GetParam();
+    b1->writeMemory(c.memory, QByteArray(c.length, '\x02'));
+    b2->writeMemory(c.memory, QByteArray(c.length, '\x05'));
+    b2->commands().remove(c.readCmd);
+    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
+    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    DataSetPattern* w = &c.win();
+    bool read = false;
+    inWindow(c.window, [&] {
+        read = waitFor(6, [w, &c] { return w->dat(c.length) == "2"; });
+        w->exitButton()->click();
+    });
+    ASSERT_TRUE(read);
+    ASSERT_NO_FATAL_FAILURE(clickBoard2());
+    b2->clearLog();
+    Dialogs::clear();
+
+    inWindow(c.window, [&] {
+        ASSERT_TRUE(waitFor(60, [this, &c] { return framesWithCommand(*b2, c.readCmd).size() >= 2; }));
+        ASSERT_EQ(form1().versionValue(), 18);
+        editAndSend(*w);
+        w->exitButton()->click();
+    });
+    const QList<QByteArray> sent = framesWithCommand(*b2, c.sendCmd);
+    ASSERT_EQ(sent.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+    const QByteArray data = sent[0].mid(4, sent[0].size() - 6);
+    EXPECT_GE(data.size(), c.length);
+    EXPECT_FALSE(data.contains('\x02')) << data.toHex(' ').toStdString();
+    EXPECT_TRUE(framesWithCommand(*b1, c.sendCmd).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WideSetOnBoard2,
+                         ::testing::Values(WideCase{"setpoint", [] () -> DataSetPattern& { return setpoint(); }, 27, 26,
+                                                    boardsim::kSetpointMemory, 80},
+                                           WideCase{"reset", [] () -> DataSetPattern& { return reset(); }, 29, 28,
+                                                    boardsim::kRangeMemory, 90}),
+                         [](const auto& info) { return std::string(info.param.window); });
+
+// Sensor Setup at firmware 21: "0-400 Ohm" chosen for input 1 of board 1
+// and sent (option pair 157, 0); on board 2, whose input 1 is another type
+// and input 2 type 6, the pairs sent are those of board 2's types, from the
+// window and from the bulk send.
+class SensorPairs : public BoardOrigin {
+protected:
+    // Both boards at firmware 21. Board 2 is silent to the types read; its
+    // board file and memory hold type 6 for input 2 and type 1 elsewhere.
+    // "0-400 Ohm" is chosen for input 1 of board 1 and sent (157, 0).
+    void chosenOnBoard1()
+    {
+        b1->setFirmware(21);
+        b2->setFirmware(21);
+        b1->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\x01'));
+        QByteArray types2(16, '\x01');
+        types2[1] = 6;
+        b2->writeMemory(boardsim::kSensorTypeMemory, types2);
+        b2->commands().remove(71);
+        QStringList records2(1695);
+        records2[1278] = "21";
+        for (int k = 0; k < 16; ++k)
+            records2[1110 + k] = k == 1 ? "6" : "1";
+        ASSERT_NO_FATAL_FAILURE(writeBoardFiles(records2));
+        ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+        Iosetup& io = iosetup();
+        inWindow("iosetup", [&] {
+            io.saveall()->click();
+            io.control<QComboBox>("sensortype0")->setCurrentIndex(5);
+            io.saveall()->click();
+            settle(60);
+            io.exitButton()->click();
+        });
+        const QList<QByteArray> sent1 = framesWithCommand(*b1, 97);
+        ASSERT_EQ(sent1.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        ASSERT_EQ(sent1[0].mid(4, 2), bytesOf({157, 0}));
+        ASSERT_NO_FATAL_FAILURE(clickBoard2());
+        b2->clearLog();
+        Dialogs::clear();
+    }
+    // What board 2 got: its own types, and the pairs of its own types.
+    void expectBoard2sOwn()
+    {
+        const QList<QByteArray> types = framesWithCommand(*b2, 72);
+        ASSERT_EQ(types.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(types[0].mid(4, 2), bytesOf({1, 6}));
+        const QList<QByteArray> pairs = framesWithCommand(*b2, 97);
+        ASSERT_EQ(pairs.size(), 1);
+        QByteArray expected(16, '\0');
+        expected[3] = 8;
+        EXPECT_EQ(pairs[0].mid(4, 16).toHex(' '), expected.toHex(' '));
+    }
+};
+
+TEST_F(SensorPairs, TheWindowsSendToBoard2)
+{
+    ASSERT_NO_FATAL_FAILURE(chosenOnBoard1());
+    Iosetup& io = iosetup();
+    inWindow("iosetup", [&] {
+        editAndSend(io);
+        io.exitButton()->click();
+    });
+    expectBoard2sOwn();
+}
+
+TEST_F(SensorPairs, TheBulkSendToBoard2)
+{
+    ASSERT_NO_FATAL_FAILURE(chosenOnBoard1());
+    whenModal("dwnload", [] {
+        Dwnload& d = dwnload();
+        d.dlall()->click();
+        d.brddl()->click();
+        d.box(transfer::Box::Sensor)->setChecked(true);
+        d.dlapply()->click();
+    });
+    form1().mainWindow()->findChild<QAction*>("mnudl")->trigger();
+    expectBoard2sOwn();
+}
+
+} // namespace
