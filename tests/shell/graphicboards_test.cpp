@@ -283,9 +283,10 @@ TEST_F(GraphicBoards, ASetpointEditIsSentInItsOwnBoardsLengthWhicheverFileIsOpen
     }
 }
 
-// Plaza's screen in "Send To Controller" mode with 73 typed for board 1;
-// then another job opens, or the job is closed. The window closes with its
-// job, and nothing of Plaza's screen reaches a board of the job now open.
+// Plaza's screen in "Send To Controller" mode with 73 typed for board 1, its
+// element editor open; then another job opens, or the job is closed. Both
+// windows close with their job, and nothing of Plaza's screen reaches a
+// board of the job now open.
 TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
 {
     struct Case {
@@ -328,12 +329,17 @@ TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
         Graphic& g = graphicShowing("70.0", {});
         pressEdit(g);
         g.box(101)->setText("73");
+        // The element editor is open over the screen too.
+        g.mnubuttons_Click();
+        Window* editor = WindowRegistry::instance().find("graphicedit");
+        ASSERT_TRUE(editor && editor->isLoaded());
         ASSERT_NO_FATAL_FAILURE(c.change());
         ASSERT_TRUE(settle(60));
         // Open Job hangs up first: the user connects again.
         if (form1().online == 0)
             ASSERT_NO_FATAL_FAILURE(connectAnew());
         EXPECT_FALSE(g.isLoaded());
+        EXPECT_FALSE(editor->isLoaded());
 
         // What a user could still do with a screen left open: let it read,
         // then Edit, 73 and Send.
