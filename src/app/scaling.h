@@ -125,7 +125,7 @@ Scaling& scaling();
 // open job, read without opening it (the first of the job's board files whose
 // name gives the address, as the board-file stepping finds it). A value read
 // from or written to a board is scaled by its own file's set-up, whichever
-// file is open.
+// file is open. A default-made one is the open board file's.
 class BoardScaling {
 public:
     // Nothing when the board is not the open one and the job keeps no board

@@ -793,8 +793,7 @@ void LiveStatus::aoreceive()
     aocommflg = false;
     clrrxd();
     const int address = currentAddress();
-    const std::optional<BoardScaling> board = BoardScaling::of(address);
-    if (!board || !exchangeTries(address, 65, {}, 54, 3))
+    if (!exchangeTries(address, 65, {}, 54, 3))
         return;
     aocommflg = true;
     aodatBoard = address;
@@ -823,7 +822,9 @@ void LiveStatus::aoreceive()
         else if (action == 1)
             showText(n("action", k - 1), QStringLiteral("Reverse"));
     }
-    if (board->firmware() >= 24 && exchange(address, 105, {}, 14))
+    // The limits are read from a board whose own file says it has them (a
+    // board without one in the job: as the open file says).
+    if (BoardScaling::of(address).value_or(BoardScaling()).firmware() >= 24 && exchange(address, 105, {}, 14))
         for (int k = 1; k <= 8; ++k)
             showText(n("minmax", k - 1), QString::number(rxd[static_cast<std::size_t>(k + 4)]));
     aftershow();
@@ -862,11 +863,10 @@ void LiveStatus::soreceive()
     setpcommflg = false;
     const int address = graphic.saveflg && graphic.saveflg() ? adrcnt : currentAddress();
     // The set is sized and scaled as the board read keeps it: by its own
-    // file's firmware version and sensor set-up.
-    const std::optional<BoardScaling> board = BoardScaling::of(address);
-    if (!board)
-        return;
-    const double v = board->firmware();
+    // file's firmware version and sensor set-up (a board without one in the
+    // job: as the open file says; nothing of it is written back).
+    const BoardScaling board = BoardScaling::of(address).value_or(BoardScaling());
+    const double v = board.firmware();
     const int length = setpointReplyLength(v);
     if (!exchange(address, 27, {}, length))
         return;
@@ -878,7 +878,7 @@ void LiveStatus::soreceive()
     const std::vector<int> d = replyData(length - 6);
     for (int k = 1; k <= 8; ++k)
         setpoint[static_cast<std::size_t>(k)] =
-            fmt(board->scale(k, QString::number(setpointCount(d, k, v))), u"###.0");
+            fmt(board.scale(k, QString::number(setpointCount(d, k, v))), u"###.0");
     for (int z = 1; z <= 3; ++z) {
         const QString& s = setpoint[static_cast<std::size_t>(z)];
         showText(n("setpoint", z - 1), numval(s) < -20 ? QStringLiteral("NA") : s);

@@ -2,7 +2,7 @@
 // with its own data and its own board file: what a graphic screen writes to a
 // board is scaled and sized by that board's own file, whichever board file is
 // open at the Send, and the screen of one job writes nothing to the boards of
-// another.
+// another. A window that lists one job's board files lists the next job's.
 
 #include "app/form1.h"
 #include "app/jobdirlist.h"
@@ -173,6 +173,27 @@ protected:
         EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
     }
 
+    // File > Open Job, the job Annex with its board1.KVL.
+    void openAnnex()
+    {
+        whenModal("openjob", [] {
+            OpenJob& oj = openjob();
+            JobDirList* dirs = oj.jobdir();
+            for (int i = 0; i < dirs->listCount(); ++i)
+                if (dirs->item(i)->text() == "Annex")
+                    dirs->setPath(dirs->entryPath(i));
+            FileListBox* files = oj.jobfile();
+            for (int i = 0; i < files->listCount(); ++i)
+                if (files->fileName(i) == "board1.KVL")
+                    files->setListIndex(i);
+            oj.jobfile_Click();
+            oj.ojapply_Click();
+        });
+        form1().mainWindow()->findChild<QAction*>("mnuopen")->trigger();
+        ASSERT_TRUE(settle(60));
+        ASSERT_EQ(openjob().jobpath, homeFile("Annex"));
+    }
+
     // Connect pressed again after a Hangup: the TCP link to the same line.
     void connectAnew()
     {
@@ -294,25 +315,7 @@ TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"File > Open Job of Annex",
-         [this] {
-             whenModal("openjob", [this] {
-                 OpenJob& oj = openjob();
-                 JobDirList* dirs = oj.jobdir();
-                 for (int i = 0; i < dirs->listCount(); ++i)
-                     if (dirs->item(i)->text() == "Annex")
-                         dirs->setPath(dirs->entryPath(i));
-                 FileListBox* files = oj.jobfile();
-                 for (int i = 0; i < files->listCount(); ++i)
-                     if (files->fileName(i) == "board1.KVL")
-                         files->setListIndex(i);
-                 oj.jobfile_Click();
-                 oj.ojapply_Click();
-             });
-             form1().mainWindow()->findChild<QAction*>("mnuopen")->trigger();
-             ASSERT_TRUE(settle(60));
-             ASSERT_EQ(openjob().jobpath, homeFile("Annex"));
-         }},
+        {"File > Open Job of Annex", [this] { openAnnex(); }},
         {"File > Close Job", [] { form1().mainWindow()->findChild<QAction*>("mnuclose")->trigger(); }},
     };
     writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
@@ -358,6 +361,31 @@ TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
         closeGraphic();
         Dialogs::clear();
     }
+}
+
+// Board Status open over Plaza's board1.KVL, then File > Open Job of Annex:
+// the window's board-file list shows Annex's files, and its Next opens the
+// next of them.
+TEST_F(GraphicBoards, BoardStatusStepsThroughTheFilesOfTheJobOpenNow)
+{
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    writeBoardFile("Annex", "board1.KVL", 20, kTenths);
+    writeBoardFile("Annex", "board3.KVL", 20, kTenths);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+    ASSERT_NO_FATAL_FAILURE(openAnnex());
+    ASSERT_NO_FATAL_FAILURE(connectAnew());
+    ASSERT_TRUE(d.isLoaded());
+    Dialogs::clear();
+    d.donext_Click();
+    ASSERT_TRUE(settle(60));
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Annex/board3.KVL"));
+    EXPECT_EQ(timedate().address, 3);
 }
 
 } // namespace
