@@ -311,25 +311,17 @@ double BoardScaling::firmware() const
     return open_ ? form1().versionValue() : firmware_;
 }
 
-QString BoardScaling::scale(int input, const QString& count) const
+QString BoardScaling::convert(bool toCounts, int input, const QString& value) const
 {
     if (open_)
-        return scaling().scale(input, count);
-    Scaling s;
-    s.inputcnt = static_cast<std::uint8_t>(input);
-    s.tempvalue = count;
-    s.tempscale(sensors_, firmware_);
-    return s.tempvalue;
-}
-
-QString BoardScaling::unscale(int input, const QString& value) const
-{
-    if (open_)
-        return scaling().unscale(input, value);
+        return toCounts ? scaling().unscale(input, value) : scaling().scale(input, value);
     Scaling s;
     s.inputcnt = static_cast<std::uint8_t>(input);
     s.tempvalue = value;
-    s.tempunscale(sensors_, firmware_);
+    if (toCounts)
+        s.tempunscale(sensors_, firmware_);
+    else
+        s.tempscale(sensors_, firmware_);
     return s.tempvalue;
 }
 

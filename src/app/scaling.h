@@ -132,10 +132,11 @@ public:
     // file for it that can be read.
     static std::optional<BoardScaling> of(int address);
     double firmware() const;
-    QString scale(int input, const QString& count) const;
-    QString unscale(int input, const QString& value) const;
+    QString scale(int input, const QString& count) const { return convert(false, input, count); }
+    QString unscale(int input, const QString& value) const { return convert(true, input, value); }
 
 private:
+    QString convert(bool toCounts, int input, const QString& value) const;
     bool open_ = true; // the open board file's: the service itself
     SensorSetup sensors_;
     double firmware_ = 0;

@@ -5,7 +5,6 @@
 // another. A window that lists one job's board files lists the next job's.
 
 #include "app/form1.h"
-#include "app/jobdirlist.h"
 #include "app/openjob.h"
 #include "boardsim/commands_analogout.h"
 #include "boardsim/commands_setpoint.h"
@@ -176,19 +175,7 @@ protected:
     // File > Open Job, the job Annex with its board1.KVL.
     void openAnnex()
     {
-        whenModal("openjob", [] {
-            OpenJob& oj = openjob();
-            JobDirList* dirs = oj.jobdir();
-            for (int i = 0; i < dirs->listCount(); ++i)
-                if (dirs->item(i)->text() == "Annex")
-                    dirs->setPath(dirs->entryPath(i));
-            FileListBox* files = oj.jobfile();
-            for (int i = 0; i < files->listCount(); ++i)
-                if (files->fileName(i) == "board1.KVL")
-                    files->setListIndex(i);
-            oj.jobfile_Click();
-            oj.ojapply_Click();
-        });
+        pickInOpenJob("Annex", "board1.KVL");
         form1().mainWindow()->findChild<QAction*>("mnuopen")->trigger();
         ASSERT_TRUE(settle(60));
         ASSERT_EQ(openjob().jobpath, homeFile("Annex"));
