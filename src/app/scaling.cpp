@@ -1,9 +1,15 @@
 #include "app/scaling.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/openjob.h"
 #include "common/cp1252.h"
 #include "common/format.h"
 #include "common/numtext.h"
+#include "common/recordfile.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -160,11 +166,10 @@ struct Input {
     int type = 0; // sensor type code (below 18)
     double low = 0, high = 0;
 };
-std::optional<Input> inputOf(int n)
+std::optional<Input> inputOf(const SensorSetup& s, int n)
 {
     if (n < 1 || n > SensorSetup::kInputs)
         return std::nullopt;
-    const SensorSetup& s = sensorSetup();
     return Input{s.decdat.value(n).trimmed(), static_cast<int>(numval(s.sensdat.value(n))),
                  numval(s.rangedat.value(2 * n - 1)), numval(s.rangedat.value(2 * n))};
 }
@@ -182,11 +187,21 @@ double Scaling::firmware()
 
 void Scaling::tempscale()
 {
-    const std::optional<Input> in = inputOf(inputcnt);
+    tempscale(sensorSetup(), firmware());
+}
+
+void Scaling::tempunscale()
+{
+    tempunscale(sensorSetup(), firmware());
+}
+
+void Scaling::tempscale(const SensorSetup& setup, double firmware)
+{
+    const std::optional<Input> in = inputOf(setup, inputcnt);
     if (!in)
         return;
     const double value = numval(tempvalue);
-    if (firmware() >= 18) {
+    if (firmware >= 18) {
         if (const Decimals* d = decimalsOf(in->code)) {
             const bool whole = in->code == QString::number(kWholeNumbers);
             tempvalue = fmt(whole ? value : value * d->factor, d->pattern);
@@ -205,13 +220,13 @@ void Scaling::tempscale()
     }
 }
 
-void Scaling::tempunscale()
+void Scaling::tempunscale(const SensorSetup& setup, double firmware)
 {
-    const std::optional<Input> in = inputOf(inputcnt);
+    const std::optional<Input> in = inputOf(setup, inputcnt);
     if (!in)
         return;
     const double value = numval(tempvalue);
-    if (firmware() >= 18) {
+    if (firmware >= 18) {
         const Decimals* d = decimalsOf(in->code);
         if (d && in->code != QString::number(kWholeNumbers))
             tempvalue = numstr(value / d->factor);
@@ -254,6 +269,60 @@ Scaling& scaling()
 {
     static Scaling s;
     return s;
+}
+
+// ---------------------------------------------------------------------------
+// One board's scaling
+
+namespace {
+constexpr int kVersionRecord = 1279;
+} // namespace
+
+std::optional<BoardScaling> BoardScaling::of(int address)
+{
+    Form1& f = form1();
+    if (!f.boardFileOpen() ||
+        jobstore::boardAddressFromName(QFileInfo(f.boardFilePath()).fileName()) == address)
+        return BoardScaling();
+    if (!f.jobstat || openjob().jobpath.isEmpty())
+        return std::nullopt;
+    const QDir job(openjob().jobpath);
+    const QStringList names =
+        job.entryList(QStringList{QString::fromLatin1(jobstore::kBoardPattern)}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        if (jobstore::boardAddressFromName(name) != address)
+            continue;
+        QStringList records;
+        bool more = false;
+        if (!record::readTextFileHead(job.filePath(name), jobstore::kRecordLength, jobstore::kRecordCount, records,
+                                      &more, nullptr))
+            return std::nullopt;
+        BoardScaling b;
+        b.open_ = false;
+        b.firmware_ = numval(records.value(kVersionRecord - 1));
+        sensors::feed(b.sensors_, records, b.firmware_);
+        return b;
+    }
+    return std::nullopt;
+}
+
+double BoardScaling::firmware() const
+{
+    return open_ ? form1().versionValue() : firmware_;
+}
+
+QString BoardScaling::convert(bool toCounts, int input, const QString& value) const
+{
+    if (open_)
+        return toCounts ? scaling().unscale(input, value) : scaling().scale(input, value);
+    Scaling s;
+    s.inputcnt = static_cast<std::uint8_t>(input);
+    s.tempvalue = value;
+    if (toCounts)
+        s.tempunscale(sensors_, firmware_);
+    else
+        s.tempscale(sensors_, firmware_);
+    return s.tempvalue;
 }
 
 } // namespace tvx

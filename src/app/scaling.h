@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tvx {
 
@@ -100,6 +101,10 @@ public:
 
     void tempscale();
     void tempunscale();
+    // The same with the given set-up and firmware version in place of the
+    // open board file's.
+    void tempscale(const SensorSetup& setup, double firmware);
+    void tempunscale(const SensorSetup& setup, double firmware);
 
     // Convenience: set, convert, return.
     QString scale(int input, const QString& count);
@@ -113,5 +118,28 @@ public:
 
 // The program's one scaling service (iosetup.tempscale / tempunscale).
 Scaling& scaling();
+
+// How the values of one board are scaled, and the firmware version that
+// sizes its data sets: those of the open board file when it is that board's
+// (or when no board file is open), else those of the board's own file in the
+// open job, read without opening it (the first of the job's board files whose
+// name gives the address, as the board-file stepping finds it). A value read
+// from or written to a board is scaled by its own file's set-up, whichever
+// file is open. A default-made one is the open board file's.
+class BoardScaling {
+public:
+    // Nothing when the board is not the open one and the job keeps no board
+    // file for it that can be read.
+    static std::optional<BoardScaling> of(int address);
+    double firmware() const;
+    QString scale(int input, const QString& count) const { return convert(false, input, count); }
+    QString unscale(int input, const QString& value) const { return convert(true, input, value); }
+
+private:
+    QString convert(bool toCounts, int input, const QString& value) const;
+    bool open_ = true; // the open board file's: the service itself
+    SensorSetup sensors_;
+    double firmware_ = 0;
+};
 
 } // namespace tvx

@@ -146,12 +146,18 @@ Graphic& graphic()
 }
 
 namespace {
+// The job open now (none: empty).
+QString openJob()
+{
+    return form1().jobstat ? openjob().jobpath : QString();
+}
+
 // The link and the job open now.
 QString linkAndJob()
 {
     const Form1& f = form1();
     return QString::number(form6().connection()) + QLatin1Char(' ') + QString::number(f.online) +
-           QLatin1Char(' ') + (f.jobstat ? openjob().jobpath : QString());
+           QLatin1Char(' ') + openJob();
 }
 } // namespace
 
@@ -174,6 +180,19 @@ void Graphic::linkOrJobChanged()
     if (isLoaded() && edit_ && gflg && !sending_ && !sendWaiting_ &&
         edit_->text() == QLatin1String("Send To Controller"))
         endSend();
+    // The screens are those of the job they were read from: with another
+    // job (or none) open, the window and its element editor close. A send
+    // under way stops at its next board and the window closes after it.
+    if (isLoaded() && openJob() != screensJob_ && !sending_)
+        closeForAnotherJob();
+}
+
+void Graphic::closeForAnotherJob()
+{
+    if (Window* editor = WindowRegistry::instance().find(QStringLiteral("graphicedit")))
+        if (editor->isLoaded())
+            editor->unload(UnloadMode::Code);
+    unload(UnloadMode::Code);
 }
 Graphic::~Graphic() = default;
 
@@ -298,6 +317,7 @@ void Graphic::openfile()
 void Graphic::Form_Load()
 {
     readOver_ = linkAndJob();
+    screensJob_ = openJob();
     openfile();
     ldbuttontxt();
     session_.saveflg = false;
@@ -670,9 +690,12 @@ bool Graphic::sendAll()
     Boxes boxes(*this);
     Form6& f6 = form6();
     const std::uint8_t address = frameHeader().address;
+    // A link or job that changes under the send ends it: nothing typed over
+    // one reaches the boards of another.
+    const QString over = linkAndJob();
     const bool saved = session_.savevalue(
         live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); },
-        [&f6] { return f6.flush == 1; });
+        [this, &f6, &over] { return f6.flush == 1 || linkAndJob() != over || openJob() != screensJob_; });
     frameHeader().address = address;
     if (!saved)
         return false;
@@ -734,6 +757,10 @@ void Graphic::sendFromEdit()
         ok = sendAll();
         if (f.passwordenb != 1)
             Wait(1);
+    }
+    if (openJob() != screensJob_) {
+        closeForAnotherJob();
+        return;
     }
     if (!ok) {
         f.setCombox(QStringLiteral("Data Transfer Failed"));

@@ -114,6 +114,8 @@ private:
     // The link or the job changed: what the screen read and what was typed
     // over the old one goes nowhere.
     void linkOrJobChanged();
+    // Another job (or none) is open: the editor and the window close.
+    void closeForAnotherJob();
 
     screens::GraphicsFile file_;
     screens::ScreenSession session_{file_};
@@ -137,6 +139,8 @@ private:
     // The board file is not part of it: the screens step through the boards
     // by opening their board files, and each element names its own board.
     QString readOver_;
+    // The job whose graphics file the window shows.
+    QString screensJob_;
 };
 
 Graphic& graphic();

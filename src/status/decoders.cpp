@@ -334,7 +334,7 @@ int setbackCount(const std::vector<int>& data, int z)
 }
 
 std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<QString, 9>& setpoints,
-                                              double firmware)
+                                              double firmware, const std::array<bool, 9>* typed)
 {
     const bool wide = firmware >= 18;
     const int bytes = wide ? 80 : 56;
@@ -346,6 +346,8 @@ std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const st
         d[static_cast<std::size_t>(k - 1)] = *b;
     }
     for (int n = 1; n <= 8; ++n) {
+        if (typed && !(*typed)[static_cast<std::size_t>(n)])
+            continue;
         const double v = numval(setpoints[static_cast<std::size_t>(n)]);
         if (wide) {
             auto w = whole(v * 10, -32768, 65535);

@@ -102,9 +102,10 @@ int setpointCount(const std::vector<int>& data, int n, double firmware);
 int setbackCount(const std::vector<int>& data, int z);
 // The data bytes of the setpoint write (80 or 56 bytes from the last read
 // set, the eight setpoints put in, then six zeros up to the count); nothing
-// when a setpoint does not fit its field.
+// when a setpoint does not fit its field. With `typed`, only the setpoints it
+// marks are put in: the others go back as the set holds them.
 std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<QString, 9>& setpoints,
-                                              double firmware);
+                                              double firmware, const std::array<bool, 9>* typed = nullptr);
 
 // ---- lighting schedules (commands 69, 70) ----
 // schbytes: 1..168 texts; schtime: 24 texts "hh:mm"; schslot: 224 texts "00".

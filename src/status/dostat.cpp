@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -136,6 +137,7 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     command::onMomentChange(this, [this] {
         zones_.momentChanged();
         dropBoardValues();
+        jobChanged();
     });
 
     status::LiveStatus& l = live_;
@@ -658,6 +660,20 @@ void Dostat::Frame3_DblClick()
 void Dostat::setjoblist()
 {
     showBoardFiles(dojobfile_, openjob().jobpath);
+    listJob_ = openjob().jobpath;
+}
+
+void Dostat::jobChanged()
+{
+    if (!isLoaded() || !dojobfile_ || openjob().jobpath == listJob_)
+        return;
+    setjoblist();
+    // Stepping goes on from the board file open now.
+    const QString open = QFileInfo(form1().boardFilePath()).fileName();
+    live_.listcnt = 0;
+    for (int i = 0; i < dojobfile_->listCount(); ++i)
+        if (dojobfile_->fileName(i) == open)
+            live_.listcnt = static_cast<std::int16_t>(i);
 }
 
 void Dostat::step(int delta)

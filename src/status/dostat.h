@@ -85,6 +85,8 @@ private:
     // open until now goes.
     void dropBoardValues();
     void setjoblist();
+    // Another job is open: the board-file list shows its files.
+    void jobChanged();
     void step(int delta);
     void vavdbopen();
     void vavdbload();
@@ -98,6 +100,7 @@ private:
     bool closeAfterTick_ = false;
     bool stopSending_ = false; // the link's abort flag was set for the close
     bool reopen_ = false;      // opened again while the close waited
+    QString listJob_;          // the job folder the board-file list shows
     bool renderPending_ = false;
 
     ControlIndex page_;     // the whole window

@@ -92,7 +92,7 @@ std::optional<QString> LiveStatus::variable(const QString& name) const
 
 bool LiveStatus::setVariable(const QString& name, const QString& value)
 {
-    auto indexed = [&](const char* base, auto& arr, int count) {
+    auto indexed = [&](const char* base, auto& arr, int count, bool* typed = nullptr) {
         const QString b = QString::fromLatin1(base);
         if (!name.startsWith(b))
             return false;
@@ -101,6 +101,8 @@ bool LiveStatus::setVariable(const QString& name, const QString& value)
         if (!ok || i < 1 || i > count)
             return false;
         arr[static_cast<std::size_t>(i)] = value;
+        if (typed)
+            typed[i] = true;
         return true;
     };
     const double v = numval(value);
@@ -144,8 +146,8 @@ bool LiveStatus::setVariable(const QString& name, const QString& value)
             return true;
         }
     // kwhmeter before kwmeter: "kwhmeter1" does not start with "kwmeter".
-    return indexed("setpoint", setpoint, 8) || indexed("setbackcool", setbackcool, 8) ||
-           indexed("setbackheat", setbackheat, 8) || indexed("aosetpoint", aosetpoint, 4) ||
+    return indexed("setpoint", setpoint, 8, setpointTyped.data()) || indexed("setbackcool", setbackcool, 8) ||
+           indexed("setbackheat", setbackheat, 8) || indexed("aosetpoint", aosetpoint, 4, aosetpointTyped.data()) ||
            indexed("kwhmeter", kwhmeter, 4) || indexed("kwmeter", kwmeter, 4) || indexed("kwpmeter", kwpmeter, 4) ||
            indexed("kwptimemeter", kwptimemeter, 4);
 }
@@ -795,6 +797,7 @@ void LiveStatus::aoreceive()
         return;
     aocommflg = true;
     aodatBoard = address;
+    aosetpointTyped.fill(false);
     for (int k = 1; k <= 56; ++k)
         aodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
     const std::vector<int> d = replyData(56);
@@ -819,7 +822,9 @@ void LiveStatus::aoreceive()
         else if (action == 1)
             showText(n("action", k - 1), QStringLiteral("Reverse"));
     }
-    if (fw() >= 24 && exchange(address, 105, {}, 14))
+    // The limits are read from a board whose own file says it has them (a
+    // board without one in the job: as the open file says).
+    if (BoardScaling::of(address).value_or(BoardScaling()).firmware() >= 24 && exchange(address, 105, {}, 14))
         for (int k = 1; k <= 8; ++k)
             showText(n("minmax", k - 1), QString::number(rxd[static_cast<std::size_t>(k + 4)]));
     aftershow();
@@ -827,16 +832,21 @@ void LiveStatus::aoreceive()
 
 bool LiveStatus::aoload()
 {
-    // The records sent back are those of the last read of this same board.
+    // The records sent back are those of the last read of this same board:
+    // a setpoint a screen put in unscaled by that board's own sensor set-up,
+    // the others as they were read.
     const int address = currentAddress();
-    if (aodatBoard != address) {
+    const std::optional<BoardScaling> board = BoardScaling::of(address);
+    if (aodatBoard != address || !board) {
         notSent();
         return false;
     }
     std::array<double, 4> counts{};
     for (int k = 1; k <= 4; ++k) {
         const int input = static_cast<int>(numval(aodat[10 + 10 * (k - 1)]));
-        counts[static_cast<std::size_t>(k - 1)] = numval(scaling().unscale(input, aosetpoint[static_cast<std::size_t>(k)]));
+        const QString& v = aosetpoint[static_cast<std::size_t>(k)];
+        counts[static_cast<std::size_t>(k - 1)] =
+            aosetpointTyped[static_cast<std::size_t>(k)] ? numval(board->unscale(input, v)) : numval(v);
     }
     auto data = aoWrite(aodat, counts);
     if (!data) {
@@ -851,19 +861,24 @@ bool LiveStatus::aoload()
 void LiveStatus::soreceive()
 {
     setpcommflg = false;
-    const double v = fw();
-    const int length = setpointReplyLength(v);
     const int address = graphic.saveflg && graphic.saveflg() ? adrcnt : currentAddress();
+    // The set is sized and scaled as the board read keeps it: by its own
+    // file's firmware version and sensor set-up (a board without one in the
+    // job: as the open file says; nothing of it is written back).
+    const BoardScaling board = BoardScaling::of(address).value_or(BoardScaling());
+    const double v = board.firmware();
+    const int length = setpointReplyLength(v);
     if (!exchange(address, 27, {}, length))
         return;
     setpcommflg = true;
     sodatBoard = address;
+    setpointTyped.fill(false);
     for (int k = 1; k <= length - 6; ++k)
         sodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
     const std::vector<int> d = replyData(length - 6);
     for (int k = 1; k <= 8; ++k)
         setpoint[static_cast<std::size_t>(k)] =
-            fmt(scaling().scale(k, QString::number(setpointCount(d, k, v))), u"###.0");
+            fmt(board.scale(k, QString::number(setpointCount(d, k, v))), u"###.0");
     for (int z = 1; z <= 3; ++z) {
         const QString& s = setpoint[static_cast<std::size_t>(z)];
         showText(n("setpoint", z - 1), numval(s) < -20 ? QStringLiteral("NA") : s);
@@ -873,12 +888,14 @@ void LiveStatus::soreceive()
 
 bool LiveStatus::soload()
 {
-    // Only a set that a good read of this board filled is written back.
-    if (sodatBoard != adrcnt) {
+    // Only a set that a good read of this board filled is written back, in
+    // the length that board's own file gives.
+    const std::optional<BoardScaling> board = BoardScaling::of(adrcnt);
+    if (sodatBoard != adrcnt || !board) {
         notSent();
         return false;
     }
-    auto data = setpointWrite(sodat, setpoint, fw());
+    auto data = setpointWrite(sodat, setpoint, board->firmware(), &setpointTyped);
     if (!data) {
         notSent();
         return false;
@@ -958,6 +975,8 @@ void LiveStatus::displayclr()
         aosetpoint[m].clear();
     }
     logicvardata.clear();
+    setpointTyped.fill(false);
+    aosetpointTyped.fill(false);
     for (int k = 1; k <= 8; ++k) {
         setpoint[k].clear();
         setbackcool[k].clear();

@@ -186,6 +186,11 @@ public:
     // (-1: none yet); a write goes only to that board.
     int sodatBoard = -1;
     int aodatBoard = -1;
+    // The setpoints (1-8) and analog-output setpoints (1-4) a graphic screen
+    // put in since the last read: a write converts these for the board; the
+    // others go back as they were read.
+    std::array<bool, 9> setpointTyped{};
+    std::array<bool, 5> aosetpointTyped{};
 
 private:
     bool exchange(int address, int cmd, const std::vector<int>& data, int reccount);

@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/openjob.h"
 #include "app/scaling.h"
 #include "common/dialogs.h"
 #include "common/recordfile.h"
@@ -453,4 +454,40 @@ TEST_F(BoardFileTest, OpeningFeedsTheSensorSetupWithoutTouchingAClosedSensorWind
     EXPECT_EQ(io.data["ioList"].value(0), "0012");
     EXPECT_EQ(io.data["salist"].value(9), "1");
     EXPECT_EQ(callLog(), QStringList{"iosetup.iodbopen"});
+}
+
+// A board's values are scaled and sized by its own board file: the open
+// one's set-up as the program holds it, another board's as its file keeps
+// it, read without opening it; nothing for a board the job has no file for.
+TEST_F(BoardFileTest, EachBoardIsScaledByItsOwnFileWhicheverIsOpen)
+{
+    QByteArray file(1695 * 128, '\0');
+    file.replace((1279 - 1) * 128, 128, rawRecord("20"));
+    file.replace((1470 - 1) * 128, 128, rawRecord("0"));
+    writeBytes(path, file);
+    file.replace((1279 - 1) * 128, 128, rawRecord("17"));
+    file.replace((1111 - 1) * 128, 128, rawRecord("1"));
+    file.replace((1127 - 1) * 128, 128, rawRecord("0"));
+    file.replace((1128 - 1) * 128, 128, rawRecord("100"));
+    writeBytes(homeFile("Plant A/board2.KVL"), file);
+    openjob().jobpath = homeFile("Plant A");
+    form1().jobstat = 1;
+    ASSERT_TRUE(openAndRead());
+
+    const std::optional<BoardScaling> own = BoardScaling::of(1);
+    const std::optional<BoardScaling> other = BoardScaling::of(2);
+    ASSERT_TRUE(own && other);
+    EXPECT_EQ(own->firmware(), 20);
+    EXPECT_EQ(own->scale(1, "725"), "72.5");
+    EXPECT_EQ(own->unscale(1, "72.5"), "725");
+    EXPECT_EQ(other->firmware(), 17);
+    EXPECT_EQ(other->scale(1, "4095"), "100");
+    EXPECT_EQ(other->unscale(1, "100"), "4095");
+    EXPECT_FALSE(BoardScaling::of(3));
+    // The open board's set-up as the program holds it now, unsaved.
+    sensorSetup().decdat[1] = "1";
+    EXPECT_EQ(BoardScaling::of(1)->scale(1, "725"), "7.25");
+    EXPECT_EQ(BoardScaling::of(2)->scale(1, "4095"), "100");
+    form1().jobstat = 0;
+    EXPECT_FALSE(BoardScaling::of(2));
 }

@@ -258,6 +258,16 @@ TEST(StatusDecoders, SetpointsReadAndWrite)
     EXPECT_TRUE(setpointWrite(sodat, sp, 18));
     sp[1] = "6553.6";
     EXPECT_FALSE(setpointWrite(sodat, sp, 18));
+    // Only the setpoints marked as put in are converted; the others go back
+    // as the set holds them.
+    std::array<bool, 9> typed{};
+    typed[8] = true;
+    w = setpointWrite(sodat, sp, 18, &typed);
+    ASSERT_TRUE(w);
+    EXPECT_EQ((*w)[2], 7);
+    EXPECT_EQ((*w)[3], 7);
+    EXPECT_EQ((*w)[2 + 42], 720 % 256);
+    EXPECT_EQ((*w)[3 + 42], 720 / 256);
 }
 
 TEST(StatusDecoders, ScheduleBlocksAndPacking)

@@ -298,8 +298,9 @@ TEST_F(StatusPoll, SetpointAndAnalogOutputWritesNeedAReadOfTheSameBoard)
     board->writeMemory(boardsim::kSetpointMemory, set);
     live.soreceive();
     ASSERT_TRUE(live.setpcommflg);
-    live.setpoint[1] = "-5.0";
-    live.setpoint[2] = "72.5";
+    // The setpoints as a graphic screen puts them in.
+    live.setVariable("setpoint1", "-5.0");
+    live.setVariable("setpoint2", "72.5");
     board->clearLog();
     ASSERT_TRUE(live.soload());
     const QByteArray frame = board->requests()[0];
@@ -315,7 +316,7 @@ TEST_F(StatusPoll, SetpointAndAnalogOutputWritesNeedAReadOfTheSameBoard)
     EXPECT_TRUE(board->requests().isEmpty());
     // A setpoint out of the field's range is refused, never cut.
     live.adrcnt = 1;
-    live.setpoint[1] = "7000";
+    live.setVariable("setpoint1", "7000");
     EXPECT_FALSE(live.soload());
     EXPECT_TRUE(board->requests().isEmpty());
 

@@ -77,6 +77,25 @@ inline void whenModal(const QString& name, std::function<void()> fn)
     t->start();
 }
 
+// Once the Open Job window is up, the job and its board file are picked and
+// applied, as a user does.
+inline void pickInOpenJob(const QString& job, const QString& boardFile)
+{
+    whenModal("openjob", [job, boardFile] {
+        OpenJob& oj = openjob();
+        JobDirList* dirs = oj.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == job)
+                dirs->setPath(dirs->entryPath(i));
+        FileListBox* files = oj.jobfile();
+        for (int i = 0; i < files->listCount(); ++i)
+            if (files->fileName(i) == boardFile)
+                files->setListIndex(i);
+        oj.jobfile_Click();
+        oj.ojapply_Click();
+    });
+}
+
 class RoadTest : public WindowTest {
 protected:
     void SetUp() override
@@ -138,19 +157,7 @@ protected:
     // Job button; the link stays up.
     void openJob()
     {
-        whenModal("openjob", [] {
-            OpenJob& oj = openjob();
-            JobDirList* dirs = oj.jobdir();
-            for (int i = 0; i < dirs->listCount(); ++i)
-                if (dirs->item(i)->text() == "Plaza")
-                    dirs->setPath(dirs->entryPath(i));
-            FileListBox* files = oj.jobfile();
-            for (int i = 0; i < files->listCount(); ++i)
-                if (files->fileName(i) == "board1.KVL")
-                    files->setListIndex(i);
-            oj.jobfile_Click();
-            oj.ojapply_Click();
-        });
+        pickInOpenJob("Plaza", "board1.KVL");
         QAction* open = form1().Toolbar1()->findChild<QAction*>("openjob");
         ASSERT_NE(open, nullptr);
         open->trigger();

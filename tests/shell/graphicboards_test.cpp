@@ -1,0 +1,378 @@
+// End to end over a loopback TCP port, with two main boards on the line, each
+// with its own data and its own board file: what a graphic screen writes to a
+// board is scaled and sized by that board's own file, whichever board file is
+// open at the Send, and the screen of one job writes nothing to the boards of
+// another. A window that lists one job's board files lists the next job's.
+
+#include "app/form1.h"
+#include "app/openjob.h"
+#include "boardsim/commands_analogout.h"
+#include "boardsim/commands_setpoint.h"
+#include "boardsim/site.h"
+#include "common/filelistbox.h"
+#include "common/recordfile.h"
+#include "screens/graphic.h"
+#include "shell/toolbar.h"
+#include "status/dostat.h"
+#include "support/liveroadfixture.h"
+#include "support/roadfixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// Decimals codes of the sensor set-up: every input in tenths, or in whole
+// numbers.
+constexpr const char* kTenths = "0";
+constexpr const char* kWhole = "4";
+
+// The value v as a 16-bit pair, low byte first, at offset `at`.
+void put16(QByteArray& bytes, int at, int v)
+{
+    bytes[at] = char(v & 0xFF);
+    bytes[at + 1] = char((v >> 8) & 0xFF);
+}
+
+// The analog-output records (40 bytes from the first enable) with outputs
+// 1-4 on inputs 1-4 and the given setpoints; the other bytes distinct per
+// board.
+QByteArray aoRecords(std::array<int, 4> setpoints, int seed)
+{
+    QByteArray b(40, '\0');
+    for (int n = 0; n < 4; ++n) {
+        const int r = 10 * n;
+        b[r] = char(n % 2);            // enable
+        b[r + 1] = char(n + 1);        // input
+        put16(b, r + 2, setpoints[static_cast<std::size_t>(n)]);
+        b[r + 4] = char(seed + n);
+        b[r + 5] = char((n + 1) % 2);  // action
+        for (int k = 6; k < 10; ++k)
+            b[r + k] = char(seed + 10 * n + k);
+    }
+    return b;
+}
+
+// A setpoint set as a board holds it: every byte distinct per board, with
+// the occupied setpoint of output 1 given (from firmware 18 a pair, below one
+// byte).
+QByteArray setpointSet(int firmware, int seed, int output1)
+{
+    const bool wide = firmware >= 18;
+    QByteArray b(wide ? 80 : 56, '\0');
+    for (int i = 0; i < b.size(); ++i)
+        b[i] = char((seed + 7 * i) & 0x7F);
+    if (wide)
+        put16(b, 2, output1);
+    else
+        b[2] = char(output1);
+    return b;
+}
+
+class GraphicBoards : public LiveRoad {
+protected:
+    void SetUp() override
+    {
+        LiveRoad::SetUp();
+        // Two main boards on the line, each with its own memory.
+        server.reset();
+        board1 = site.add(1, boardsim::BoardKind::Main, 20);
+        board2 = site.add(2, boardsim::BoardKind::Main, 20);
+        server = std::make_unique<boardsim::TcpServer>(site);
+        ASSERT_TRUE(server->listen());
+    }
+
+    // A board file of the job: a main board at the firmware version, every
+    // analog input's decimals code as given.
+    void writeBoardFile(const QString& job, const QString& name, int firmware, const char* decimals)
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        records[1278] = QString::number(firmware);
+        for (int n = 0; n < 8; ++n)
+            records[1469 + n] = QString::fromLatin1(decimals);
+        ASSERT_TRUE(QDir(home()).mkpath(job));
+        ASSERT_TRUE(record::writeTextFile(homeFile(job + "/" + name), 128, records, nullptr));
+    }
+
+    // Plaza's graphics file: one screen "Main" with the elements given.
+    void writeScreen(const QStringList& elements)
+    {
+        QStringList graphics(2001);
+        graphics[0] = "Main";
+        graphics[100] = QString::number(101 + elements.size());
+        for (int i = 0; i < elements.size(); ++i)
+            graphics[101 + i] = elements[i];
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    }
+
+    // Connected, the job Plaza open with board1.KVL clicked in the main list.
+    void openPlaza()
+    {
+        connectWithoutJob();
+        if (HasFatalFailure())
+            return;
+        openPlazaJob();
+    }
+    void openPlazaJob()
+    {
+        Form1& f = form1();
+        openjob().jobpath = homeFile("Plaza");
+        f.jobstat = 1;
+        f.sysmode = 1;
+        f.getpath();
+        clickBoardFile(0);
+        ASSERT_EQ(timedate().address, 1);
+        Dialogs::clear();
+    }
+
+    // Entry `index` of the main window's board-file list clicked.
+    static void clickBoardFile(int index)
+    {
+        form1().jobfile()->setListIndex(index);
+        toolbar::jobfile_Click();
+        ASSERT_TRUE(settle(60));
+    }
+
+    // Graphic View from the menu, once both boxes show their boards' values.
+    Graphic& graphicShowing(const QString& box101, const QString& box102)
+    {
+        form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+        Graphic& g = graphic();
+        EXPECT_TRUE(waitFor(30, [&] {
+            return g.box(101) && g.box(101)->text() == box101 && (box102.isEmpty() || g.box(102)->text() == box102);
+        })) << (g.box(101) ? g.box(101)->text().toStdString() : "no box");
+        return g;
+    }
+
+    // The Edit button pressed once the refresh tick is over: the screen is
+    // in "Send To Controller" mode.
+    static QPushButton* pressEdit(Graphic& g)
+    {
+        QPushButton* edit = g.control<QPushButton>("edit");
+        EXPECT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+        edit->click();
+        EXPECT_EQ(edit->text(), "Send To Controller");
+        Dostat& d = dostat();
+        EXPECT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        return edit;
+    }
+
+    static void closeGraphic()
+    {
+        Graphic& g = graphic();
+        if (g.isLoaded())
+            g.selector(33)->click();
+        Dostat& d = dostat();
+        EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+    }
+
+    // File > Open Job, the job Annex with its board1.KVL.
+    void openAnnex()
+    {
+        pickInOpenJob("Annex", "board1.KVL");
+        form1().mainWindow()->findChild<QAction*>("mnuopen")->trigger();
+        ASSERT_TRUE(settle(60));
+        ASSERT_EQ(openjob().jobpath, homeFile("Annex"));
+    }
+
+    // Connect pressed again after a Hangup: the TCP link to the same line.
+    void connectAnew()
+    {
+        Form6& f6 = form6();
+        f6.flush = 0; // as the Connect menu item does
+        f6.newConnection();
+        f6.tcpClient().setRemoteHost("127.0.0.1");
+        f6.tcpClient().setRemotePort(server->port());
+        f6.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        f6.comm.internetflg = true;
+        form1().version_chk();
+        ASSERT_FALSE(f6.failed());
+        form1().setOnline(true);
+    }
+
+    void clearLogs()
+    {
+        board1->clearLog();
+        board2->clearLog();
+    }
+
+    boardsim::Site site;
+    boardsim::Board* board1 = nullptr;
+    boardsim::Board* board2 = nullptr;
+};
+
+// Board 1's inputs are in tenths, board 2's in whole numbers. 72.0 typed
+// for board 1's analog-output setpoint goes to board 1 as 720 (D0 02), and
+// each board's other setpoints go back as read, with either board file open
+// at the Send.
+TEST_F(GraphicBoards, AnAnalogOutputSetpointIsScaledByItsOwnBoardsFile)
+{
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+    writeScreen({"0,AOSETPOINT,Heat,1,1,2000,2600,655,255,101,0,000.0",
+                 "0,AOSETPOINT,Cool,2,1,2000,3200,655,255,102,0,0000"});
+    const QByteArray held1 = aoRecords({700, 300, 17, -50}, 40);
+    const QByteArray held2 = aoRecords({50, 640, 9, 120}, 90);
+    QByteArray typed1 = held1;
+    put16(typed1, 2, 720);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int open : {0, 1}) {
+        SCOPED_TRACE(open == 0 ? "board1.KVL open at the Send" : "board2.KVL open at the Send");
+        board1->writeMemory(boardsim::kAnalogOutMemory, held1);
+        board2->writeMemory(boardsim::kAnalogOutMemory, held2);
+        Graphic& g = graphicShowing("70.0", "50");
+        QPushButton* edit = pressEdit(g);
+        g.box(101)->setText("72.0");
+        clickBoardFile(open);
+        ASSERT_EQ(timedate().address, open + 1);
+        clearLogs();
+        Dialogs::clear();
+        edit->click();
+        ASSERT_TRUE(settle(60));
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(framesWithCommand(*board1, 66).size(), 1);
+        EXPECT_EQ(framesWithCommand(*board2, 66).size(), 1);
+        EXPECT_EQ(board1->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), typed1.toHex(' '));
+        EXPECT_EQ(board2->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), held2.toHex(' '));
+        closeGraphic();
+    }
+}
+
+// Board 1 is at firmware 20 (a set of 80), board 2 at 17 (a set of 56), as
+// their files say. The setpoint typed for board 1 is kept over a click on
+// the other board file and sent: each board's set is read and written in
+// its own length, with the typed value and otherwise what it holds.
+TEST_F(GraphicBoards, ASetpointEditIsSentInItsOwnBoardsLengthWhicheverFileIsOpen)
+{
+    board2->setFirmware(17);
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 17, kWhole);
+    writeScreen({"0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000",
+                 "0,SETPOINTDATA,Cool,2,1,2000,3200,655,255,102,0,0000"});
+    const QByteArray held1 = setpointSet(20, 3, 700);
+    const QByteArray held2 = setpointSet(17, 5, 66);
+    QByteArray typed1 = held1;
+    put16(typed1, 2, 720);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int open : {1, 0}) {
+        SCOPED_TRACE(open == 0 ? "board1.KVL open at the Send" : "board2.KVL open at the Send");
+        board1->writeMemory(boardsim::kSetpointMemory, held1);
+        board2->writeMemory(boardsim::kSetpointMemory, held2);
+        Graphic& g = graphicShowing("70.0", "66.0");
+        QPushButton* edit = pressEdit(g);
+        g.box(101)->setText("72.0");
+        clickBoardFile(open);
+        ASSERT_EQ(timedate().address, open + 1);
+        EXPECT_EQ(edit->text(), "Send To Controller");
+        clearLogs();
+        Dialogs::clear();
+        edit->click();
+        ASSERT_TRUE(settle(60));
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        const QList<QByteArray> writes1 = framesWithCommand(*board1, 26);
+        const QList<QByteArray> writes2 = framesWithCommand(*board2, 26);
+        ASSERT_EQ(writes1.size(), 1);
+        ASSERT_EQ(writes2.size(), 1);
+        EXPECT_EQ(static_cast<unsigned char>(writes1[0][3]), 86);
+        EXPECT_EQ(static_cast<unsigned char>(writes2[0][3]), 62);
+        EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), typed1.toHex(' '));
+        EXPECT_EQ(board2->readMemory(boardsim::kSetpointMemory, 56).toHex(' '), held2.toHex(' '));
+        closeGraphic();
+    }
+}
+
+// Plaza's screen in "Send To Controller" mode with 73 typed for board 1, its
+// element editor open; then another job opens, or the job is closed. Both
+// windows close with their job, and nothing of Plaza's screen reaches a
+// board of the job now open.
+TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"File > Open Job of Annex", [this] { openAnnex(); }},
+        {"File > Close Job", [] { form1().mainWindow()->findChild<QAction*>("mnuclose")->trigger(); }},
+    };
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Annex", "board1.KVL", 20, kTenths);
+    writeScreen({"0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000"});
+    const QByteArray held = setpointSet(20, 3, 700);
+    connectWithoutJob();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board1->writeMemory(boardsim::kSetpointMemory, held);
+        openPlazaJob();
+        ASSERT_FALSE(HasFatalFailure());
+        Graphic& g = graphicShowing("70.0", {});
+        pressEdit(g);
+        g.box(101)->setText("73");
+        // The element editor is open over the screen too.
+        g.mnubuttons_Click();
+        Window* editor = WindowRegistry::instance().find("graphicedit");
+        ASSERT_TRUE(editor && editor->isLoaded());
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_TRUE(settle(60));
+        // Open Job hangs up first: the user connects again.
+        if (form1().online == 0)
+            ASSERT_NO_FATAL_FAILURE(connectAnew());
+        EXPECT_FALSE(g.isLoaded());
+        EXPECT_FALSE(editor->isLoaded());
+
+        // What a user could still do with a screen left open: let it read,
+        // then Edit, 73 and Send.
+        clearLogs();
+        if (g.isLoaded()) {
+            waitFor(30, [&g] { return g.session().setpointboards[1]; });
+            QPushButton* edit = g.control<QPushButton>("edit");
+            if (edit->text() == "&Edit")
+                pressEdit(g);
+            g.box(101)->setText("73");
+            edit->click();
+            ASSERT_TRUE(settle(60));
+        }
+        EXPECT_TRUE(framesWithCommand(*board1, 26).isEmpty());
+        EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), held.toHex(' '));
+        closeGraphic();
+        Dialogs::clear();
+    }
+}
+
+// Board Status open over Plaza's board1.KVL, then File > Open Job of Annex:
+// the window's board-file list shows Annex's files, and its Next opens the
+// next of them.
+TEST_F(GraphicBoards, BoardStatusStepsThroughTheFilesOfTheJobOpenNow)
+{
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    writeBoardFile("Annex", "board1.KVL", 20, kTenths);
+    writeBoardFile("Annex", "board3.KVL", 20, kTenths);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+    ASSERT_NO_FATAL_FAILURE(openAnnex());
+    ASSERT_NO_FATAL_FAILURE(connectAnew());
+    ASSERT_TRUE(d.isLoaded());
+    Dialogs::clear();
+    d.donext_Click();
+    ASSERT_TRUE(settle(60));
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Annex/board3.KVL"));
+    EXPECT_EQ(timedate().address, 3);
+}
+
+} // namespace
