@@ -78,7 +78,8 @@ std::optional<QString> LiveStatus::variable(const QString& name) const
         {"aocommflg", flag(aocommflg)},            {"tschcommflg1", flag(tschcommflg1)},
         {"tschcommflg2", flag(tschcommflg2)},      {"setpcommflg", flag(setpcommflg)},
         {"metercommflg", flag(metercommflg)},      {"lvcommflg", flag(lvcommflg)},
-        {"lvdatacnt", QString::number(lvdatacnt)}};
+        {"lvdatacnt", QString::number(lvdatacnt)},
+        {"readmask", QString::number(readBoard_ == currentAddress() ? readMask_ : 0)}};
     if (auto it = singles.find(name); it != singles.end())
         return it->second;
     for (auto r : {indexed("setpoint", setpoint, 8), indexed("setbackcool", setbackcool, 8),
@@ -273,6 +274,7 @@ bool LiveStatus::tick()
     } running{*this};
     Form1& f = form1();
     f.almupdate = false;
+    readMask_ = 0;
     if (f.btype == 0 || f.btype > 3) {
         detect();
         // A zone box found now gets its page captions and row labels, as a
@@ -483,6 +485,9 @@ void LiveStatus::graphicpoll()
     });
     const int mask = cmdenb;
     auto bit = [&](int b) { return (mask & b) == b && go(); };
+    // What the screen shows of this board comes from this pass's reads.
+    readMask_ = 0;
+    readBoard_ = currentAddress();
     const std::pair<int, std::function<void()>> reads[] = {
         {1, [this] { oireceive(); }},
         {2, [this] { aireceive(); }},
@@ -495,11 +500,17 @@ void LiveStatus::graphicpoll()
         {256, graphic.rxdlogicdata},
         {512, graphic.qorrxdlogicdata},
     };
-    for (const auto& [b, read] : reads)
+    for (const auto& [b, read] : reads) {
+        bool made = false;
         step.step([&] {
-            if (bit(b) && read)
+            if (bit(b) && read) {
                 read();
+                made = true;
+            }
         });
+        if (made && !f6.gaveWay())
+            readMask_ |= b;
+    }
     if (!f6.failed() && graphic.loadvalue)
         graphic.loadvalue();
     f6.flush = 0;

@@ -203,6 +203,10 @@ private:
     bool go() const;
 
     bool ticking_ = false;
+    // The poll-mask bits of the graphic reads the tick made, and the board
+    // they were made at: a screen's boxes take only these.
+    int readMask_ = 0;
+    int readBoard_ = -1;
 };
 
 } // namespace tvx::status
