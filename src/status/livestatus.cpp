@@ -438,9 +438,15 @@ void LiveStatus::mainpoll()
         if (outputs && fw() >= 100)
             extreceive();
     });
+    // The outputs, then their control sources: a pass that gives way
+    // between them does not read the outputs again.
     step.step([&] {
         if (outputs)
-            oireceive();
+            oiread();
+    });
+    step.step([&] {
+        if (outputs)
+            oictrlreceive();
     });
     step.step([&] {
         if (outputs)
@@ -485,11 +491,16 @@ void LiveStatus::graphicpoll()
     });
     const int mask = cmdenb;
     auto bit = [&](int b) { return (mask & b) == b && go(); };
-    // What the screen shows of this board comes from this pass's reads.
-    readMask_ = 0;
-    readBoard_ = currentAddress();
-    const std::pair<int, std::function<void()>> reads[] = {
-        {1, [this] { oireceive(); }},
+    // The outputs and their control sources are a step each (see mainpoll);
+    // what the screen shows of the outputs is the first one's.
+    struct Read {
+        int bit;
+        std::function<void()> read;
+        bool fills = true;
+    };
+    const Read reads[] = {
+        {1, [this] { oiread(); }},
+        {1, [this] { oictrlreceive(); }, false},
         {2, [this] { aireceive(); }},
         {4, [this] { aoreceive(); }},
         {8, [this] { soreceive(); }},
@@ -500,16 +511,19 @@ void LiveStatus::graphicpoll()
         {256, graphic.rxdlogicdata},
         {512, graphic.qorrxdlogicdata},
     };
-    for (const auto& [b, read] : reads) {
+    // What the screen shows of this board comes from this pass's reads.
+    readMask_ = 0;
+    readBoard_ = currentAddress();
+    for (const Read& r : reads) {
         bool made = false;
         step.step([&] {
-            if (bit(b) && read) {
-                read();
+            if (bit(r.bit) && r.read) {
+                r.read();
                 made = true;
             }
         });
-        if (made && !f6.gaveWay())
-            readMask_ |= b;
+        if (made && r.fills && !f6.gaveWay())
+            readMask_ |= r.bit;
     }
     if (!f6.failed() && graphic.loadvalue)
         graphic.loadvalue();
@@ -561,11 +575,18 @@ void LiveStatus::slowpoll()
 
 void LiveStatus::oireceive()
 {
+    oiread();
+    oictrlreceive();
+}
+
+void LiveStatus::oiread()
+{
     clrrxd();
     dodicommflg = false;
     const double v = fw();
     command::Tie read;
     read.make();
+    outputsRead_.erase(currentAddress());
     if (!exchangeTries(currentAddress(), 42, {}, outputReplyLength(v), 3))
         return;
     for (int i = 1; i <= 39; ++i)
@@ -574,8 +595,14 @@ void LiveStatus::oireceive()
     if (v >= 100)
         ctrlextdisplay();
     oidisplay();
-    ctrlreceive();
+    outputsRead_.insert(currentAddress());
     dodicommflg = true;
+}
+
+void LiveStatus::oictrlreceive()
+{
+    if (outputsRead_.count(currentAddress()))
+        ctrlreceive();
 }
 
 void LiveStatus::oidisplay()

@@ -146,6 +146,10 @@ public:
     // ---------------- reads, writes and displays ----------------
     void newnext();
     void oireceive();
+    // Its two reads, a polling step each: the outputs and inputs (42), then,
+    // once they were read from the board, its control sources (52).
+    void oiread();
+    void oictrlreceive();
     void oidisplay();
     bool oiload();
     void ctrlreceive();
@@ -207,6 +211,8 @@ private:
     // they were made at: a screen's boxes take only these.
     int readMask_ = 0;
     int readBoard_ = -1;
+    // The boards whose outputs the last read of each answered.
+    std::set<int> outputsRead_;
 };
 
 } // namespace tvx::status

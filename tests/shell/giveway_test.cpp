@@ -746,8 +746,8 @@ TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
 {
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     box.version[2] = 0x2301;
-    openScreen({{"DIDATA", 1, 1}, {"AIDATA", 1, 1}, {"AODATA", 1, 1}, {"SETPOINTDATA", 1, 1},
-                {"DIDATA", 2, 1}, {"AIDATA", 2, 1}, {"AODATA", 2, 1}, {"SETPOINTDATA", 2, 1},
+    openScreen({{"DIDATA", 1, 1}, {"AIDATA", 1, 1}, {"AODATA", 1, 1}, {"SETPOINTDATA", 1, 1}, {"LOGICVAR", 1, 24},
+                {"DIDATA", 2, 1}, {"AIDATA", 2, 1}, {"AODATA", 2, 1}, {"SETPOINTDATA", 2, 1}, {"LOGICVAR", 2, 24},
                 {"VAVDATA", 4, 1}, {"VAVAODODIDATA", 4, 1}});
     ASSERT_FALSE(HasFatalFailure());
     readOnce({1, 2, 4});
@@ -762,9 +762,19 @@ TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
             reads.insert({b, cmd});
     for (int cmd : {108, 110, 112, 135, 124, 123})
         reads.insert({4, cmd});
-    const double oldest = oldestRead(reads, from, programSeconds());
-    EXPECT_LE(oldest, 30);
+    const double to = programSeconds();
+    const double oldest = oldestRead(reads, from, to);
+    QStringList worst;
+    for (const auto& r : reads)
+        if (oldestRead({r}, from, to) > 30)
+            worst << QString("%1:%2").arg(r.first).arg(r.second);
+    QStringList all;
+    for (const Arrival& a : arrivals)
+        if (a.at > from)
+            all << QString::number(a.at - from, 'f', 1) + ":" + QString::number(a.address) + ":" + QString::number(a.cmd);
+    EXPECT_LE(oldest, 30) << worst.join(' ').toStdString() << "\nframes (s:address:command): " << all.join(' ').toStdString();
     RecordProperty("oldest", QString::number(oldest, 'f', 1).toStdString());
+    RecordProperty("frames", all.join(' ').toStdString());
     closeScreen();
 }
 
