@@ -545,26 +545,46 @@ void LiveStatus::slowpoll()
         if (fw() >= 19 && !actionflg)
             actionreceive();
     });
+    // What a screen shows of this board comes from the items read of it
+    // since its round of items began.
+    if (readBoard_ != currentAddress() || autocnt == 0)
+        slowMask_ = 0;
+    int item = 0; // the item's poll-mask bit
     step.step([&] {
         switch (autocnt) {
         case 1:
-            oireceive();
+            oiread();
+            item = 1;
             break;
         case 2:
             aireceive();
+            item = 2;
             break;
         case 3:
-            if (fw() >= 6)
+            if (fw() >= 6) {
                 aoreceive();
+                item = 4;
+            }
             break;
         case 4:
-            if (graphicVisible())
+            if (graphicVisible()) {
                 soreceive();
+                item = 8;
+            }
             break;
         default:
             break;
         }
     });
+    if (!f6.gaveWay())
+        slowMask_ |= item;
+    // The outputs' control sources, a step of their own (see mainpoll).
+    step.step([&] {
+        if (autocnt == 1)
+            oictrlreceive();
+    });
+    readMask_ = slowMask_;
+    readBoard_ = currentAddress();
     // A read that gave way to what the user started is the next tick's.
     if (f6.gaveWay())
         --autocnt;

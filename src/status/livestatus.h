@@ -211,6 +211,7 @@ private:
     // they were made at: a screen's boxes take only these.
     int readMask_ = 0;
     int readBoard_ = -1;
+    int slowMask_ = 0; // Slow Mode: the items read in the board's round
     // The boards whose outputs the last read of each answered.
     std::set<int> outputsRead_;
 };

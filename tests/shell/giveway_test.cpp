@@ -712,8 +712,9 @@ protected:
 TEST_F(GiveWayScreen, ABoardsBoxShowsOnlyThatBoardsValue)
 {
     const boardsim::Handler inputs = *board->commands().find(30);
-    board->commands().add(30, [inputs](boardsim::Board& b, const boardsim::Request& r) {
-        boardsim::setInputCount(b, 1, r.address == 2 ? 500 : 100);
+    int count1 = 100;
+    board->commands().add(30, [inputs, &count1](boardsim::Board& b, const boardsim::Request& r) {
+        boardsim::setInputCount(b, 1, r.address == 2 ? 500 : count1);
         return inputs(b, r);
     });
     openScreen({{"AIDATA", 1, 1}, {"DIDATA", 1, 1}, {"AIDATA", 2, 1}, {"DIDATA", 2, 1}});
@@ -736,6 +737,24 @@ TEST_F(GiveWayScreen, ABoardsBoxShowsOnlyThatBoardsValue)
     EXPECT_EQ(wrong, 0) << "of " << samples;
     EXPECT_EQ(g.box(101)->text(), one);
     EXPECT_EQ(g.box(103)->text(), two);
+
+    // The same in Slow Mode (one item of a board a tick), board 1's input
+    // changed: its box takes the new value, and never board 2's.
+    dostat().control<QCheckBox>("slowmode")->setChecked(true);
+    count1 = 200;
+    wrong = samples = 0;
+    QString shown;
+    userWorks(120, [&] {
+        ++samples;
+        wrong += g.box(101)->text() == two || g.box(103)->text() == one;
+        shown = g.box(101)->text();
+        return false;
+    });
+    EXPECT_EQ(wrong, 0) << "of " << samples;
+    EXPECT_NE(shown, one);
+    EXPECT_NE(shown, two);
+    EXPECT_EQ(g.box(103)->text(), two);
+    dostat().control<QCheckBox>("slowmode")->setChecked(false);
     closeScreen();
 }
 
