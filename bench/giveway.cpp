@@ -292,13 +292,14 @@ int main(int argc, char** argv)
     measureAge(line, "Board Status in Slow Mode, its outputs read 2.5 s late", {{1, 7}, {1, 42}, {1, 52}, {1, 30}, {1, 65}},
                seconds);
     d.control<QCheckBox>(QStringLiteral("slowmode"))->setChecked(false);
-    // The outputs never answered.
+    // The outputs never answered (their control sources are read only
+    // after them).
     line.late.clear();
     neverAnswered(line, 42, [&] {
         measureAge(line, "Board Status, main board, its outputs never answered",
-                   {{1, 7}, {1, 57}, {1, 52}, {1, 27}, {1, 30}, {1, 65}}, seconds);
+                   {{1, 7}, {1, 57}, {1, 27}, {1, 30}, {1, 65}}, seconds);
         d.control<QCheckBox>(QStringLiteral("slowmode"))->setChecked(true);
-        measureAge(line, "Board Status in Slow Mode, its outputs never answered", {{1, 7}, {1, 52}, {1, 30}, {1, 65}},
+        measureAge(line, "Board Status in Slow Mode, its outputs never answered", {{1, 7}, {1, 30}, {1, 65}},
                    seconds);
         d.control<QCheckBox>(QStringLiteral("slowmode"))->setChecked(false);
     });
