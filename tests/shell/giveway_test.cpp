@@ -793,7 +793,6 @@ TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
             all << QString::number(a.at - from, 'f', 1) + ":" + QString::number(a.address) + ":" + QString::number(a.cmd);
     EXPECT_LE(oldest, 30) << worst.join(' ').toStdString() << "\nframes (s:address:command): " << all.join(' ').toStdString();
     RecordProperty("oldest", QString::number(oldest, 'f', 1).toStdString());
-    RecordProperty("frames", all.join(' ').toStdString());
     closeScreen();
 }
 
