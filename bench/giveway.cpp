@@ -5,7 +5,10 @@
 //     slowest), the longest any of a window's reads went unmade over the
 //     run, for Board Status (a main board, in Slow Mode, a zone box), a
 //     graphic screen of two boards, and data-set windows under the main
-//     window's refresh; aim: every value read within 30 s;
+//     window's refresh; aim: every value read within 30 s; then the same
+//     with a read the board never answers (Board Status on a main board,
+//     in Slow Mode, on a zone box) and on a graphic screen of two main
+//     boards and a zone box; aim: every other value read within 30 s;
 //  2. click to window with a silent zone box: Board Status on a heat-pump
 //     box that falls silent while the main board answers, Setpoint Setup
 //     clicked while the box's reads wait; aim: within three reply waits
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -206,6 +210,41 @@ void measureSilentBox(Line& line)
     std::fflush(stdout);
 }
 
+// The graphic screen "Plant": the inputs, outputs, analog outputs,
+// setpoints and a logic variable of each main board, the temperatures and
+// outputs of each zone box.
+void writeScreen(const QString& dir, const std::vector<int>& mainBoards, const std::vector<int>& zoneBoxes)
+{
+    QStringList graphics(2001);
+    graphics[0] = QStringLiteral("Plant");
+    int r = 101;
+    const auto add = [&](int b, const char* tag) {
+        graphics[r] = QStringLiteral("0,%1,%1%2,%2,1,%3,2000,655,255,%4,0,0000")
+                          .arg(QString::fromLatin1(tag))
+                          .arg(b)
+                          .arg(1000 + 300 * (r - 101))
+                          .arg(r);
+        ++r;
+    };
+    for (int b : mainBoards)
+        for (const char* tag : {"DIDATA", "AIDATA", "AODATA", "SETPOINTDATA", "LOGICVAR"})
+            add(b, tag);
+    for (int b : zoneBoxes)
+        for (const char* tag : {"VAVDATA", "VAVAODODIDATA"})
+            add(b, tag);
+    graphics[100] = QString::number(r);
+    record::writeTextFile(QDir(dir).filePath(QStringLiteral("graphics.txt")), 128, graphics, nullptr);
+}
+
+// A read the board never answers, for as long as `fn` runs.
+void neverAnswered(Line& line, int cmd, const std::function<void()>& fn)
+{
+    const boardsim::Handler h = *line.board.commands().find(cmd);
+    line.board.commands().remove(cmd);
+    fn();
+    line.board.commands().add(cmd, h);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -253,26 +292,22 @@ int main(int argc, char** argv)
     measureAge(line, "Board Status in Slow Mode, its outputs read 2.5 s late", {{1, 7}, {1, 42}, {1, 52}, {1, 30}, {1, 65}},
                seconds);
     d.control<QCheckBox>(QStringLiteral("slowmode"))->setChecked(false);
+    // The outputs never answered (their control sources are read only
+    // after them).
+    line.late.clear();
+    neverAnswered(line, 42, [&] {
+        measureAge(line, "Board Status, main board, its outputs never answered",
+                   {{1, 7}, {1, 57}, {1, 27}, {1, 30}, {1, 65}}, seconds);
+        d.control<QCheckBox>(QStringLiteral("slowmode"))->setChecked(true);
+        measureAge(line, "Board Status in Slow Mode, its outputs never answered", {{1, 7}, {1, 30}, {1, 65}},
+                   seconds);
+        d.control<QCheckBox>(QStringLiteral("slowmode"))->setChecked(false);
+    });
     closeBoardStatus();
 
     // A graphic screen of two boards' inputs, outputs, setpoints and a
     // logic variable each.
-    {
-        QStringList graphics(2001);
-        graphics[0] = QStringLiteral("Plant");
-        int r = 101;
-        for (int b : {1, 2})
-            for (const char* tag : {"DIDATA", "AIDATA", "AODATA", "SETPOINTDATA", "LOGICVAR"}) {
-                graphics[r] = QStringLiteral("0,%1,%1%2,%2,1,%3,2000,655,255,%4,0,0000")
-                                  .arg(QString::fromLatin1(tag))
-                                  .arg(b)
-                                  .arg(1000 + 300 * (r - 101))
-                                  .arg(r);
-                ++r;
-            }
-        graphics[100] = QString::number(r);
-        record::writeTextFile(QDir(dir).filePath(QStringLiteral("graphics.txt")), 128, graphics, nullptr);
-    }
+    writeScreen(dir, {1, 2}, {});
     line.late = {{1, 42}, {2, 42}};
     menuItem("mnugraphic")->trigger();
     run(10);
@@ -283,6 +318,24 @@ int main(int argc, char** argv)
     measureAge(line, "graphic screen of two boards, their outputs read 2.5 s late", reads, seconds);
     graphic().selector(33)->click();
     waitFor(20, [] { return !dostat().isLoaded(); });
+
+    // The same with a variable-air-volume zone box at address 4 on the screen.
+    box.version[2] = 0x2302;
+    box.reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    line.board.addAddress(4);
+    writeBoardFile(dir, QStringLiteral("Site_004.KVL"), "2");
+    writeScreen(dir, {1, 2}, {4});
+    openBoardFile(dir, QStringLiteral("Site_001.KVL"), 1);
+    form1().setAddressbox(QStringLiteral("1"));
+    menuItem("mnugraphic")->trigger();
+    run(20);
+    for (int cmd : {108, 110, 112, 135, 124, 123})
+        reads.insert({4, cmd});
+    measureAge(line, "graphic screen of two main boards and a zone box, the main boards' outputs read 2.5 s late",
+               reads, seconds);
+    graphic().selector(33)->click();
+    waitFor(20, [] { return !dostat().isLoaded(); });
+    line.board.dropAddress(4);
 
     // Data-set windows under the main window's refresh.
     line.late = {{1, 27}};
@@ -314,6 +367,11 @@ int main(int argc, char** argv)
     run(20);
     measureAge(line, "Board Status, a zone box, its temperatures read 2.5 s late",
                {{4, 108}, {4, 110}, {4, 112}, {4, 123}, {4, 124}, {4, 131}, {4, 135}, {4, 130}}, seconds);
+    line.late.clear();
+    neverAnswered(line, 108, [&] {
+        measureAge(line, "Board Status, a zone box, its first temperature read never answered",
+                   {{4, 110}, {4, 112}, {4, 123}, {4, 124}, {4, 131}, {4, 135}, {4, 130}}, seconds);
+    });
     closeBoardStatus();
 
     // 2. A heat-pump box that falls silent under Board Status.

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tvx {
 
@@ -349,7 +350,7 @@ Form6::Steps::Steps(Form6& link, QString poller, int board, int kind)
     : f_(link), key_(std::move(poller), board, kind)
 {
     if (const auto it = f_.owed_.find(key_); it != f_.owed_.end())
-        from_ = it->second;
+        from_ = it->second.step;
 }
 
 Form6::Steps::~Steps()
@@ -374,38 +375,95 @@ bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
     reached_ = true;
     if (!owedHere && between_)
         f_.givesWay();
-    if (!f_.gaveWay_) {
-        if (owedHere) {
-            // Made before the pass may give way again, but for a failed
-            // exchange: a silent board holds nobody for more than one.
-            struct Owed {
-                Form6& f;
-                bool failedBefore;
-                explicit Owed(Form6& link) : f(link), failedBefore(link.owedFailed_)
-                {
-                    ++f.owedRunning_;
-                    f.owedFailed_ = false;
-                }
-                ~Owed()
-                {
-                    --f.owedRunning_;
-                    f.owedFailed_ = failedBefore;
-                }
-            } owed(f_);
-            fn();
-        } else {
-            fn();
-        }
-        if (!f_.gaveWay_) {
-            if (owedHere)
-                f_.owed_.erase(key_);
-            return true;
-        }
+    if (f_.gaveWay_) {
+        // Never begun: owed to the next pass, with the tries it had spent.
+        stopped_ = true;
+        if (!owedHere)
+            f_.owed_[key_] = {id, {}};
+        return false;
     }
-    // Cut short, or never begun: owed to the next pass.
-    stopped_ = true;
-    f_.owed_[key_] = id;
-    return false;
+    // The step's tries: those an earlier pass made are not made again (a
+    // step runs inside another's as a step of its own).
+    struct Trying {
+        Form6& f;
+        Tries tries, spent;
+        Trying(Form6& link, Tries before) : f(link), tries(link.tries_), spent(link.spent_)
+        {
+            ++f.stepping_;
+            f.tries_ = {};
+            f.spent_ = std::move(before);
+        }
+        ~Trying()
+        {
+            --f.stepping_;
+            f.tries_ = std::move(tries);
+            f.spent_ = std::move(spent);
+        }
+    };
+    if (owedHere) {
+        // Made before the pass may give way again, but for a failed
+        // exchange: a silent board holds nobody for more than one.
+        struct Owed {
+            Form6& f;
+            bool failedBefore;
+            explicit Owed(Form6& link) : f(link), failedBefore(link.owedFailed_)
+            {
+                ++f.owedRunning_;
+                f.owedFailed_ = false;
+            }
+            ~Owed()
+            {
+                --f.owedRunning_;
+                f.owedFailed_ = failedBefore;
+            }
+        } owed(f_);
+        Trying trying(f_, f_.owed_[key_].tries);
+        fn();
+        if (f_.gaveWay_)
+            f_.owed_[key_] = {id, f_.tries_};
+    } else {
+        Trying trying(f_, {});
+        fn();
+        if (f_.gaveWay_)
+            f_.owed_[key_] = {id, f_.tries_};
+    }
+    if (f_.gaveWay_) {
+        // Cut short: owed to the next pass, which goes on with the next try.
+        stopped_ = true;
+        return false;
+    }
+    if (owedHere)
+        f_.owed_.erase(key_);
+    return true;
+}
+
+// An exchange of the running step that an earlier pass already made, as
+// the same request failed in a row: it is not made again, and reads as failed.
+bool Form6::triedBefore(const TransferArray& txd)
+{
+    spentTry_ = false;
+    trying_ = stepping_ > 0 ? requestBytes(txd) : QByteArray();
+    if (spent_.failed <= 0 || trying_.isEmpty() || trying_ != spent_.request) {
+        spent_ = {};
+        return false;
+    }
+    --spent_.failed;
+    spentTry_ = true;
+    return true;
+}
+
+// After an exchange of a running step: its request's tries that failed in a row.
+void Form6::noteTry()
+{
+    const QByteArray request = std::exchange(trying_, QByteArray());
+    if (stepping_ == 0 || gaveWay_ || request.isEmpty())
+        return; // not a step's, or never made: the pass gave way
+    if (!failed())
+        tries_ = {};
+    else if (tries_.request == request)
+        ++tries_.failed;
+    else
+        tries_ = {request, 1};
 }
 
 // Looked at as an exchange starts: a pass gives way for good once a command
@@ -458,7 +516,7 @@ void Form6::sendit(TransferArray& txd)
         refuse(nullptr);
         return;
     }
-    if (givesWay()) {
+    if (givesWay() || triedBefore(txd)) {
         skipped(nullptr);
         return;
     }
@@ -632,7 +690,15 @@ void Form6::runWaitingTask()
 
 void Form6::receive(TransferArray& rxd)
 {
+    if (std::exchange(spentTry_, false)) {
+        // A try an earlier pass made: it failed then, and fails again
+        // without a frame; the pass does not give way for it.
+        skipped(&rxd);
+        noteTry();
+        return;
+    }
     receiveReply(rxd);
+    noteTry();
     // The owed step's pass may give way before the next try.
     if (owedRunning_ > 0 && failed())
         owedFailed_ = true;

@@ -198,7 +198,10 @@ public:
     // board leaves it owed) starts at the owed step and makes it before it
     // may give way again; only a failed exchange of the step lets the pass
     // give way within it (a read tried again gives way between its tries),
-    // and the step stays owed. A step is any read or group of reads, named
+    // and the step stays owed with the tries its read has spent: the next
+    // pass goes on with the next try, not the first, so a read that never
+    // answers spends its tries across passes, and once they are spent the
+    // pass goes on with its next step. A step is any read or group of reads, named
     // by a number that is the same in every pass of its kind (by default its
     // place in the pass). What is owed ends with the connection.
     class Steps {
@@ -362,11 +365,27 @@ private:
     int holds_ = 0;
     int polls_ = 0;        // polling passes running
     bool gaveWay_ = false; // the running pass has given way
+    // The tries of one request that failed in a row (see Steps).
+    struct Tries {
+        QByteArray request;
+        int failed = 0;
+    };
+    struct Owed {
+        std::uintptr_t step = 0;
+        Tries tries; // the tries its read had spent when the pass gave way
+    };
     // The owed step of each poller, board and kind (see Steps).
-    std::map<std::tuple<QString, int, int>, std::uintptr_t> owed_;
+    std::map<std::tuple<QString, int, int>, Owed> owed_;
     int owedRunning_ = 0;  // an owed step runs: the pass does not give way...
     bool owedFailed_ = false; // ...until one of its exchanges failed
     bool givesWay();
+    Tries tries_;          // the running step's request that failed in a row
+    Tries spent_;          // tries of it that earlier passes made: not made again
+    QByteArray trying_;    // the request of the exchange being made
+    bool spentTry_ = false; // the exchange is one of those tries
+    int stepping_ = 0;     // steps running
+    bool triedBefore(const TransferArray& txd);
+    void noteTry();
     bool ownTurn_ = false; // the reservation's own exchange is starting
     int refusals_ = 0; // exchanges refused while one was running
     int refusalsSeen_ = 0;

@@ -78,7 +78,8 @@ std::optional<QString> LiveStatus::variable(const QString& name) const
         {"aocommflg", flag(aocommflg)},            {"tschcommflg1", flag(tschcommflg1)},
         {"tschcommflg2", flag(tschcommflg2)},      {"setpcommflg", flag(setpcommflg)},
         {"metercommflg", flag(metercommflg)},      {"lvcommflg", flag(lvcommflg)},
-        {"lvdatacnt", QString::number(lvdatacnt)}};
+        {"lvdatacnt", QString::number(lvdatacnt)},
+        {"readmask", QString::number(readBoard_ == currentAddress() ? readMask_ : 0)}};
     if (auto it = singles.find(name); it != singles.end())
         return it->second;
     for (auto r : {indexed("setpoint", setpoint, 8), indexed("setbackcool", setbackcool, 8),
@@ -275,6 +276,7 @@ bool LiveStatus::tick()
     } running{*this};
     Form1& f = form1();
     f.almupdate = false;
+    readMask_ = 0;
     if (f.btype == 0 || f.btype > 3) {
         detect();
         // A zone box found now gets its page captions and row labels, as a
@@ -438,9 +440,15 @@ void LiveStatus::mainpoll()
         if (outputs && fw() >= 100)
             extreceive();
     });
+    // The outputs, then their control sources: a pass that gives way
+    // between them does not read the outputs again.
     step.step([&] {
         if (outputs)
-            oireceive();
+            oiread();
+    });
+    step.step([&] {
+        if (outputs)
+            oictrlreceive();
     });
     step.step([&] {
         if (outputs)
@@ -485,8 +493,16 @@ void LiveStatus::graphicpoll()
     });
     const int mask = cmdenb;
     auto bit = [&](int b) { return (mask & b) == b && go(); };
-    const std::pair<int, std::function<void()>> reads[] = {
-        {1, [this] { oireceive(); }},
+    // The outputs and their control sources are a step each (see mainpoll);
+    // what the screen shows of the outputs is the first one's.
+    struct Read {
+        int bit;
+        std::function<void()> read;
+        bool fills = true;
+    };
+    const Read reads[] = {
+        {1, [this] { oiread(); }},
+        {1, [this] { oictrlreceive(); }, false},
         {2, [this] { aireceive(); }},
         {4, [this] { aoreceive(); }},
         {8, [this] { soreceive(); }},
@@ -497,11 +513,20 @@ void LiveStatus::graphicpoll()
         {256, graphic.rxdlogicdata},
         {512, graphic.qorrxdlogicdata},
     };
-    for (const auto& [b, read] : reads)
+    // What the screen shows of this board comes from this pass's reads.
+    readMask_ = 0;
+    readBoard_ = currentAddress();
+    for (const Read& r : reads) {
+        bool made = false;
         step.step([&] {
-            if (bit(b) && read)
-                read();
+            if (bit(r.bit) && r.read) {
+                r.read();
+                made = true;
+            }
         });
+        if (made && r.fills && !f6.gaveWay())
+            readMask_ |= r.bit;
+    }
     if (!f6.failed() && graphic.loadvalue)
         graphic.loadvalue();
     f6.flush = 0;
@@ -522,26 +547,46 @@ void LiveStatus::slowpoll()
         if (fw() >= 19 && !actionflg)
             actionreceive();
     });
+    // What a screen shows of this board comes from the items read of it
+    // since its round of items began.
+    if (readBoard_ != currentAddress() || autocnt == 0)
+        slowMask_ = 0;
+    int item = 0; // the item's poll-mask bit
     step.step([&] {
         switch (autocnt) {
         case 1:
-            oireceive();
+            oiread();
+            item = 1;
             break;
         case 2:
             aireceive();
+            item = 2;
             break;
         case 3:
-            if (fw() >= 6)
+            if (fw() >= 6) {
                 aoreceive();
+                item = 4;
+            }
             break;
         case 4:
-            if (graphicVisible())
+            if (graphicVisible()) {
                 soreceive();
+                item = 8;
+            }
             break;
         default:
             break;
         }
     });
+    if (!f6.gaveWay())
+        slowMask_ |= item;
+    // The outputs' control sources, a step of their own (see mainpoll).
+    step.step([&] {
+        if (autocnt == 1)
+            oictrlreceive();
+    });
+    readMask_ = slowMask_;
+    readBoard_ = currentAddress();
     // A read that gave way to what the user started is the next tick's.
     if (f6.gaveWay())
         --autocnt;
@@ -552,11 +597,18 @@ void LiveStatus::slowpoll()
 
 void LiveStatus::oireceive()
 {
+    oiread();
+    oictrlreceive();
+}
+
+void LiveStatus::oiread()
+{
     clrrxd();
     dodicommflg = false;
     const double v = fw();
     command::Tie read;
     read.make();
+    outputsRead_.erase(currentAddress());
     if (!exchangeTries(currentAddress(), 42, {}, outputReplyLength(v), 3))
         return;
     for (int i = 1; i <= 39; ++i)
@@ -565,8 +617,14 @@ void LiveStatus::oireceive()
     if (v >= 100)
         ctrlextdisplay();
     oidisplay();
-    ctrlreceive();
+    outputsRead_.insert(currentAddress());
     dodicommflg = true;
+}
+
+void LiveStatus::oictrlreceive()
+{
+    if (outputsRead_.count(currentAddress()))
+        ctrlreceive();
 }
 
 void LiveStatus::oidisplay()

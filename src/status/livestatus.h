@@ -146,6 +146,10 @@ public:
     // ---------------- reads, writes and displays ----------------
     void newnext();
     void oireceive();
+    // Its two reads, a polling step each: the outputs and inputs (42), then,
+    // once they were read from the board, its control sources (52).
+    void oiread();
+    void oictrlreceive();
     void oidisplay();
     bool oiload();
     void ctrlreceive();
@@ -208,6 +212,13 @@ private:
     bool go() const;
 
     bool ticking_ = false;
+    // The poll-mask bits of the graphic reads the tick made, and the board
+    // they were made at: a screen's boxes take only these.
+    int readMask_ = 0;
+    int readBoard_ = -1;
+    int slowMask_ = 0; // Slow Mode: the items read in the board's round
+    // The boards whose outputs the last read of each answered.
+    std::set<int> outputsRead_;
 };
 
 } // namespace tvx::status

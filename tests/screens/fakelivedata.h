@@ -13,7 +13,8 @@ namespace tvx::test {
 
 class FakeLive : public livedata::LiveData {
 public:
-    std::map<QString, QString> vars;
+    // The tick read every group of the board.
+    std::map<QString, QString> vars{{QStringLiteral("readmask"), QStringLiteral("1023")}};
     std::map<QString, livedata::Field> fields;
     QStringList calls;                               // "proc" or "proc@adrcnt"
     std::map<QString, std::function<bool()>> procs;  // what a procedure does; default: succeeds

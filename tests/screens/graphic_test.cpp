@@ -195,7 +195,7 @@ TEST_F(GraphicTest, EditThenSendToController)
     graphic().show();
     Graphic& g = graphic();
     // A refresh of board 3 fills and marks the setpoint entry and enables Edit.
-    live.vars = {{"autocnt", "0"}, {"setpcommflg", "True"}, {"aicommflg", "True"}, {"setpoint1", "700"}};
+    live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"setpcommflg", "True"}, {"aicommflg", "True"}, {"setpoint1", "700"}};
     live.fields["aitb1"] = {QStringLiteral("68.0"), std::nullopt};
     form6().tdelay = 2; // the last exchange was answered
     form6().timeout = 0;
@@ -242,7 +242,7 @@ TEST_F(GraphicTest, ClosingDuringTheSendWaitsForItsEnd)
     writeFile(kScreens);
     graphic().show();
     Graphic& g = graphic();
-    live.vars = {{"autocnt", "0"}, {"setpcommflg", "True"}, {"setpoint1", "700"}};
+    live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"setpcommflg", "True"}, {"setpoint1", "700"}};
     form6().tdelay = 2;
     form6().timeout = 0;
     livedata::graphicHooks().loadvalue();
@@ -483,7 +483,7 @@ TEST_F(GraphicTest, TicksTouchOnlyTheBoxesWhoseValueChanged)
     writeFile({{0, "Boiler Room"}, {101, "0,DIDATA,Door,3,1,2000,3000,655,255,101,0,ON-OFF"}});
     graphic().show();
     Graphic& g = graphic();
-    live.vars = {{"autocnt", "0"}, {"dodicommflg", "True"}};
+    live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"dodicommflg", "True"}};
     live.fields["di1"] = {QStringLiteral("ON"), 65280};
     livedata::graphicHooks().loadvalue();
     QLineEdit* box = g.box(101);

@@ -64,7 +64,7 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
         "1,AIDATA,k,3,2,0,0,1,1,111,0,000.0",           "0,AIDATA,l,3,2.5,0,0,1,1,112,0,000.0",
     });
     session.choose(0);
-    live.vars = {{"autocnt", "0"}, {"aicommflg", "True"}, {"dodicommflg", "True"}, {"metercommflg", "True"},
+    live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"aicommflg", "True"}, {"dodicommflg", "True"}, {"metercommflg", "True"},
                  {"aocommflg", "True"}, {"setpcommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"},
                  {"kwmeter2", "12.5"}, {"aosetpoint2", "65036"}, {"setpoint1", "0"}};
     live.fields["aitb2"] = {QStringLiteral("71.2"), std::nullopt};
@@ -108,6 +108,18 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     EXPECT_EQ(box(108), QStringLiteral("OFF"));
     EXPECT_TRUE(session.setpointboards[3]);
 
+    // A kind the tick did not read of this board (it gave way before the
+    // read) leaves its boxes: the fields still hold another board's values.
+    live.vars["aicommflg"] = QStringLiteral("True");
+    live.vars["readmask"] = QString::number(1023 & ~2 & ~32);
+    live.fields["vavaistat11"].text = QStringLiteral("99.9");
+    live.fields["oiText9"] = {QStringLiteral("OFF"), 255};
+    session.loadvalue(live, boxes, QStringLiteral("3"), false);
+    EXPECT_EQ(box(101), QStringLiteral("71.2"));
+    EXPECT_EQ(box(104), QStringLiteral("55.0"));
+    EXPECT_EQ(box(105), QStringLiteral("OFF")); // read: copied
+    live.vars["readmask"] = QStringLiteral("1023");
+
     // While autocnt is not 0 only the schedules are copied.
     live.vars["autocnt"] = QStringLiteral("2");
     live.vars["aicommflg"] = QStringLiteral("True");
@@ -131,7 +143,7 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
     type(103, "4.5");
     type(104, "06:30");
     type(106, "80");
-    live.vars = {{"setpcommflg", "True"}, {"aocommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"}};
+    live.vars = {{"readmask", "1023"}, {"setpcommflg", "True"}, {"aocommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"}};
     std::vector<int> addressed;
     QStringList written;
     // Each board's own setpoints come with its read.

@@ -8,6 +8,7 @@
 
 #include "app/datasetpattern.h"
 #include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
 #include "common/command.h"
 #include "common/recordfile.h"
@@ -220,6 +221,49 @@ protected:
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
         EXPECT_EQ(form6().noresponsecnt, 0);
         EXPECT_EQ(form1().linestat(), "ON LINE");
+    }
+
+    // The most frames of that read that went out one after another, to any
+    // address, after `from` program seconds.
+    int longestRun(int address, int cmd, double from) const
+    {
+        int run = 0, longest = 0;
+        for (const Arrival& a : arrivals)
+            if (a.at > from) {
+                run = a.address == address && a.cmd == cmd ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        return longest;
+    }
+    // The longest time one of `reads` went unmade between `from` and `to`.
+    double oldestRead(const std::set<std::pair<int, int>>& reads, double from, double to) const
+    {
+        double oldest = 0;
+        for (const auto& r : reads) {
+            double last = from;
+            for (const Arrival& a : arrivals)
+                if (a.at > from && a.at <= to && std::pair(a.address, a.cmd) == r) {
+                    oldest = std::max(oldest, a.at - last);
+                    last = a.at;
+                }
+            oldest = std::max(oldest, to - last);
+        }
+        return oldest;
+    }
+    // A user starting a command every 2.5 s for at most that many program
+    // seconds, until `done`; `done` is also where a test samples what is
+    // shown. True once done.
+    bool userWorks(double seconds, const std::function<bool()>& done)
+    {
+        QTimer user;
+        user.setInterval(realMs(2.5));
+        QObject::connect(&user, &QTimer::timeout, [] { command::run([] {}); });
+        user.start();
+        const double until = programSeconds() + seconds;
+        bool all = false;
+        pumpUntil(seconds + 60, [&] { return (all = done()) || programSeconds() >= until; });
+        user.stop();
+        return all;
     }
 
 private:
@@ -520,6 +564,236 @@ TEST_F(GiveWay, TwoBoardGraphicScreenReadsEachBoardWhileTheUserWorks)
                                        {2, 52}, {2, 30}, {2, 65}, {2, 27}, {2, 57}}, 90));
     g.selector(33)->click();
     EXPECT_TRUE(pumpUntil(20, [&d] { return !d.isLoaded(); }));
+}
+
+// A read the board never answers, while the user starts a command every
+// 2.5 s: each pass makes one of its tries, the next pass the next one, and
+// once its tries are spent the passes go on with the reads after it.
+TEST_F(GiveWay, AReadTheBoardNeverAnswersSpendsItsTriesAndThePassGoesOn)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    form1().setLinestat("ON LINE");
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
+    board->commands().remove(42);
+    double from = programSeconds();
+    EXPECT_TRUE(readWhileTheUserWorks({{1, 7}, {1, 57}, {1, 27}, {1, 30}, {1, 65}}, 30));
+    EXPECT_LE(longestRun(1, 42, from), 3);
+    EXPECT_TRUE(readsSince(from).count({1, 42}));
+
+    // Slow Mode, one item a tick.
+    d.control<QCheckBox>("slowmode")->setChecked(true);
+    from = programSeconds();
+    EXPECT_TRUE(readWhileTheUserWorks({{1, 7}, {1, 30}, {1, 65}}, 30));
+    EXPECT_LE(longestRun(1, 42, from), 3);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    closeBoardStatus();
+}
+
+// The same on the zone-box page: a box that never answers its temperatures.
+TEST_F(GiveWay, AZoneBoxReadNeverAnsweredSpendsItsTriesAndThePassGoesOn)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2301;
+    openZoneBox(2);
+    ASSERT_FALSE(HasFatalFailure());
+    Dostat& d = openBoardStatus();
+    ASSERT_TRUE(pumpUntil(60, [&] { return readsSince(0).count({4, 130}) && !d.live().ticking(); }));
+    board->commands().remove(108);
+    const double from = programSeconds();
+    EXPECT_TRUE(readWhileTheUserWorks({{4, 110}, {4, 112}, {4, 123}, {4, 124}, {4, 131}, {4, 135}, {4, 130}}, 30));
+    EXPECT_LE(longestRun(4, 108, from), 2);
+    closeBoardStatus();
+}
+
+// A main board, its type not yet known, that leaves its version read
+// unanswered for a while after the connection; Board Status open, the user
+// working. Detection goes on from where it was: 07, 07, then the CPU
+// version's 21 tries at most, then 07 on the next tick; the board is found
+// once it answers again.
+TEST_F(GiveWay, AMainBoardWhoseVersionWasMissedIsFoundWhileTheUserWorks)
+{
+    connectAndOpenJob("board1.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    // A fresh board file: no type.
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, QStringList(1695), nullptr));
+    Form1& f = form1();
+    ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
+    ASSERT_TRUE(f.dbopen());
+    f.btype = 0;
+    f.setLinestat("ON LINE");
+    const boardsim::Handler version = *board->commands().find(7);
+    board->commands().remove(7);
+    const double from = programSeconds();
+    openBoardStatus();
+    userWorks(200, [] { return false; });
+    EXPECT_EQ(f.btype, 0);
+    EXPECT_LE(longestRun(1, 131, from), 21);
+    // A run of the CPU version's tries is followed by the version read.
+    int sevensAfter131 = 0;
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        sevensAfter131 += arrivals[i].at > from && arrivals[i - 1].cmd == 131 && arrivals[i].cmd == 7;
+    EXPECT_GE(sevensAfter131, 1);
+
+    // Found within a round of detection (two version reads and the CPU
+    // version's 21, 4 s each) and a tick, as when nobody works.
+    board->commands().add(7, version);
+    const double answered = programSeconds();
+    EXPECT_TRUE(userWorks(2 * 4 + 21 * 4 + 10, [&f] { return f.btype == 1; })) << programSeconds() - answered;
+    closeBoardStatus();
+}
+
+// Graphic screens of several boards. Each board's file says its type and
+// firmware; `elements` are (tag, board, point) of screen 0, records 101 on.
+class GiveWayScreen : public GiveWay {
+protected:
+    void openScreen(const std::vector<std::tuple<const char*, int, int>>& elements)
+    {
+        std::set<int> boards;
+        QStringList graphics(2001);
+        graphics[0] = "Plant";
+        int r = 101;
+        for (const auto& [tag, b, point] : elements) {
+            graphics[r] = QString("0,%1,%1%2,%2,%3,%4,2000,655,255,%5,0,0000")
+                              .arg(tag)
+                              .arg(b)
+                              .arg(point)
+                              .arg(1000 + 300 * (r - 101))
+                              .arg(r);
+            boards.insert(b);
+            ++r;
+        }
+        graphics[100] = QString::number(r);
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+        for (int b : boards)
+            if (b != 1)
+                board->addAddress(b);
+        connectAndOpenJob("Plaza_001.KVL");
+        ASSERT_FALSE(HasFatalFailure());
+        for (int b : boards) {
+            QStringList records(1695);
+            records[1278] = "20";
+            records[1601] = b == 4 ? "2" : "1";
+            ASSERT_TRUE(record::writeTextFile(homeFile(QString("Plaza/Plaza_%1.KVL").arg(b, 3, 10, QChar('0'))), 128,
+                                              records, nullptr));
+        }
+        form1().setAddressbox("1");
+        form1().setLinestat("ON LINE");
+        menuItem("mnugraphic")->trigger();
+        ASSERT_TRUE(graphic().isVisible());
+    }
+    void closeScreen()
+    {
+        graphic().selector(33)->click();
+        EXPECT_TRUE(pumpUntil(20, [] { return !dostat().isLoaded(); }));
+    }
+    // Every board of the screen read once, nobody pressing anything.
+    void readOnce(const std::set<int>& boards)
+    {
+        const double from = programSeconds();
+        ASSERT_TRUE(pumpUntil(120, [&] {
+            for (int b : boards)
+                if (!readsSince(from).count({b, 30}) && !readsSince(from).count({b, 124}))
+                    return false;
+            return !dostat().live().ticking();
+        })) << [&] {
+            QStringList seen;
+            for (const auto& [a, c] : readsSince(from))
+                seen << QString::number(a) + ":" + QString::number(c);
+            return seen.join(' ').toStdString();
+        }();
+    }
+};
+
+// Board 1's input and board 2's hold other values; the outputs of both are
+// read late and the user works: board 1's box never shows board 2's value,
+// nor board 2's box board 1's.
+TEST_F(GiveWayScreen, ABoardsBoxShowsOnlyThatBoardsValue)
+{
+    const boardsim::Handler inputs = *board->commands().find(30);
+    int count1 = 100;
+    board->commands().add(30, [inputs, &count1](boardsim::Board& b, const boardsim::Request& r) {
+        boardsim::setInputCount(b, 1, r.address == 2 ? 500 : count1);
+        return inputs(b, r);
+    });
+    openScreen({{"AIDATA", 1, 1}, {"DIDATA", 1, 1}, {"AIDATA", 2, 1}, {"DIDATA", 2, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphic();
+    readOnce({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    const QString one = g.box(101)->text(), two = g.box(103)->text();
+    ASSERT_FALSE(one.isEmpty());
+    ASSERT_NE(one, two);
+
+    answerLate(1, 42);
+    answerLate(2, 42);
+    int wrong = 0, samples = 0;
+    userWorks(90, [&] {
+        ++samples;
+        wrong += g.box(101)->text() == two || g.box(103)->text() == one;
+        return false;
+    });
+    EXPECT_EQ(wrong, 0) << "of " << samples;
+    EXPECT_EQ(g.box(101)->text(), one);
+    EXPECT_EQ(g.box(103)->text(), two);
+
+    // The same in Slow Mode (one item of a board a tick), board 1's input
+    // changed: its box takes the new value, and never board 2's.
+    dostat().control<QCheckBox>("slowmode")->setChecked(true);
+    count1 = 200;
+    wrong = samples = 0;
+    QString shown;
+    userWorks(120, [&] {
+        ++samples;
+        wrong += g.box(101)->text() == two || g.box(103)->text() == one;
+        shown = g.box(101)->text();
+        return false;
+    });
+    EXPECT_EQ(wrong, 0) << "of " << samples;
+    EXPECT_NE(shown, one);
+    EXPECT_NE(shown, two);
+    EXPECT_EQ(g.box(103)->text(), two);
+    dostat().control<QCheckBox>("slowmode")->setChecked(false);
+    closeScreen();
+}
+
+// Two main boards and a zone box on one screen, one read of each main board
+// answered late, the user working: no board's values go more than 30 s
+// without a read.
+TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2301;
+    openScreen({{"DIDATA", 1, 1}, {"AIDATA", 1, 1}, {"AODATA", 1, 1}, {"SETPOINTDATA", 1, 1}, {"LOGICVAR", 1, 24},
+                {"DIDATA", 2, 1}, {"AIDATA", 2, 1}, {"AODATA", 2, 1}, {"SETPOINTDATA", 2, 1}, {"LOGICVAR", 2, 24},
+                {"VAVDATA", 4, 1}, {"VAVAODODIDATA", 4, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    readOnce({1, 2, 4});
+    ASSERT_FALSE(HasFatalFailure());
+    answerLate(1, 42);
+    answerLate(2, 42);
+    const double from = programSeconds();
+    userWorks(150, [] { return false; });
+    std::set<std::pair<int, int>> reads;
+    for (int b : {1, 2})
+        for (int cmd : {42, 30, 65, 27})
+            reads.insert({b, cmd});
+    for (int cmd : {108, 110, 112, 135, 124, 123})
+        reads.insert({4, cmd});
+    const double to = programSeconds();
+    const double oldest = oldestRead(reads, from, to);
+    QStringList worst;
+    for (const auto& r : reads)
+        if (oldestRead({r}, from, to) > 30)
+            worst << QString("%1:%2").arg(r.first).arg(r.second);
+    QStringList all;
+    for (const Arrival& a : arrivals)
+        if (a.at > from)
+            all << QString::number(a.at - from, 'f', 1) + ":" + QString::number(a.address) + ":" + QString::number(a.cmd);
+    EXPECT_LE(oldest, 30) << worst.join(' ').toStdString() << "\nframes (s:address:command): " << all.join(' ').toStdString();
+    RecordProperty("oldest", QString::number(oldest, 'f', 1).toStdString());
+    closeScreen();
 }
 
 // Board Status on a heat-pump box that falls silent while the main board

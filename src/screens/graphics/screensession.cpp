@@ -89,6 +89,8 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
         return;
     const double current = numval(addressbox);
     const int board = boardOf(addressbox);
+    // The groups the tick read of this board: a box shows only these.
+    const int read = static_cast<int>(numval(live.variable(QStringLiteral("readmask")).value_or(QString())));
     auto mark = [board](BoardTable& t) {
         if (board >= 0)
             t[static_cast<std::size_t>(board)] = true;
@@ -100,6 +102,8 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
         if (!boxes.hasBox(box))
             return;
         const QString& tag = e.tag();
+        if ((read & pollBit(tag)) == 0)
+            return;
         int p = -1;
         if (tag == u"AIDATA") {
             if (flag(live, "aicommflg") && (p = pointIn(e, 1, 8)) > 0)
