@@ -8,8 +8,8 @@
 #include "app/titles.h"
 #include "common/cp1252.h"
 #include "setup/points/assignpoint.h"
-#include "link/tcpclient.h"
 #include "setup/schedules/holiday.h"
+#include "support/carrierswitch.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -401,23 +401,8 @@ TEST_F(TitlesWindow, ALostFrameOnALateBoardShiftsNoTitles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        boardsim::TcpServer tcp(*board);
-        boardsim::GatewayServer gw(*board);
-        Form6& f6 = form6();
-        if (c.kind == LinkKind::Tcp) {
-            ASSERT_TRUE(tcp.listen());
-            f6.comm.internetflg = true;
-            f6.tcpClient().setRemoteHost("127.0.0.1");
-            f6.tcpClient().setRemotePort(tcp.port());
-            f6.tcpClient().connectToRemote();
-            ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        } else if (c.kind == LinkKind::Gateway) {
-            ASSERT_TRUE(gw.listen());
-            f6.comm.internetflg = true;
-            f6.comm.supervisorflg = true;
-            f6.comm.spvipaddress = "127.0.0.1";
-            f6.comm.spvport = gw.port();
-        }
+        CarrierSwitch carrier(*board);
+        ASSERT_TRUE(carrier.use(c.kind));
         for (int i = 1; i <= 24; ++i)
             title(i) = "kept";
         a.padisplay();
@@ -440,9 +425,6 @@ TEST_F(TitlesWindow, ALostFrameOnALateBoardShiftsNoTitles)
                 const QString sent = fromCp1252(frames[block - 1].mid(5 + 25 * field, 24)).trimmed();
                 EXPECT_TRUE(sent == "kept" || sent == QStringLiteral("Board title %1").arg(i)) << i << ": " << sent.toStdString();
             }
-        f6.tcpClient().close();
-        f6.comm = {};
-        f6.newConnection();
         // The board's titles back for the next carrier.
         for (int i = 1; i <= 24; ++i)
             title(i) = QStringLiteral("Board title %1").arg(i);

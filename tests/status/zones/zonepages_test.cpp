@@ -11,11 +11,11 @@
 #include "status/register.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/hexfiles.h"
-#include "boardsim/transports.h"
-#include "link/tcpclient.h"
+#include "support/carrierswitch.h"
 #include "support/setupfixture.h"
 
 #include <QCheckBox>
+#include <optional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -293,37 +293,19 @@ protected:
         // A 4 s reply wait lasts 200 ms: a late reply comes well within the
         // wait for it on a busy machine.
         setTimeScale(0.05);
-        Form6& f6 = form6();
-        double wait = 2.0;
-        if (GetParam() == LinkKind::Tcp) {
-            ASSERT_TRUE(tcp.listen());
-            f6.comm.internetflg = true;
-            f6.tcpClient().setRemoteHost("127.0.0.1");
-            f6.tcpClient().setRemotePort(tcp.port());
-            f6.tcpClient().connectToRemote();
-            ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-            wait = 4.0;
-        } else if (GetParam() == LinkKind::Gateway) {
-            ASSERT_TRUE(gateway.listen());
-            f6.comm.internetflg = true;
-            f6.comm.supervisorflg = true;
-            f6.comm.spvipaddress = "127.0.0.1";
-            f6.comm.spvport = gateway.port();
-            wait = 4.0;
-        }
+        ASSERT_TRUE(carrier.use(GetParam()));
+        const double wait = CarrierSwitch::replyWait(GetParam());
         box->reads[108] = {0x02, 0xD5, 0x02, 0x8A}; // 72.5 and 65.0
         box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
         board->addRule({-1, {}, 1.25 * wait});
     }
     void TearDown() override
     {
-        form6().tcpClient().close();
-        form6().comm = {};
+        carrier.reset();
         ZonePages::TearDown();
     }
 
-    boardsim::TcpServer tcp{*board};
-    boardsim::GatewayServer gateway{*board};
+    std::optional<CarrierSwitch> carrier{std::in_place, *board};
 };
 
 TEST_P(LateZoneBox, ShowsNoValueOfAnotherCommand)
