@@ -293,7 +293,8 @@ protected:
         // A 4 s reply wait lasts 200 ms: a late reply comes well within the
         // wait for it on a busy machine.
         setTimeScale(0.05);
-        ASSERT_TRUE(carrier.use(GetParam()));
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(GetParam()));
         const double wait = CarrierSwitch::replyWait(GetParam());
         box->reads[108] = {0x02, 0xD5, 0x02, 0x8A}; // 72.5 and 65.0
         box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
@@ -305,7 +306,7 @@ protected:
         ZonePages::TearDown();
     }
 
-    std::optional<CarrierSwitch> carrier{std::in_place, *board};
+    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(LateZoneBox, ShowsNoValueOfAnotherCommand)
