@@ -312,6 +312,7 @@ protected:
 TEST_P(LateZoneBox, ShowsNoValueOfAnotherCommand)
 {
     ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 2);
     d.ditimer_Timer();
     EXPECT_EQ(caption("cpuversion0"), "CPU 1 Version: 1205");
