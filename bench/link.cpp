@@ -7,7 +7,13 @@
 //  4. over loopback TCP, the time of a zone box's status cycle whose box
 //     leaves one read unanswered, and of a connection to a board that never
 //     answers, each divided by the reply waits (and pauses) it asks for:
-//     aim at most 1.05, after the first cycle. Their waits run at a tenth.
+//     aim at most 1.05, after the first cycle. Their waits run at a tenth;
+//  5. over loopback TCP, a zone box's status cycle whose box answers every
+//     read 1.25 reply waits late and never the version read (07): the cycle's
+//     time divided by 1.25 reply waits a read (each read's retry is answered
+//     by its first try's late reply) and the pause, after the first cycle
+//     (aim at most 1.05), and the replies a read took that named another
+//     request (aim none).
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -194,6 +200,59 @@ void unansweredRead()
     resetLink();
 }
 
+// A VAV box's status cycles; the box answers every read 1.25 reply waits
+// late and never 07.
+void lateBox()
+{
+    constexpr double kWait = 4.0;  // the TCP reply wait
+    constexpr double kPause = 0.1; // before the setback read
+    boardsim::Board board(1, 18);
+    boardsim::addZoneFlashCommands(board);
+    board.commands().remove(7);
+    board.addRule({-1, {}, 1.25 * kWait});
+    boardsim::TcpServer server(board);
+    server.listen();
+    setTimeScale(0.1);
+    connectTcp(server.port());
+    timedate().address = 1;
+    // Every good reply names the address and command of its request.
+    struct Checked : zones::FormZoneLink {
+        int others = 0;
+        Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength) override
+        {
+            Reply r = FormZoneLink::exchange(address, cmd, data, replyLength);
+            if (!r.failed && replyLength >= 3 && (r.byte(2) != address || r.byte(3) != cmd))
+                ++others;
+            return r;
+        }
+    } link;
+    zones::ZoneBox box(link);
+    box.address = [] { return int(frameHeader().address); };
+    box.firmware = [] { return 2106.0; };
+    box.btype = [] { return 2; };
+    box.tab = 0;
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        board.clearLog();
+        const double start = programSeconds();
+        box.vavpoll();
+        const double took = programSeconds() - start;
+        int reads = 0;
+        QByteArray last;
+        for (const QByteArray& r : board.requests())
+            if (r != last) {
+                ++reads;
+                last = r;
+            }
+        const double asked = reads * 1.25 * kWait + kPause;
+        std::printf("zone-box cycle %d, every read 1.25 reply waits late: %d reads, %.2f s for %.2f s, "
+                    "ratio %.3f%s\n",
+                    cycle, reads, took, asked, took / asked, cycle == 1 ? " (the first)" : " (aim: at most 1.05)");
+    }
+    std::printf("replies taken that named another request: %d (aim: none)\n", link.others);
+    setTimeScale(1);
+    resetLink();
+}
+
 // Internet Connect to a board that never answers: seven tries of the
 // handshake.
 void silentConnection()
@@ -232,6 +291,7 @@ int main(int argc, char** argv)
     tcpAgainstEcho(board);
     emulatedLine(board);
     unansweredRead();
+    lateBox();
     silentConnection();
     return 0;
 }

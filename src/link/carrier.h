@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 namespace tvx {
 
@@ -41,6 +42,14 @@ public:
     virtual int count() const = 0;
     // Takes the reply in: at most n bytes (all when n is 0), at most 110.
     virtual QByteArray take(int n) = 0;
+    // The first n bytes received and not yet taken or dropped, left in place.
+    virtual QByteArray peek(int n) const = 0;
+    // Drops the first n bytes received and not yet taken (all of them when
+    // fewer have come): a reply that was not this exchange's.
+    virtual void drop(int n) = 0;
+    // Every reply byte that has come on this carrier since it was made,
+    // whatever has been taken, dropped or cleared since.
+    virtual std::uint64_t received() const = 0;
     // Drops a reply taken in or half collected without touching the count.
     virtual void clearReplyBuffer() {}
     // The link is dropped (a line fault): a serial carrier closes its port.

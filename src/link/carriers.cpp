@@ -5,6 +5,8 @@
 #include "link/serialport.h"
 #include "link/tcpclient.h"
 
+#include <algorithm>
+
 namespace tvx {
 
 // ---------------------------------------------------------------------------
@@ -42,6 +44,21 @@ QByteArray SerialCarrier::take(int n)
     return port_.read(n > 0 ? std::min(n, kMaxTaken) : kMaxTaken);
 }
 
+QByteArray SerialCarrier::peek(int n) const
+{
+    return port_.peek(n);
+}
+
+void SerialCarrier::drop(int n)
+{
+    port_.read(std::min(n, port_.inBufferCount()));
+}
+
+std::uint64_t SerialCarrier::received() const
+{
+    return port_.received();
+}
+
 // ---------------------------------------------------------------------------
 // TCP reply buffer
 
@@ -55,6 +72,7 @@ QByteArray BufferedCarrier::take(int n)
 {
     QByteArray r = n > 0 ? reply_.left(n) : reply_;
     count_ = 0;
+    reply_.clear();
     return r;
 }
 
@@ -76,15 +94,34 @@ LinkFault TcpCarrier::send(const QByteArray& frame, const SendContext& ctx)
     return {};
 }
 
+namespace {
+constexpr qsizetype kRawKept = 1024;
+}
+
+QByteArray TcpCarrier::take(int n)
+{
+    raw_.clear();
+    return BufferedCarrier::take(n);
+}
+
+void TcpCarrier::drop(int n)
+{
+    n = std::clamp(n, 0, count_);
+    raw_.remove(0, n);
+    count_ -= n;
+    reply_.clear();
+    if (count_ > 0 && count_ == expected_)
+        reply_ = raw_.left(kMaxTaken);
+}
+
 void TcpCarrier::dataArrived(const QByteArray& piece)
 {
-    if (raw_.size() <= kMaxTaken)
-        raw_ += piece.left(kMaxTaken + 1 - raw_.size());
+    received_ += static_cast<std::uint64_t>(piece.size());
+    if (raw_.size() < kRawKept)
+        raw_ += piece.left(kRawKept - raw_.size());
     count_ = static_cast<int>(std::min<qsizetype>(count_ + piece.size(), 1 << 20));
-    if (count_ == expected_) {
+    if (count_ == expected_)
         reply_ = raw_.left(kMaxTaken);
-        raw_.clear();
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +158,15 @@ void GatewayCarrier::dataArrived(const QByteArray& piece)
             gateway::decodeHex(*payload, kMaxTaken - count_ > 0 ? kMaxTaken - count_ : 0, &pairs);
         reply_ += bytes;
         count_ += pairs;
+        received_ += static_cast<std::uint64_t>(pairs);
     }
+}
+
+void GatewayCarrier::drop(int n)
+{
+    n = std::clamp(n, 0, count_);
+    reply_.remove(0, n);
+    count_ -= n;
 }
 
 } // namespace tvx

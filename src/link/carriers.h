@@ -24,6 +24,9 @@ public:
     LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
     int count() const override;
     QByteArray take(int n) override;
+    QByteArray peek(int n) const override;
+    void drop(int n) override;
+    std::uint64_t received() const override;
 
 private:
     SerialPort& port_;
@@ -40,11 +43,13 @@ public:
     int count() const override { return count_; }
     QByteArray take(int n) override;
     void clearReplyBuffer() override { reply_.clear(); }
+    std::uint64_t received() const override { return received_; }
 
 protected:
     int expected_ = 0;
     int count_ = 0;
     QByteArray reply_; // at most 110 bytes
+    std::uint64_t received_ = 0;
 };
 
 // Raw TCP: each byte goes out with its own send call; the reply is stored
@@ -54,11 +59,16 @@ public:
     explicit TcpCarrier(TcpClient& client) : client_(client) {}
     void clearInput() override;
     LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
+    QByteArray take(int n) override;
+    QByteArray peek(int n) const override { return raw_.left(n); }
+    void drop(int n) override;
     void dataArrived(const QByteArray& piece);
 
 private:
     TcpClient& client_;
-    QByteArray raw_; // the first bytes received since the request (at most 111)
+    // The bytes received since the request and not yet taken or dropped (the
+    // first 1,024 of them).
+    QByteArray raw_;
 };
 
 // HTTP gateway: the frame is posted as hex text after its last byte; the
@@ -73,6 +83,8 @@ public:
     GatewayCarrier(TcpClient& client, Hooks hooks) : client_(client), hooks_(std::move(hooks)) {}
     void clearInput() override;
     LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
+    QByteArray peek(int n) const override { return reply_.left(n); }
+    void drop(int n) override;
     void dataArrived(const QByteArray& piece);
     // Starts a new reply collection (before a pass-through request).
     void resetParser() { parser_.reset(); }

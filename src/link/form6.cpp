@@ -66,10 +66,16 @@ QByteArray requestBytes(const TransferArray& txd)
     return b;
 }
 
-// Address and command of a request, as one number.
-int requestKey(const QByteArray& request)
+// A reply of three bytes or more to a framed request echoes the request's
+// address and command.
+bool echoes(const QByteArray& request, int length)
 {
-    return static_cast<std::uint8_t>(request[1]) * 256 + static_cast<std::uint8_t>(request[2]);
+    return length >= 3 && request.size() > 2;
+}
+
+bool namesRequest(const QByteArray& header, const QByteArray& request)
+{
+    return header.size() >= 3 && request.size() > 2 && header[1] == request[1] && header[2] == request[2];
 }
 } // namespace
 
@@ -537,22 +543,10 @@ void Form6::sendit(TransferArray& txd)
     Running running(*this);
     runFault_ = false;
     request_.clear();
-    if (!letLateReplyBy(requestBytes(txd))) {
+    if (!letLateRepliesBy(requestBytes(txd))) {
         skipped(nullptr);
         return;
     }
-    // A retry that does not go out leaves the late reply it stood for due.
-    struct Unsent {
-        Form6& f;
-        bool sent = false;
-        ~Unsent()
-        {
-            if (!sent && f.retried_) {
-                f.late_ = *f.retried_;
-                f.retried_.reset();
-            }
-        }
-    } unsent{*this};
     if (comm.internetflg)
         active().clearInput();
     if (zonedata == 0)
@@ -605,9 +599,6 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
     request_ = frame.left(n - 2);
-    if (retried_)
-        retriedAt_ = programSeconds();
-    unsent.sent = true;
     putOnLine(frame);
 }
 
@@ -638,7 +629,7 @@ void Form6::sendRaw(const QByteArray& bytes)
     Running running(*this);
     runFault_ = false;
     request_.clear();
-    if (!letLateReplyBy({})) {
+    if (!letLateRepliesBy({})) {
         skipped(nullptr);
         return;
     }
@@ -758,7 +749,6 @@ void Form6::receiveReply(TransferArray& rxd)
     const std::int32_t failed = static_cast<std::int32_t>(std::lround(tdelay));
 
     const double start = programSeconds();
-    bool waitedOut = false;
     bool straightToTest = false;
     waitFor(tdelay, [&] {
         afterEvents(0);
@@ -769,6 +759,8 @@ void Form6::receiveReply(TransferArray& rxd)
             straightToTest = true; // failed from outside meanwhile (a hang-up)
             return true;
         }
+        // Another request's late reply is not this one's.
+        const bool others = !dropOthersReplies(request_, r);
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);
@@ -779,6 +771,8 @@ void Form6::receiveReply(TransferArray& rxd)
             timeout = failed;
             return true;
         }
+        if (others)
+            return false;
         if (count == r)
             return true;
         if (count > r) {
@@ -786,13 +780,14 @@ void Form6::receiveReply(TransferArray& rxd)
             straightToTest = true;
             return true;
         }
-        waitedOut = programSeconds() - start >= tdelay;
         return false;
     });
     if (runFault_)
         return;
-    // What had come of the reply when the wait ended.
+    // What had come of the reply when the wait ended: a byte that comes
+    // from now on is part of what is still due.
     const int got = active().count();
+    const std::uint64_t mark = active().received();
 
     if (!straightToTest) {
         if (active().count() < r) {
@@ -851,108 +846,119 @@ void Form6::receiveReply(TransferArray& rxd)
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
-    afterReplyWait(start, waitedOut, got, r);
+    afterReplyWait(start, got, mark, r);
 }
 
-void Form6::afterReplyWait(double start, bool waitedOut, int got, int r)
+void Form6::afterReplyWait(double start, int got, std::uint64_t mark, int r)
 {
-    if (runFault_)
+    if (runFault_ || r <= 0)
         return;
+    forgetPastReplies();
     const double now = programSeconds();
-    const bool keyed = request_.size() > 2;
-    if (got > 0) {
-        silent_ = false;
-        if (keyed)
-            unanswered_.erase(requestKey(request_));
+    Due d{request_, r, r - got, mark, dropped_, now + tdelay, &active(), connection()};
+    // An earlier try of the same request whose reply was still due: the
+    // reply that came was its, and this try's own may still come.
+    const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& e) {
+        return !e.request.isEmpty() && e.request == request_ && e.length == r;
+    });
+    if (got >= r && earlier != due_.end()) {
+        due_.erase(earlier);
+        if (got > r)
+            return; // both came at once
+        d.left = r;
+        d.until = start + 2 * tdelay;
     }
-    const LateReply here{0, now + tdelay, active().count(), &active(), connection(), request_, r, got == 0};
-    std::optional<LateReply> first;
-    std::swap(first, retried_);
-    if (first && first->connection == connection()) {
-        // A retry: its reply wait was the late-reply wait of the request it
-        // repeats, and whichever of the two replies it took, the other may
-        // still come until the retry's own could no longer come.
-        if (got == 0 && waitedOut && now >= first->until) {
-            // Neither came: the request is left unanswered.
-            silent_ = true;
-            if (keyed)
-                unanswered_.insert(requestKey(request_));
-            return;
-        }
-        late_ = here;
-        late_.until = std::max(first->until, start + 2 * tdelay);
-        late_.none = false;
-        if (got == r && now <= first->until)
-            late_.left = r;
-        else if (got < r)
-            late_.left = got == 0 && now > first->until ? r : 2 * r - got;
-        return;
-    }
-    // The reply did not come in full: the rest of it may still be on its way
-    // (unless nothing came of it and the board has been silent since a wait
-    // for a late reply, or this request is known to be left unanswered: a
-    // request that is not answered does not make every request wait twice).
-    const bool unanswered = got == 0 && (silent_ || (keyed && unanswered_.count(requestKey(request_)) != 0));
-    if (timeout >= tdelay && got < r && !unanswered) {
-        late_ = here;
-        late_.left = r - got;
-    }
+    if (d.left > 0)
+        due_.push_back(d);
 }
 
-bool Form6::letLateReplyBy(const QByteArray& request)
+void Form6::forgetPastReplies()
 {
-    if (retried_) {
-        // A retry went out but its reply was never waited for: both replies
-        // may still come.
-        late_ = *retried_;
-        late_.left = 2 * late_.length;
-        late_.until = std::max(late_.until, retriedAt_ + 2 * tdelay);
-        late_.none = false;
-        retried_.reset();
-    }
-    if (late_.left <= 0 || hostWorksOffline())
+    const double now = programSeconds();
+    std::erase_if(due_, [&](const Due& d) {
+        return d.connection != connection() || d.carrier != &active() || !active().isOpen() || now >= d.until;
+    });
+}
+
+bool Form6::dropOthersReplies(const QByteArray& request, int length)
+{
+    if (!echoes(request, length))
         return true;
-    // A new connection, another carrier or a closed line: it will not come
-    // on the line in use now.
-    const auto gone = [this] {
-        return connection() != late_.connection || &active() != late_.carrier || !active().isOpen();
-    };
-    // The same request again, while nothing of the reply to the first has
-    // come: a late reply to the first answers this one too.
-    if (!gone() && late_.none && !request.isEmpty() && request == late_.request &&
-        frameHeader().reccount == late_.length && active().count() == late_.base &&
-        programSeconds() < late_.until) {
-        retried_ = late_;
-        late_ = {};
-        return true;
-    }
-    if (!gone() && programSeconds() < late_.until) {
-        const std::int32_t before = timeout;
-        bool broken = false;
-        waitFor(late_.until - programSeconds(), [&] {
-            afterEvents(before);
-            // Its request has not gone out: a polling pass gives way now as
-            // before any other of its exchanges.
-            if (flush == 1 || programEnding() || givesWay()) {
-                broken = true;
-                return true;
-            }
-            return gone() || active().count() - late_.base >= late_.left;
+    while (active().count() >= 3) {
+        const QByteArray header = active().peek(3);
+        if (namesRequest(header, request))
+            return true;
+        // The oldest due reply it names: it is dropped once it has all come.
+        const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
+            return echoes(d.request, d.length) && d.left == d.length && namesRequest(header, d.request);
         });
-        // Still due: the next request waits for what is left of its time.
-        if (broken || programEnding())
+        const int n = it != due_.end() ? it->length : active().count();
+        if (active().count() < n)
             return false;
+        active().drop(n);
+        dropped_ += static_cast<std::uint64_t>(n);
+        if (it != due_.end())
+            due_.erase(it);
     }
-    // Nothing at all came, neither in the reply wait nor after it: the board
-    // is silent, not late, and leaves this request unanswered.
-    if (!gone() && active().count() == late_.base && late_.none) {
-        silent_ = true;
-        if (late_.request.size() > 2)
-            unanswered_.insert(requestKey(late_.request));
-    }
-    // Come in full or no longer due: what came is dropped with the input
-    // before the request goes out.
-    late_ = {};
+    return true;
+}
+
+bool Form6::letLateRepliesBy(const QByteArray& request)
+{
+    if (hostWorksOffline())
+        return true;
+    const int length = frameHeader().reccount;
+    // Whether the reply of `d` could pass for this request's. The same
+    // request again goes out at once, its reply being as good as the
+    // earlier one's, unless part of that reply came and the rest is counted.
+    const auto holds = [&](const Due& d) {
+        const bool framed = echoes(d.request, d.length) && d.left == d.length;
+        if (!request.isEmpty() && d.request == request && d.length == length && d.left == d.length &&
+            (framed || active().received() - d.mark == dropped_ - d.dropped))
+            return false;
+        return !framed || !echoes(request, length) || namesRequest(d.request, request);
+    };
+    const auto waiting = [&] {
+        forgetPastReplies();
+        // Nothing of this request is on the line yet: what comes is due
+        // replies. Whole replies that name their request are dropped as they
+        // come; the rest is counted.
+        bool counted = false;
+        for (const Due& d : due_)
+            counted = counted || !(echoes(d.request, d.length) && d.left == d.length);
+        if (!counted && !dropOthersReplies(QByteArray(3, '\0'), 3))
+            return true;
+        std::uint64_t from = 0;
+        int left = 0;
+        for (const Due& d : due_)
+            if (!(echoes(d.request, d.length) && d.left == d.length)) {
+                from = left == 0 ? d.mark - (d.dropped) : std::min(from, d.mark - d.dropped);
+                left += d.left;
+            }
+        if (left > 0 && active().received() - dropped_ - from >= static_cast<std::uint64_t>(left))
+            std::erase_if(due_, [](const Due& d) { return !(echoes(d.request, d.length) && d.left == d.length); });
+        return std::any_of(due_.begin(), due_.end(), holds);
+    };
+    if (!waiting())
+        return true;
+    const std::int32_t before = timeout;
+    bool broken = false;
+    double until = 0;
+    for (const Due& d : due_)
+        until = std::max(until, d.until);
+    waitFor(until - programSeconds(), [&] {
+        afterEvents(before);
+        // Its request has not gone out: a polling pass gives way now as
+        // before any other of its exchanges.
+        if (flush == 1 || programEnding() || givesWay()) {
+            broken = true;
+            return true;
+        }
+        return !waiting();
+    });
+    if (broken || programEnding())
+        return false;
+    forgetPastReplies();
     return true;
 }
 
@@ -1183,8 +1189,7 @@ void Form6::tvxreceive()
 void Form6::newConnection()
 {
     ++connection_;
-    silent_ = false;
-    unanswered_.clear();
+    due_.clear();
     owed_.clear();
     // What windows kept for the board over the old connection ends with it.
     command::momentChanged();

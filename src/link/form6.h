@@ -27,8 +27,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <set>
 #include <tuple>
 #include <vector>
 
@@ -315,44 +313,43 @@ private:
     std::array<Carrier*, 3> plugged_{};
 
     void receiveReply(TransferArray& rxd);
-    // A reply that had not come in full when its exchange ended (the abort
-    // flag, the reply wait run out) may still come, for as long as one more
-    // reply wait. Until it has come in full or can no longer come, no other
-    // request goes out: a reply is only ever taken by its own exchange.
-    struct LateReply {
-        int left = 0;     // reply bytes still due; 0: none
-        double until = 0; // program seconds: it can no longer come after this
-        int base = 0;     // the carrier's count when its exchange ended
+    // A reply is its own request's and no other's. A reply of three bytes or
+    // more echoes its request's address and command (bytes 2 and 3): one
+    // that names another is an earlier request's late reply, dropped while
+    // the wait for this one goes on. A request whose reply did not come in
+    // full leaves it due for one more reply wait. Replies that cannot be told
+    // apart that way (one or two bytes, or the same address and command) are
+    // kept apart by time: no request goes out while a reply that could pass
+    // for its own is due, until that reply has come in full (and is dropped)
+    // or can no longer come. Only a retry of the same request goes out at
+    // once: a late reply to an earlier try answers it.
+    struct Due {
+        QByteArray request; // start byte to last data byte (empty: raw bytes)
+        int length = 0;     // its reply length
+        int left = 0;       // reply bytes still to come after `mark`
+        std::uint64_t mark = 0;    // the carrier's received() when counted
+        std::uint64_t dropped = 0; // dropped_ then
+        double until = 0;   // program seconds: it can no longer come after this
         const Carrier* carrier = nullptr;
         std::uint64_t connection = 0;
-        QByteArray request; // the request it answers (empty: raw bytes)
-        int length = 0;     // that request's reply length
-        bool none = false;  // not a byte of it came in its reply wait
     };
-    LateReply late_;
-    // A retry of the same request went out in place of the wait for this
-    // late reply: the late reply answers the retry too, and the retry's reply
-    // wait is its wait.
-    std::optional<LateReply> retried_;
-    double retriedAt_ = 0;
+    std::vector<Due> due_;
+    std::uint64_t dropped_ = 0; // bytes dropped as other requests' replies
     // The request on the line (empty: raw bytes or none).
     QByteArray request_;
-    // The board let a reply wait and the wait for its late reply go by
-    // without a byte: until it sends one, a request that gets no byte leaves
-    // no late reply to wait for.
-    bool silent_ = false;
-    // Address and command (address x 256 + command) of the requests that got
-    // nothing in a reply wait and in the wait for the late reply after it:
-    // until one of them answers, it leaves no late reply to wait for.
-    std::set<int> unanswered_;
-    // Before a request: lets a late reply go by (see LateReply), keeping
-    // events going, unless the request is a retry of the one it is due to.
-    // False when the wait was broken off (the abort flag, the program
-    // ending, a polling pass giving way): then nothing may go out.
-    bool letLateReplyBy(const QByteArray& request);
-    // After a reply wait that started at `start` and got `got` bytes of `r`:
-    // what may still come (see LateReply), and what is known unanswered.
-    void afterReplyWait(double start, bool waitedOut, int got, int r);
+    // Forgets the replies that have come in full or can no longer come.
+    void forgetPastReplies();
+    // Drops the late replies at the front of the input that name another
+    // request than `request`; false while one has not come in full.
+    bool dropOthersReplies(const QByteArray& request, int length);
+    // Before a request: lets the replies it could take for its own go by,
+    // keeping events going. False when the wait was broken off (the abort
+    // flag, the program ending, a polling pass giving way): then nothing may
+    // go out.
+    bool letLateRepliesBy(const QByteArray& request);
+    // After a reply wait that started at `start`: `got` bytes of `r` had
+    // come when it ended, the carrier having received `mark` then.
+    void afterReplyWait(double start, int got, std::uint64_t mark, int r);
     void runWaitingTask();
     struct WaitingTask {
         std::function<void()> run;

@@ -39,8 +39,10 @@ LinkFault SerialPort::setPortOpen(bool open)
 {
     if (!open) {
         pinTimer_->stop();
-        if (port_->isOpen())
+        if (port_->isOpen()) {
+            gone_ += static_cast<std::uint64_t>(port_->bytesAvailable());
             port_->close();
+        }
         cd_ = ring_ = cts_ = false;
         return {};
     }
@@ -82,15 +84,28 @@ QByteArray SerialPort::read(int n)
 {
     if (!port_->isOpen())
         return {};
-    return n > 0 ? port_->read(n) : port_->readAll();
+    const QByteArray b = n > 0 ? port_->read(n) : port_->readAll();
+    gone_ += static_cast<std::uint64_t>(b.size());
+    return b;
+}
+
+QByteArray SerialPort::peek(int n) const
+{
+    return port_->isOpen() && n > 0 ? port_->peek(n) : QByteArray();
 }
 
 void SerialPort::clearInput()
 {
     if (port_->isOpen()) {
+        gone_ += static_cast<std::uint64_t>(port_->bytesAvailable());
         port_->clear(QSerialPort::Input);
-        port_->readAll();
+        gone_ += static_cast<std::uint64_t>(port_->readAll().size());
     }
+}
+
+std::uint64_t SerialPort::received() const
+{
+    return gone_ + static_cast<std::uint64_t>(inBufferCount());
 }
 
 void SerialPort::clearOutput()

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -45,7 +46,11 @@ public:
     int inBufferCount() const;
     // Reads at most n waiting bytes (all of them when n is 0).
     QByteArray read(int n = 0);
+    // The first n waiting bytes, left waiting.
+    QByteArray peek(int n) const;
     void clearInput();
+    // Every byte that has come in while the port was open.
+    std::uint64_t received() const;
     // Pushes what was written towards the device (never discards it).
     void clearOutput();
     LinkFault output(const QByteArray& bytes);
@@ -69,6 +74,7 @@ private:
     int baud_ = 2400;
     bool pinsReadable_ = true;
     bool cd_ = false, ring_ = false, cts_ = false;
+    std::uint64_t gone_ = 0; // bytes read or cleared so far
 };
 
 } // namespace tvx

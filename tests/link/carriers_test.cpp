@@ -110,7 +110,13 @@ TEST_F(Carriers, LateReplyIsNotTakenByTheNextRead)
         EXPECT_EQ(rxd[2], 2);
         EXPECT_EQ(rxd[3], 57);
         EXPECT_EQ(rxd[5], 11);
-        EXPECT_EQ(board->replies().size(), 2);
+        // Once it has come, the clock read gets a reply of its own request.
+        ASSERT_TRUE(waitFor(10, [this] { return board->replies().size() == 2; }));
+        timedate().address = 1;
+        exchange(7, {}, 14);
+        EXPECT_FALSE(failed());
+        EXPECT_EQ(rxd[2], 1);
+        EXPECT_EQ(rxd[3], 7);
         form6().tcpClient().close();
         form6().comm = {};
     }

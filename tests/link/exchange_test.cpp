@@ -429,10 +429,11 @@ TEST_F(Exchange, AbortedReadsLateReplyIsNotTakenByTheNextRead)
     ASSERT_TRUE(failed());
     form6().flush = 0; // the click has done its work
 
-    // A read of as many bytes from another board: its own reply, not the
-    // clock read's.
+    // A read of as many bytes from another board goes out at once: the
+    // clock read's reply comes in its wait, names another request and is
+    // dropped, and the read takes its own.
     expectBoard2ReadsItsOwnReply();
-    EXPECT_EQ(lineOrder(*board), "<7><57>");
+    EXPECT_EQ(lineOrder(*board), "<7<57>>");
 }
 
 TEST_F(Exchange, LateAckOfATimedOutWriteIsNotTakenByTheNextWrite)
@@ -487,13 +488,15 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         board->inject({boardsim::Fault::Silence});
-        exchange(7, {}, 14);
+        exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
         ASSERT_TRUE(failed());
         board->clearLog();
         if (c.during)
             QTimer::singleShot(realMs(0.5), &form6(), c.during);
         const double start = programSeconds();
-        exchange(57, bytesOf({0x01, 0x2C, 2}), 8); // another request: no retry of the clock read
+        // The same address and command, other data: its reply could pass for
+        // this one's, and the request is no retry.
+        exchange(57, bytesOf({0x01, 0x2E, 2}), 8);
         const double took = programSeconds() - start;
         EXPECT_EQ(board->requests().size(), c.sent ? 1 : 0);
         EXPECT_EQ(failed(), !c.sent);
@@ -511,29 +514,120 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     }
 }
 
-// A board that stays silent, reply wait and late-reply wait alike, is not
-// waited for twice again: only the first request after its silence waits;
-// once it answers, a new silence is waited for again.
-TEST_F(Exchange, ASilentBoardMakesOnlyTheFirstRequestWaitTwice)
+// A request waits for a late reply only where it could take it for its
+// own: a reply of one or two bytes, or one with the same address and
+// command. A reply that names another request is told apart as it comes.
+// However often the board has been silent, and whatever was left unanswered
+// before, no such wait is cut short; a retry of the same request goes out
+// at once.
+TEST_F(Exchange, ARequestWaitsOnlyForALateReplyItCouldTakeForItsOwn)
 {
     setTimeScale(0.1);
-    // Three different requests, so that none is a retry of the one before.
-    const auto silentExchange = [this](int cmd, const QByteArray& data, int reply) {
-        board->inject({boardsim::Fault::Silence});
+    board->addAddress(3);
+    for (int cmd : {41, 90})
+        board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+            return boardsim::Board::ack();
+        });
+    struct Request {
+        int address, cmd;
+        QByteArray data;
+        int reply;
+    };
+    const Request clock{1, 7, {}, 14}, clockOf3{3, 7, {}, 14}, read300{1, 57, bytesOf({0x01, 0x2C, 2}), 8},
+        read302{1, 57, bytesOf({0x01, 0x2E, 2}), 8}, write90{1, 90, bytesOf({1, 2, 3}), 1},
+        write41{1, 41, QByteArray(15, '\x01'), 1}, cpu{3, 131, {}, 10};
+    struct Case {
+        const char* what;
+        Request first, second;
+        bool waits;
+    } cases[] = {
+        {"another command", clock, read300, false},
+        {"another address", clock, clockOf3, false},
+        {"a zone box's version after its clock", clockOf3, cpu, false},
+        {"the same command with other data", read300, read302, true},
+        {"a write after a write", write90, write41, true},
+        {"a write after a read", clock, write41, true},
+        {"a read after a write", write90, clock, true},
+        {"a retry", read300, read300, false},
+    };
+    const auto run = [this](const Request& q) {
+        timedate().address = static_cast<std::uint8_t>(q.address);
         const double start = programSeconds();
-        exchange(cmd, data, reply);
-        EXPECT_TRUE(failed());
+        exchange(q.cmd, q.data, q.reply);
         return programSeconds() - start;
     };
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first silence" : "silent again after a reply");
-        EXPECT_LT(silentExchange(7, {}, 14), 3.0);  // its own reply wait
-        EXPECT_GE(silentExchange(57, bytesOf({0x01, 0x2C, 2}), 8), 3.9);  // the late reply's wait, then its own
-        const double third = silentExchange(57, bytesOf({0x01, 0x2E, 2}), 8); // the board is silent: its own only
-        EXPECT_GE(third, 1.9);
-        EXPECT_LT(third, 3.0);
-        exchange(7, {}, 14);
-        EXPECT_FALSE(failed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exchange(7, {}, 14); // nothing due
+        // The board has been silent for a while, to the same requests too.
+        board->inject({boardsim::Fault::Silence, -1, 0, 6});
+        run(cpu);
+        run(cpu);
+        run(c.first);
+        run(c.first);
+        run(c.first);
+        const double took = run(c.second);
+        EXPECT_TRUE(failed());
+        if (c.waits)
+            EXPECT_GE(took, 3.9);
+        else
+            EXPECT_LT(took, 3.0);
+        board->clearFaults();
+    }
+}
+
+// After a retry answered late, by the reply to the first try, the retry's
+// own reply is due: a byte of it that comes while the reply is being taken
+// is counted, and the next request goes out as soon as it has come.
+TEST_F(Exchange, AfterALateAnsweredRetryTheNextRequestGoesOutWithinOneReplyWait)
+{
+    setTimeScale(0.1);
+    for (int cmd : {41, 90})
+        board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+            return boardsim::Board::ack();
+        });
+    board->inject({boardsim::Fault::Delay, -1, 3.0}); // the first try's ACK, 1 s after its wait
+    board->inject({boardsim::Fault::Silence});         // the retry's own comes below
+    QObject watch;
+    bool sent = false;
+    QObject::connect(&form6(), &Form6::statusShown, &watch, [this, &sent](const QString& t) {
+        if (!sent && t.startsWith("Data Transfer Complete...")) {
+            sent = true;
+            carrier->line().send(boardsim::Board::ack());
+        }
+    });
+    exchange(90, bytesOf({1, 2, 3}), 1);
+    ASSERT_TRUE(failed());
+    exchange(90, bytesOf({1, 2, 3}), 1);
+    ASSERT_FALSE(failed());
+    ASSERT_TRUE(sent);
+    const double answered = programSeconds();
+    exchange(41, QByteArray(15, '\x01'), 1);
+    EXPECT_FALSE(failed());
+    ASSERT_EQ(board->requests().size(), 3);
+    EXPECT_LT(board->log().last().at - answered, 1.0);
+}
+
+// Every read of a block of the same command is answered late and one
+// frame is lost: each block still gets its own reply, never the one before.
+TEST_F(Exchange, ALostFrameOnALateBoardShiftsNoReply)
+{
+    setTimeScale(0.1);
+    board->commands().add(87, [](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        return b.replyFrame(r, r.data + QByteArray(74, char('A' + r.data[0])));
+    });
+    board->addRule({87, {}, 2.5});
+    board->addRule({87, bytesOf({3}), 0, false, false, 1});
+    for (int block = 1; block <= 6; ++block) {
+        SCOPED_TRACE(block);
+        bool good = false;
+        for (int tries = 0; tries < 3 && !good; ++tries) {
+            exchange(87, bytesOf({block}), 81);
+            good = !failed();
+        }
+        ASSERT_TRUE(good);
+        EXPECT_EQ(rxd[5], block);
+        EXPECT_EQ(rxd[6], 'A' + block);
     }
 }
 
@@ -552,7 +646,7 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
         const char* order; // requests and replies on the line
     } cases[] = {
         {"the first never answered", false, "<7<7><57>"},
-        {"the board answers half a second after the wait", true, "<7<7>><57>"},
+        {"the board answers half a second after the wait", true, "<7<7><57>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -560,15 +654,15 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
         exchange(7, {}, 14);
         ASSERT_FALSE(failed());
         board->clearLog();
+        // Late: the first try's reply answers the retry, whose own is lost.
+        board->inject(c.late ? boardsim::FaultSpec{boardsim::Fault::Delay, -1, 2.5}
+                             : boardsim::FaultSpec{boardsim::Fault::Silence});
         if (c.late)
-            board->setReplyDelay(2.5);
-        else
             board->inject({boardsim::Fault::Silence});
         exchange(7, {}, 14);
         ASSERT_TRUE(failed());
         const double firstEnded = programSeconds();
         exchange(7, {}, 14);
-        board->setReplyDelay(0);
         EXPECT_FALSE(failed());
         ASSERT_EQ(board->requests().size(), 2);
         EXPECT_LT(board->log().at(1).at - firstEnded, 1.0); // the retry went out at once
@@ -579,11 +673,10 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
     }
 }
 
-// A request that got nothing in its reply wait nor in the wait for its late
-// reply (here its retry's wait) is known to be left unanswered: from then on
-// no request waits for its late reply, however often it is asked again
-// between others, until it answers once; then it is waited for again.
-TEST_F(Exchange, ARequestLeftUnansweredIsNotWaitedForAgain)
+// A read the board leaves unanswered costs only its own reply wait each
+// time it is asked, however often, between requests of other commands:
+// their replies tell them apart from its.
+TEST_F(Exchange, AnUnansweredReadCostsOnlyItsReplyWaits)
 {
     setTimeScale(0.1);
     ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
@@ -593,7 +686,7 @@ TEST_F(Exchange, ARequestLeftUnansweredIsNotWaitedForAgain)
         return programSeconds() - start;
     };
     EXPECT_LT(timed(131, {}, 10), 3.0);
-    EXPECT_LT(timed(131, {}, 10), 3.0); // the retry: its wait is the first one's late-reply wait
+    EXPECT_LT(timed(131, {}, 10), 3.0); // the retry goes out at once
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         EXPECT_LT(timed(7, {}, 14), 1.0); // no late reply is waited for
@@ -603,16 +696,6 @@ TEST_F(Exchange, ARequestLeftUnansweredIsNotWaitedForAgain)
         EXPECT_LT(timed(57, bytesOf({0x01, 0x2C, 2}), 8), 1.0);
         EXPECT_FALSE(failed());
     }
-    // Once it answers, a silence of it is waited for again.
-    board->commands().add(131, [](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
-        return b.replyFrame(r, bytesOf({0x12, 0x05, 0x22, 0x00}));
-    });
-    exchange(131, {}, 10);
-    ASSERT_FALSE(failed());
-    board->inject({boardsim::Fault::Silence});
-    EXPECT_LT(timed(131, {}, 10), 3.0);
-    EXPECT_GE(timed(7, {}, 14), 1.9);
-    EXPECT_FALSE(failed());
 }
 
 // After a good exchange the next request goes out at once.

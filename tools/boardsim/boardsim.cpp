@@ -4,6 +4,7 @@
 #include "common/wait.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace boardsim {
 
@@ -117,7 +118,19 @@ Board::Answer Board::respond(const QByteArray& frame)
     } else if (const Handler* h = commands_.find(r.cmd)) {
         reply = (*h)(*this, r);
     }
-    return answer(reply, n);
+    double late = 0;
+    for (ReplyRule& rule : rules_) {
+        if ((rule.cmd >= 0 && rule.cmd != r.cmd) || (rule.data && *rule.data != r.data) || !reply)
+            continue;
+        late += rule.late;
+        if (rule.refuse)
+            reply = nak();
+        if (rule.never || rule.lose > 0) {
+            rule.lose = std::max(0, rule.lose - 1);
+            reply.reset();
+        }
+    }
+    return answer(reply, n, late);
 }
 
 Board::Answer Board::respondRaw(std::uint8_t byte)
@@ -128,13 +141,13 @@ Board::Answer Board::respondRaw(std::uint8_t byte)
     return answer(rawByte(*this, byte), 1);
 }
 
-Board::Answer Board::answer(std::optional<QByteArray> reply, int received)
+Board::Answer Board::answer(std::optional<QByteArray> reply, int received, double late)
 {
     Answer a;
     if (!reply)
         return a;
 
-    double extraDelay = 0;
+    double extraDelay = late;
     if (!faults_.empty()) {
         FaultSpec& f = faults_.front();
         switch (f.kind) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace boardsim {
 
@@ -65,6 +66,19 @@ struct FaultSpec {
     int bytes = -1;
     double seconds = 0;
     int times = 1; // replies it applies to; -1: until cleared
+};
+
+// A standing rule for the replies to the requests it matches (command -1:
+// every command; no data: every request of the command, else only those
+// carrying that data), as a box that answers one command late, never, or
+// refuses it, or a line that loses a frame now and then.
+struct ReplyRule {
+    int cmd = -1;
+    std::optional<QByteArray> data;
+    double late = 0;     // the reply comes this many seconds later
+    bool never = false;  // no reply at all
+    bool refuse = false; // the refusal 0x15 in place of the reply
+    int lose = 0;        // the next `lose` replies it matches are lost
 };
 
 struct LogEntry {
@@ -125,6 +139,8 @@ public:
     // Faults and timing.
     void inject(const FaultSpec& f) { faults_.push_back(f); }
     void clearFaults() { faults_.clear(); }
+    void addRule(const ReplyRule& r) { rules_.push_back(r); }
+    void clearRules() { rules_.clear(); }
     void setReplyDelay(double seconds) { replyDelay_ = seconds; }
     double replyDelay() const { return replyDelay_; }
     void setBaud(int baud) { baud_ = baud; } // 0: no wire time
@@ -158,7 +174,7 @@ public:
     static QByteArray nak() { return QByteArray(1, char(0x15)); }
 
 private:
-    Answer answer(std::optional<QByteArray> reply, int received);
+    Answer answer(std::optional<QByteArray> reply, int received, double late = 0);
 
     int address_;
     QSet<int> addresses_;
@@ -168,6 +184,7 @@ private:
     std::array<std::uint8_t, 22> heater_{};
     CommandTable commands_;
     std::deque<FaultSpec> faults_;
+    std::vector<ReplyRule> rules_;
     double replyDelay_ = 0.0;
     int baud_ = 0;
     QList<LogEntry> log_;

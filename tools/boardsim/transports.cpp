@@ -22,7 +22,10 @@ namespace boardsim {
 
 DirectCarrier::DirectCarrier(Bus& bus, QObject* parent) : QObject(parent), line_(bus, this)
 {
-    line_.send = [this](const QByteArray& b) { input_ += b; };
+    line_.send = [this](const QByteArray& b) {
+        input_ += b;
+        received_ += static_cast<std::uint64_t>(b.size());
+    };
 }
 
 tvx::LinkFault DirectCarrier::send(const QByteArray& frame, const tvx::SendContext&)

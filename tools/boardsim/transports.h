@@ -7,6 +7,8 @@
 #include "link/carrier.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <cstdint>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -32,6 +34,9 @@ public:
     tvx::LinkFault send(const QByteArray& frame, const tvx::SendContext& ctx) override;
     int count() const override { return static_cast<int>(input_.size()); }
     QByteArray take(int n) override;
+    QByteArray peek(int n) const override { return input_.left(n); }
+    void drop(int n) override { input_.remove(0, std::min<qsizetype>(n, input_.size())); }
+    std::uint64_t received() const override { return received_; }
     Line& line() { return line_; }
     // Bytes put on the line, in order (every send).
     const QList<QByteArray>& sent() const { return sent_; }
@@ -41,6 +46,7 @@ public:
 private:
     Line line_;
     QByteArray input_;
+    std::uint64_t received_ = 0;
     QList<QByteArray> sent_;
     bool open_ = true;
     tvx::LinkFault nextFault_;

@@ -9,6 +9,7 @@
 #include "common/cp1252.h"
 #include "setup/points/assignpoint.h"
 #include "setup/schedules/holiday.h"
+#include "support/carrierswitch.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -373,4 +374,61 @@ TEST_F(TitlesWindow, RefreshReadsTheTitlesOfTheShownWindow)
     EXPECT_EQ(titles::digiout(1), "Boiler" + QString(18, ' '));
     EXPECT_EQ(a.exitButton()->text(), "&Exit");
     EXPECT_EQ(refresh::backColor(a.exitButton()), 65280);
+}
+
+// A board that answers every title read late and loses one frame: on every
+// carrier each block's boxes keep what they held or show that block's own
+// titles, never the block's before; a Send then writes no block's titles
+// over another.
+TEST_F(TitlesWindow, ALostFrameOnALateBoardShiftsNoTitles)
+{
+    // A 4 s reply wait lasts 200 ms: a late reply comes well within the
+    // wait for it on a busy machine.
+    setTimeScale(0.05);
+    for (int i = 1; i <= 24; ++i)
+        title(i) = QStringLiteral("Board title %1").arg(i);
+    a.load();
+    a.sendpa();
+    ASSERT_FALSE(failed());
+    struct Case {
+        const char* what;
+        LinkKind kind;
+        double late;
+    } cases[] = {
+        {"serial", LinkKind::Serial, 2.5},
+        {"raw TCP", LinkKind::Tcp, 5.0},
+        {"gateway", LinkKind::Gateway, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CarrierSwitch carrier(*board);
+        ASSERT_TRUE(carrier.use(c.kind));
+        for (int i = 1; i <= 24; ++i)
+            title(i) = "kept";
+        a.padisplay();
+        board->addRule({87, {}, c.late});
+        board->addRule({87, bytesOf({3}), 0, false, false, 1});
+        a.readpa();
+        for (int i = 1; i <= 24; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(a.box(i)->text() == "kept" || a.box(i)->text().trimmed() == QStringLiteral("Board title %1").arg(i))
+                << a.box(i)->text().toStdString();
+        }
+        board->clearRules();
+        board->clearLog();
+        a.sendpa();
+        const QList<QByteArray> frames = framesOf(86);
+        ASSERT_EQ(frames.size(), 8);
+        for (int block = 1; block <= 8; ++block)
+            for (int field = 0; field < 3; ++field) {
+                const int i = 3 * block - 2 + field;
+                const QString sent = fromCp1252(frames[block - 1].mid(5 + 25 * field, 24)).trimmed();
+                EXPECT_TRUE(sent == "kept" || sent == QStringLiteral("Board title %1").arg(i)) << i << ": " << sent.toStdString();
+            }
+        // The board's titles back for the next carrier.
+        for (int i = 1; i <= 24; ++i)
+            title(i) = QStringLiteral("Board title %1").arg(i);
+        a.padisplay();
+        a.sendpa();
+    }
 }

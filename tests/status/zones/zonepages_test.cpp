@@ -11,9 +11,11 @@
 #include "status/register.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/hexfiles.h"
+#include "support/carrierswitch.h"
 #include "support/setupfixture.h"
 
 #include <QCheckBox>
+#include <optional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -276,3 +278,83 @@ TEST_F(ZonePages, FlashUpdateOpenedAsTheTabShowsTakesTheBoxsVersions)
 }
 
 } // namespace
+
+// A zone box that never answers 07 and answers everything else 1.25 reply
+// waits late, on each carrier: every read's retry takes the late reply of
+// its own first try, so the page shows each value in its own field, and a
+// write the box refuses is reported failed, not done.
+class LateZoneBox : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A 4 s reply wait lasts 200 ms: a late reply comes well within the
+        // wait for it on a busy machine.
+        setTimeScale(0.05);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(GetParam()));
+        const double wait = CarrierSwitch::replyWait(GetParam());
+        box->reads[108] = {0x02, 0xD5, 0x02, 0x8A}; // 72.5 and 65.0
+        box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
+        board->addRule({-1, {}, 1.25 * wait});
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(LateZoneBox, ShowsNoValueOfAnotherCommand)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.ditimer_Timer();
+    EXPECT_EQ(caption("cpuversion0"), "CPU 1 Version: 1205");
+    EXPECT_EQ(caption("cpuversion1"), "CPU 2 Version: 2302");
+    EXPECT_EQ(caption("vavaistat0"), "72.5");
+    EXPECT_EQ(caption("vavaistat1"), "65.0");
+    EXPECT_EQ(text("vavout1"), "ON");
+    EXPECT_EQ(text("vavout2"), "OFF");
+}
+
+TEST_P(LateZoneBox, AWriteTheBoxRefusesIsReportedFailed)
+{
+    board->addRule({111, {}, 0, false, true});
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}};
+    for (auto [i, t] : typed) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    // Every try of 111 was refused: none of them is taken as done.
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    EXPECT_NE(caption("sendstat"), "Data Tranfer Complete! ");
+    EXPECT_GE(framesWithCommand(*board, 111).size(), 2);
+    // Each write carries what was typed for it.
+    for (const QByteArray& f : framesWithCommand(*board, 109))
+        EXPECT_EQ(f, QByteArray::fromHex("05016D0402D502A8FB03"));
+    for (const QByteArray& f : framesWithCommand(*board, 111))
+        EXPECT_EQ(f, QByteArray::fromHex("05016F04019001C2D003"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial")
+                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
+                                                                : std::string("Gateway");
+                         });

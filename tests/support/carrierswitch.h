@@ -1,0 +1,54 @@
+#pragma once
+// The link switched to one carrier of a simulated board: the serial slot as
+// plugged, raw TCP or the HTTP gateway on loopback ports of their own.
+
+#include "boardsim/boardsim.h"
+#include "boardsim/transports.h"
+#include "common/wait.h"
+#include "link/form6.h"
+#include "link/tcpclient.h"
+
+namespace tvx::test {
+
+class CarrierSwitch {
+public:
+    explicit CarrierSwitch(boardsim::Bus& bus) : tcp_(bus), gateway_(bus) {}
+    ~CarrierSwitch()
+    {
+        form6().tcpClient().close();
+        form6().comm = {};
+        form6().newConnection();
+    }
+    // The link goes over the carrier (false: its server did not start or the
+    // socket did not connect).
+    bool use(LinkKind kind)
+    {
+        Form6& f6 = form6();
+        if (kind == LinkKind::Tcp) {
+            if (!tcp_.listen())
+                return false;
+            f6.comm.internetflg = true;
+            f6.tcpClient().setRemoteHost("127.0.0.1");
+            f6.tcpClient().setRemotePort(tcp_.port());
+            f6.tcpClient().connectToRemote();
+            return waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; });
+        }
+        if (kind == LinkKind::Gateway) {
+            if (!gateway_.listen())
+                return false;
+            f6.comm.internetflg = true;
+            f6.comm.supervisorflg = true;
+            f6.comm.spvipaddress = "127.0.0.1";
+            f6.comm.spvport = gateway_.port();
+        }
+        return true;
+    }
+    // The reply wait of an ordinary command on the carrier.
+    static double replyWait(LinkKind kind) { return kind == LinkKind::Serial ? 2.0 : 4.0; }
+
+private:
+    boardsim::TcpServer tcp_;
+    boardsim::GatewayServer gateway_;
+};
+
+} // namespace tvx::test
