@@ -238,21 +238,32 @@ QList<QByteArray> splitPieces(const QByteArray& bytes, int size)
 void Line::deliver(const QByteArray& bytes, double delay)
 {
     const QList<QByteArray> pieces = splitPieces(bytes, pieceSize_);
-    // One reply after the other on the line, never interleaved.
+    // One reply after the other on the line, never interleaved: each timer
+    // sends what is queued before its piece too, so timers rounded to the
+    // millisecond never put a reply ahead of an earlier one.
     const double now = tvx::programSeconds();
     double at = std::max(now + delay, nextFree_);
     bool first = true;
     for (const QByteArray& p : pieces) {
-        QTimer::singleShot(tvx::realMs(at - now), this, [this, p, bytes, first] {
-            if (first)
-                bus_.noteReply(bytes);
-            if (send)
-                send(p);
-        });
+        const std::uint64_t seq = nextSeq_++;
+        queue_.push_back({seq, p, first ? bytes : QByteArray()});
+        QTimer::singleShot(tvx::realMs(at - now), this, [this, seq] { sendUpTo(seq); });
         first = false;
         at += pieceGap_;
     }
     nextFree_ = at;
+}
+
+void Line::sendUpTo(std::uint64_t seq)
+{
+    while (!queue_.empty() && queue_.front().seq <= seq) {
+        const Piece p = queue_.front();
+        queue_.pop_front();
+        if (!p.reply.isEmpty())
+            bus_.noteReply(p.reply);
+        if (send)
+            send(p.bytes);
+    }
 }
 
 } // namespace boardsim

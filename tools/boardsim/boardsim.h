@@ -212,7 +212,16 @@ public:
 
 private:
     void deliver(const QByteArray& bytes, double delay);
+    // Sends the queued pieces up to and including piece `seq`, in order.
+    void sendUpTo(std::uint64_t seq);
 
+    struct Piece {
+        std::uint64_t seq = 0;
+        QByteArray bytes;
+        QByteArray reply; // the whole reply, noted with its first piece
+    };
+    std::deque<Piece> queue_;
+    std::uint64_t nextSeq_ = 0;
     Bus& bus_;
     QByteArray pending_;
     int pieceSize_ = 0;
