@@ -11,6 +11,7 @@
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/timedate.h"
+#include "support/roadfixture.h"
 #include "fakedataset.h"
 #include "support/specialfiles.h"
 
@@ -50,20 +51,7 @@ protected:
     }
 
     // Chooses the job directory and the board file in the window.
-    OpenJob& pick(const QString& job, const QString& file)
-    {
-        OpenJob& oj = openjob();
-        JobDirList* dirs = oj.jobdir();
-        for (int i = 0; i < dirs->listCount(); ++i)
-            if (dirs->item(i)->text() == job)
-                dirs->setPath(dirs->entryPath(i));
-        FileListBox* files = oj.jobfile();
-        for (int i = 0; i < files->listCount(); ++i)
-            if (files->fileName(i) == file)
-                files->setListIndex(i);
-        oj.jobfile_Click();
-        return oj;
-    }
+    OpenJob& pick(const QString& job, const QString& file) { return chooseInOpenJob(job, file); }
 
     // Makes the board file the open one, as a finished Open Job leaves it.
     void openBoard(const QString& job, const QString& file)

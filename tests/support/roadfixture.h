@@ -77,23 +77,28 @@ inline void whenModal(const QString& name, std::function<void()> fn)
     t->start();
 }
 
+// Chooses the job directory and the board file in the Open Job window, as a
+// user clicks them.
+inline OpenJob& chooseInOpenJob(const QString& job, const QString& boardFile)
+{
+    OpenJob& oj = openjob();
+    JobDirList* dirs = oj.jobdir();
+    for (int i = 0; i < dirs->listCount(); ++i)
+        if (dirs->item(i)->text() == job)
+            dirs->setPath(dirs->entryPath(i));
+    FileListBox* files = oj.jobfile();
+    for (int i = 0; i < files->listCount(); ++i)
+        if (files->fileName(i) == boardFile)
+            files->setListIndex(i);
+    oj.jobfile_Click();
+    return oj;
+}
+
 // Once the Open Job window is up, the job and its board file are picked and
 // applied, as a user does.
 inline void pickInOpenJob(const QString& job, const QString& boardFile)
 {
-    whenModal("openjob", [job, boardFile] {
-        OpenJob& oj = openjob();
-        JobDirList* dirs = oj.jobdir();
-        for (int i = 0; i < dirs->listCount(); ++i)
-            if (dirs->item(i)->text() == job)
-                dirs->setPath(dirs->entryPath(i));
-        FileListBox* files = oj.jobfile();
-        for (int i = 0; i < files->listCount(); ++i)
-            if (files->fileName(i) == boardFile)
-                files->setListIndex(i);
-        oj.jobfile_Click();
-        oj.ojapply_Click();
-    });
+    whenModal("openjob", [job, boardFile] { chooseInOpenJob(job, boardFile).ojapply_Click(); });
 }
 
 class RoadTest : public WindowTest {
