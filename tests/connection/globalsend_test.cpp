@@ -7,8 +7,10 @@
 #include "boardsim/commands_comm.h"
 #include "common/dialogs.h"
 #include "connection/globalcomm.h"
+#include "link/form6.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -90,4 +92,37 @@ TEST_F(GlobalSend, TheSendIsTriedAgainAndTellsTheOutcomeOfSendAll)
         EXPECT_TRUE(form1().udstop);
         g.unload(UnloadMode::Code);
     }
+}
+
+// Send pressed while a long operation holds the line: the window shows its
+// sending state, Exit only hides it, and once the line is free send-all
+// sends it, tells the outcome and the window closes.
+TEST_F(GlobalSend, ASendThatWaitsForTheLineStillSendsTheClosedWindow)
+{
+    board->writeMemory(boardsim::kGlobalCommMemory, bytesOf({0, 0, 0}));
+    Globalcomm& g = globalcomm();
+    g.show();
+    g.saveall()->click(); // Edit
+    g.bcount()->setText("7");
+    board->clearLog();
+    Dialogs::clear();
+    {
+        Form6::Hold hold(form6());
+        g.saveall()->click(); // Send To Controller: waits for the line
+        EXPECT_TRUE(g.sending());
+        EXPECT_FALSE(g.saveall()->isEnabled());
+        EXPECT_EQ(form1().panel(2), Form1::kSendWaits);
+        g.exitButton()->click();
+        EXPECT_TRUE(g.isLoaded());
+        EXPECT_FALSE(g.isVisible());
+        EXPECT_TRUE(framesOf(80).isEmpty());
+    }
+    for (int i = 0; i < 20 && g.isLoaded(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(framesOf(80).size(), 1);
+    EXPECT_EQ(board->readMemory(boardsim::kGlobalCommMemory, 3), bytesOf({0, 0, 7}));
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_FALSE(g.isLoaded());
+    EXPECT_FALSE(g.sending());
 }
