@@ -213,6 +213,10 @@ protected:
     void userMoved() { ++moves_; }
     // A read routine runs and the user moved on since it started.
     bool readOvertaken() const;
+public:
+    // A read routine runs: what is shown now is the board's reply.
+    bool reading() const { return readDepth_ > 0; }
+protected:
 
     // One exchange: header, data, sendit, receive. True when answered.
     bool exchange(int cmd, const std::vector<int>& data, int replyLength);

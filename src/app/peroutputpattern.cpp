@@ -131,7 +131,8 @@ QString PerOutputPattern::describe(int k, double v) const
 
 bool PerOutputPattern::checkPress()
 {
-    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, invalidIcon(), refusal_);
+    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, [this] { nameStrays(); },
+                                  invalidIcon(), refusal_);
 }
 
 bool PerOutputPattern::idiotproof()
@@ -194,6 +195,11 @@ void PerOutputPattern::screenShown()
 {
     screenFits_ = true;
     refusal_.clear();
+    nameStrays();
+}
+
+void PerOutputPattern::nameStrays()
+{
     // Values of the shown output that no send would take are named once;
     // the same value read or shown again is not named again.
     // A value the user cannot change is named where it is put at its bound,
@@ -206,7 +212,7 @@ void PerOutputPattern::screenShown()
             ks.push_back(k);
     }
     const QString message = strays_.shown(
-        ks,
+        *this, ks,
         [this](int k) {
             const double v = numval(dat(k));
             return fits(k, v) ? QString() : describe(k, v);

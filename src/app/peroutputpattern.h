@@ -13,8 +13,9 @@
 // - a value typed that does not fit its place is refused when it would be
 //   stored ("Invalid Input: Output 2 setpoint is 819 (allowed 0 - 255)"),
 //   before anything is stored or moved;
-// - a stored or read value out of range is named once when its output is
-//   shown, and shown all the same, so that the user can correct it; it
+// - a stored or read value out of range is named once when the user's
+//   press (the opening, a move, Edit) shows its output, never when a read
+//   shows it, and shown all the same, so that the user can correct it; it
 //   blocks neither viewing, stepping nor Edit, and is refused only at Send
 //   ("Send To Controller"), naming it;
 // - a value the window does not show, or a byte the user's choice does not
@@ -107,8 +108,11 @@ protected:
     void firstOutput() { steps_.reset(); }
 
     // Called by showData once the screen holds the shown output's own
-    // values: names, once, the ones out of range.
+    // values: names, once, the ones out of range (not when a read shows
+    // them: the board's values are checked on the user's press).
     void screenShown();
+    // Names the stray values of the shown output not named yet.
+    void nameStrays();
 
 private:
     void finish();

@@ -31,10 +31,10 @@ bool refuseValue(QString* why, const QString& what, double v, double lo, double 
     return false;
 }
 
-QString StrayNames::shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
-                          const std::function<QString(int)>& valueOf)
+QString StrayNames::shown(const DataSetPattern& window, const std::vector<int>& ks,
+                          const std::function<QString(int)>& strayOf, const std::function<QString(int)>& valueOf)
 {
-    if (quiet_)
+    if (quiet_ || window.reading())
         return {};
     QStringList fresh;
     for (int k : ks) {
@@ -70,14 +70,16 @@ bool StrayNames::named(int k, const QString& value) const
     return it != named_.end() && it->second == value;
 }
 
-bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof, MsgIcon icon,
-                const QString& refusal)
+bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof,
+                const std::function<void()>& nameShown, MsgIcon icon, const QString& refusal)
 {
     if (window.editflg)
         return idiotproof();
     window.errflg = 0;
-    if (screenFits)
+    if (screenFits) {
+        nameShown();
         return true;
+    }
     refuse(window.errflg, refusal, icon);
     return false;
 }

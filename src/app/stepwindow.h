@@ -7,7 +7,8 @@
 //
 // Their rule for a value stored out of range (read from the board or kept
 // in the board file) is that of the per-output windows: it is shown as it
-// is and named once when its record is shown; it blocks neither viewing,
+// is and named once when the user's press (the opening, a move, Edit)
+// shows its record, never when a read shows it; it blocks neither viewing,
 // stepping nor Edit, is kept unless the user changes it, and is refused
 // only at Send, named.
 
@@ -43,9 +44,11 @@ class StrayNames {
 public:
     // The elements ks of the record just shown: the message naming those
     // out of range (strayOf(k) not empty) not named before for the value
-    // they hold (valueOf(k)), or "" when there are none.
-    QString shown(const std::vector<int>& ks, const std::function<QString(int)>& strayOf,
-                  const std::function<QString(int)>& valueOf);
+    // they hold (valueOf(k)), or "" when there are none. A record a read of
+    // the window shows names nothing (and notes nothing as named): a value
+    // the board holds is checked on the user's press.
+    QString shown(const DataSetPattern& window, const std::vector<int>& ks,
+                  const std::function<QString(int)>& strayOf, const std::function<QString(int)>& valueOf);
     // The window's load step: nothing is named yet, and its first show
     // (run by firstShow) names nothing, since the window still holds the
     // data set of its last opening (another board file's, perhaps); the
@@ -62,10 +65,12 @@ private:
 };
 
 // The press check of these windows: Edit (the first press) refuses only a
-// value typed that does not fit (named by refusal, when given); Send runs
-// the whole input check.
+// value typed that does not fit (named by refusal, when given), and names
+// the stray values of the record on screen not named yet (nameShown);
+// Send runs the whole input check.
 bool checkPress(DataSetPattern& window, bool screenFits, const std::function<bool()>& idiotproof,
-                MsgIcon icon = MsgIcon::None, const QString& refusal = {});
+                const std::function<void()>& nameShown, MsgIcon icon = MsgIcon::None,
+                const QString& refusal = {});
 
 struct Hooks {
     // Takes the record on screen into the data set; false when the board

@@ -1,7 +1,6 @@
 #include "connection/globalcomm.h"
 
 #include "app/form1.h"
-#include "common/command.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "connection/timedate.h"
@@ -24,12 +23,6 @@
 namespace tvx {
 
 namespace {
-std::function<void()>& sendToBoardHook()
-{
-    static std::function<void()> f;
-    return f;
-}
-
 // Global communication needs firmware 17 or later.
 constexpr double kFirstFirmware = 17;
 const QString kUpgrade = QStringLiteral("Upgrade Firmware ");
@@ -91,11 +84,6 @@ Globalcomm::Globalcomm() : DataSetWindow(QString::fromLatin1(kName))
 Globalcomm::~Globalcomm()
 {
     delete ui_;
-}
-
-void Globalcomm::setSendToBoard(std::function<void()> send)
-{
-    sendToBoardHook() = std::move(send);
 }
 
 QWidget* Globalcomm::createForm()
@@ -219,6 +207,13 @@ void Globalcomm::Form_Load()
 
 bool Globalcomm::Form_QueryUnload(UnloadMode)
 {
+    // The send of the press still goes out (send-all sends the loaded
+    // windows): the window goes out of view and closes once it is done.
+    if (sending_) {
+        closedWhileSending_ = true;
+        hide();
+        return false;
+    }
     Form1& f = form1();
     // A periodic refresh is reading this window: the close waits.
     const bool refuse = f.updone;
@@ -332,31 +327,46 @@ void Globalcomm::saveall_Click()
     gsdisplay();
     gsdbload();
     f.saveglobalcomm();
-    f.dbsave();
+    // The board never holds values the board file does not: when the board
+    // file could not be written (its message was shown), the window stays
+    // in edit mode and nothing is sent.
+    if (!f.dbsave())
+        return;
+    if (f.online != 1) {
+        leaveEditMode();
+        return;
+    }
+    // Send-all sends every loaded data-set window, this one through gsload,
+    // with the job's tries, and tells the outcome: at once, or once the line
+    // is free. Until then the window shows its sending state and a close
+    // only hides it.
+    sending_ = true;
+    closedWhileSending_ = false;
+    if (ui_) {
+        ui_->saveall->setEnabled(false);
+        ui_->frame->setEnabled(false);
+    }
+    f.sendAtPress({}, [this] {
+        sending_ = false;
+        if (!ui_)
+            return;
+        ui_->saveall->setEnabled(true);
+        leaveEditMode();
+        if (closedWhileSending_) {
+            closedWhileSending_ = false;
+            if (!isVisible())
+                unload(UnloadMode::Code);
+        }
+    });
+}
+
+void Globalcomm::leaveEditMode()
+{
     if (ui_) {
         ui_->saveall->setText(QStringLiteral("Edit"));
         ui_->frame->setEnabled(false);
     }
     gseditflg_ = false;
-    if (f.online != 1)
-        return;
-    // The values of the press go to the board once the line is free; the
-    // button waits with them.
-    if (ui_)
-        ui_->saveall->setEnabled(false);
-    const auto again = [this] {
-        if (ui_)
-            ui_->saveall->setEnabled(true);
-    };
-    command::run(
-        [this, again] {
-            if (sendToBoardHook())
-                sendToBoardHook()();
-            else
-                gsload();
-            again();
-        },
-        again, {QStringLiteral("Send To Controller"), {}, ui_ ? ui_->saveall : nullptr});
 }
 
 } // namespace tvx

@@ -11,7 +11,6 @@
 #include "link/frame.h"
 
 #include <QString>
-#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -43,6 +42,8 @@ public:
     void saveall_Click();
     void gdone_Click();
     bool editMode() const { return gseditflg_; }
+    // The Send press's send-all waits for the line or runs.
+    bool sending() const { return sending_; }
 
     QAbstractButton* exitButton() override;
     QCheckBox* box(Bit bit);
@@ -52,11 +53,6 @@ public:
     QPushButton* saveall();
     QGroupBox* frame();
 
-    // What the second press of "Send To Controller" runs while on line: the
-    // main window's send of every loaded data-set window. Until that is set,
-    // this window's own send.
-    static void setSendToBoard(std::function<void()> send);
-
 protected:
     QWidget* createForm() override;
     void Form_Load() override;
@@ -65,11 +61,15 @@ protected:
 
 private:
     void featureClicked(Bit bit);
+    // Caption "Edit", the values disabled.
+    void leaveEditMode();
     int value(int element) const;
 
     struct Ui;
     Ui* ui_ = nullptr;
     bool gseditflg_ = false;
+    bool sending_ = false;
+    bool closedWhileSending_ = false;
     TransferArray txd_ = makeTransfer(101);
     TransferArray rxd_ = makeTransfer(kTransferSize);
 };

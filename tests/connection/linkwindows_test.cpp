@@ -6,6 +6,7 @@
 
 #include "boardsim/commands_comm.h"
 #include "common/dialogs.h"
+#include "common/recordfile.h"
 #include "connection/debugform.h"
 #include "connection/globalcomm.h"
 #include "connection/keyemul.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +128,12 @@ TEST_F(LinkWindows, GlobalBelowFirmware17SendsNothing)
 
 TEST_F(LinkWindows, GlobalEditCycleAndZoneAddress)
 {
+    // Send stores the board file, then send-all sends: a board file is open.
+    ASSERT_TRUE(QDir(home()).mkpath("Site"));
+    const QString path = homeFile("Site/board1.KVL");
+    ASSERT_TRUE(record::writeTextFile(path, 128, QStringList(1695), nullptr));
+    ASSERT_TRUE(form1().openBoardFile(path));
+    ASSERT_TRUE(form1().dbopen());
     Globalcomm& g = globalcomm();
     form1().setVersion("18");
     EXPECT_EQ(g.saveall()->text(), "Edit");

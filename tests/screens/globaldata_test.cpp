@@ -30,6 +30,32 @@ TEST(GlobalData, EntriesToBlocks)
     EXPECT_EQ(globalEnableBlock(globalBase(true)), (std::array<std::uint8_t, 3>{0x01, 0x07, 0xE8}));
 }
 
+// Each value is read by its leading number: an empty field is 0 and text
+// after the number ends it, so these lines give their plain forms' blocks.
+TEST(GlobalData, ValuesAreReadByTheirLeadingNumber)
+{
+    struct Case {
+        const char* line;
+        const char* plain;
+    } cases[] = {
+        {"1,2,,4;", "1,2,0,4;"},
+        {"5,6,7,8 volts;", "5,6,7,8;"},
+        {",,,;", "0,0,0,0;"},
+        {"3,1,x,500;", "3,1,0,500;"},
+        {"2 zones,1.5 h,1304 deg, 65535 max; note", "2,2,1304,65535;"},
+    };
+    for (const Case& c : cases) {
+        CompileError err;
+        const auto p = compileGlobal({QString::fromLatin1(c.line)}, false, &err);
+        ASSERT_TRUE(p) << c.line << ": " << err.message.toStdString();
+        const auto q = compileGlobal({QString::fromLatin1(c.plain)}, false, &err);
+        ASSERT_TRUE(q) << c.plain;
+        ASSERT_EQ(p->entries.size(), 1u);
+        ASSERT_EQ(q->entries.size(), 1u);
+        EXPECT_EQ(p->entries[0].block, q->entries[0].block) << c.line;
+    }
+}
+
 TEST(GlobalData, FaultsStopTheWholeFile)
 {
     struct Case {
@@ -38,8 +64,9 @@ TEST(GlobalData, FaultsStopTheWholeFile)
     } cases[] = {
         {{"3,1,1304,500"}, "No End ; to end Statement 0"},
         {{"3,1;1304"}, "Syntax Error Line 0"},
-        {{"3,1,1304,500;", "", "3,1,x,500;"}, "Syntax Error Line 2"},
-        {{"3,1,,500;"}, "Syntax Error Line 0"},
+        {{"3,1,1304,500;", "", "3,1;500;"}, "Syntax Error Line 2"},
+        {{"3,1,99999999999999999999999,1;"}, "File Creation Error  6   Overflow (line 0)"},
+        {{"1,1 volts,1,1;", "-300 volts,1,1,1;"}, "File Creation Error  6   Overflow (line 1)"},
         {{"   "}, "Syntax Error Line 0"},
         {{"256,1,1,1;"}, "File Creation Error  6   Overflow (line 0)"},
         {{"1,-1,1,1;"}, "File Creation Error  6   Overflow (line 0)"},

@@ -84,6 +84,31 @@ TEST(LogicCompiler, StatementsToBlocks)
     }
 }
 
+// The word after a THEN or ELSE target stands for its "=" and is stepped over
+// unread: any spelling of it gives the plain statement's block. A missing
+// word is still refused.
+TEST(LogicCompiler, TheWordAfterATargetIsSteppedOver)
+{
+    struct Case {
+        const char* line;
+        const char* plain;
+    } cases[] = {
+        {"IF VAR7 > 5 THEN VAR 8 == 1;", "IF VAR7 > 5 THEN VAR 8 = 1;"},
+        {"IF VAR7 > 5 THEN VAR 8 := 1;", "IF VAR7 > 5 THEN VAR 8 = 1;"},
+        {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR 9 == 2;", "IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR 9 = 2;"},
+        {"IF VAR7 > 5 AND VAR 853 < 3 THEN VAR 24 := VAR 7 ELSE VAR 24 == VAR 853;",
+         "IF VAR7 > 5 AND VAR 853 < 3 THEN VAR 24 = VAR 7 ELSE VAR 24 = VAR 853;"},
+    };
+    for (const Case& c : cases) {
+        const CompiledProgram p = compileOne(QString::fromLatin1(c.line));
+        const CompiledProgram q = compileOne(QString::fromLatin1(c.plain));
+        ASSERT_EQ(p.statements.size(), 1u) << c.line;
+        ASSERT_EQ(q.statements.size(), 1u) << c.plain;
+        EXPECT_EQ(hex(p.statements[0].block), hex(q.statements[0].block)) << c.line;
+        EXPECT_EQ(p.statements[0].kindsLine, q.statements[0].kindsLine) << c.line;
+    }
+}
+
 TEST(LogicCompiler, KindsLineAndEcho)
 {
     const CompiledProgram p =
@@ -165,7 +190,6 @@ TEST(LogicCompiler, SyntaxMessages)
         {"IF VAR7 > VAR5 THEN VAR 8 = 1;", "Syntax Error Line 0"},
         {"IF VAR7 > 5 AND VAR8 = 1 THEN VAR 8 = 1;", "Syntax Error Line 0"},
         {"IF VAR7 > 5 THEN VAR 8 = 1 ELSE VAR9 = 0;", "Syntax Error Line 0"},
-        {"IF VAR7 > 5 THEN VAR 8 := 1;", "Syntax Error Line 0"},
         {"IF VAR7 > 5 XOR VAR 8 = 1 THEN VAR 8 = 1;", "Syntax Error Line 0"},
         {"IF VAR7 > 5 THEN VAR 8 = ON;", "Syntax Error Line 0"},
         {"IF VARX > 5 THEN VAR 8 = 1;", "Syntax Error Line 0"},

@@ -2,21 +2,19 @@
 
 #include "common/numtext.h"
 
-#include <QRegularExpression>
 
 namespace tvx::logic {
 
 namespace {
 
-bool numberValue(const QString& text, long long* v)
+// A value by its leading number: blanks are ignored, an empty field is 0 and
+// text after the number ends it ("8 volts" is 8), as the program compiler
+// reads its numbers. Rounded to a whole number, halves to even.
+double numberValue(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
     QString t = text;
     t.remove(QLatin1Char(' '));
-    if (!re.match(t).hasMatch())
-        return false;
-    *v = static_cast<long long>(roundEven(numval(t)));
-    return true;
+    return roundEven(numval(t));
 }
 
 } // namespace
@@ -53,14 +51,17 @@ std::optional<GlobalProgram> compileGlobal(const QStringList& lines, bool extend
         if (semi < 0)
             return fail(QStringLiteral("No End ; to end Statement %1").arg(n));
         const QString fields[4] = {commas[0], commas[1], commas[2], line.mid(third + 1, semi - third - 1)};
+        // Each value's range is checked before it becomes a whole number, so
+        // a number of any length is refused, never cut.
         long long v[4];
-        for (int i = 0; i < 4; ++i)
-            if (!numberValue(fields[i], &v[i]))
-                return fail(QStringLiteral("Syntax Error Line %1").arg(n));
-        const bool fits = v[0] >= 0 && v[0] <= 255 && v[1] >= 0 && v[1] <= 255 && v[2] >= -255 && v[2] <= 65535 &&
-                          v[3] >= -255 && v[3] <= 65535;
-        if (!fits)
-            return fail(fileErrorText(kErrOverflow, QStringLiteral("Overflow (line %1)").arg(n)));
+        for (int i = 0; i < 4; ++i) {
+            const double x = numberValue(fields[i]);
+            const double lowest = i < 2 ? 0.0 : -255.0;
+            const double highest = i < 2 ? 255.0 : 65535.0;
+            if (!(x >= lowest && x <= highest))
+                return fail(fileErrorText(kErrOverflow, QStringLiteral("Overflow (line %1)").arg(n)));
+            v[i] = static_cast<long long>(x);
+        }
         GlobalEntry e;
         e.line = n;
         e.echo = line.left(line.indexOf(QLatin1Char(';')));

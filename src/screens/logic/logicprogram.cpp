@@ -218,8 +218,10 @@ std::optional<Tokens> scanStatement(const QString& line, int n, QString* error)
     if (!sc.collect(t[10], u" ") || !isNumber(t[10]))
         return fail(bad);
     sc.skip();
+    // The word after the target is its "=" and is stepped over unread, so
+    // "==" or ":=" there gives the same statement.
     word.clear();
-    if (!sc.collect(word, u" ") || word != QLatin1String("="))
+    if (!sc.collect(word, u" "))
         return fail(bad);
     sc.skip();
     const QString noSemicolon = bad + QStringLiteral("  No Semicolon");
@@ -254,8 +256,6 @@ std::optional<Tokens> scanStatement(const QString& line, int n, QString* error)
     word.clear();
     if (!sc.collect(word, u" "))
         return fail(QStringLiteral("Syntax Error Else Statement Line#%1").arg(n));
-    if (word != QLatin1String("="))
-        return fail(bad);
     sc.skip();
     word.clear();
     found = sc.collect(word, u" ;");

@@ -358,14 +358,20 @@ void Alarm::showData()
     showDialOut();
     showStatus();
     screenFits_ = true;
+    nameStrays();
+}
 
+void Alarm::nameStrays()
+{
     // The values of this alarm (and the mode and output every alarm shows)
     // that no send would take are named once.
+    const double fw = firmware();
+    const int start = alarmdata::alarmStart(steps_.shown(), fw);
     std::vector<int> shownElements = {1, 2};
     for (int k = start; k < start + (fw >= 18 ? 4 : 3); ++k)
         shownElements.push_back(k);
     const QString named = named_.shown(
-        shownElements, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
+        *this, shownElements, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
     if (!named.isEmpty())
         tell(*this, named, MsgIcon::None);
 }
@@ -521,7 +527,7 @@ QString Alarm::strayOf(int k) const
 
 bool Alarm::checkPress()
 {
-    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); });
+    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, [this] { nameStrays(); });
 }
 
 void Alarm::alOption_Click(int n)

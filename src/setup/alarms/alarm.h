@@ -83,6 +83,8 @@ protected:
     void takeInFromControls() override;
     bool editsLiveInControls() const override { return true; }
     bool checkPress() override;
+    // Names the stray values of the alarm on screen not named yet.
+    void nameStrays();
     void firstEditPress() override;
     void secondEditPress() override;
     void Form_Load() override;

@@ -217,11 +217,16 @@ void Pboverride::showData()
     shownSensor_ = sensor_->text();
     shownMinutes_ = minutes_->text();
     screenFits_ = true;
+    nameStrays();
+}
 
+void Pboverride::nameStrays()
+{
     // The values of this output (and the enable every output shows) that no
     // send would take are named once.
+    const int n = steps_.shown();
     const QString named = named_.shown(
-        {1, 2 * n, 2 * n + 1}, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
+        *this, {1, 2 * n, 2 * n + 1}, [this](int k) { return strayOf(k); }, [this](int k) { return dat(k); });
     if (!named.isEmpty())
         tell(*this, named, invalidIcon());
 }
@@ -305,7 +310,8 @@ QString Pboverride::strayOf(int k) const
 
 bool Pboverride::checkPress()
 {
-    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, invalidIcon());
+    return stepwindow::checkPress(*this, screenFits_, [this] { return idiotproof(); }, [this] { nameStrays(); },
+                                  invalidIcon());
 }
 
 DataSetPattern::Range Pboverride::rangeOf(int k) const

@@ -73,6 +73,8 @@ protected:
     void takeInFromControls() override;
     bool editsLiveInControls() const override { return true; }
     bool checkPress() override;
+    // Names the stray values of the output on screen not named yet.
+    void nameStrays();
     Range rangeOf(int k) const override;
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
