@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -41,14 +42,23 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (edits(e) && inValues(watched)) {
+        const bool values = inValues(watched);
+        if (edits(e) && values) {
             p_->userEdit_ = true;
             QTimer::singleShot(0, this, [this] { p_->userEdit_ = false; });
+        } else if (!values && input(e)) {
+            p_->userEdit_ = false; // the user has moved on (a button, a menu)
         }
         return false;
     }
 
 private:
+    static bool input(QEvent* e)
+    {
+        return e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress ||
+               e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::Shortcut;
+    }
+
     static bool edits(QEvent* e)
     {
         switch (e->type()) {
@@ -141,19 +151,32 @@ void DataSetPattern::setDat(int k, const QString& text)
         return;
     // What the user types is typed, equal to what was held or not, also
     // while a read waits for its reply.
-    const bool typed = userEdit_ && (filling_ == From::Typed || form6().busy());
+    const bool typed = userEdit_ && !takingIn_ && (filling_ == From::Typed || form6().busy());
     if (!typed && filling_ == From::Typed && same)
         return;
     Origin& o = origin_[static_cast<size_t>(k)];
     o.from = typed ? From::Typed : filling_;
-    // A read is its board file's, and goes to the board only over the link
-    // it came over; a value of the board file, or typed for it, is that
-    // board file's.
+    // Every value is its board file's; a read goes to the board it came
+    // from only.
     o.file.make({moment::kJob, moment::kBoardFile});
-    if (o.from == From::Read)
-        o.tie.make();
+    o.board = o.from == From::Read ? boardNow() : QString();
+}
+
+QString DataSetPattern::boardNow()
+{
+    const Form6& f6 = form6();
+    const CommLink& c = f6.comm;
+    QString link;
+    if (form1().online != 1)
+        link = QStringLiteral("offline");
+    else if (c.internetflg)
+        link = (c.supervisorflg ? QStringLiteral("gateway ") : QStringLiteral("tcp ")) + c.spvipaddress +
+               QLatin1Char(':') + QString::number(c.spvport);
+    else if (c.cdirect == 0)
+        link = QStringLiteral("serial ") + QString::number(f6.comset);
     else
-        o.tie = o.file;
+        link = QStringLiteral("modem connection ") + QString::number(f6.connection());
+    return link + QStringLiteral(" address ") + QString::number(frameHeader().address);
 }
 
 void DataSetPattern::tieToBoardFile()
@@ -162,7 +185,7 @@ void DataSetPattern::tieToBoardFile()
         Origin& o = origin_[k];
         if (o.from == From::Read && o.file.holds()) {
             o.from = From::File;
-            o.tie = o.file;
+            o.board.clear();
         }
     }
 }
@@ -193,13 +216,19 @@ QString DataSetPattern::valueName(int k) const
 
 QString DataSetPattern::notTheBoards(Goes where) const
 {
+    const QString why = foreignValues(where);
+    return why.isEmpty() ? why : command::notCarriedOutText(caption() + QStringLiteral(" Send"), why);
+}
+
+QString DataSetPattern::foreignValues(Goes where) const
+{
     // The values that are not the open board's, by why.
     QStringList otherBoard;
     QStringList otherLink;
     QStringList otherFile;
     for (size_t k = 1; k < origin_.size(); ++k) {
         const Origin& o = origin_[k];
-        if (o.from == From::Start || (where == Goes::ToBoard ? o.tie : o.file).holds())
+        if (o.from == From::Start || (where == Goes::ToBoard ? goes(o) : o.file.holds()))
             continue;
         const QString name = valueName(static_cast<int>(k));
         QStringList& why = o.from != From::Read ? otherFile : o.file.holds() ? otherLink : otherBoard;
@@ -219,22 +248,24 @@ QString DataSetPattern::notTheBoards(Goes where) const
     if (!otherBoard.isEmpty())
         why << names(otherBoard) + QStringLiteral(" Were Read From Another Board");
     if (!otherLink.isEmpty())
-        why << names(otherLink) + QStringLiteral(" Were Read Over An Earlier Connection");
+        why << names(otherLink) + QStringLiteral(" Were Read From Another Board Or Over Another Connection");
     if (!otherFile.isEmpty())
         why << names(otherFile) + QStringLiteral(" Belong To Another Board File");
-    return command::notCarriedOutText(caption() + QStringLiteral(" Send"),
-                                      why.join(QStringLiteral("; ")) +
-                                          QStringLiteral(". Exit And Open The Window Again To Read This Board, "
-                                                         "Or Type Them"));
+    return why.join(QStringLiteral("; ")) +
+           QStringLiteral(". Exit And Open The Window Again To Read This Board, Or Type Them");
 }
 
 bool DataSetPattern::refuseForeign()
 {
-    const QString why = notTheBoards();
+    const QString why = foreignValues(Goes::ToBoard);
     if (why.isEmpty())
         return false;
     markFailed();
-    form1().sendRefused(why);
+    // An unattended run goes on: the refusal is a line of its log.
+    if (Unattended::active() && !isVisible())
+        tell(*this, command::notCarriedOutText(QStringLiteral("Send"), why), MsgIcon::Exclamation);
+    else
+        form1().sendRefused(notTheBoards());
     return true;
 }
 
@@ -261,7 +292,7 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
         filling(From::File, [this] {
             for (size_t k = 1; k < origin_.size(); ++k) {
                 Origin& o = origin_[k];
-                if (o.from != From::Start && !o.tie.holds()) {
+                if (o.from != From::Start && !goes(o)) {
                     dat_[static_cast<int>(k)] = QStringLiteral("0");
                     o = {};
                 }
@@ -346,7 +377,17 @@ void DataSetPattern::display()
 void DataSetPattern::takeIn()
 {
     load();
+    takeInControls();
+}
+
+void DataSetPattern::takeInControls()
+{
+    // A take-in gives back what the controls hold: a value as it was keeps
+    // where it came from, whatever the user is doing meanwhile.
+    const bool was = takingIn_;
+    takingIn_ = true;
     takeInFromControls();
+    takingIn_ = was;
 }
 
 void DataSetPattern::assignout()
@@ -592,7 +633,7 @@ void DataSetPattern::saveall_Click()
     // Both presses check the input, as the user gave it; a failed check ends
     // the press with the mode and the values as they are.
     if (editsLiveInControls())
-        takeInFromControls();
+        takeInControls();
     if (!checkPress())
         return;
     if (!editflg)
@@ -729,7 +770,7 @@ bool DataSetPattern::closeStep()
     // all the same.
     const bool refuse = refusesCloseDuringRefresh() && f.updone;
     if (editsLiveInControls())
-        takeInFromControls();
+        takeInControls();
     display();
     tvx::doEvents();
     dbload();

@@ -226,8 +226,10 @@ protected:
     // Where the set goes: to the board over the link open now, or only into
     // the open board file (a Send while the link is not online). A value
     // read from a board is its board file's whatever became of the link it
-    // came over; it goes to the board only over that link, since another
-    // connection may reach another board at the same address.
+    // came over. It goes to the board over any connection that reaches the
+    // same board: the same address at the same TCP peer, gateway or serial
+    // port; over a modem only the connection it was read over, since the
+    // number dialled may be another site's.
     enum class Goes { ToBoard, ToBoardFile };
     // Why the set may not go there: the refusal told, naming the values
     // that are not the open board's and the way past, or empty when every
@@ -269,9 +271,16 @@ private:
     QStringList saved_; // element 0 unused
     struct Origin {
         From from = From::Start;
-        command::Tie tie;  // where it may be sent: a read, to its link too
         command::Tie file; // the board file it is held for
+        QString board;     // a read: the board it came from (boardNow())
     };
+    // The board the link reaches now: the address and where the link goes.
+    static QString boardNow();
+    // Origin o may go to the board now.
+    static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
+    // The values that are not the open board's, by why, and the way past
+    // (empty: none).
+    QString foreignValues(Goes where) const;
     // Once stored in the board file, what is the open board file's is its
     // file's value, as the next refill from the file would make it.
     void tieToBoardFile();
@@ -280,6 +289,8 @@ private:
     friend class UserEdits;
     UserEdits* userEdits_ = nullptr;
     bool userEdit_ = false; // a user's edit in a value box is being handled
+    bool takingIn_ = false; // the set is taking in what its controls hold
+    void takeInControls();
     std::vector<Origin> origin_; // element 0 unused
     // What fills the set now; Typed outside a fill. Showing keeps origins.
     From filling_ = From::Typed;

@@ -295,13 +295,21 @@ protected:
         return form1().mainWindow()->findChild<QAction*>(QStringLiteral("mnuhangup"));
     }
 
-    // Communications > Hangup, then a new connection to the same site.
-    void hangupAndConnect()
+    // Communications > Hangup, then a new connection to the same site:
+    // through the same port, or through another one (the program cannot
+    // tell it reaches the same boards).
+    void hangupAndConnect(bool anotherPort = false)
     {
         hangupItem()->trigger();
         ASSERT_EQ(form1().online, 0);
         Form6& f6 = form6();
         f6.newConnection();
+        if (anotherPort) {
+            server2 = std::make_unique<boardsim::TcpServer>(site);
+            ASSERT_TRUE(server2->listen());
+            f6.comm.spvport = server2->port();
+            f6.tcpClient().setRemotePort(server2->port());
+        }
         f6.tcpClient().connectToRemote();
         ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
         f6.comm.internetflg = true;
@@ -344,6 +352,8 @@ protected:
         static const QByteArray v = bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0});
         return v;
     }
+
+    std::unique_ptr<boardsim::TcpServer> server2;
 };
 
 struct TypedCase {
@@ -351,7 +361,7 @@ struct TypedCase {
     bool onBoard2;         // board2.KVL clicked (board 2 silent to 46); else board 1 only
     bool duringTheRead;    // typed while the window's read waits for its reply
     bool hangupAfterRead;  // Hangup and Connect between the first read and the reopen
-    bool hangupAfterTyped; // Hangup and Connect between the typing and the Send
+    bool hangupAfterTyped; // Hangup and Connect through another port between the typing and the Send
 };
 
 class TypedInTimedOverrides : public TypedValues, public ::testing::WithParamInterface<TypedCase> {};
@@ -396,7 +406,7 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
             }
             ASSERT_TRUE(settle(60));
             if (c.hangupAfterTyped)
-                ASSERT_NO_FATAL_FAILURE(hangupAndConnect());
+                ASSERT_NO_FATAL_FAILURE(hangupAndConnect(true));
             t.saveall()->click();
             settle(60);
             EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
@@ -415,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypedCase{"Board2TypedAfterItsReadFailed", true, false, false, false},
                       TypedCase{"Board2TypedWhileItsReadWaits", true, true, false, false},
                       TypedCase{"Board1HangupAndConnectThenTyped", false, false, true, false},
-                      TypedCase{"Board1TypedWhileTheReadWaitsThenHangupAndConnect", false, true, false, true}),
+                      TypedCase{"Board1TypedWhileTheReadWaitsThenConnectedThroughAnotherPort", false, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Read on board 1 and untouched, then board2.KVL clicked: the refusal names
