@@ -88,6 +88,24 @@ protected:
         ASSERT_EQ(timedate().address, 2);
     }
 
+    // Timed Overrides read on board 1 (enable 1, 7 and 150 minutes) and
+    // closed; board 2 holds other values and is silent to 46.
+    void timedOverridesReadOnBoard1()
+    {
+        b1->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0}));
+        b2->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
+        b2->commands().remove(46);
+        ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
+        ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+        Timeoverride& t = timeoverride();
+        bool read = false;
+        inWindow("timeoverride", [&] {
+            read = waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
+            t.exitButton()->click();
+        });
+        ASSERT_TRUE(read);
+    }
+
     // Edit, then "Send To Controller", in the window open now.
     static void editAndSend(DataSetPattern& w)
     {
@@ -108,18 +126,8 @@ protected:
 // board 2, Send writes them.
 TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
 {
-    b1->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0}));
-    b2->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
-    b2->commands().remove(46);
-    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
-    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
     Timeoverride& t = timeoverride();
-    bool read = false;
-    inWindow("timeoverride", [&] {
-        read = waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
-        t.exitButton()->click();
-    });
-    ASSERT_TRUE(read);
     ASSERT_NO_FATAL_FAILURE(clickBoard2());
     b2->clearLog();
     Dialogs::clear();
@@ -302,20 +310,11 @@ protected:
     {
         hangupItem()->trigger();
         ASSERT_EQ(form1().online, 0);
-        Form6& f6 = form6();
-        f6.newConnection();
         if (anotherPort) {
             server2 = std::make_unique<boardsim::TcpServer>(site);
             ASSERT_TRUE(server2->listen());
-            f6.comm.spvport = server2->port();
-            f6.tcpClient().setRemotePort(server2->port());
         }
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        f6.comm.internetflg = true;
-        form1().version_chk();
-        ASSERT_FALSE(f6.failed());
-        form1().setOnline(true);
+        ASSERT_NO_FATAL_FAILURE(connectAnew(anotherPort ? server2->port() : server->port()));
         form1().udstop = true;
     }
 
@@ -370,18 +369,8 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
 {
     const TypedCase c = GetParam();
     {
-        b1->writeMemory(boardsim::kTimedOverrideMemory, board1sValues());
-        b2->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
-        b2->commands().remove(46);
-        ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
-        ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+        ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
         Timeoverride& t = timeoverride();
-        bool read = false;
-        inWindow("timeoverride", [&] {
-            read = waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
-            t.exitButton()->click();
-        });
-        ASSERT_TRUE(read);
         if (c.onBoard2)
             ASSERT_NO_FATAL_FAILURE(clickBoard2());
         if (c.hangupAfterRead)
@@ -432,15 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the values that are not board 2's and a way past that works here.
 TEST_F(TypedValues, TheRefusalNamesTheValuesOfAnotherBoard)
 {
-    b1->writeMemory(boardsim::kTimedOverrideMemory, board1sValues());
-    b2->commands().remove(46);
-    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
-    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
     Timeoverride& t = timeoverride();
-    inWindow("timeoverride", [&] {
-        waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
-        t.exitButton()->click();
-    });
     ASSERT_NO_FATAL_FAILURE(clickBoard2());
     Dialogs::clear();
     inWindow("timeoverride", [&] {
