@@ -3,15 +3,19 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/titles.h"
+#include "app/unattended.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +25,90 @@
 #include <cmath>
 
 namespace tvx {
+
+// The user's edits in the window's value boxes: an edit event (a key that
+// types, deletes, pastes or undoes, a spin or list key, a click, the wheel,
+// a drop, an input method) delivered to a value control, or to what it
+// opened (a list's popup, a box's menu), marks the changes it makes as
+// typed until the event loop is back.
+class DataSetPattern::UserEdits : public QObject {
+public:
+    explicit UserEdits(DataSetPattern* p) : QObject(p), p_(p) { qApp->installEventFilter(this); }
+    ~UserEdits() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const bool values = inValues(watched);
+        if (edits(e) && values) {
+            p_->userEdit_ = true;
+            QTimer::singleShot(0, this, [this] { p_->userEdit_ = false; });
+        } else if (!values && input(e)) {
+            p_->userEdit_ = false; // the user has moved on (a button, a menu)
+        }
+        return false;
+    }
+
+private:
+    static bool input(QEvent* e)
+    {
+        return e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress ||
+               e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::Shortcut;
+    }
+
+    static bool edits(QEvent* e)
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Space || k->key() == Qt::Key_Select)
+                return true; // a button or box toggled by key
+            if (e->type() == QEvent::KeyRelease)
+                return false;
+            if (!k->text().isEmpty() && k->text().at(0).isPrint())
+                return true;
+            switch (k->key()) {
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return true;
+            default:
+                return k->matches(QKeySequence::Paste) || k->matches(QKeySequence::Cut) ||
+                       k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo);
+            }
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool inValues(QObject* o) const
+    {
+        for (; o; o = o->parent())
+            for (QWidget* f : p_->frames_)
+                if (o == f)
+                    return true;
+        return false;
+    }
+
+    DataSetPattern* p_;
+};
 
 DataSetPattern::DataSetPattern(const QString& name, const QString& prefix)
     : DataSetWindow(name), prefix_(prefix), dat_(1), saved_(1), origin_(1)
@@ -59,16 +147,47 @@ void DataSetPattern::setDat(int k, const QString& text)
     double now = 0;
     const bool same = dat_[k] == text || (number(dat_[k], &was) && number(text, &now) && was == now);
     dat_[k] = text;
-    if (showing_ || (filling_ == From::Typed && same))
+    if (showing_)
+        return;
+    // What the user types is typed, equal to what was held or not, also
+    // while a read waits for its reply.
+    const bool typed = userEdit_ && !takingIn_ && (filling_ == From::Typed || form6().busy());
+    if (!typed && filling_ == From::Typed && same)
         return;
     Origin& o = origin_[static_cast<size_t>(k)];
-    o.from = filling_;
-    // A read is the board's on the link it came over; a value of the board
-    // file, or typed for it, is that board file's.
-    if (filling_ == From::Read)
-        o.tie.make();
+    o.from = typed ? From::Typed : filling_;
+    // Every value is its board file's; a read goes to the board it came
+    // from only.
+    o.file.make({moment::kJob, moment::kBoardFile});
+    o.board = o.from == From::Read ? boardNow() : QString();
+}
+
+QString DataSetPattern::boardNow()
+{
+    const Form6& f6 = form6();
+    const CommLink& c = f6.comm;
+    QString link;
+    if (form1().online != 1)
+        link = QStringLiteral("offline");
+    else if (c.internetflg)
+        link = (c.supervisorflg ? QStringLiteral("gateway ") : QStringLiteral("tcp ")) + c.spvipaddress +
+               QLatin1Char(':') + QString::number(c.spvport);
+    else if (c.cdirect == 0)
+        link = QStringLiteral("serial ") + QString::number(f6.comset);
     else
-        o.tie.make({moment::kJob, moment::kBoardFile});
+        link = QStringLiteral("modem connection ") + QString::number(f6.connection());
+    return link + QStringLiteral(" address ") + QString::number(frameHeader().address);
+}
+
+void DataSetPattern::tieToBoardFile()
+{
+    for (size_t k = 1; k < origin_.size(); ++k) {
+        Origin& o = origin_[k];
+        if (o.from == From::Read && o.file.holds()) {
+            o.from = From::File;
+            o.board.clear();
+        }
+    }
 }
 
 void DataSetPattern::filling(From from, const std::function<void()>& fill)
@@ -90,29 +209,63 @@ void DataSetPattern::filling(From from, const std::function<void()>& fill)
     fill();
 }
 
-QString DataSetPattern::notTheBoards() const
+QString DataSetPattern::valueName(int k) const
 {
+    return QStringLiteral("Value ") + QString::number(k);
+}
+
+QString DataSetPattern::notTheBoards(Goes where) const
+{
+    const QString why = foreignValues(where);
+    return why.isEmpty() ? why : command::notCarriedOutText(caption() + QStringLiteral(" Send"), why);
+}
+
+QString DataSetPattern::foreignValues(Goes where) const
+{
+    // The values that are not the open board's, by why.
+    QStringList otherBoard;
+    QStringList otherLink;
+    QStringList otherFile;
     for (size_t k = 1; k < origin_.size(); ++k) {
         const Origin& o = origin_[k];
-        if (o.from == From::Start || o.tie.holds())
+        if (o.from == From::Start || (where == Goes::ToBoard ? goes(o) : o.file.holds()))
             continue;
-        const QString why = o.from == From::Read
-                                ? QStringLiteral("Values Read From Another Board Or Over Another Link Would Be Sent. "
-                                                 "Let The Window Read This Board, Or Type Every Value For It")
-                                : QStringLiteral("Values Of Another Board File Would Be Sent. "
-                                                 "Close The Window And Open It Again On This Board File");
-        return command::notCarriedOutText(caption() + QStringLiteral(" Send"), why);
+        const QString name = valueName(static_cast<int>(k));
+        QStringList& why = o.from != From::Read ? otherFile : o.file.holds() ? otherLink : otherBoard;
+        if (!why.contains(name))
+            why << name;
     }
-    return {};
+    if (otherBoard.isEmpty() && otherLink.isEmpty() && otherFile.isEmpty())
+        return {};
+    auto names = [](const QStringList& n) {
+        constexpr int kNamed = 8;
+        if (n.size() <= kNamed)
+            return n.join(QStringLiteral(", "));
+        return n.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(" And ") +
+               QString::number(n.size() - kNamed) + QStringLiteral(" More");
+    };
+    QStringList why;
+    if (!otherBoard.isEmpty())
+        why << names(otherBoard) + QStringLiteral(" Were Read From Another Board");
+    if (!otherLink.isEmpty())
+        why << names(otherLink) + QStringLiteral(" Were Read From Another Board Or Over Another Connection");
+    if (!otherFile.isEmpty())
+        why << names(otherFile) + QStringLiteral(" Belong To Another Board File");
+    return why.join(QStringLiteral("; ")) +
+           QStringLiteral(". Exit And Open The Window Again To Read This Board, Or Type Them");
 }
 
 bool DataSetPattern::refuseForeign()
 {
-    const QString why = notTheBoards();
+    const QString why = foreignValues(Goes::ToBoard);
     if (why.isEmpty())
         return false;
     markFailed();
-    form1().sendRefused(why);
+    // An unattended run goes on: the refusal is a line of its log.
+    if (Unattended::active() && !isVisible())
+        tell(*this, command::notCarriedOutText(QStringLiteral("Send"), why), MsgIcon::Exclamation);
+    else
+        form1().sendRefused(notTheBoards());
     return true;
 }
 
@@ -139,7 +292,7 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
         filling(From::File, [this] {
             for (size_t k = 1; k < origin_.size(); ++k) {
                 Origin& o = origin_[k];
-                if (o.from != From::Start && !o.tie.holds()) {
+                if (o.from != From::Start && !goes(o)) {
                     dat_[static_cast<int>(k)] = QStringLiteral("0");
                     o = {};
                 }
@@ -224,7 +377,17 @@ void DataSetPattern::display()
 void DataSetPattern::takeIn()
 {
     load();
+    takeInControls();
+}
+
+void DataSetPattern::takeInControls()
+{
+    // A take-in gives back what the controls hold: a value as it was keeps
+    // where it came from, whatever the user is doing meanwhile.
+    const bool was = takingIn_;
+    takingIn_ = true;
     takeInFromControls();
+    takingIn_ = was;
 }
 
 void DataSetPattern::assignout()
@@ -416,6 +579,8 @@ QWidget* DataSetPattern::createForm()
     for (QWidget* f : frames_)
         f->setEnabled(false);
     inputlist_ = w->findChild<QComboBox*>(QStringLiteral("inputlist"));
+    if (!userEdits_)
+        userEdits_ = new UserEdits(this);
     return w;
 }
 
@@ -434,6 +599,9 @@ void DataSetPattern::controlsReleased()
     saveall_ = nullptr;
     exit_ = nullptr;
     inputlist_ = nullptr;
+    delete userEdits_;
+    userEdits_ = nullptr;
+    userEdit_ = false;
     releaseControls();
 }
 
@@ -465,7 +633,7 @@ void DataSetPattern::saveall_Click()
     // Both presses check the input, as the user gave it; a failed check ends
     // the press with the mode and the values as they are.
     if (editsLiveInControls())
-        takeInFromControls();
+        takeInControls();
     if (!checkPress())
         return;
     if (!editflg)
@@ -488,8 +656,10 @@ void DataSetPattern::secondEditPress()
     Form1& f = form1();
     display();
     // Values that are not the open board's are neither stored in its board
-    // file nor sent: the window stays in edit mode, saying why.
-    if (const QString why = notTheBoards(); !why.isEmpty()) {
+    // file nor sent: the window stays in edit mode, saying why. While the
+    // link is not online the press only stores: what was read from this
+    // board is its board file's whatever became of the link.
+    if (const QString why = notTheBoards(f.online == 1 ? Goes::ToBoard : Goes::ToBoardFile); !why.isEmpty()) {
         Dialogs::message(why, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
@@ -555,7 +725,10 @@ bool DataSetPattern::storeInBoardFile()
             return false;
         }
     }
-    return f.dbsave();
+    if (!f.dbsave())
+        return false;
+    tieToBoardFile();
+    return true;
 }
 
 void DataSetPattern::exit_Click()
@@ -597,7 +770,7 @@ bool DataSetPattern::closeStep()
     // all the same.
     const bool refuse = refusesCloseDuringRefresh() && f.updone;
     if (editsLiveInControls())
-        takeInFromControls();
+        takeInControls();
     display();
     tvx::doEvents();
     dbload();

@@ -227,16 +227,31 @@ protected:
     // Where the elements came from. What a window keeps beside the set
     // (not through setDat) is the window's own to tie.
     enum class From { Start, File, Read, Typed };
-    // Why the set may not go to the open board: the refusal told, or empty
-    // when every element is the board's (a start value nobody filled is
-    // no board's and goes).
-    QString notTheBoards() const;
+    // Where the set goes: to the board over the link open now, or only into
+    // the open board file (a Send while the link is not online). A value
+    // read from a board is its board file's whatever became of the link it
+    // came over. It goes to the board over any connection that reaches the
+    // same board: the same address at the same TCP peer, gateway or serial
+    // port; over a modem only the connection it was read over, since the
+    // number dialled may be another site's.
+    enum class Goes { ToBoard, ToBoardFile };
+    // Why the set may not go there: the refusal told, naming the values
+    // that are not the open board's and the way past, or empty when every
+    // element is the board's (a start value nobody filled is no board's and
+    // goes).
+    QString notTheBoards(Goes where = Goes::ToBoard) const;
+    // The name a refusal gives element k ("Value k" unless the window
+    // names its values).
+    virtual QString valueName(int k) const;
     // Tells the refusal (through the send-all or pass that runs) and marks
     // the send failed: true when the set may not go.
     bool refuseForeign();
     // Runs `fill` with every change of the set taken as coming from `from`
     // (Start: changes keep the origin they had, as when the window shows
-    // the set and its boxes give back what they were shown).
+    // the set and its boxes give back what they were shown). Outside a fill
+    // a change that differs from the value held is typed; so is every change
+    // the user makes in a value box (a key, a paste, a list choice, a click),
+    // equal or not, and also while a read waits for its reply.
     void filling(From from, const std::function<void()>& fill);
     const TransferArray& rxd() const { return rxd_; }
 
@@ -260,8 +275,26 @@ private:
     QStringList saved_; // element 0 unused
     struct Origin {
         From from = From::Start;
-        command::Tie tie;
+        command::Tie file; // the board file it is held for
+        QString board;     // a read: the board it came from (boardNow())
     };
+    // The board the link reaches now: the address and where the link goes.
+    static QString boardNow();
+    // Origin o may go to the board now.
+    static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
+    // The values that are not the open board's, by why, and the way past
+    // (empty: none).
+    QString foreignValues(Goes where) const;
+    // Once stored in the board file, what is the open board file's is its
+    // file's value, as the next refill from the file would make it.
+    void tieToBoardFile();
+    // Follows the user's edits in the value boxes (see filling).
+    class UserEdits;
+    friend class UserEdits;
+    UserEdits* userEdits_ = nullptr;
+    bool userEdit_ = false; // a user's edit in a value box is being handled
+    bool takingIn_ = false; // the set is taking in what its controls hold
+    void takeInControls();
     std::vector<Origin> origin_; // element 0 unused
     // What fills the set now; Typed outside a fill. Showing keeps origins.
     From filling_ = From::Typed;

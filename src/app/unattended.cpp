@@ -25,6 +25,11 @@ Unattended::~Unattended()
     runLog() = std::move(previous_);
 }
 
+bool Unattended::active()
+{
+    return static_cast<bool>(runLog());
+}
+
 void tell(Window& w, const QString& text, MsgIcon icon)
 {
     if (runLog() && !w.isVisible()) {

@@ -18,6 +18,8 @@ public:
     ~Unattended();
     Unattended(const Unattended&) = delete;
     Unattended& operator=(const Unattended&) = delete;
+    // An unattended run is under way.
+    static bool active();
 
 private:
     std::function<void(const QString&)> previous_;

@@ -5,12 +5,15 @@
 
 #include "app/datasetpattern.h"
 #include "app/titles.h"
+#include "app/unattended.h"
+#include "link/frameheader.h"
 #include "boardsim/commands.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 using namespace tvx;
@@ -231,4 +234,51 @@ TEST_F(Pattern, AWindowThatDoesNotWaitForTheRefreshCloses)
     EXPECT_FALSE(s.unload(UnloadMode::User));
     form1().updone = false;
     EXPECT_TRUE(s.unload(UnloadMode::User));
+}
+
+// A value read from the board goes back to the board it came from, over a
+// new connection too, and to no other address.
+TEST_F(Pattern, AReadGoesOnlyToTheBoardItCameFrom)
+{
+    board->writeMemory(0x3000, bytesOf({11, 12, 13, 14, 15}));
+    s.load();
+    s.run("smreceive");
+    form6().newConnection(); // Hangup and Connect on the same line
+    board->clearLog();
+    s.run("smload");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(board->requests().size(), 2);
+
+    frameHeader().address = 2;
+    board->clearLog();
+    s.run("smload");
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Sample Send Was Not Carried Out: Value 1, Value 2, Value 3, Value 4, Value 5 Were Read From "
+                          "Another Board Or Over Another Connection. Exit And Open The Window Again To Read This "
+                          "Board, Or Type Them"});
+    frameHeader().address = 1;
+}
+
+// An unattended run (the bulk transfer) never stops on a message box: a send
+// refused for values that are not the board's is a line of its log.
+TEST_F(Pattern, ARefusalInAnUnattendedRunIsALineOfItsLog)
+{
+    board->writeMemory(0x3000, bytesOf({11, 12, 13, 14, 15}));
+    s.load();
+    s.run("smreceive");
+    frameHeader().address = 2;
+    board->clearLog();
+    QStringList log;
+    {
+        const Unattended run([&log](const QString& line) { log << line; });
+        s.run("smload");
+    }
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("Sample  Send Was Not Carried Out: Value 1, ")) << log[0].toStdString();
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_TRUE(failed());
+    frameHeader().address = 1;
 }

@@ -9,11 +9,14 @@
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_setup.h"
 #include "boardsim/site.h"
 #include "common/recordfile.h"
 #include "setup/points/iosetup.h"
 #include "setup/points/reset.h"
+#include "setup/points/manual.h"
 #include "setup/points/setpoint.h"
+#include "setup/schedules/holiday.h"
 #include "setup/schedules/timeoverride.h"
 #include "shell/toolbar.h"
 #include "transfer/dwnload.h"
@@ -85,6 +88,24 @@ protected:
         ASSERT_EQ(timedate().address, 2);
     }
 
+    // Timed Overrides read on board 1 (enable 1, 7 and 150 minutes) and
+    // closed; board 2 holds other values and is silent to 46.
+    void timedOverridesReadOnBoard1()
+    {
+        b1->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0}));
+        b2->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
+        b2->commands().remove(46);
+        ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
+        ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+        Timeoverride& t = timeoverride();
+        bool read = false;
+        inWindow("timeoverride", [&] {
+            read = waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
+            t.exitButton()->click();
+        });
+        ASSERT_TRUE(read);
+    }
+
     // Edit, then "Send To Controller", in the window open now.
     static void editAndSend(DataSetPattern& w)
     {
@@ -105,18 +126,8 @@ protected:
 // board 2, Send writes them.
 TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
 {
-    b1->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0}));
-    b2->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
-    b2->commands().remove(46);
-    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
-    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
     Timeoverride& t = timeoverride();
-    bool read = false;
-    inWindow("timeoverride", [&] {
-        read = waitFor(6, [&t] { return t.timoText(3)->text().trimmed() == "150"; });
-        t.exitButton()->click();
-    });
-    ASSERT_TRUE(read);
     ASSERT_NO_FATAL_FAILURE(clickBoard2());
     b2->clearLog();
     Dialogs::clear();
@@ -278,6 +289,216 @@ TEST_F(SensorPairs, TheBulkSendToBoard2)
     });
     form1().mainWindow()->findChild<QAction*>("mnudl")->trigger();
     expectBoard2sOwn();
+}
+
+
+// What the user types for a board is that board's: in Timed Overrides every
+// value typed is sent, equal to what another board (or the same board over
+// an earlier connection) held or not, whether typed after the window's
+// read or while it waits for its reply.
+class TypedValues : public BoardOrigin {
+protected:
+    static QAction* hangupItem()
+    {
+        return form1().mainWindow()->findChild<QAction*>(QStringLiteral("mnuhangup"));
+    }
+
+    // Communications > Hangup, then a new connection to the same site:
+    // through the same port, or through another one (the program cannot
+    // tell it reaches the same boards).
+    void hangupAndConnect(bool anotherPort = false)
+    {
+        hangupItem()->trigger();
+        ASSERT_EQ(form1().online, 0);
+        if (anotherPort) {
+            server2 = std::make_unique<boardsim::TcpServer>(site);
+            ASSERT_TRUE(server2->listen());
+        }
+        ASSERT_NO_FATAL_FAILURE(connectAnew(anotherPort ? server2->port() : server->port()));
+        form1().udstop = true;
+    }
+
+    // Edit, then the enable and every output's minutes typed as board 1
+    // holds them: Enable, 7, 150 and 0 six times.
+    static void editAndTypeBoard1sValues(Timeoverride& t)
+    {
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        QTest::mouseClick(t.timoOption(1), Qt::LeftButton);
+        const char* minutes[] = {"7", "150", "0", "0", "0", "0", "0", "0"};
+        for (int n = 2; n <= 9; ++n)
+            type(t.timoText(n), QString::fromLatin1(minutes[n - 2]));
+    }
+
+    // Runs `act` once, from the event loop, while the link waits for the
+    // reply to a 46 that `board` received.
+    static void whileTheReadWaits(boardsim::Board& board, std::function<void()> act)
+    {
+        auto* poll = new QTimer;
+        poll->setInterval(1);
+        QObject::connect(poll, &QTimer::timeout, [poll, &board, act] {
+            if (framesWithCommand(board, 46).isEmpty() || !form6().busy())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act();
+        });
+        poll->start();
+    }
+
+    static const QByteArray& board1sValues()
+    {
+        static const QByteArray v = bytesOf({1, 7, 150, 0, 0, 0, 0, 0, 0});
+        return v;
+    }
+
+    std::unique_ptr<boardsim::TcpServer> server2;
+};
+
+struct TypedCase {
+    const char* name;
+    bool onBoard2;         // board2.KVL clicked (board 2 silent to 46); else board 1 only
+    bool duringTheRead;    // typed while the window's read waits for its reply
+    bool hangupAfterRead;  // Hangup and Connect between the first read and the reopen
+    bool hangupAfterTyped; // Hangup and Connect through another port between the typing and the Send
+};
+
+class TypedInTimedOverrides : public TypedValues, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedInTimedOverrides, EveryValueIsSent)
+{
+    const TypedCase c = GetParam();
+    {
+        ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
+        Timeoverride& t = timeoverride();
+        if (c.onBoard2)
+            ASSERT_NO_FATAL_FAILURE(clickBoard2());
+        if (c.hangupAfterRead)
+            ASSERT_NO_FATAL_FAILURE(hangupAndConnect());
+        boardsim::Board& target = c.onBoard2 ? *b2 : *b1;
+        // The reopened window's reads go unanswered.
+        target.commands().remove(46);
+        target.clearLog();
+        Dialogs::clear();
+        bool typed = false;
+        if (c.duringTheRead)
+            whileTheReadWaits(target, [&] {
+                editAndTypeBoard1sValues(t);
+                typed = true;
+            });
+        inWindow("timeoverride", [&] {
+            if (c.duringTheRead) {
+                ASSERT_TRUE(waitFor(60, [&] { return typed; }));
+            } else {
+                ASSERT_TRUE(waitFor(60, [&] { return framesWithCommand(target, 46).size() >= 2; }));
+                ASSERT_NO_FATAL_FAILURE(editAndTypeBoard1sValues(t));
+            }
+            ASSERT_TRUE(settle(60));
+            if (c.hangupAfterTyped)
+                ASSERT_NO_FATAL_FAILURE(hangupAndConnect(true));
+            t.saveall()->click();
+            settle(60);
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            const QList<QByteArray> sent = framesWithCommand(target, 45);
+            ASSERT_EQ(sent.size(), 1);
+            EXPECT_EQ(sent[0].mid(4, 9).toHex(' '), board1sValues().toHex(' '));
+            t.exitButton()->click();
+        });
+        if (c.onBoard2)
+            EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TypedInTimedOverrides,
+    ::testing::Values(TypedCase{"Board2TypedAfterItsReadFailed", true, false, false, false},
+                      TypedCase{"Board2TypedWhileItsReadWaits", true, true, false, false},
+                      TypedCase{"Board1HangupAndConnectThenTyped", false, false, true, false},
+                      TypedCase{"Board1TypedWhileTheReadWaitsThenConnectedThroughAnotherPort", false, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Read on board 1 and untouched, then board2.KVL clicked: the refusal names
+// the values that are not board 2's and a way past that works here.
+TEST_F(TypedValues, TheRefusalNamesTheValuesOfAnotherBoard)
+{
+    ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
+    Timeoverride& t = timeoverride();
+    ASSERT_NO_FATAL_FAILURE(clickBoard2());
+    Dialogs::clear();
+    inWindow("timeoverride", [&] {
+        ASSERT_TRUE(waitFor(60, [this] { return framesWithCommand(*b2, 46).size() >= 2; }));
+        t.saveall()->click();
+        type(t.timoText(2), "9"); // one value typed: only the others are named
+        t.saveall()->click();
+        settle(60);
+        t.exitButton()->click();
+    });
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    const QString text = Dialogs::shownTexts()[0];
+    EXPECT_TRUE(text.startsWith("Timed Overrides Send Was Not Carried Out: Enable/Disable, Output 2,")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Output 1,")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Exit And Open The Window Again To Read This Board, Or Type Them")) << text.toStdString();
+    EXPECT_TRUE(framesWithCommand(*b2, 45).isEmpty());
+}
+
+// Holiday read on board 1 over TCP, then the link is lost ("Communications
+// Error 40006"): Edit, one date changed, Send stores the edit in the board
+// file, sends nothing and ends in view mode.
+TEST_F(BoardOrigin, AnOfflineSendAfterALostLinkStoresTheEdit)
+{
+    QByteArray dates(38, '\0');
+    dates[0] = 5;
+    dates[1] = 17;
+    b1->writeMemory(boardsim::kHolidayMemory, dates);
+    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
+    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    Holiday& h = holiday();
+    inWindow("holiday", [&] {
+        ASSERT_TRUE(waitFor(6, [&h] { return h.hsText(2)->text() == "17"; }));
+        form6().tcpClient().close();
+        ASSERT_TRUE(waitFor(60, [] { return form1().online != 1; }));
+        ASSERT_TRUE(settle(60));
+        ASSERT_FALSE(Dialogs::shownTexts().isEmpty());
+        EXPECT_TRUE(Dialogs::shownTexts().last().startsWith("Communications Error  40006"))
+            << Dialogs::shownTexts().join('|').toStdString();
+        Dialogs::clear();
+        b1->clearLog();
+        h.saveall()->click();
+        type(h.hsText(2), "18");
+        h.saveall()->click();
+        settle(60);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(h.saveall()->text(), "Edit");
+        h.exitButton()->click();
+    });
+    EXPECT_EQ(boardFileRecord(homeFile("Plaza/board1.KVL"), 1).trimmed(), "5");
+    EXPECT_EQ(boardFileRecord(homeFile("Plaza/board1.KVL"), 2).trimmed(), "18");
+    EXPECT_TRUE(framesWithCommand(*b1, 24).isEmpty());
+}
+
+// Manual on board 2, silent to 48: a click on ON sends no 47 and says the
+// ON was not carried out, once.
+TEST_F(BoardOrigin, ManualsClickThatIsNotCarriedOutSaysSo)
+{
+    b2->commands().remove(48);
+    ASSERT_NO_FATAL_FAILURE(writeBoardFiles());
+    ASSERT_NO_FATAL_FAILURE(startOnBoard1());
+    ASSERT_NO_FATAL_FAILURE(clickBoard2());
+    b2->clearLog();
+    Dialogs::clear();
+    Manual& m = manual();
+    inWindow("Manual", [&] {
+        ASSERT_TRUE(settle(60));
+        Dialogs::clear();
+        m.control<QPushButton>("oneon")->click();
+        settle(60);
+        m.exitButton()->click();
+    });
+    EXPECT_TRUE(framesWithCommand(*b2, 47).isEmpty());
+    EXPECT_FALSE(framesWithCommand(*b2, 48).isEmpty());
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith("Manual ON/OFF ON For Output 1 Was Not Carried Out: "))
+        << Dialogs::shownTexts()[0].toStdString();
 }
 
 } // namespace

@@ -182,20 +182,7 @@ protected:
     }
 
     // Connect pressed again after a Hangup: the TCP link to the same line.
-    void connectAnew()
-    {
-        Form6& f6 = form6();
-        f6.flush = 0; // as the Connect menu item does
-        f6.newConnection();
-        f6.tcpClient().setRemoteHost("127.0.0.1");
-        f6.tcpClient().setRemotePort(server->port());
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        f6.comm.internetflg = true;
-        form1().version_chk();
-        ASSERT_FALSE(f6.failed());
-        form1().setOnline(true);
-    }
+    void connectAnew() { test::connectAnew(server->port()); }
 
     void clearLogs()
     {

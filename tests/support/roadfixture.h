@@ -101,6 +101,24 @@ inline void pickInOpenJob(const QString& job, const QString& boardFile)
     whenModal("openjob", [job, boardFile] { chooseInOpenJob(job, boardFile).ojapply_Click(); });
 }
 
+// A new TCP connection to the port given, as Connect makes it after a
+// Hangup, with the version check as the handshake.
+inline void connectAnew(quint16 port)
+{
+    Form6& f6 = form6();
+    f6.flush = 0; // as the Connect menu item does
+    f6.newConnection();
+    f6.comm.spvport = port;
+    f6.tcpClient().setRemoteHost("127.0.0.1");
+    f6.tcpClient().setRemotePort(port);
+    f6.tcpClient().connectToRemote();
+    ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+    f6.comm.internetflg = true;
+    form1().version_chk();
+    ASSERT_FALSE(f6.failed());
+    form1().setOnline(true);
+}
+
 class RoadTest : public WindowTest {
 protected:
     void SetUp() override

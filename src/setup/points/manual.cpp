@@ -40,6 +40,11 @@ const bool kRegistered = [] {
     return true;
 }();
 
+QString stateWord(int state)
+{
+    return state == kOn ? QStringLiteral("ON") : state == kOff ? QStringLiteral("OFF") : QStringLiteral("AUTO");
+}
+
 bool rowShown(int n)
 {
     return n <= 3 || n == 8;
@@ -226,8 +231,16 @@ void Manual::command(int n, int state)
         return;
     // Only a set read from the board now addressed goes out.
     if (!haveSet_ || setAddress_ != frameHeader().address) {
-        if (!readSet())
+        if (!readSet()) {
+            const QString title = titles::digiout(n).trimmed();
+            const QString what = caption() + QLatin1Char(' ') + stateWord(state) + QStringLiteral(" For ") +
+                                 (title.isEmpty() ? QStringLiteral("Output ") + QString::number(n) : title);
+            Dialogs::message(command::notCarriedOutText(
+                                 what, QStringLiteral("The Board Did Not Answer The Read Of Its Manual Settings, "
+                                                      "So Nothing Was Sent. Press It Again Once The Board Answers")),
+                             MsgButtons::Ok, MsgIcon::Exclamation);
             return;
+        }
         selectIndicator();
     }
     setDat(n + 1, QString::number(state));

@@ -176,6 +176,15 @@ DataSetPattern::Range Timeoverride::rangeOf(int) const
     return {0, 255};
 }
 
+QString Timeoverride::valueName(int k) const
+{
+    // The enable, then each output's minutes by its title.
+    if (k == 1)
+        return QStringLiteral("Enable/Disable");
+    const QString title = titles::digiout(k - 1).trimmed();
+    return title.isEmpty() ? QStringLiteral("Output ") + QString::number(k - 1) : title;
+}
+
 std::vector<DataSetPattern::SendFrame> Timeoverride::sendFrames()
 {
     return {{kSendCmd, dataSet()}};

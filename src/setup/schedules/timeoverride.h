@@ -53,6 +53,7 @@ protected:
     void showData() override;
     void showTitles() override;
     Range rangeOf(int k) const override;
+    QString valueName(int k) const override;
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void takeReply(int frameIndex, const TransferArray& rxd) override;
