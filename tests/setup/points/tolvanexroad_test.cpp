@@ -387,3 +387,38 @@ TEST_F(HeaterOnASilentBoard, SendsItsOwnFileValuesWithTheEdit)
     EXPECT_EQ(boardFileRecord(path, 1489), "2");
     EXPECT_EQ(boardFileRecord(path, 1508), "200");
 }
+
+// Board 1 read into the heater window; the link goes (hung up); Edit, 55.5,
+// Send: the values read from board 1 and the edit are stored in
+// board1.KVL, and nothing is sent or refused.
+TEST_F(HeaterOverASwitch, ASendWhileNotOnlineStoresInTheBoardFile)
+{
+    Tolvanex& t = tolvanex();
+    start();
+    connect();
+    openJob();
+    Form1& f = form1();
+    f.mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
+    ASSERT_TRUE(t.isVisible());
+    ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
+    ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+    f.mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+    ASSERT_TRUE(settle(30));
+    ASSERT_EQ(f.online, 0);
+    board->clearLog();
+    Dialogs::clear();
+
+    t.saveall()->click();
+    ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+    type(t.box("edt(0)"), "55.5");
+    t.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().filter("Not Carried Out").isEmpty())
+        << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
+    EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
+    EXPECT_EQ(fileRecord(1488), "43");
+    EXPECT_EQ(fileRecord(1489), "2");
+    EXPECT_EQ(fileRecord(1490), "200"); // internal 20.0 as read
+    EXPECT_EQ(fileRecord(1497), "128"); // the level as read
+    EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
+}
