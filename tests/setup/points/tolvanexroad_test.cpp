@@ -155,7 +155,30 @@ protected:
             board->heater()[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(b);
     }
 
-    void editOnBoard1(Tolvanex& t)
+    // Edit, the value typed into pump 1's external design temperature, Send.
+    static void editAndSend(Tolvanex& t, const QString& value)
+    {
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.box("edt(0)"), value);
+        t.saveall()->click();
+    }
+    // The refresh has sent the heater bytes (1-22, the rest 0) to the
+    // address, once, and nothing was told.
+    void expectSent(int address, std::initializer_list<int> bytes)
+    {
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(*board, 106);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(static_cast<int>(sent[0][1]), address);
+        QByteArray expected(22, '\0');
+        int k = 0;
+        for (int b : bytes)
+            expected[k++] = char(b);
+        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+    }
+    // Board 1's heater window open and read.
+    void openOnBoard1(Tolvanex& t)
     {
         start();
         connect();
@@ -163,6 +186,11 @@ protected:
         form1().mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
         ASSERT_TRUE(t.isVisible());
         ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
+    }
+
+    void editOnBoard1(Tolvanex& t)
+    {
+        ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
         t.saveall()->click();
         ASSERT_EQ(t.saveall()->text(), "Send To Controller");
         type(t.box("edt(0)"), "55.5");
@@ -191,22 +219,14 @@ protected:
         EXPECT_EQ(t.intVariable("tolvanexstop"), 0);
 
         const QString fileBefore = boardFileRecord(homeFile("Plaza/" + file), 1488);
-        t.saveall()->click();
-        type(t.box("edt(0)"), "12.5");
-        t.saveall()->click();
+        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
         if (fileShown) {
             // The board file's own values (board2.KVL's empty records) with
             // the 12.5 typed for them are stored and sent to its board.
-            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
             EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
             f.Timer1()->start();
             ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-            const QList<QByteArray> sent = framesWithCommand(*board, 106);
-            ASSERT_EQ(sent.size(), 1);
-            EXPECT_EQ(static_cast<int>(sent[0][1]), address);
-            QByteArray expected(22, '\0');
-            expected[1] = char(125);
-            EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+            expectSent(address, {0, 125});
             return;
         }
         // A Send of what was read over the old link: refused, nothing stored or sent.
@@ -219,20 +239,9 @@ protected:
 
         // Read: Edit, 12.5 typed, Send.
         Dialogs::clear();
-        t.saveall()->click();
-        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
-        type(t.box("edt(0)"), "12.5");
-        t.saveall()->click();
+        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
         ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*board, 106);
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(static_cast<int>(sent[0][1]), address);
-        QByteArray expected(22, '\0');
-        const int now[11] = {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64};
-        for (int k = 0; k < 11; ++k)
-            expected[k] = char(now[k]);
-        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+        expectSent(address, {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64});
     }
 };
 
@@ -294,14 +303,7 @@ protected:
         t.saveall()->click();
         f.Timer1()->start();
         ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*board, 106);
-        ASSERT_EQ(sent.size(), 1);
-        QByteArray expected(22, '\0');
-        const int now[11] = {1, 43, 2, 200, 0, 0, 0, 0, 0, 0, 128};
-        for (int k = 0; k < 11; ++k)
-            expected[k] = char(now[k]);
-        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+        expectSent(1, {1, 43, 2, 200, 0, 0, 0, 0, 0, 0, 128});
     }
 };
 
@@ -339,14 +341,9 @@ TEST_F(HeaterOnASilentBoard, SendsItsOwnFileValuesWithTheEdit)
     for (int k = 0; k < 22; ++k)
         records[1486 + k] = QString::number(file2[k]); // record 1487 + k
     ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
-    start();
-    connect();
-    openJob();
-    Form1& f = form1();
-    f.mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
     Tolvanex& t = tolvanex();
-    ASSERT_TRUE(t.isVisible());
-    ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
+    ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
+    Form1& f = form1();
 
     boardsim::ReplyRule silent;
     silent.cmd = 107;
@@ -367,21 +364,10 @@ TEST_F(HeaterOnASilentBoard, SendsItsOwnFileValuesWithTheEdit)
     board->clearLog();
     Dialogs::clear();
 
-    t.saveall()->click();
-    ASSERT_EQ(t.saveall()->text(), "Send To Controller");
-    type(t.box("edt(0)"), "55.5");
-    t.saveall()->click();
+    ASSERT_NO_FATAL_FAILURE(editAndSend(t, "55.5"));
     ASSERT_TRUE(waitFor(20, [&t] { return t.saveall()->text() == "Edit"; }));
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-    const QList<QByteArray> sent = framesWithCommand(*board, 106);
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(static_cast<int>(sent[0][1]), 2);
-    QByteArray expected(22, '\0');
-    for (int k = 0; k < 22; ++k)
-        expected[k] = char(file2[k]);
-    expected[1] = char(555 & 0xFF);
-    expected[2] = char(555 >> 8);
-    EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+    // 55.5 is 555: 43, 2.
+    expectSent(2, {0, 43, 2, 180, 0, 7, 0, 9, 0, 3, 64, 1, 25, 0, 0, 0, 0, 0, 0, 0, 6, 200});
     const QString path = homeFile("Plaza/board2.KVL");
     EXPECT_EQ(boardFileRecord(path, 1488), "43");
     EXPECT_EQ(boardFileRecord(path, 1489), "2");
@@ -394,13 +380,8 @@ TEST_F(HeaterOnASilentBoard, SendsItsOwnFileValuesWithTheEdit)
 TEST_F(HeaterOverASwitch, ASendWhileNotOnlineStoresInTheBoardFile)
 {
     Tolvanex& t = tolvanex();
-    start();
-    connect();
-    openJob();
+    ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
     Form1& f = form1();
-    f.mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
-    ASSERT_TRUE(t.isVisible());
-    ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
     ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
     f.mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
     ASSERT_TRUE(settle(30));
@@ -408,10 +389,7 @@ TEST_F(HeaterOverASwitch, ASendWhileNotOnlineStoresInTheBoardFile)
     board->clearLog();
     Dialogs::clear();
 
-    t.saveall()->click();
-    ASSERT_EQ(t.saveall()->text(), "Send To Controller");
-    type(t.box("edt(0)"), "55.5");
-    t.saveall()->click();
+    ASSERT_NO_FATAL_FAILURE(editAndSend(t, "55.5"));
     EXPECT_TRUE(Dialogs::shownTexts().filter("Not Carried Out").isEmpty())
         << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
