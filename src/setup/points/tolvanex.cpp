@@ -190,6 +190,8 @@ void Tolvanex::showData()
     if (form6().heaterReads() != readsSeen_) {
         readsSeen_ = form6().heaterReads();
         shownFor_.make();
+        shownFile_.make({moment::kJob, moment::kBoardFile});
+        shownRead_ = true;
     }
     std::vector<std::uint8_t> b(heater::kBytes + 1, 0);
     form6().tvxdataload(b);
@@ -249,6 +251,17 @@ void Tolvanex::dbopen()
                       std::clamp(static_cast<int>(roundEven(numval(listItem(list, k - 1)))), 0, 255)));
     savecopy();
     loadtvxraw();
+    // The window shows these values from now on, also after a board-file
+    // switch: they are this board file's own and may be sent to its board.
+    fileShown();
+}
+
+void Tolvanex::fileShown()
+{
+    readsSeen_ = form6().heaterReads();
+    shownFile_.make({moment::kJob, moment::kBoardFile});
+    shownFor_.make();
+    shownRead_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -269,12 +282,16 @@ void Tolvanex::secondEditPress()
         Dialogs::message(QString::fromLatin1(kSendNeedsJob), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    // Nothing of another board, nor what the board file holds for this one
-    // after a switch, is stored or sent: the edit ends, so that the refresh
-    // reads the board.
-    if (!shownFor_.holds()) {
+    // Nothing of another board file is stored or sent, nor, online, what
+    // was read over a link that has gone since: the edit ends, so that the
+    // refresh reads the board.
+    const bool online = form1().online == 1;
+    const char* refused = !shownFile_.holds()                          ? kSendOtherFile
+                          : online && shownRead_ && !shownFor_.holds() ? kSendNotRead
+                                                                       : nullptr;
+    if (refused) {
         leaveEditMode();
-        Dialogs::message(QString::fromLatin1(kSendNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
+        Dialogs::message(QString::fromLatin1(refused), MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     if (!tvxldvar())
@@ -283,21 +300,20 @@ void Tolvanex::secondEditPress()
     display();
     if (!storeInBoardFile())
         return;
+    // Not online: the board file holds the values, and nothing is sent.
+    if (!online) {
+        leaveEditMode();
+        return;
+    }
     tvxsendflg = true;
     sendMoment_ = command::moment();
     sendDropped_.clear();
 }
 
-void Tolvanex::boardFileShown()
-{
-    readsSeen_ = form6().heaterReads();
-    shownFor_.make();
-}
-
 void Tolvanex::boardChanged()
 {
-    shownFor_.clear();
-    // A read shown after this is one of the board open then.
+    // What is shown keeps the moment it was shown for (its ties tell when
+    // that has gone). A read shown after this is one of the board open then.
     readsSeen_ = form6().heaterReads();
     // A pending send was made for the moment that has gone: the refresh
     // drops it and says so, even once the same board is open again.

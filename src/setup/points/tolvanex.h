@@ -34,11 +34,17 @@ public:
     static constexpr const char* kName = "tolvanex";
     // The refusal of the send while no board file is open.
     static constexpr const char* kSendNeedsJob = "A Job File Must Be Open To Store And Send These Values";
-    // The send refused: the values shown were not read from the board open
-    // now, over the link open now.
+    // The send refused: the values shown were read over a link that has
+    // gone since (the board at its other end may not be this one).
     static constexpr const char* kSendNotRead =
-        "Send To Controller Was Not Carried Out: The Heater Values Were Not Read From This Board Since It Was "
-        "Opened Or Connected. They Are Read Now: Press Edit Once They Show.";
+        "Send To Controller Was Not Carried Out: The Heater Values Shown Were Read Over A Link Since Hung Up, "
+        "Lost Or Connected Anew. Press Edit Once This Board's Values Show, Or Exit And Open The Window Again "
+        "To Send This Board File's Values";
+    // The send refused: the values shown are another board file's (another
+    // job or board file was opened without the window being shown it).
+    static constexpr const char* kSendOtherFile =
+        "Send To Controller Was Not Carried Out: The Heater Values Shown Are Another Board File's. Exit And "
+        "Open The Window Again To Show This Board File's Values";
     Tolvanex();
     ~Tolvanex() override;
 
@@ -56,7 +62,7 @@ public:
     void tvxsendcheck();
     // The window shows the open board file's values, opened from the menu:
     // a Send may take them (as it may what the refresh reads from the board).
-    void boardFileShown();
+    void boardFileShown() { fileShown(); }
 
     // Controls by their array names: edt(0), idt(1), aostat(0), ...
     QLineEdit* box(const QString& name);
@@ -84,9 +90,14 @@ private:
     QStringList sendMoment_;
     // Why a pending send was dropped when the moment changed (empty: it was not).
     QString sendDropped_;
-    // What the window shows belongs to this moment: read from the board
-    // over this link, or the board file's values as the menu opened them.
+    // What the window shows is the open board file's: its own values (as
+    // the menu or a board-file switch opened them) or read from its board.
+    // Values read belong also to the link they came over.
+    command::Tie shownFile_;
     command::Tie shownFor_;
+    bool shownRead_ = false;
+    // The board file's values are shown (not yet replaced by a read).
+    void fileShown();
     std::uint64_t readsSeen_ = 0; // the link's heater reads the window has shown
     std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);

@@ -1,5 +1,7 @@
 #include "status/zones/zonebox.h"
 
+#include "app/form1.h"
+
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -202,6 +204,36 @@ void ZoneBox::clearReadings()
     for (int i = 22; i <= 25; ++i)
         setupdat[i].clear();
     qoroffset.clear();
+    // An edit that ended with the board is still told.
+    if (!endedWord_.isEmpty())
+        put(QStringLiteral("sendstat"), endedWord_);
+}
+
+void ZoneBox::typed(int box, const QString& text)
+{
+    if (box < 0 || box >= setupdat.size())
+        return;
+    setupdat[box] = text;
+    typedAt_[static_cast<std::size_t>(box)] = ++moves_;
+}
+
+bool ZoneBox::mayFill(int box) const
+{
+    if (box < 0 || box >= setupdat.size())
+        return false;
+    if (readDepth_ > 0 && typedAt_[static_cast<std::size_t>(box)] > readFrom_)
+        return false;
+    if (calibrationHeld_ && box >= 12 && box <= 14)
+        return false;
+    // The set-up boxes of the edit (the programming tab's).
+    const bool setup = box <= 11 || box == 15 || box == 16 || (box >= 18 && box <= 20);
+    return !(setup && editHeld());
+}
+
+void ZoneBox::fill(int box, const QString& text)
+{
+    if (mayFill(box))
+        setupdat[box] = text;
 }
 
 void ZoneBox::put(const QString& name, const QString& text, std::optional<int> colour)
@@ -261,6 +293,7 @@ bool ZoneBox::read(int cmd)
     const auto limit = readLimit(cmd);
     if (!limit)
         return false;
+    const Reading reading(*this);
     int t = 0;
     ZoneLink::Reply r;
     for (;;) {
@@ -289,7 +322,6 @@ void ZoneBox::decode(int cmd)
     const int d1 = vavdat[1], d2 = vavdat[2], d3 = vavdat[3], d4 = vavdat[4];
     const auto tenths = [](int v) { return fmt(v * 0.1, u"#0.0"); };
     const auto thousandths = [](int v) { return fmt(v * 0.001, u"#0.#000"); };
-    auto& box = setupdat;
     switch (cmd) {
     case 108:
         put(QStringLiteral("vavaistat0"), tenths(s16(d1, d2)));
@@ -300,37 +332,37 @@ void ZoneBox::decode(int cmd)
             checked[QStringLiteral("damperenb")] ? fmt(s16(d1, d2), u"0") : QStringLiteral("NA"));
         put(QStringLiteral("vavaistat3"), fmt(u16(d3, d4), u"0"));
         put(QStringLiteral("vavaistat12"), text(QStringLiteral("vavaistat3")));
-        box[22] = fmt(QStringView(box[22]), u"0");
+        fill(22, fmt(QStringView(setupdat[22]), u"0"));
         break;
     case 112:
         put(QStringLiteral("vavaistat5"), fmt(u16(d1, d2), u"0"));
         put(QStringLiteral("vavaistat4"), tenths(s16(d3, d4)));
-        box[0] = text(QStringLiteral("vavaistat4"));
+        fill(0, text(QStringLiteral("vavaistat4")));
         break;
     case 118:
-        box[2] = fmt(u16(d1, d2), u"0");
-        box[1] = fmt(s16(d3, d4), u"0");
+        fill(2, fmt(u16(d1, d2), u"0"));
+        fill(1, fmt(s16(d3, d4), u"0"));
         break;
     case 119:
-        box[3] = tenths(s16(d1, d2));
-        box[11] = tenths(s16(d3, d4));
+        fill(3, tenths(s16(d1, d2)));
+        fill(11, tenths(s16(d3, d4)));
         break;
     case 120:
-        box[7] = tenths(s16(d1, d2));
-        box[8] = tenths(s16(d3, d4));
+        fill(7, tenths(s16(d1, d2)));
+        fill(8, tenths(s16(d3, d4)));
         break;
     case 121:
-        box[9] = tenths(s16(d1, d2));
-        box[10] = tenths(s16(d3, d4));
+        fill(9, tenths(s16(d1, d2)));
+        fill(10, tenths(s16(d3, d4)));
         break;
     case 122:
-        box[4] = thousandths(u16(d1, d2));
-        box[5] = thousandths(u16(d3, d4));
+        fill(4, thousandths(u16(d1, d2)));
+        fill(5, thousandths(u16(d3, d4)));
         break;
     case 123:
         put(QStringLiteral("vavaistat9"), tenths(s16(d1, d2)));
         if (!checked[QStringLiteral("setbackenb")])
-            box[6] = text(QStringLiteral("vavaistat9"));
+            fill(6, text(QStringLiteral("vavaistat9")));
         for (int i = 0; i < 4; ++i)
             onOff(QStringLiteral("vavout%1").arg(i + 1), (d3 >> i) & 1);
         onOff(QStringLiteral("damperclose"), d4 == 1);
@@ -365,27 +397,30 @@ void ZoneBox::decode(int cmd)
         break;
     }
     case 128:
-        box[12] = thousandths(u16(d1, d2));
-        box[13] = thousandths(u16(d3, d4));
+        fill(12, thousandths(u16(d1, d2)));
+        fill(13, thousandths(u16(d3, d4)));
         break;
     case 130:
-        box[14] = thousandths(u16(d1, d2));
+        fill(14, thousandths(u16(d1, d2)));
         if (v() >= 2107) {
             put(QStringLiteral("vavaistat7"), numstr(d3));
-            box[16] = fmt(d4, u"0");
+            fill(16, fmt(d4, u"0"));
         } else {
             put(QStringLiteral("vavaistat7"), QStringLiteral("N/A"));
-            box[16] = QStringLiteral("N/A");
+            fill(16, QStringLiteral("N/A"));
         }
         break;
     case 135: {
         const double offset = s16(d1, d2) * 0.1;
         put(QStringLiteral("vavaistat6"), fmt(numval(text(QStringLiteral("vavaistat4"))) + offset, u"#0.0"));
         put(QStringLiteral("vavaistat11"), fmt(numval(text(QStringLiteral("vavaistat9"))) + offset, u"#0.0"));
-        box[15] = fmt(d4, u"00");
+        fill(15, fmt(d4, u"00"));
         break;
     }
     case 140:
+        // The options are the set-up's, as its boxes are.
+        if (editHeld())
+            break;
         if (d1 == 0 || d1 == 1)
             checked[QStringLiteral("constantvol")] = d1 == 1;
         if (d2 == 0 || d2 == 1) {
@@ -743,6 +778,7 @@ bool ZoneBox::memWrite(int addr, const std::vector<int>& bytes)
 
 bool ZoneBox::vavsetbackreceive()
 {
+    const Reading reading(*this);
     ZoneLink::Reply r;
     if (!memRead(setbackAddress(boxAddress()), 8, r))
         return false; // what the boxes show stays
@@ -753,14 +789,15 @@ bool ZoneBox::vavsetbackreceive()
 void ZoneBox::setbackdisplay(const ZoneLink::Reply& r)
 {
     const auto value = [&r](int byte) { return fmt(s16(r.byte(byte + 4), r.byte(byte + 5)) * 0.1, u"#0.0"); };
-    setupdat[18] = value(5);
-    put(QStringLiteral("vavaistat8"), setupdat[18]);
-    setupdat[19] = value(7);
-    put(QStringLiteral("vavaistat10"), setupdat[19]);
-    const bool on = numval(setupdat[18]) != 0 || numval(setupdat[19]) != 0;
-    checked[QStringLiteral("setbackenb")] = on;
+    fill(18, value(5));
+    put(QStringLiteral("vavaistat8"), value(5));
+    fill(19, value(7));
+    put(QStringLiteral("vavaistat10"), value(7));
+    const bool on = numval(value(5)) != 0 || numval(value(7)) != 0;
+    if (!editHeld())
+        checked[QStringLiteral("setbackenb")] = on;
     if (on)
-        setupdat[6] = value(3);
+        fill(6, value(3));
     if (changed)
         changed();
 }
@@ -773,19 +810,21 @@ bool ZoneBox::vavsetbackenable()
 
 bool ZoneBox::vavschedulereceive()
 {
+    const Reading reading(*this);
     ZoneLink::Reply r;
     if (!memRead(setbackScheduleAddress(boxAddress()), 1, r))
         return false;
-    setupdat[20] = QString::number(r.byte(5));
+    fill(20, QString::number(r.byte(5)));
     return true;
 }
 
 bool ZoneBox::vavtimeschedulereceive()
 {
+    const Reading reading(*this);
     ZoneLink::Reply r;
     if (!memRead(timeScheduleAddress(boxAddress()), 1, r))
         return false;
-    setupdat[20] = QString::number(r.byte(5));
+    fill(20, QString::number(r.byte(5)));
     return true;
 }
 
@@ -918,6 +957,10 @@ void ZoneBox::saveall_Click()
         enabled[QStringLiteral("vavsetup")] = true;
         vaveditflg = true;
         editTie_.make();
+        editMoment_ = command::moment();
+        if (!endedWord_.isEmpty() && text(QStringLiteral("sendstat")) == endedWord_)
+            put(QStringLiteral("sendstat"), QString());
+        endedWord_.clear();
         return;
     }
     // An edit made for a box no longer open, or over a link since gone,
@@ -957,10 +1000,12 @@ void ZoneBox::saveall_Click()
         savevav();
     saveallCaption = QStringLiteral("Edit");
     enabled[QStringLiteral("vavsetup")] = false;
-    if (sendfailflg || !known)
+    if (sendfailflg || !known) {
         saveallCaption = QStringLiteral("Send To Controller");
-    else
+    } else {
         vaveditflg = false;
+        editTie_.clear();
+    }
 }
 
 void ZoneBox::endEdit()
@@ -980,10 +1025,13 @@ void ZoneBox::SSTab2_Click(int newTab)
         form6().flashmode = false;
     vaveditflg = false;
     saveallCaption = QStringLiteral("Edit");
+    editTie_.clear();
 }
 
 void ZoneBox::Frame12_DblClick()
 {
+    // An edit of the set-up has ended with its tab.
+    editTie_.clear();
     const bool unlock = !enabled[QStringLiteral("readcalibrate")];
     enabled[QStringLiteral("readcalibrate")] = unlock;
     enabled[QStringLiteral("sendcalibrate")] = unlock;
@@ -1000,6 +1048,7 @@ void ZoneBox::lockCalibration()
     enabled[QStringLiteral("sendcalibrate")] = false;
     vaveditflg = false;
     calibrationTie_.clear();
+    calibrationHeld_ = false;
 }
 
 bool ZoneBox::chosenHolds()
@@ -1023,6 +1072,18 @@ void ZoneBox::dropOverrides()
 
 void ZoneBox::momentChanged()
 {
+    // An edit the user was making ends unsent: the page says so, where the
+    // Send would have reported, until the next edit.
+    if (editHeld()) {
+        const auto gone = [this](const char* part) {
+            return !command::changedSince(editMoment_, {part}).isEmpty();
+        };
+        const QString why = gone(moment::kJob)         ? QStringLiteral("The Job Was Closed Or Another Job Was Opened")
+                            : gone(moment::kBoardFile) ? QStringLiteral("Another Board File Was Opened")
+                                                       : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew");
+        endedWord_ = command::notCarriedOutText(QStringLiteral("The Set-Up Edit"), why);
+        put(QStringLiteral("sendstat"), endedWord_);
+    }
     endEdit();
     lockCalibration();
     dropOverrides();
@@ -1057,6 +1118,8 @@ void ZoneBox::motordrive_Click(int index)
 
 void ZoneBox::readcalibrate_Click()
 {
+    // One read for the press: what the user types meanwhile stays.
+    const Reading reading(*this);
     read(128);
     link_.wait(2);
     read(130);
@@ -1143,6 +1206,7 @@ void ZoneBox::fieldcalibrate()
 
 void ZoneBox::vavpoll()
 {
+    const Reading reading(*this);
     const auto go = [this] { return !link_.flushed() && !link_.gaveWay(); };
     // One step a read: a tick that gave way is taken up where it stopped.
     Form6::Steps steps(form6(), kPoller, boxAddress(), tab);
@@ -1235,6 +1299,7 @@ void ZoneBox::logicRead(int n)
 
 void ZoneBox::qorpoll()
 {
+    const Reading reading(*this);
     // One step a read: a tick that gave way is taken up where it stopped,
     // and the status page's round waits for its group to be read.
     Form6::Steps steps(form6(), kPoller, boxAddress(), 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
@@ -1254,7 +1319,7 @@ void ZoneBox::qorpoll()
                         link_.wait(0.5);
                     logicRead(n);
                     if (answered())
-                        setupdat[box] = asText ? logicvardata : numstr(numval(logicvardata) * scale);
+                        fill(box, asText ? logicvardata : numstr(numval(logicvardata) * scale));
                 });
             };
             into(72, 0, 1, true);

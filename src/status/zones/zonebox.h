@@ -199,9 +199,41 @@ public:
     // unlock, a chosen override or meter reset, a field calibration) ends
     // when another board file is opened or the link is hung up, lost or
     // connected anew: the edit and the unlock end, the choices are dropped.
+    // An edit ended so says so in the page's send status.
     void momentChanged();
 
+    // What the user gives is the user's: a read running meanwhile (a press
+    // of "Read Calibration Data", a poll cycle) changes no box the user has
+    // typed in since it began, nor a set the user has pressed Send for
+    // (the set-up boxes from the first press of Edit until the edit ends;
+    // the calibration boxes from the press of "Send Calibration Data",
+    // which may wait for the line, until it has run or was dropped).
+    // The user typed (a key, a paste) in set-up box `box`.
+    void typed(int box, const QString& text);
+    void holdCalibration(bool on) { calibrationHeld_ = on; }
+
 private:
+    // A read of the box runs for as long as it lives (reads nest: a press's
+    // two reads, a poll cycle's reads).
+    class Reading {
+    public:
+        explicit Reading(ZoneBox& z) : z_(z)
+        {
+            if (z_.readDepth_++ == 0)
+                z_.readFrom_ = z_.moves_;
+        }
+        ~Reading() { --z_.readDepth_; }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        ZoneBox& z_;
+    };
+    // Whether a read may change set-up box `box` now, and the change.
+    bool mayFill(int box) const;
+    // The user edits the set-up (from the first press of Edit).
+    bool editHeld() const { return vaveditflg && editTie_.made(); }
+    void fill(int box, const QString& text);
     ZoneLink::Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength);
     bool memRead(int addr, int count, ZoneLink::Reply& r);
     bool memWrite(int addr, const std::vector<int>& bytes);
@@ -233,6 +265,14 @@ private:
     command::Tie fieldTie_;
     // The tie of the Send under way: its writes go only while it holds.
     const command::Tie* sending_ = nullptr;
+    // What the user typed and pressed, against the reads running.
+    std::uint64_t moves_ = 0;
+    std::array<std::uint64_t, 26> typedAt_{};
+    int readDepth_ = 0;
+    std::uint64_t readFrom_ = 0; // moves_ as the outermost read began
+    bool calibrationHeld_ = false;
+    QStringList editMoment_;  // the moment of the first press of Edit
+    QString endedWord_;       // why the last edit ended unsent (empty: it did not)
 };
 
 } // namespace tvx::zones

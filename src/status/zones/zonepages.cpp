@@ -133,7 +133,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
         e->setMaximumWidth(90);
         e->setAlignment(Qt::AlignHCenter);
         selectAllOnFocus(e);
-        QObject::connect(e, &QLineEdit::textEdited, page, [&zb, i](const QString& t) { zb.setupdat[i] = t; });
+        QObject::connect(e, &QLineEdit::textEdited, page, [&zb, i](const QString& t) { zb.typed(i, t); });
         boxes[i] = e;
     }
     const auto rows = [&boxes](QGroupBox* frame, std::initializer_list<SetupRow> list) {
@@ -250,9 +250,20 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
         zb.readcalibrate_Click();
         changed();
     });
-    command::connectPress(sendcal, page, [&zb, changed] {
-        zb.sendcalibrate_Click();
-        changed();
+    // The Send talks to the box once the line is free; from the press on,
+    // no read running or waiting changes the values it sends.
+    QObject::connect(sendcal, &QPushButton::clicked, page, [&zb, changed, b = QPointer<QPushButton>(sendcal)] {
+        if (!b)
+            return;
+        zb.holdCalibration(true);
+        command::run(
+            [&zb, changed, b] {
+                if (b)
+                    zb.sendcalibrate_Click();
+                zb.holdCalibration(false);
+                changed();
+            },
+            [&zb] { zb.holdCalibration(false); }, {b->text().remove(QLatin1Char('&')).simplified(), {}, b.data()});
     });
     f12->addWidget(readcal, 4, 0);
     f12->addWidget(sendcal, 4, 1);

@@ -132,9 +132,11 @@ namespace {
 
 // Board 1 read into the heater window, Edit, 55.5 typed; then the board
 // file or the link changes. The window leaves edit mode and the 55.5 goes
-// nowhere; a Send before the open board is read is refused, saying why, and
-// stores nothing; once it is read, Send writes what was read from it and
-// typed for it, never board2.KVL's empty records.
+// nowhere. After another board file is opened the window shows that file's
+// own values, and a Send writes them with what was typed for them. After a
+// new connection to the same board file, what was read over the old link is
+// refused until the board is read again; once it is, Send writes what was
+// read from it and typed for it.
 class HeaterOverASwitch : public TolvanexRoad {
 protected:
     void SetUp() override
@@ -153,7 +155,30 @@ protected:
             board->heater()[static_cast<std::size_t>(k++)] = static_cast<std::uint8_t>(b);
     }
 
-    void editOnBoard1(Tolvanex& t)
+    // Edit, the value typed into pump 1's external design temperature, Send.
+    static void editAndSend(Tolvanex& t, const QString& value)
+    {
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.box("edt(0)"), value);
+        t.saveall()->click();
+    }
+    // The refresh has sent the heater bytes (1-22, the rest 0) to the
+    // address, once, and nothing was told.
+    void expectSent(int address, std::initializer_list<int> bytes)
+    {
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(*board, 106);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(static_cast<int>(sent[0][1]), address);
+        QByteArray expected(22, '\0');
+        int k = 0;
+        for (int b : bytes)
+            expected[k++] = char(b);
+        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+    }
+    // Board 1's heater window open and read.
+    void openOnBoard1(Tolvanex& t)
     {
         start();
         connect();
@@ -161,12 +186,17 @@ protected:
         form1().mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
         ASSERT_TRUE(t.isVisible());
         ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
+    }
+
+    void editOnBoard1(Tolvanex& t)
+    {
+        ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
         t.saveall()->click();
         ASSERT_EQ(t.saveall()->text(), "Send To Controller");
         type(t.box("edt(0)"), "55.5");
     }
 
-    void sendAfter(const std::function<void()>& change, int address, const QString& file)
+    void sendAfter(const std::function<void()>& change, int address, const QString& file, bool fileShown)
     {
         Tolvanex& t = tolvanex();
         ASSERT_NO_FATAL_FAILURE(editOnBoard1(t));
@@ -188,11 +218,18 @@ protected:
         EXPECT_FALSE(t.control<QWidget>("cframe")->isEnabled());
         EXPECT_EQ(t.intVariable("tolvanexstop"), 0);
 
-        // A Send before the open board is read: refused, nothing stored or sent.
         const QString fileBefore = boardFileRecord(homeFile("Plaza/" + file), 1488);
-        t.saveall()->click();
-        type(t.box("edt(0)"), "12.5");
-        t.saveall()->click();
+        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
+        if (fileShown) {
+            // The board file's own values (board2.KVL's empty records) with
+            // the 12.5 typed for them are stored and sent to its board.
+            EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+            f.Timer1()->start();
+            ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
+            expectSent(address, {0, 125});
+            return;
+        }
+        // A Send of what was read over the old link: refused, nothing stored or sent.
         EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
         EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), fileBefore);
         EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
@@ -202,20 +239,9 @@ protected:
 
         // Read: Edit, 12.5 typed, Send.
         Dialogs::clear();
-        t.saveall()->click();
-        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
-        type(t.box("edt(0)"), "12.5");
-        t.saveall()->click();
+        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
         ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*board, 106);
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(static_cast<int>(sent[0][1]), address);
-        QByteArray expected(22, '\0');
-        const int now[11] = {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64};
-        for (int k = 0; k < 11; ++k)
-            expected[k] = char(now[k]);
-        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+        expectSent(address, {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64});
     }
 };
 
@@ -229,12 +255,12 @@ TEST_F(HeaterOverASwitch, Board2ClickedInTheList)
             form1().jobfile()->setListIndex(1);
             toolbar::jobfile_Click();
         },
-        2, "board2.KVL");
+        2, "board2.KVL", true);
 }
 
 TEST_F(HeaterOverASwitch, NextBoardFileOnTheToolbar)
 {
-    sendAfter([] { toolbar::buttonClick("nextfile"); }, 2, "board2.KVL");
+    sendAfter([] { toolbar::buttonClick("nextfile"); }, 2, "board2.KVL", true);
 }
 
 TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
@@ -249,7 +275,7 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
         },
-        1, "board1.KVL");
+        1, "board1.KVL", false);
 }
 
 // Board 1 read, Edit, 55.5 typed; then board1.KVL opened again by a road
@@ -277,14 +303,7 @@ protected:
         t.saveall()->click();
         f.Timer1()->start();
         ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*board, 106);
-        ASSERT_EQ(sent.size(), 1);
-        QByteArray expected(22, '\0');
-        const int now[11] = {1, 43, 2, 200, 0, 0, 0, 0, 0, 0, 128};
-        for (int k = 0; k < 11; ++k)
-            expected[k] = char(now[k]);
-        EXPECT_EQ(sent[0].mid(4, 22).toHex(' '), expected.toHex(' '));
+        expectSent(1, {1, 43, 2, 200, 0, 0, 0, 0, 0, 0, 128});
     }
 };
 
@@ -301,4 +320,83 @@ TEST_F(HeaterSameFileAgain, DoubleClickedInTheList)
 TEST_F(HeaterSameFileAgain, PreviousOnTheFirstEntry)
 {
     sendAfterTheSameFile([] { toolbar::buttonClick("prevfile"); });
+}
+
+namespace {
+
+// The heater window left open on board 1, read; board2.KVL clicked in the
+// main list, and board 2 never answers the heater read. The window shows
+// board2.KVL's own values; Edit, 55.5, Send writes them with the 55.5 to
+// board 2 and to board2.KVL, as Exit and opening the window again would.
+class HeaterOnASilentBoard : public HeaterOverASwitch {};
+
+} // namespace
+
+TEST_F(HeaterOnASilentBoard, SendsItsOwnFileValuesWithTheEdit)
+{
+    // board2.KVL: pump 1 external 30.0, internal 18.0, override 0.7, level
+    // 64; pump 2 external 2.5 and the bytes nothing shows.
+    const int file2[22] = {0, 44, 1, 180, 0, 7, 0, 9, 0, 3, 64, 1, 25, 0, 0, 0, 0, 0, 0, 0, 6, 200};
+    QStringList records(1695);
+    for (int k = 0; k < 22; ++k)
+        records[1486 + k] = QString::number(file2[k]); // record 1487 + k
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board2.KVL"), 128, records, nullptr));
+    Tolvanex& t = tolvanex();
+    ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
+    Form1& f = form1();
+
+    boardsim::ReplyRule silent;
+    silent.cmd = 107;
+    silent.never = true;
+    board->addRule(silent);
+    ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+    f.getpath();
+    f.jobfile()->setListIndex(1);
+    toolbar::jobfile_Click();
+    ASSERT_TRUE(settle(60));
+    ASSERT_EQ(f.panel(4), "board2.KVL");
+    ASSERT_EQ(timedate().address, 2);
+    EXPECT_EQ(t.box("edt(0)")->text(), "30.0");
+    // The refresh asks board 2 in vain.
+    ASSERT_TRUE(waitFor(20, [this] { return framesWithCommand(*board, 107).size() >= 2; }));
+    ASSERT_TRUE(waitFor(10, [&f] { return !f.refreshRunning(); }));
+    EXPECT_EQ(t.box("edt(0)")->text(), "30.0");
+    board->clearLog();
+    Dialogs::clear();
+
+    ASSERT_NO_FATAL_FAILURE(editAndSend(t, "55.5"));
+    ASSERT_TRUE(waitFor(20, [&t] { return t.saveall()->text() == "Edit"; }));
+    // 55.5 is 555: 43, 2.
+    expectSent(2, {0, 43, 2, 180, 0, 7, 0, 9, 0, 3, 64, 1, 25, 0, 0, 0, 0, 0, 0, 0, 6, 200});
+    const QString path = homeFile("Plaza/board2.KVL");
+    EXPECT_EQ(boardFileRecord(path, 1488), "43");
+    EXPECT_EQ(boardFileRecord(path, 1489), "2");
+    EXPECT_EQ(boardFileRecord(path, 1508), "200");
+}
+
+// Board 1 read into the heater window; the link goes (hung up); Edit, 55.5,
+// Send: the values read from board 1 and the edit are stored in
+// board1.KVL, and nothing is sent or refused.
+TEST_F(HeaterOverASwitch, ASendWhileNotOnlineStoresInTheBoardFile)
+{
+    Tolvanex& t = tolvanex();
+    ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
+    Form1& f = form1();
+    ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+    f.mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+    ASSERT_TRUE(settle(30));
+    ASSERT_EQ(f.online, 0);
+    board->clearLog();
+    Dialogs::clear();
+
+    ASSERT_NO_FATAL_FAILURE(editAndSend(t, "55.5"));
+    EXPECT_TRUE(Dialogs::shownTexts().filter("Not Carried Out").isEmpty())
+        << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
+    EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
+    EXPECT_EQ(fileRecord(1488), "43");
+    EXPECT_EQ(fileRecord(1489), "2");
+    EXPECT_EQ(fileRecord(1490), "200"); // internal 20.0 as read
+    EXPECT_EQ(fileRecord(1497), "128"); // the level as read
+    EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
 }

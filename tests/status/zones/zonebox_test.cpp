@@ -561,6 +561,68 @@ TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
     EXPECT_EQ(saves, 0);
 }
 
+// What the user does while a read waits for its reply (typing in a box,
+// pressing Edit, pressing Send Calibration Data) is the user's: the replies
+// of the read change no box typed in since the read began and no box of a
+// set the user has pressed Send for; the other boxes take their replies.
+TEST_F(ZoneBoxPages, AReadRunningChangesNoBoxTheUserTypedInOrPressedSendFor)
+{
+    struct Case {
+        const char* name;
+        int tab;
+        int when;                     // the user acts once this read's reply is in, before it is shown
+        std::function<void(ZoneBox&)> act;
+        std::function<void(ZoneBox&)> read;
+        std::map<int, QString> boxes; // what the boxes hold afterwards
+    };
+    const Case cases[] = {
+        {"a calibration box typed in", 3, 128, [](ZoneBox& z) { z.typed(12, "1.2"); }, [](ZoneBox& z) { z.readcalibrate_Click(); },
+         {{12, "1.2"}, {13, "0.1000"}, {14, "1.0000"}, {16, "7"}}},
+        {"the AD1 setting typed between the reads", 3, 130, [](ZoneBox& z) { z.typed(14, "1.05"); },
+         [](ZoneBox& z) { z.readcalibrate_Click(); }, {{12, "1.1000"}, {13, "0.1000"}, {14, "1.05"}}},
+        {"Send Calibration Data pressed", 3, 128, [](ZoneBox& z) { z.holdCalibration(true); },
+         [](ZoneBox& z) { z.readcalibrate_Click(); }, {{12, "9"}, {13, "9"}, {14, "9"}, {16, "7"}}},
+        {"a set-up box typed in", 1, 122, [](ZoneBox& z) { z.typed(4, "0.5"); }, [](ZoneBox& z) { z.vavpoll(); },
+         {{4, "0.5"}, {5, "1.0000"}, {1, "200"}}},
+        {"Edit pressed", 1, 112, [](ZoneBox& z) { z.saveall_Click(); }, [](ZoneBox& z) { z.vavpoll(); },
+         {{0, "9"}, {1, "9"}, {4, "9"}, {16, "9"}}},
+    };
+    box->reads[128] = {1100 >> 8, 1100 & 0xFF, 0, 100};
+    box->reads[130] = {1000 >> 8, 1000 & 0xFF, 0, 7};
+    box->reads[122] = {0, 0, 1000 >> 8, 1000 & 0xFF};
+    box->reads[118] = {800 >> 8, 800 & 0xFF, 0, 200};
+    box->reads[112] = {0, 0, 740 >> 8, 740 & 0xFF};
+    box->reads[140] = {1, 1, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoneBox zb(link);
+        zb.address = [] { return int(frameHeader().address); };
+        zb.firmware = [this] { return version; };
+        zb.btype = [this] { return type; };
+        zb.tab = c.tab;
+        for (int i = 0; i <= 20; ++i)
+            zb.setupdat[i] = "9";
+        zb.checked["constantvol"] = false;
+        bool acted = false;
+        link.after = [&](int cmd) {
+            if (cmd == c.when && !acted) {
+                acted = true;
+                c.act(zb);
+            }
+        };
+        c.read(zb);
+        link.after = nullptr;
+        zb.holdCalibration(false);
+        EXPECT_TRUE(acted);
+        for (const auto& [b, text] : c.boxes)
+            EXPECT_EQ(zb.setupdat[b], text) << "box " << b;
+        // The options are the set-up's too.
+        if (c.tab == 1) {
+            EXPECT_EQ(zb.checked["constantvol"], !zb.vaveditflg);
+        }
+    }
+}
+
 TEST_F(ZoneBoxPages, PollCyclesByTab)
 {
     int cpuReads = 0;

@@ -7,8 +7,10 @@
 
 #include "app/form1.h"
 #include "app/openjob.h"
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/site.h"
 #include "boardsim/transports.h"
+#include "common/command.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "common/wait.h"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -215,6 +218,11 @@ TEST_P(WhatThePageKeeps, EndsWithTheBoardFileOrTheConnection)
     // The next tick reads the open box (a heat-pump box's calibration tab
     // has nothing to read).
     d.ditimer_Timer();
+    // An edit ended so says so on its page, once.
+    const bool edit = c.name.find("SetupEdited") != std::string::npos;
+    const QString why = c.newConnection ? "The Link Was Hung Up, Lost Or Connected Anew" : "Another Board File Was Opened";
+    EXPECT_EQ(onPage<QLabel>("sendstat")->text(),
+              edit ? command::notCarriedOutText("The Set-Up Edit", why) : QString());
     if (form1().btype == 2 || onPage<QTabWidget>("SSTab2")->currentIndex() != 3) {
         int toTheOpenBox = 0;
         for (const QByteArray& f : frames)
@@ -334,5 +342,87 @@ TEST_F(ZoneMoment, TheSameBoardFileAgainKeepsTheSetupEdit)
     if (d.isLoaded())
         d.unload();
 }
+
+} // namespace
+
+namespace {
+
+// The calibration of the VAV box at 3, the page ticking as it does for the
+// user, the box answering the airflow read 1.5 s late: Read Calibration
+// Data, and while the read runs (during the airflow read's reply wait, or
+// in the pause before the AD1 read) the user types new values into the
+// calibration boxes and presses Send Calibration Data, which waits for the
+// line. The read's replies change no box the user typed in, and the Send
+// carries what was typed, to the box and to board3.KVL, with no message.
+class ZoneCalibration : public ZoneMoment, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ZoneCalibration, TheSendCarriesWhatWasTypedWhileTheReadRan)
+{
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
+    // The box holds Vgain 1.100, Voffset 0.100, AD1 1.000.
+    boardsim::ZoneFlash* box = site.zoneBox(3);
+    box->reads[128] = {1100 >> 8, 1100 & 0xFF, 0, 100};
+    box->reads[130] = {1000 >> 8, 1000 & 0xFF, 0, 0};
+    boardsim::ReplyRule slow;
+    slow.cmd = 128;
+    slow.late = 1.5;
+    site.board(3)->addRule(slow);
+    click("board3.KVL");
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(pumpUntil(60, [&d] { return d.live().idleflg == 1 && !d.live().ticking(); }));
+    ASSERT_TRUE(d.timerEnabled());
+    showTab(3);
+    ASSERT_TRUE(pumpUntil(30, [] { return onPage<QLineEdit>("setupdat12")->text().toDouble() == 1.1; }));
+    QTest::mouseDClick(onPage<QWidget>("Frame12"), Qt::LeftButton);
+    ASSERT_TRUE(onPage<QPushButton>("readcalibrate")->isEnabled());
+    frames.clear();
+
+    bool typed = false;
+    QTimer::singleShot(realMs(GetParam()), [&typed] {
+        type(12, "1.2");
+        type(13, "0.5");
+        type(14, "1.05");
+        press("sendcalibrate");
+        typed = true;
+    });
+    press("readcalibrate");
+    ASSERT_TRUE(pumpUntil(60, [&] {
+        return typed && !onPage<QPushButton>("sendcalibrate")->isEnabled() && !command::waiting();
+    }));
+    ASSERT_TRUE(settle(30));
+
+    QList<QByteArray> airflow, ad1;
+    for (const QByteArray& f : frames) {
+        if (f.size() < 10 || static_cast<std::uint8_t>(f[1]) != 3)
+            continue;
+        if (commandOf(f) == 127)
+            airflow << f.mid(4, 4);
+        if (commandOf(f) == 129)
+            ad1 << f.mid(4, 2);
+    }
+    ASSERT_EQ(airflow.size(), 1);
+    ASSERT_EQ(ad1.size(), 1);
+    EXPECT_EQ(airflow[0].toHex(' '), QByteArray("04 b0 01 f4")); // 1200, 500
+    EXPECT_EQ(ad1[0].toHex(' '), QByteArray("04 1a"));           // 1050
+    const QString file = homeFile("Plaza/board3.KVL");
+    EXPECT_EQ(boardFileRecord(file, 1615), "1.200");
+    EXPECT_EQ(boardFileRecord(file, 1616), "0.500");
+    EXPECT_EQ(boardFileRecord(file, 1617), "1.050");
+    EXPECT_EQ(onPage<QLineEdit>("setupdat12")->text(), "1.200");
+    EXPECT_EQ(onPage<QLineEdit>("setupdat13")->text(), "0.500");
+    EXPECT_EQ(onPage<QLineEdit>("setupdat14")->text(), "1.050");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    if (d.isLoaded())
+        d.unload();
+}
+
+// Typed 1 s after the Read (the airflow reply not in yet) and 2.5 s after
+// it (between the two reads).
+INSTANTIATE_TEST_SUITE_P(Zone, ZoneCalibration, ::testing::Values(1.0, 2.5),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                             return "TypedAfter" + std::to_string(static_cast<int>(i.param * 10)) + "Tenths";
+                         });
 
 } // namespace
