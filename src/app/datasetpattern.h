@@ -268,6 +268,10 @@ protected:
     // Stores the data set into the board-file records (form1.save<X>) and
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
+    // The board the link reaches now: the address and where the link goes
+    // (a modem connection counts as its own: the number dialled may be
+    // another site's).
+    static QString boardNow();
 
 private:
     QString prefix_;
@@ -278,8 +282,6 @@ private:
         command::Tie file; // the board file it is held for
         QString board;     // a read: the board it came from (boardNow())
     };
-    // The board the link reaches now: the address and where the link goes.
-    static QString boardNow();
     // Origin o may go to the board now.
     static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
     // The values that are not the open board's, by why, and the way past

@@ -189,7 +189,7 @@ void Tolvanex::showData()
     // board's, over this link.
     if (form6().heaterReads() != readsSeen_) {
         readsSeen_ = form6().heaterReads();
-        shownFor_.make();
+        shownBoard_ = boardNow();
         shownFile_.make({moment::kJob, moment::kBoardFile});
         shownRead_ = true;
     }
@@ -260,7 +260,7 @@ void Tolvanex::fileShown()
 {
     readsSeen_ = form6().heaterReads();
     shownFile_.make({moment::kJob, moment::kBoardFile});
-    shownFor_.make();
+    shownBoard_.clear();
     shownRead_ = false;
 }
 
@@ -283,11 +283,12 @@ void Tolvanex::secondEditPress()
         return;
     }
     // Nothing of another board file is stored or sent, nor, online, what
-    // was read over a link that has gone since: the edit ends, so that the
-    // refresh reads the board.
+    // was read from a board the link may no longer reach (another address or
+    // peer, or a modem connection that has ended): the edit ends, so that
+    // the refresh reads the board.
     const bool online = form1().online == 1;
     const char* refused = !shownFile_.holds()                          ? kSendOtherFile
-                          : online && shownRead_ && !shownFor_.holds() ? kSendNotRead
+                          : online && shownRead_ && shownBoard_ != boardNow() ? kSendNotRead
                                                                        : nullptr;
     if (refused) {
         leaveEditMode();

@@ -37,8 +37,8 @@ public:
     // The send refused: the values shown were read over a link that has
     // gone since (the board at its other end may not be this one).
     static constexpr const char* kSendNotRead =
-        "Send To Controller Was Not Carried Out: The Heater Values Shown Were Read Over A Link Since Hung Up, "
-        "Lost Or Connected Anew. Press Edit Once This Board's Values Show, Or Exit And Open The Window Again "
+        "Send To Controller Was Not Carried Out: The Heater Values Shown Were Read From Another Board Or Over "
+        "Another Connection. Press Edit Once This Board's Values Show, Or Exit And Open The Window Again "
         "To Send This Board File's Values";
     // The send refused: the values shown are another board file's (another
     // job or board file was opened without the window being shown it).
@@ -94,7 +94,7 @@ private:
     // the menu or a board-file switch opened them) or read from its board.
     // Values read belong also to the link they came over.
     command::Tie shownFile_;
-    command::Tie shownFor_;
+    QString shownBoard_; // a read shown: the board it came from
     bool shownRead_ = false;
     // The board file's values are shown (not yet replaced by a read).
     void fileShown();

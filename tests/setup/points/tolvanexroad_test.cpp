@@ -196,7 +196,13 @@ protected:
         type(t.box("edt(0)"), "55.5");
     }
 
-    void sendAfter(const std::function<void()>& change, int address, const QString& file, bool fileShown)
+    // What the window shows after the change, and so what its Send does.
+    enum class Shown {
+        File,    // the board file's own values: stored and sent
+        Read,    // what was read from this same board: stored and sent
+        Refused, // what was read from a board the link may no longer reach
+    };
+    void sendAfter(const std::function<void()>& change, int address, const QString& file, Shown shown)
     {
         Tolvanex& t = tolvanex();
         ASSERT_NO_FATAL_FAILURE(editOnBoard1(t));
@@ -220,7 +226,7 @@ protected:
 
         const QString fileBefore = boardFileRecord(homeFile("Plaza/" + file), 1488);
         ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
-        if (fileShown) {
+        if (shown == Shown::File) {
             // The board file's own values (board2.KVL's empty records) with
             // the 12.5 typed for them are stored and sent to its board.
             EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
@@ -229,7 +235,16 @@ protected:
             expectSent(address, {0, 125});
             return;
         }
-        // A Send of what was read over the old link: refused, nothing stored or sent.
+        if (shown == Shown::Read) {
+            // What was read from this board before the change, with the 12.5.
+            EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+            f.Timer1()->start();
+            ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
+            expectSent(address, {0, 125, 2, 200, 0, 0, 0, 0, 0, 0, 128});
+            return;
+        }
+        // A Send of what was read from a board the link may no longer reach:
+        // refused, nothing stored or sent.
         EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
         EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), fileBefore);
         EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
@@ -255,12 +270,12 @@ TEST_F(HeaterOverASwitch, Board2ClickedInTheList)
             form1().jobfile()->setListIndex(1);
             toolbar::jobfile_Click();
         },
-        2, "board2.KVL", true);
+        2, "board2.KVL", Shown::File);
 }
 
 TEST_F(HeaterOverASwitch, NextBoardFileOnTheToolbar)
 {
-    sendAfter([] { toolbar::buttonClick("nextfile"); }, 2, "board2.KVL", true);
+    sendAfter([] { toolbar::buttonClick("nextfile"); }, 2, "board2.KVL", Shown::File);
 }
 
 TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
@@ -275,7 +290,42 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
         },
-        1, "board1.KVL", false);
+        1, "board1.KVL", Shown::Read);
+}
+
+// The same board file, but the new connection reaches another site's board 1:
+// what was read from the first one is not sent there; once the window has
+// read the board reached, its values go.
+TEST_F(HeaterOverASwitch, HangupAndConnectToAnotherSite)
+{
+    auto other = std::make_unique<boardsim::Board>(1, 18);
+    boardsim::TcpServer otherServer(*other);
+    ASSERT_TRUE(otherServer.listen());
+    // From the new connection on, the fixture's board is the one reached.
+    struct SwapBack {
+        std::unique_ptr<boardsim::Board>& a;
+        std::unique_ptr<boardsim::Board>& b;
+        bool swapped = false;
+        ~SwapBack()
+        {
+            if (swapped)
+                std::swap(a, b);
+        }
+    } swapBack{board, other};
+    sendAfter(
+        [&otherServer, &swapBack] {
+            form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+            ASSERT_EQ(form1().online, 0);
+            ASSERT_NO_FATAL_FAILURE(connectAnew(otherServer.port()));
+            std::swap(swapBack.a, swapBack.b);
+            swapBack.swapped = true;
+            form1().getpath();
+            form1().jobfile()->setListIndex(0);
+            toolbar::jobfile_Click();
+        },
+        1, "board1.KVL", Shown::Refused);
+    // The first site's board got nothing.
+    EXPECT_TRUE(framesWithCommand(*other, 106).isEmpty());
 }
 
 // Board 1 read, Edit, 55.5 typed; then board1.KVL opened again by a road
