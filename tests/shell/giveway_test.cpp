@@ -645,10 +645,13 @@ TEST_F(GiveWay, AMainBoardWhoseVersionWasMissedIsFoundWhileTheUserWorks)
 }
 
 // Graphic screens of several boards. Each board's file says its type and
-// firmware; `elements` are (tag, board, point) of screen 0, records 101 on.
+// firmware; `elements` are (tag, board, point) of screen 0, records 101 on;
+// the files of `zoneBoxes` say a VAV box of that firmware, the others a
+// main board of firmware 20.
 class GiveWayScreen : public GiveWay {
 protected:
-    void openScreen(const std::vector<std::tuple<const char*, int, int>>& elements)
+    void openScreen(const std::vector<std::tuple<const char*, int, int>>& elements,
+                    const std::set<int>& zoneBoxes = {4}, const char* zoneFirmware = "20")
     {
         std::set<int> boards;
         QStringList graphics(2001);
@@ -673,8 +676,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         for (int b : boards) {
             QStringList records(1695);
-            records[1278] = "20";
-            records[1601] = b == 4 ? "2" : "1";
+            records[1278] = zoneBoxes.count(b) ? zoneFirmware : "20";
+            records[1601] = zoneBoxes.count(b) ? "2" : "1";
             ASSERT_TRUE(record::writeTextFile(homeFile(QString("Plaza/Plaza_%1.KVL").arg(b, 3, 10, QChar('0'))), 128,
                                               records, nullptr));
         }
@@ -755,6 +758,98 @@ TEST_F(GiveWayScreen, ABoardsBoxShowsOnlyThatBoardsValue)
     EXPECT_NE(shown, two);
     EXPECT_EQ(g.box(103)->text(), two);
     dostat().control<QCheckBox>("slowmode")->setChecked(false);
+    closeScreen();
+}
+
+// Two VAV boxes of the same firmware on one screen, nobody pressing
+// anything: box 3 answers its temperatures; box 4 holds others but never
+// answers them nor its modes (its other reads are answered). Box 4's
+// elements keep their text through its passes: never box 3's temperature,
+// never a blank. Once box 4 answers, they show its own values.
+TEST_F(GiveWayScreen, ABoxWhoseReadIsNeverAnsweredKeepsItsElementsText)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2106;
+    box.reads[124] = {7, 0, 0, 0};
+    const boardsim::Handler temperatures = *board->commands().find(108);
+    board->commands().add(108, [temperatures, &box](boardsim::Board& b, const boardsim::Request& r) {
+        box.reads[108] = r.address == 3 ? std::array<int, 4>{0, 200, 0, 150} : std::array<int, 4>{0, 100, 0, 90};
+        return temperatures(b, r);
+    });
+    for (int cmd : {108, 124}) {
+        boardsim::ReplyRule never;
+        never.cmd = cmd;
+        never.never = true;
+        never.address = 4;
+        board->addRule(never);
+    }
+    openScreen({{"VAVDATA", 3, 1}, {"VAVDATA", 4, 1}, {"VAVAODODIDATA", 4, 9}}, {3, 4}, "2106");
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphic();
+    const auto made = [this](int address, int cmd) {
+        return std::count_if(arrivals.begin(), arrivals.end(),
+                             [&](const Arrival& a) { return a.address == address && a.cmd == cmd; });
+    };
+    // Box 4's first two passes (the scan polls it twice at its end), box 3
+    // read after them.
+    int wrong = 0, samples = 0;
+    const auto sample = [&] {
+        ++samples;
+        wrong += g.box(102)->text() != "NA" || g.box(103)->text() != "NA";
+    };
+    EXPECT_TRUE(pumpUntil(600, [&] {
+        sample();
+        return made(4, 123) >= 2 && made(3, 108) >= 3 && !dostat().live().ticking();
+    }));
+    EXPECT_EQ(wrong, 0) << "of " << samples << ": " << g.box(102)->text().toStdString() << " "
+                        << g.box(103)->text().toStdString();
+    EXPECT_EQ(g.box(101)->text(), "20.0");
+    EXPECT_EQ(g.box(102)->text(), "NA");
+    EXPECT_EQ(g.box(103)->text(), "NA");
+
+    // Box 4 answers: its own values.
+    board->clearRules();
+    EXPECT_TRUE(pumpUntil(300, [&] { return g.box(102)->text() == "10.0" && g.box(103)->text() == "7"; }))
+        << g.box(102)->text().toStdString() << " " << g.box(103)->text().toStdString();
+    EXPECT_EQ(g.box(101)->text(), "20.0");
+    closeScreen();
+}
+
+// The same on main boards: board 2 answers its input set-up but never its
+// inputs; its input element keeps its text, never board 1's input.
+TEST_F(GiveWayScreen, AMainBoardWhoseInputsAreNeverAnsweredKeepsItsElementsText)
+{
+    const boardsim::Handler inputs = *board->commands().find(30);
+    board->commands().add(30, [inputs](boardsim::Board& b, const boardsim::Request& r) {
+        boardsim::setInputCount(b, 1, r.address == 2 ? 500 : 100);
+        return inputs(b, r);
+    });
+    boardsim::ReplyRule never;
+    never.cmd = 30;
+    never.never = true;
+    never.address = 2;
+    board->addRule(never);
+    openScreen({{"AIDATA", 1, 1}, {"AIDATA", 2, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphic();
+    const auto made = [this](int address, int cmd) {
+        return std::count_if(arrivals.begin(), arrivals.end(),
+                             [&](const Arrival& a) { return a.address == address && a.cmd == cmd; });
+    };
+    int wrong = 0, samples = 0;
+    EXPECT_TRUE(pumpUntil(300, [&] {
+        ++samples;
+        wrong += g.box(102)->text() != "NA";
+        return made(2, 71) >= 2 && made(1, 30) >= 3 && !dostat().live().ticking();
+    }));
+    EXPECT_EQ(wrong, 0) << "of " << samples << ": " << g.box(102)->text().toStdString();
+    const QString one = g.box(101)->text();
+    EXPECT_NE(one, "NA");
+    EXPECT_EQ(g.box(102)->text(), "NA");
+
+    board->clearRules();
+    EXPECT_TRUE(pumpUntil(120, [&] { return g.box(102)->text() != "NA"; }));
+    EXPECT_NE(g.box(102)->text(), one);
     closeScreen();
 }
 
