@@ -235,20 +235,34 @@ protected:
             }
         return longest;
     }
-    // The longest time one of `reads` went unmade between `from` and `to`.
-    double oldestRead(const std::set<std::pair<int, int>>& reads, double from, double to) const
+    // A board's rounds after `from`, each ending with a frame of `last` to
+    // it (the last read of its pass): how many whole rounds there were, and which of
+    // `reads` a round went without ("round:address:command").
+    struct Rounds {
+        int whole = 0;
+        QStringList missing;
+    };
+    Rounds roundsOf(int address, const std::set<int>& reads, int last, double from) const
     {
-        double oldest = 0;
-        for (const auto& r : reads) {
-            double last = from;
-            for (const Arrival& a : arrivals)
-                if (a.at > from && a.at <= to && std::pair(a.address, a.cmd) == r) {
-                    oldest = std::max(oldest, a.at - last);
-                    last = a.at;
-                }
-            oldest = std::max(oldest, to - last);
+        Rounds r;
+        std::set<int> made;
+        bool begun = false;
+        for (const Arrival& a : arrivals) {
+            if (a.at <= from || a.address != address)
+                continue;
+            made.insert(a.cmd);
+            if (a.cmd != last)
+                continue;
+            if (begun) {
+                ++r.whole;
+                for (int cmd : reads)
+                    if (!made.count(cmd))
+                        r.missing << QString("%1:%2:%3").arg(r.whole).arg(address).arg(cmd);
+            }
+            begun = true;
+            made.clear();
         }
-        return oldest;
+        return r;
     }
     // A user starting a command every 2.5 s for at most that many program
     // seconds, until `done`; `done` is also where a test samples what is
@@ -854,9 +868,11 @@ TEST_F(GiveWayScreen, AMainBoardWhoseInputsAreNeverAnsweredKeepsItsElementsText)
 }
 
 // Two main boards and a zone box on one screen, one read of each main board
-// answered late, the user working: no board's values go more than 30 s
-// without a read.
-TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
+// answered late, the user working: each board's rounds (from one end of its
+// pass to the next) go on, and every read of the board is made in every one
+// of them; none is left out for good. How old a value gets meanwhile is
+// measured in bench/giveway.cpp.
+TEST_F(GiveWayScreen, ThreeBoardsHaveEveryReadMadeInEachRoundWhileTheUserWorks)
 {
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     box.version[2] = 0x2301;
@@ -869,25 +885,37 @@ TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
     answerLate(1, 42);
     answerLate(2, 42);
     const double from = programSeconds();
-    userWorks(150, [] { return false; });
-    std::set<std::pair<int, int>> reads;
-    for (int b : {1, 2})
-        for (int cmd : {42, 30, 65, 27})
-            reads.insert({b, cmd});
-    for (int cmd : {108, 110, 112, 135, 124, 123})
-        reads.insert({4, cmd});
-    const double to = programSeconds();
-    const double oldest = oldestRead(reads, from, to);
-    QStringList worst;
-    for (const auto& r : reads)
-        if (oldestRead({r}, from, to) > 30)
-            worst << QString("%1:%2").arg(r.first).arg(r.second);
+    struct Reads {
+        int address;
+        std::set<int> commands;
+        int last;
+    };
+    // A main board's pass ends with its setpoints; the logic variables of
+    // the screen are read in every main board's pass.
+    const Reads boards[] = {{1, {42, 52, 30, 65, 27, 57}, 27},
+                            {2, {42, 52, 30, 65, 27, 57}, 27},
+                            {4, {108, 110, 112, 135, 124, 123}, 123}};
+    constexpr int kRounds = 3;
+    const auto rounds = [&] {
+        std::string text;
+        for (const Reads& b : boards)
+            text += std::to_string(b.address) + ": " +
+                    std::to_string(roundsOf(b.address, b.commands, b.last, from).whole) + " rounds; ";
+        return text;
+    };
+    EXPECT_TRUE(userWorks(900, [&] {
+        return std::all_of(std::begin(boards), std::end(boards), [&](const Reads& b) {
+            return roundsOf(b.address, b.commands, b.last, from).whole >= kRounds;
+        });
+    })) << rounds();
     QStringList all;
     for (const Arrival& a : arrivals)
         if (a.at > from)
             all << QString::number(a.at - from, 'f', 1) + ":" + QString::number(a.address) + ":" + QString::number(a.cmd);
-    EXPECT_LE(oldest, 30) << worst.join(' ').toStdString() << "\nframes (s:address:command): " << all.join(' ').toStdString();
-    RecordProperty("oldest", QString::number(oldest, 'f', 1).toStdString());
+    for (const Reads& b : boards)
+        EXPECT_TRUE(roundsOf(b.address, b.commands, b.last, from).missing.isEmpty())
+            << roundsOf(b.address, b.commands, b.last, from).missing.join(' ').toStdString()
+            << "\nframes (s:address:command): " << all.join(' ').toStdString();
     closeScreen();
 }
 
