@@ -134,6 +134,21 @@ protected:
     }
     // This read of that board is answered kLate seconds late, every time.
     void answerLate(int address, int cmd) { late_.insert({address, cmd}); }
+    // This read of that board is never answered (until the rules are cleared).
+    void neverAnswer(int address, int cmd)
+    {
+        boardsim::ReplyRule never;
+        never.cmd = cmd;
+        never.never = true;
+        never.address = address;
+        board->addRule(never);
+    }
+    // The frames of that read the board received.
+    long made(int address, int cmd) const
+    {
+        return std::count_if(arrivals.begin(), arrivals.end(),
+                             [&](const Arrival& a) { return a.address == address && a.cmd == cmd; });
+    }
     // A user who starts a command every `every` program seconds while
     // `reads` go to the board: true once every one of them has gone, within
     // `within` program seconds.
@@ -790,20 +805,11 @@ TEST_F(GiveWayScreen, ABoxWhoseReadIsNeverAnsweredKeepsItsElementsText)
         box.reads[108] = r.address == 3 ? std::array<int, 4>{0, 200, 0, 150} : std::array<int, 4>{0, 100, 0, 90};
         return temperatures(b, r);
     });
-    for (int cmd : {108, 124}) {
-        boardsim::ReplyRule never;
-        never.cmd = cmd;
-        never.never = true;
-        never.address = 4;
-        board->addRule(never);
-    }
+    neverAnswer(4, 108);
+    neverAnswer(4, 124);
     openScreen({{"VAVDATA", 3, 1}, {"VAVDATA", 4, 1}, {"VAVAODODIDATA", 4, 9}}, {3, 4}, "2106");
     ASSERT_FALSE(HasFatalFailure());
     Graphic& g = graphic();
-    const auto made = [this](int address, int cmd) {
-        return std::count_if(arrivals.begin(), arrivals.end(),
-                             [&](const Arrival& a) { return a.address == address && a.cmd == cmd; });
-    };
     // Box 4's first two passes (the scan polls it twice at its end), box 3
     // read after them.
     int wrong = 0, samples = 0;
@@ -838,18 +844,10 @@ TEST_F(GiveWayScreen, AMainBoardWhoseInputsAreNeverAnsweredKeepsItsElementsText)
         boardsim::setInputCount(b, 1, r.address == 2 ? 500 : 100);
         return inputs(b, r);
     });
-    boardsim::ReplyRule never;
-    never.cmd = 30;
-    never.never = true;
-    never.address = 2;
-    board->addRule(never);
+    neverAnswer(2, 30);
     openScreen({{"AIDATA", 1, 1}, {"AIDATA", 2, 1}});
     ASSERT_FALSE(HasFatalFailure());
     Graphic& g = graphic();
-    const auto made = [this](int address, int cmd) {
-        return std::count_if(arrivals.begin(), arrivals.end(),
-                             [&](const Arrival& a) { return a.address == address && a.cmd == cmd; });
-    };
     int wrong = 0, samples = 0;
     EXPECT_TRUE(pumpUntil(300, [&] {
         ++samples;
