@@ -48,6 +48,7 @@ using Read = std::pair<int, int>; // the board's address, the command
 constexpr double kLate = 2.5;      // the slowest read, seconds
 constexpr double kEvery = 2.5;     // a command started this often
 constexpr double kReplyWait = 4.0; // on TCP
+constexpr double kAimAge = 30.0;   // the oldest a value may get while the user works
 
 // The board and what reached it: every frame's address and command, when.
 struct Line {
@@ -115,8 +116,9 @@ void measureAge(Line& line, const char* what, const std::set<Read>& reads, doubl
         }
     }
     std::printf("%s: oldest value %.1f s old (board %d command %d) over %.0f s, %d reads of %d kinds (aim: within "
-                "30 s)\n",
-                what, oldest, worst.first, worst.second, to - from, made, static_cast<int>(reads.size()));
+                "%.0f s: %s)\n",
+                what, oldest, worst.first, worst.second, to - from, made, static_cast<int>(reads.size()), kAimAge,
+                oldest <= kAimAge ? "held" : "MISSED");
     std::fflush(stdout);
     run(10); // what the last command started has run
 }

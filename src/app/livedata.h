@@ -36,6 +36,10 @@ bool setValue(const QString& name, const QString& value);
 struct Field {
     QString text;
     std::optional<int> colour; // back colour (RGB number, red in the low byte); none: the system colour
+    // A zone-box page field: filled by a read that the box polled now
+    // answered in this tick. The page holds on to the previous box's value
+    // while a read goes unanswered, so a screen copies only these.
+    bool answered = false;
 };
 
 class LiveData {

@@ -128,9 +128,10 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
         zones_.lvaddress = frameHeader().address;
         zones_.qorpoll();
     };
-    live_.zones.vavdata = [this] { zones_.vavdata(); };
-    live_.zones.vavmodes = [this] { zones_.vavmodes(); };
+    live_.zones.vavdata = [this] { return zones_.vavdata(); };
+    live_.zones.vavmodes = [this] { return zones_.vavmodes(); };
     live_.zones.clear = [this] { zones_.clearReadings(); };
+    live_.zones.newReads = [this] { zones_.newReads(); };
     // What the window keeps for the open board (the zone-box page's edit,
     // unlock and choices, what was read from the main board) ends with its
     // board file or connection, also while the window is closed.

@@ -276,7 +276,7 @@ bool LiveStatus::tick()
     } running{*this};
     Form1& f = form1();
     f.almupdate = false;
-    readMask_ = 0;
+    newReads();
     if (f.btype == 0 || f.btype > 3) {
         detect();
         // A zone box found now gets its page captions and row labels, as a
@@ -494,43 +494,79 @@ void LiveStatus::graphicpoll()
     const int mask = cmdenb;
     auto bit = [&](int b) { return (mask & b) == b && go(); };
     // The outputs and their control sources are a step each (see mainpoll);
-    // what the screen shows of the outputs is the first one's.
+    // what the screen shows of the outputs is the first one's. A read gives
+    // whether the board answered it.
     struct Read {
         int bit;
-        std::function<void()> read;
+        std::function<bool()> read;
         bool fills = true;
     };
+    auto main = [this](void (LiveStatus::*read)(), int b) {
+        return [this, read, b] {
+            (this->*read)();
+            return answered(b);
+        };
+    };
+    auto logic = [](const std::function<void()>& read) {
+        return read ? std::function<bool()>([read] { return read(), true; }) : std::function<bool()>();
+    };
     const Read reads[] = {
-        {1, [this] { oiread(); }},
-        {1, [this] { oictrlreceive(); }, false},
-        {2, [this] { aireceive(); }},
-        {4, [this] { aoreceive(); }},
-        {8, [this] { soreceive(); }},
-        {16, [this] { sreceive(); }},
+        {1, main(&LiveStatus::oiread, 1)},
+        {1, [this] { return oictrlreceive(), true; }, false},
+        {2, main(&LiveStatus::aireceive, 2)},
+        {4, main(&LiveStatus::aoreceive, 4)},
+        {8, main(&LiveStatus::soreceive, 8)},
+        {16, main(&LiveStatus::sreceive, 16)},
         {32, zones.vavdata},
         {64, zones.vavmodes},
-        {128, [this] { meterreceive(); }},
-        {256, graphic.rxdlogicdata},
-        {512, graphic.qorrxdlogicdata},
+        {128, main(&LiveStatus::meterreceive, 128)},
+        {256, logic(graphic.rxdlogicdata)},
+        {512, logic(graphic.qorrxdlogicdata)},
     };
-    // What the screen shows of this board comes from this pass's reads.
-    readMask_ = 0;
+    // What the screen shows of this board comes from what this pass's reads
+    // got answered.
+    newReads();
     readBoard_ = currentAddress();
     for (const Read& r : reads) {
-        bool made = false;
+        bool got = false;
         step.step([&] {
-            if (bit(r.bit) && r.read) {
-                r.read();
-                made = true;
-            }
+            if (bit(r.bit) && r.read)
+                got = r.read();
         });
-        if (made && r.fills && !f6.gaveWay())
+        if (got && r.fills && !f6.gaveWay())
             readMask_ |= r.bit;
     }
     if (!f6.failed() && graphic.loadvalue)
         graphic.loadvalue();
     f6.flush = 0;
     autocnt = 4;
+}
+
+void LiveStatus::newReads()
+{
+    readMask_ = 0;
+    if (zones.newReads)
+        zones.newReads();
+}
+
+bool LiveStatus::answered(int bit) const
+{
+    switch (bit) {
+    case 1:
+        return dodicommflg;
+    case 2:
+        return inputsAnswered_;
+    case 4:
+        return aocommflg;
+    case 8:
+        return setpcommflg;
+    case 16:
+        return tschcommflg1 || tschcommflg2;
+    case 128:
+        return metercommflg;
+    default:
+        return false;
+    }
 }
 
 void LiveStatus::slowpoll()
@@ -578,7 +614,7 @@ void LiveStatus::slowpoll()
             break;
         }
     });
-    if (!f6.gaveWay())
+    if (item && answered(item) && !f6.gaveWay())
         slowMask_ |= item;
     // The outputs' control sources, a step of their own (see mainpoll).
     step.step([&] {
@@ -731,6 +767,7 @@ void LiveStatus::ctrlextdisplay()
 void LiveStatus::aireceive()
 {
     aicommflg = false;
+    inputsAnswered_ = false;
     clrrxd();
     Form1& f = form1();
     if (f.udstop)
@@ -745,6 +782,7 @@ void LiveStatus::aireceive()
     if (!exchangeTries(currentAddress(), 30, {}, v >= 18 ? 22 : 14, 4))
         return;
     aicommflg = true;
+    inputsAnswered_ = true;
     aidisplay();
 }
 

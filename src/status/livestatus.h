@@ -46,9 +46,11 @@ using GraphicHooks = livedata::GraphicHooks;
 struct ZoneBoxHooks {
     std::function<void()> vavpoll;
     std::function<void()> qorpoll;
-    std::function<void()> vavdata;  // poll-mask bit 32
-    std::function<void()> vavmodes; // poll-mask bit 64
+    // Poll-mask bits 32 and 64: true when the box answered any of them.
+    std::function<bool()> vavdata;
+    std::function<bool()> vavmodes;
     std::function<void()> clear;    // blanks what was read from the box
+    std::function<void()> newReads; // the tick's reads begin
 };
 
 class LiveStatus {
@@ -212,11 +214,19 @@ private:
     bool go() const;
 
     bool ticking_ = false;
-    // The poll-mask bits of the graphic reads the tick made, and the board
-    // they were made at: a screen's boxes take only these.
+    // The poll-mask bits of the graphic reads the tick made and the board
+    // answered, and the board they were made at: a screen's boxes take only
+    // these.
     int readMask_ = 0;
     int readBoard_ = -1;
     int slowMask_ = 0; // Slow Mode: the items read in the board's round
+    // The analog inputs themselves were answered by the last input read
+    // (its flag is set by the input set-up's reply too).
+    bool inputsAnswered_ = false;
+    // The reads of the tick begin: nothing read yet.
+    void newReads();
+    // The board answered the read of that poll-mask bit's main-board group.
+    bool answered(int bit) const;
     // The boards whose outputs the last read of each answered.
     std::set<int> outputsRead_;
 };

@@ -31,13 +31,16 @@ public:
     }
     livedata::Field field(const QString& control) override
     {
+        // The zone-box pages' fields are the pages' own, whatever the main
+        // page keeps under the same name.
+        const zones::ZoneBox& zone = dostat().zoneBox();
+        const bool answered = zone.answered(control);
+        if (const auto z = zone.shown.find(control); z != zone.shown.end())
+            return livedata::Field{z->second.text, z->second.colour, answered};
         const auto it = live().shown.find(control);
         if (it != live().shown.end())
-            return livedata::Field{it->second.text, it->second.colour};
-        // The zone-box pages' fields.
-        const auto& zone = dostat().zoneBox().shown;
-        const auto z = zone.find(control);
-        return z == zone.end() ? livedata::Field{} : livedata::Field{z->second.text, z->second.colour};
+            return livedata::Field{it->second.text, it->second.colour, answered};
+        return livedata::Field{};
     }
     bool run(const QString& p) override
     {

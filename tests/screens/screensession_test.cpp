@@ -62,14 +62,16 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
         "0,AOSETPOINT,g,3,2,0,0,1,1,107,0,000.0",       "0,SETPOINTDATA,h,3,1,0,0,1,1,108,0,ON-OFF",
         "0,SCHEDULEDATA,i,3,30,0,0,1,1,109,0,000.0",    "0,SCHEDULEPOSITIONDATA,j,3,5,0,0,1,1,110,0,0000",
         "1,AIDATA,k,3,2,0,0,1,1,111,0,000.0",           "0,AIDATA,l,3,2.5,0,0,1,1,112,0,000.0",
+        "0,VAVAODODIDATA,m,3,1,0,0,1,1,113,0,0000",
     });
     session.choose(0);
     live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"aicommflg", "True"}, {"dodicommflg", "True"}, {"metercommflg", "True"},
                  {"aocommflg", "True"}, {"setpcommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"},
                  {"kwmeter2", "12.5"}, {"aosetpoint2", "65036"}, {"setpoint1", "0"}};
     live.fields["aitb2"] = {QStringLiteral("71.2"), std::nullopt};
-    live.fields["vavaistat11"] = {QStringLiteral("55.0"), std::nullopt};
-    live.fields["vavaistat7"] = {QStringLiteral("wrong"), std::nullopt};
+    live.fields["vavaistat11"] = {QStringLiteral("55.0"), std::nullopt, true};
+    live.fields["vavaistat7"] = {QStringLiteral("wrong"), std::nullopt, true};
+    live.fields["vavdi1"] = {QStringLiteral("ON"), 65280, true};
     live.fields["oiText9"] = {QStringLiteral("ON"), 65280};
     live.positions[5] = QStringLiteral("07");
 
@@ -89,6 +91,8 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     EXPECT_EQ(box(110), QStringLiteral("07"));
     EXPECT_EQ(box(111), QStringLiteral("NA")); // another screen
     EXPECT_EQ(box(112), QStringLiteral("NA")); // point 2.5
+    EXPECT_EQ(box(113), QStringLiteral("ON"));
+    EXPECT_EQ(boxes.box[12].colour, 65280);
     EXPECT_TRUE(session.setpointboards[3]);
     EXPECT_TRUE(session.aosetpointboards[3]);
     EXPECT_FALSE(session.setpointboards[4]);
@@ -119,6 +123,19 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     EXPECT_EQ(box(104), QStringLiteral("55.0"));
     EXPECT_EQ(box(105), QStringLiteral("OFF")); // read: copied
     live.vars["readmask"] = QStringLiteral("1023");
+
+    // A zone box's field whose read the box did not answer leaves its box:
+    // the page still holds what another box answered.
+    live.fields["aitb2"].text = QStringLiteral("71.2");
+    live.fields["vavaistat11"] = {QStringLiteral("20.0"), std::nullopt, false};
+    live.fields["vavdi1"] = {QString(), std::nullopt, false};
+    session.loadvalue(live, boxes, QStringLiteral("3"), false);
+    EXPECT_EQ(box(104), QStringLiteral("55.0"));
+    EXPECT_EQ(box(113), QStringLiteral("ON"));
+    EXPECT_EQ(boxes.box[12].colour, 65280);
+    live.fields["vavdi1"] = {QStringLiteral("OFF"), 255, true};
+    session.loadvalue(live, boxes, QStringLiteral("3"), false);
+    EXPECT_EQ(box(113), QStringLiteral("OFF"));
 
     // While autocnt is not 0 only the schedules are copied.
     live.vars["autocnt"] = QStringLiteral("2");

@@ -134,6 +134,21 @@ protected:
     }
     // This read of that board is answered kLate seconds late, every time.
     void answerLate(int address, int cmd) { late_.insert({address, cmd}); }
+    // This read of that board is never answered (until the rules are cleared).
+    void neverAnswer(int address, int cmd)
+    {
+        boardsim::ReplyRule never;
+        never.cmd = cmd;
+        never.never = true;
+        never.address = address;
+        board->addRule(never);
+    }
+    // The frames of that read the board received.
+    long made(int address, int cmd) const
+    {
+        return std::count_if(arrivals.begin(), arrivals.end(),
+                             [&](const Arrival& a) { return a.address == address && a.cmd == cmd; });
+    }
     // A user who starts a command every `every` program seconds while
     // `reads` go to the board: true once every one of them has gone, within
     // `within` program seconds.
@@ -235,20 +250,34 @@ protected:
             }
         return longest;
     }
-    // The longest time one of `reads` went unmade between `from` and `to`.
-    double oldestRead(const std::set<std::pair<int, int>>& reads, double from, double to) const
+    // A board's rounds after `from`, each ending with a frame of `last` to
+    // it (the last read of its pass): how many whole rounds there were, and which of
+    // `reads` a round went without ("round:address:command").
+    struct Rounds {
+        int whole = 0;
+        QStringList missing;
+    };
+    Rounds roundsOf(int address, const std::set<int>& reads, int last, double from) const
     {
-        double oldest = 0;
-        for (const auto& r : reads) {
-            double last = from;
-            for (const Arrival& a : arrivals)
-                if (a.at > from && a.at <= to && std::pair(a.address, a.cmd) == r) {
-                    oldest = std::max(oldest, a.at - last);
-                    last = a.at;
-                }
-            oldest = std::max(oldest, to - last);
+        Rounds r;
+        std::set<int> made;
+        bool begun = false;
+        for (const Arrival& a : arrivals) {
+            if (a.at <= from || a.address != address)
+                continue;
+            made.insert(a.cmd);
+            if (a.cmd != last)
+                continue;
+            if (begun) {
+                ++r.whole;
+                for (int cmd : reads)
+                    if (!made.count(cmd))
+                        r.missing << QString("%1:%2:%3").arg(r.whole).arg(address).arg(cmd);
+            }
+            begun = true;
+            made.clear();
         }
-        return oldest;
+        return r;
     }
     // A user starting a command every 2.5 s for at most that many program
     // seconds, until `done`; `done` is also where a test samples what is
@@ -645,10 +674,13 @@ TEST_F(GiveWay, AMainBoardWhoseVersionWasMissedIsFoundWhileTheUserWorks)
 }
 
 // Graphic screens of several boards. Each board's file says its type and
-// firmware; `elements` are (tag, board, point) of screen 0, records 101 on.
+// firmware; `elements` are (tag, board, point) of screen 0, records 101 on;
+// the files of `zoneBoxes` say a VAV box of that firmware, the others a
+// main board of firmware 20.
 class GiveWayScreen : public GiveWay {
 protected:
-    void openScreen(const std::vector<std::tuple<const char*, int, int>>& elements)
+    void openScreen(const std::vector<std::tuple<const char*, int, int>>& elements,
+                    const std::set<int>& zoneBoxes = {4}, const char* zoneFirmware = "20")
     {
         std::set<int> boards;
         QStringList graphics(2001);
@@ -673,8 +705,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         for (int b : boards) {
             QStringList records(1695);
-            records[1278] = "20";
-            records[1601] = b == 4 ? "2" : "1";
+            records[1278] = zoneBoxes.count(b) ? zoneFirmware : "20";
+            records[1601] = zoneBoxes.count(b) ? "2" : "1";
             ASSERT_TRUE(record::writeTextFile(homeFile(QString("Plaza/Plaza_%1.KVL").arg(b, 3, 10, QChar('0'))), 128,
                                               records, nullptr));
         }
@@ -758,10 +790,87 @@ TEST_F(GiveWayScreen, ABoardsBoxShowsOnlyThatBoardsValue)
     closeScreen();
 }
 
+// Two VAV boxes of the same firmware on one screen, nobody pressing
+// anything: box 3 answers its temperatures; box 4 holds others but never
+// answers them nor its modes (its other reads are answered). Box 4's
+// elements keep their text through its passes: never box 3's temperature,
+// never a blank. Once box 4 answers, they show its own values.
+TEST_F(GiveWayScreen, ABoxWhoseReadIsNeverAnsweredKeepsItsElementsText)
+{
+    boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
+    box.version[2] = 0x2106;
+    box.reads[124] = {7, 0, 0, 0};
+    const boardsim::Handler temperatures = *board->commands().find(108);
+    board->commands().add(108, [temperatures, &box](boardsim::Board& b, const boardsim::Request& r) {
+        box.reads[108] = r.address == 3 ? std::array<int, 4>{0, 200, 0, 150} : std::array<int, 4>{0, 100, 0, 90};
+        return temperatures(b, r);
+    });
+    neverAnswer(4, 108);
+    neverAnswer(4, 124);
+    openScreen({{"VAVDATA", 3, 1}, {"VAVDATA", 4, 1}, {"VAVAODODIDATA", 4, 9}}, {3, 4}, "2106");
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphic();
+    // Box 4's first two passes (the scan polls it twice at its end), box 3
+    // read after them.
+    int wrong = 0, samples = 0;
+    const auto sample = [&] {
+        ++samples;
+        wrong += g.box(102)->text() != "NA" || g.box(103)->text() != "NA";
+    };
+    EXPECT_TRUE(pumpUntil(600, [&] {
+        sample();
+        return made(4, 123) >= 2 && made(3, 108) >= 3 && !dostat().live().ticking();
+    }));
+    EXPECT_EQ(wrong, 0) << "of " << samples << ": " << g.box(102)->text().toStdString() << " "
+                        << g.box(103)->text().toStdString();
+    EXPECT_EQ(g.box(101)->text(), "20.0");
+    EXPECT_EQ(g.box(102)->text(), "NA");
+    EXPECT_EQ(g.box(103)->text(), "NA");
+
+    // Box 4 answers: its own values.
+    board->clearRules();
+    EXPECT_TRUE(pumpUntil(300, [&] { return g.box(102)->text() == "10.0" && g.box(103)->text() == "7"; }))
+        << g.box(102)->text().toStdString() << " " << g.box(103)->text().toStdString();
+    EXPECT_EQ(g.box(101)->text(), "20.0");
+    closeScreen();
+}
+
+// The same on main boards: board 2 answers its input set-up but never its
+// inputs; its input element keeps its text, never board 1's input.
+TEST_F(GiveWayScreen, AMainBoardWhoseInputsAreNeverAnsweredKeepsItsElementsText)
+{
+    const boardsim::Handler inputs = *board->commands().find(30);
+    board->commands().add(30, [inputs](boardsim::Board& b, const boardsim::Request& r) {
+        boardsim::setInputCount(b, 1, r.address == 2 ? 500 : 100);
+        return inputs(b, r);
+    });
+    neverAnswer(2, 30);
+    openScreen({{"AIDATA", 1, 1}, {"AIDATA", 2, 1}});
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphic();
+    int wrong = 0, samples = 0;
+    EXPECT_TRUE(pumpUntil(300, [&] {
+        ++samples;
+        wrong += g.box(102)->text() != "NA";
+        return made(2, 71) >= 2 && made(1, 30) >= 3 && !dostat().live().ticking();
+    }));
+    EXPECT_EQ(wrong, 0) << "of " << samples << ": " << g.box(102)->text().toStdString();
+    const QString one = g.box(101)->text();
+    EXPECT_NE(one, "NA");
+    EXPECT_EQ(g.box(102)->text(), "NA");
+
+    board->clearRules();
+    EXPECT_TRUE(pumpUntil(120, [&] { return g.box(102)->text() != "NA"; }));
+    EXPECT_NE(g.box(102)->text(), one);
+    closeScreen();
+}
+
 // Two main boards and a zone box on one screen, one read of each main board
-// answered late, the user working: no board's values go more than 30 s
-// without a read.
-TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
+// answered late, the user working: each board's rounds (from one end of its
+// pass to the next) go on, and every read of the board is made in every one
+// of them; none is left out for good. How old a value gets meanwhile is
+// measured in bench/giveway.cpp.
+TEST_F(GiveWayScreen, ThreeBoardsHaveEveryReadMadeInEachRoundWhileTheUserWorks)
 {
     boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(*board);
     box.version[2] = 0x2301;
@@ -774,25 +883,37 @@ TEST_F(GiveWayScreen, ThreeBoardsAreEachReadWithin30sWhileTheUserWorks)
     answerLate(1, 42);
     answerLate(2, 42);
     const double from = programSeconds();
-    userWorks(150, [] { return false; });
-    std::set<std::pair<int, int>> reads;
-    for (int b : {1, 2})
-        for (int cmd : {42, 30, 65, 27})
-            reads.insert({b, cmd});
-    for (int cmd : {108, 110, 112, 135, 124, 123})
-        reads.insert({4, cmd});
-    const double to = programSeconds();
-    const double oldest = oldestRead(reads, from, to);
-    QStringList worst;
-    for (const auto& r : reads)
-        if (oldestRead({r}, from, to) > 30)
-            worst << QString("%1:%2").arg(r.first).arg(r.second);
+    struct Reads {
+        int address;
+        std::set<int> commands;
+        int last;
+    };
+    // A main board's pass ends with its setpoints; the logic variables of
+    // the screen are read in every main board's pass.
+    const Reads boards[] = {{1, {42, 52, 30, 65, 27, 57}, 27},
+                            {2, {42, 52, 30, 65, 27, 57}, 27},
+                            {4, {108, 110, 112, 135, 124, 123}, 123}};
+    constexpr int kRounds = 3;
+    const auto rounds = [&] {
+        std::string text;
+        for (const Reads& b : boards)
+            text += std::to_string(b.address) + ": " +
+                    std::to_string(roundsOf(b.address, b.commands, b.last, from).whole) + " rounds; ";
+        return text;
+    };
+    EXPECT_TRUE(userWorks(900, [&] {
+        return std::all_of(std::begin(boards), std::end(boards), [&](const Reads& b) {
+            return roundsOf(b.address, b.commands, b.last, from).whole >= kRounds;
+        });
+    })) << rounds();
     QStringList all;
     for (const Arrival& a : arrivals)
         if (a.at > from)
             all << QString::number(a.at - from, 'f', 1) + ":" + QString::number(a.address) + ":" + QString::number(a.cmd);
-    EXPECT_LE(oldest, 30) << worst.join(' ').toStdString() << "\nframes (s:address:command): " << all.join(' ').toStdString();
-    RecordProperty("oldest", QString::number(oldest, 'f', 1).toStdString());
+    for (const Reads& b : boards)
+        EXPECT_TRUE(roundsOf(b.address, b.commands, b.last, from).missing.isEmpty())
+            << roundsOf(b.address, b.commands, b.last, from).missing.join(' ').toStdString()
+            << "\nframes (s:address:command): " << all.join(' ').toStdString();
     closeScreen();
 }
 

@@ -120,7 +120,8 @@ Board::Answer Board::respond(const QByteArray& frame)
     }
     double late = 0;
     for (ReplyRule& rule : rules_) {
-        if ((rule.cmd >= 0 && rule.cmd != r.cmd) || (rule.data && *rule.data != r.data) || !reply)
+        if ((rule.cmd >= 0 && rule.cmd != r.cmd) || (rule.address >= 0 && rule.address != r.address) ||
+            (rule.data && *rule.data != r.data) || !reply)
             continue;
         late += rule.late;
         if (rule.refuse)

@@ -70,7 +70,8 @@ struct FaultSpec {
 
 // A standing rule for the replies to the requests it matches (command -1:
 // every command; no data: every request of the command, else only those
-// carrying that data), as a box that answers one command late, never, or
+// carrying that data; address -1: at every address the board answers, else
+// only at that one), as a box that answers one command late, never, or
 // refuses it, or a line that loses a frame now and then.
 struct ReplyRule {
     int cmd = -1;
@@ -79,6 +80,7 @@ struct ReplyRule {
     bool never = false;  // no reply at all
     bool refuse = false; // the refusal 0x15 in place of the reply
     int lose = 0;        // the next `lose` replies it matches are lost
+    int address = -1;
 };
 
 struct LogEntry {

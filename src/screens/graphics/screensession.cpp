@@ -45,6 +45,16 @@ Shown fieldShown(LiveData& live, const QString& control, bool withColour)
     return {f.text, withColour ? f.colour : std::nullopt};
 }
 
+// A zone-box element: the page's field when the box polled now answered
+// its read; else the box keeps its text, as the page may still hold another
+// box's value.
+void showAnswered(LiveData& live, BoxAccess& boxes, int box, const QString& control, bool withColour)
+{
+    const livedata::Field f = live.field(control);
+    if (f.answered)
+        boxes.show(box, {f.text, withColour ? f.colour : std::nullopt});
+}
+
 } // namespace
 
 void ScreenSession::choose(int screen)
@@ -116,7 +126,7 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
             }
         } else if (tag == u"VAVDATA") {
             if ((p = pointIn(e, 1, 8)) > 0)
-                boxes.show(box, fieldShown(live, n("vavaistat", p == 8 ? 11 : p - 1), false));
+                showAnswered(live, boxes, box, n("vavaistat", p == 8 ? 11 : p - 1), false);
         } else if (tag == u"DIDATA") {
             if (flag(live, "dodicommflg") && (p = pointIn(e, 1, 4)) > 0)
                 boxes.show(box, fieldShown(live, n("di", p), true));
@@ -124,7 +134,7 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
             if ((p = pointIn(e, 1, 9)) > 0) {
                 static const char* kZone[] = {"vavdi1",  "vavdi2",     "vavout1",     "vavout2", "vavout3",
                                               "vavout4", "damperopen", "damperclose", "vavao1"};
-                boxes.show(box, fieldShown(live, QString::fromLatin1(kZone[p - 1]), p != 9));
+                showAnswered(live, boxes, box, QString::fromLatin1(kZone[p - 1]), p != 9);
             }
         } else if (tag == u"DODATA") {
             if (flag(live, "dodicommflg") && (p = pointIn(e, 1, 8)) > 0)

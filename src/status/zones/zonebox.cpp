@@ -204,6 +204,8 @@ void ZoneBox::clearReadings()
     for (int i = 22; i <= 25; ++i)
         setupdat[i].clear();
     qoroffset.clear();
+    answeredBy_.clear();
+    answeredNow_.clear();
     // An edit that ended with the board is still told.
     if (!endedWord_.isEmpty())
         put(QStringLiteral("sendstat"), endedWord_);
@@ -236,9 +238,31 @@ void ZoneBox::fill(int box, const QString& text)
         setupdat[box] = text;
 }
 
+bool ZoneBox::answered(const QString& name) const
+{
+    const auto by = answeredBy_.find(name);
+    return answeredNow_.count(name) && by != answeredBy_.end() && by->second == boxAddress();
+}
+
 void ZoneBox::put(const QString& name, const QString& text, std::optional<int> colour)
 {
     shown[name] = {text, colour};
+    if (decoding_) {
+        answeredBy_[name] = boxAddress();
+        answeredNow_.insert(name);
+    } else {
+        answeredBy_.erase(name);
+        answeredNow_.erase(name);
+    }
+}
+
+void ZoneBox::filledFrom(const QString& name, const QString& source)
+{
+    const auto by = answeredBy_.find(source);
+    if (by == answeredBy_.end() || by->second != boxAddress()) {
+        answeredBy_.erase(name);
+        answeredNow_.erase(name);
+    }
 }
 
 void ZoneBox::onOff(const QString& name, bool on)
@@ -311,7 +335,9 @@ bool ZoneBox::read(int cmd)
     form6().gfail = false;
     for (int i = 1; i <= 4; ++i)
         vavdat[static_cast<std::size_t>(i)] = r.byte(i + 4);
+    decoding_ = true;
     decode(cmd);
+    decoding_ = false;
     if (changed)
         changed();
     return true;
@@ -414,6 +440,8 @@ void ZoneBox::decode(int cmd)
         const double offset = s16(d1, d2) * 0.1;
         put(QStringLiteral("vavaistat6"), fmt(numval(text(QStringLiteral("vavaistat4"))) + offset, u"#0.0"));
         put(QStringLiteral("vavaistat11"), fmt(numval(text(QStringLiteral("vavaistat9"))) + offset, u"#0.0"));
+        filledFrom(QStringLiteral("vavaistat6"), QStringLiteral("vavaistat4"));
+        filledFrom(QStringLiteral("vavaistat11"), QStringLiteral("vavaistat9"));
         fill(15, fmt(d4, u"00"));
         break;
     }
@@ -1431,16 +1459,18 @@ void ZoneBox::qorpoll()
         changed();
 }
 
-void ZoneBox::vavdata()
+bool ZoneBox::vavdata()
 {
+    bool any = false;
     for (int cmd : {108, 110, 112, 135})
-        read(cmd);
+        any = read(cmd) || any;
+    return any;
 }
 
-void ZoneBox::vavmodes()
+bool ZoneBox::vavmodes()
 {
-    read(124);
-    read(123);
+    const bool modes = read(124);
+    return read(123) || modes;
 }
 
 } // namespace tvx::zones

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tvx::zones {
@@ -135,6 +136,12 @@ public:
     // Blanks every value read from the box (the board changed): the fields
     // stay blank until the new box's are read.
     void clearReadings();
+    // The field was filled by a read the box at the current address
+    // answered since newReads(). The pages carry one box's fields into the
+    // next box's reads, so a field whose read went unanswered still holds
+    // what it held; a graphic screen's element copies only answered ones.
+    bool answered(const QString& name) const;
+    void newReads() { answeredNow_.clear(); }
 
     // ---- reads (command 108 ... 140); true when the box answered ----
     bool read(int cmd);
@@ -190,8 +197,9 @@ public:
     void vavpoll();
     void qorpoll();
     // The graphic cycle's zone-box reads (poll-mask bits 32 and 64).
-    void vavdata();
-    void vavmodes();
+    // True when the box answered any of them.
+    bool vavdata();
+    bool vavmodes();
 
     bool lastFailed() const { return lastFailed_; }
 
@@ -254,8 +262,17 @@ private:
     bool chosenHolds();
     bool mayWrite();
 
+    // A field's value depends on another's: it counts as this box's
+    // answered value only when that one does too.
+    void filledFrom(const QString& name, const QString& source);
+
     ZoneLink& link_;
     bool lastFailed_ = false;
+    // While an answered read's reply is shown: the board whose reply each
+    // field shows, and the fields filled since newReads().
+    bool decoding_ = false;
+    std::map<QString, int> answeredBy_;
+    std::set<QString> answeredNow_;
     std::vector<int> lastReply_;
     // Each kept piece is tied to the board file, job and connection it was
     // made under; it reaches no box once that has changed.

@@ -699,6 +699,55 @@ TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsOnlyItsTries)
     EXPECT_LE(lateWaits, 1); // at most one more reply wait in all
 }
 
+// The page carries one box's fields into the next box's reads: a field
+// counts as answered only for the box whose read filled it since the
+// tick's reads began, and a value worked out from another field only when
+// that one is the same box's.
+TEST_F(ZoneBoxPages, AFieldIsAnsweredOnlyForTheBoxWhoseReadFilledIt)
+{
+    setTimeScale(0.05);
+    board->addAddress(3);
+    board->addAddress(4);
+    boardsim::ReplyRule never;
+    never.cmd = 108;
+    never.never = true;
+    never.address = 4;
+    board->addRule(never);
+    box->reads[108] = {0, 200, 0, 150};
+    frameHeader().address = 3;
+    zb.newReads();
+    ASSERT_TRUE(zb.read(108));
+    ASSERT_TRUE(zb.read(112));
+    EXPECT_TRUE(zb.answered("vavaistat0"));
+    EXPECT_TRUE(zb.answered("vavaistat4"));
+    EXPECT_FALSE(zb.answered("vavaistat2")); // not read
+
+    // Box 4: its temperatures go unanswered, the page keeps box 3's.
+    frameHeader().address = 4;
+    EXPECT_FALSE(zb.answered("vavaistat0"));
+    zb.newReads();
+    EXPECT_FALSE(zb.read(108));
+    EXPECT_EQ(zb.text("vavaistat0"), "20.0");
+    EXPECT_FALSE(zb.answered("vavaistat0"));
+    // Its control offset is answered, but the setpoints it is added to are
+    // box 3's or were never read.
+    ASSERT_TRUE(zb.read(135));
+    EXPECT_FALSE(zb.answered("vavaistat6"));
+    EXPECT_FALSE(zb.answered("vavaistat11"));
+    ASSERT_TRUE(zb.read(112));
+    ASSERT_TRUE(zb.read(123));
+    ASSERT_TRUE(zb.read(135));
+    EXPECT_TRUE(zb.answered("vavaistat6"));
+    EXPECT_TRUE(zb.answered("vavaistat11"));
+
+    // The next tick's reads have answered nothing yet; nor has a cleared page.
+    zb.newReads();
+    EXPECT_FALSE(zb.answered("vavaistat4"));
+    ASSERT_TRUE(zb.read(112));
+    zb.clearReadings();
+    EXPECT_FALSE(zb.answered("vavaistat4"));
+}
+
 // ---------------------------------------------------------------------------
 // Damaged replies
 
