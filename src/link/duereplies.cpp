@@ -114,20 +114,24 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     if (r <= 0)
         return;
     forget(in, e.connection, e.now);
-    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + e.wait, &in, e.connection};
+    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + e.wait, e.start, &in, e.connection};
     // An earlier try of the same request whose reply was still due: the
-    // reply that came was its, and this try's own may still come, within
-    // one reply wait of that answer.
+    // reply that came may have been its, and this try's own may still come,
+    // as late after this try as that answer came after the earlier one.
     const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& x) {
         return !x.request.isEmpty() && x.request == e.request && x.length == r;
     });
     if (e.got >= r && earlier != due_.end()) {
+        const double since = e.start - earlier->start;
         due_.erase(earlier);
         if (e.got > r)
             return; // both came at once
         d.left = r;
-        d.until = e.start + 2 * e.wait;
+        d.until = e.answered + since + kSpread * e.wait;
     }
+    // A refusal is a whole reply: nothing more of it is to come.
+    if (e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak)
+        return;
     if (d.left > 0)
         due_.push_back(d);
 }

@@ -15,8 +15,9 @@
 // while a reply that could pass for its own is due, until that reply has
 // come in full (and is dropped) or can no longer come. Only a retry of the
 // same request goes out at once: a late reply to an earlier try answers
-// it, and the retry's own reply is then due for one reply wait from that
-// answer.
+// it, and the retry's own reply is then due as late after the retry as that
+// answer came after the earlier try (about one reply wait from the answer),
+// and a little longer, as no two replies take exactly as long.
 
 #include <QByteArray>
 #include <cstdint>
@@ -70,6 +71,9 @@ public:
     bool mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now);
     // A reply wait of a request on `in` ended: what of its reply is still due.
     void waitEnded(const Carrier& in, const Ended& e);
+    // What a retry's own reply may take beyond its earlier try's, as a part
+    // of the reply wait.
+    static constexpr double kSpread = 0.1;
 
 private:
     struct Due {
@@ -79,6 +83,7 @@ private:
         std::uint64_t mark = 0;    // the carrier's received() when counted
         std::uint64_t dropped = 0; // dropped_ then
         double until = 0;   // program seconds: it can no longer come after this
+        double start = 0;   // program seconds: its request's wait started
         const Carrier* carrier = nullptr;
         std::uint64_t connection = 0;
         // Whole and naming its request: told apart as it comes.

@@ -419,7 +419,7 @@ bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
 // the same request failed in a row: it is not made again, and reads as failed.
 bool Form6::triedBefore(const TransferArray& txd)
 {
-    return owed_.spentBefore(requestBytes(txd));
+    return owed_.spentBefore(owed_.stepping() ? requestBytes(txd) : QByteArray());
 }
 
 // After an exchange of a running step: its request's tries that failed in a row.
@@ -555,6 +555,11 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
     request_ = frame.left(n - 2);
+    // A history request asks for its first block; the next-block byte after
+    // a block asks for the one after it. Any other frame ends the transfer.
+    blocks_ = {};
+    if (isHistoryBlockCommand(txd[3] & 0xFF))
+        blocks_.request = request_;
     putOnLine(frame);
 }
 
@@ -706,6 +711,10 @@ void Form6::receiveReply(TransferArray& rxd)
 
     const double start = programSeconds();
     bool straightToTest = false;
+    // A history block is taken only by the request for its number.
+    const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
+    const QByteArray& own = block ? blocks_.request : request_;
+    const DueReplies::Block asked(block ? (blocks_.last + 1) & 0xFF : -1, block);
     waitFor(tdelay, [&] {
         afterEvents(0);
         // A wait never lasts longer than its reply wait: the pass that sees
@@ -716,7 +725,7 @@ void Form6::receiveReply(TransferArray& rxd)
             return true;
         }
         // Another request's late reply is not this one's.
-        const bool others = !due_.dropOthers(active(), request_, r);
+        const bool others = !due_.dropOthers(active(), own, r, asked);
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);
@@ -742,8 +751,12 @@ void Form6::receiveReply(TransferArray& rxd)
         return;
     // What had come of the reply when the wait ended: a byte that comes
     // from now on is part of what is still due.
-    const int got = active().count();
-    const std::uint64_t mark = active().received();
+    DueReplies::Ended ended;
+    ended.got = active().count();
+    ended.mark = active().received();
+    ended.first = ended.got > 0 ? active().peek(1).at(0) : char(0);
+    ended.start = start;
+    ended.answered = programSeconds();
 
     if (!straightToTest) {
         if (active().count() < r) {
@@ -798,23 +811,21 @@ void Form6::receiveReply(TransferArray& rxd)
         if (LinkHost* h = host())
             h->commFailed();
         doEvents();
+    } else if (block && rxd.size() > 5) {
+        blocks_.last = rxd[5] & 0xFF;
     }
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
-    afterReplyWait(start, got, mark, r);
+    afterReplyWait(ended, r);
 }
 
-void Form6::afterReplyWait(double start, int got, std::uint64_t mark, int r)
+void Form6::afterReplyWait(DueReplies::Ended e, int r)
 {
     if (runFault_)
         return;
-    DueReplies::Ended e;
     e.request = request_;
     e.length = r;
-    e.got = got;
-    e.mark = mark;
-    e.start = start;
     e.now = programSeconds();
     e.wait = tdelay;
     e.connection = connection();

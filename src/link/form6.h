@@ -327,7 +327,14 @@ private:
     bool letLateRepliesBy(const QByteArray& request);
     // After a reply wait that started at `start`: `got` bytes of `r` had
     // come when it ended, the carrier having received `mark` then.
-    void afterReplyWait(double start, int got, std::uint64_t mark, int r);
+    void afterReplyWait(DueReplies::Ended e, int r);
+    // The history transfer under way: its request, and the number of the
+    // block last taken (the first block asked for is 1, or the end marker).
+    struct Blocks {
+        QByteArray request;
+        int last = 0;
+    };
+    Blocks blocks_;
     void runWaitingTask();
     struct WaitingTask {
         std::function<void()> run;

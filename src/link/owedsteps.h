@@ -65,6 +65,8 @@ public:
     void tried(bool madeIt, bool failed);
     // The running step's request that failed in a row.
     const Tries& running() const { return tries_; }
+    // A step runs: its requests' tries are counted.
+    bool stepping() const { return stepping_ > 0; }
 
 private:
     struct Owed {

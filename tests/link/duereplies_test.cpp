@@ -70,7 +70,6 @@ const Req write90{bytes({5, 1, 90, 3, 1, 2, 3}), 1};
 const Req write41{bytes({5, 1, 41, 1, 1}), 1};
 const Req read123{bytes({5, 3, 123, 0}), 10};
 const Req kwh{bytes({5, 1, 53, 5, 95, 3, 8, 3, 10}), 97};
-const Req raw{{}, 97};
 
 enum class Op {
     Ends,   // a wait of `q` ended at `at`: `reply` had come of its reply
@@ -111,7 +110,7 @@ void run(const Case& c)
             e.got = static_cast<int>(r.reply.size());
             e.mark = line.received();
             e.first = r.reply.isEmpty() ? char(0) : r.reply[0];
-            e.start = r.at - (r.reply.isEmpty() ? kWait : 0.1); // an answer comes at once
+            e.start = r.at - (r.reply.isEmpty() ? kWait : 0.2); // an answer comes at once
             e.answered = r.at;
             e.now = r.at;
             e.wait = kWait;
@@ -127,7 +126,7 @@ void run(const Case& c)
             EXPECT_EQ(due.mustWait(line, r.q.bytes, r.q.reply, 1, r.at), r.expect);
             break;
         case Op::Drops:
-            EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block == 1)), r.expect);
+            EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0)), r.expect);
             if (r.left >= 0)
                 EXPECT_EQ(line.count(), r.left);
             break;
@@ -166,6 +165,38 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
         {"a retry answered by the first try's late reply holds the line for its own",
          {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 2.3, {}, true},
           {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 2.4}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// What a refused or lost frame leaves due: a refusal is whole, a retry's
+// own reply is due one reply wait from the answer, a block names its number.
+TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
+{
+    const Case cases[] = {
+        {"a refused read leaves nothing due",
+         {{Op::Ends, read123, 2, kNakByte}, {Op::Waits, read123, 2.1}, {Op::Waits, write41, 2.1},
+          {Op::Waits, clock3, 2.1}}},
+        {"a refused write leaves nothing due", {{Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
+        {"a read that began with the start byte waits for its rest",
+         {{Op::Ends, read123, 2, bytes({5})}, {Op::Waits, write41, 2.1, {}, true}}},
+        {"a retry's own reply is due as late after it as the answer came after the first try",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 4.3, {}, true},
+          {Op::Waits, write41, 4.4}}},
+        {"a retry answered late the same",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 4.9, {}, true},
+          {Op::Waits, write41, 5.0}}},
+        {"a block not asked for is dropped",
+         {{Op::Comes, {}, 0, replyTo(kwh, 2)}, {Op::Drops, kwh, 0, {}, true, 1, 0},
+          {Op::Comes, {}, 0, replyTo(kwh, 1)}, {Op::Drops, kwh, 0, {}, true, 1, 97}}},
+        {"a block's number is waited for",
+         {{Op::Comes, {}, 0, replyTo(kwh, 2).left(5)}, {Op::Drops, kwh, 0, {}, false, 1, 5}}},
+        {"the end marker answers the first block",
+         {{Op::Comes, {}, 0, replyTo(kwh, 0).left(5) + QByteArray(92, '\0')}, {Op::Drops, kwh, 0, {}, true, 1, 97}}},
+        {"the next block",
+         {{Op::Comes, {}, 0, replyTo(kwh, 7)}, {Op::Drops, kwh, 0, {}, true, 8, 0},
+          {Op::Comes, {}, 0, replyTo(kwh, 8)}, {Op::Drops, kwh, 0, {}, true, 8, 97}}},
     };
     for (const Case& c : cases)
         run(c);
