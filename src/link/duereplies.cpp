@@ -129,8 +129,9 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         d.left = r;
         d.until = e.answered + since + kSpread * e.wait;
     }
-    // A refusal is a whole reply: nothing more of it is to come.
-    if (e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak)
+    // A refusal is a whole reply: nothing more of it is to come (a framed
+    // reply begins with the start byte).
+    if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak)
         return;
     if (d.left > 0)
         due_.push_back(d);
