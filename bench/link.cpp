@@ -175,6 +175,16 @@ void connectTcp(quint16 port)
     waitFor(5, [&] { return f.tcpClient().state() == TcpClient::Connected; });
 }
 
+// The box at the frame header's address is a VAV box at firmware 2106,
+// its status page open.
+void asVavBox(zones::ZoneBox& box)
+{
+    box.address = [] { return int(frameHeader().address); };
+    box.firmware = [] { return 2106.0; };
+    box.btype = [] { return 2; };
+    box.tab = 0;
+}
+
 // A VAV box's status cycles; the box does not answer read 135, which the
 // cycle tries three times.
 void unansweredRead()
@@ -191,10 +201,7 @@ void unansweredRead()
     timedate().address = 1;
     zones::FormZoneLink link;
     zones::ZoneBox box(link);
-    box.address = [] { return int(frameHeader().address); };
-    box.firmware = [] { return 2106.0; };
-    box.btype = [] { return 2; };
-    box.tab = 0;
+    asVavBox(box);
     const double asked = 3 * kWait + kPause;
     for (int cycle = 1; cycle <= 4; ++cycle) {
         const double start = programSeconds();
@@ -235,10 +242,7 @@ void lateBox()
         }
     } link;
     zones::ZoneBox box(link);
-    box.address = [] { return int(frameHeader().address); };
-    box.firmware = [] { return 2106.0; };
-    box.btype = [] { return 2; };
-    box.tab = 0;
+    asVavBox(box);
     for (int cycle = 1; cycle <= 4; ++cycle) {
         board.clearLog();
         const double start = programSeconds();
@@ -277,10 +281,7 @@ void refusedRead()
     timedate().address = 1;
     zones::FormZoneLink link;
     zones::ZoneBox box(link);
-    box.address = [] { return int(frameHeader().address); };
-    box.firmware = [] { return 2106.0; };
-    box.btype = [] { return 2; };
-    box.tab = 0;
+    asVavBox(box);
     for (int cycle = 1; cycle <= 4; ++cycle) {
         board.clearLog();
         const double start = programSeconds();
@@ -290,9 +291,10 @@ void refusedRead()
         for (const QByteArray& r : board.requests())
             refused += static_cast<std::uint8_t>(r[2]) == 123 ? 1 : 0;
         const double asked = refused * kWait + (refused - 1) * 1.0 + kPause;
+        const double waits = refused * kWait + kPause;
         std::printf("zone-box cycle %d, read 123 refused: %d tries, %.2f s for %.2f s of reply waits and pauses, "
-                    "ratio %.3f (aim: at most 1.05)\n",
-                    cycle, refused, took, asked, took / asked);
+                    "ratio %.3f (aim: at most 1.05); for the reply waits alone %.2f s, ratio %.3f\n",
+                    cycle, refused, took, asked, took / asked, waits, took / waits);
     }
     setTimeScale(1);
     resetLink();

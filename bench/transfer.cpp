@@ -24,7 +24,7 @@
 #include "app/openjob.h"
 #include "benchsupport.h"
 #include "common/recordfile.h"
-#include "link/carrier.h"
+#include "../tools/boardsim/heldbytes.h"
 #include "link/duereplies.h"
 #include "shell/startup.h"
 #include "transfer/dwnload.h"
@@ -42,34 +42,12 @@
 using namespace tvx;
 
 namespace {
-// Bytes held as a carrier holds them, for the bookkeeping alone.
-class HeldReply : public Carrier {
-public:
-    bool isOpen() const override { return true; }
-    void clearInput() override { in_.clear(); }
-    LinkFault send(const QByteArray&, const SendContext&) override { return {}; }
-    int count() const override { return static_cast<int>(in_.size()); }
-    QByteArray take(int) override { return std::exchange(in_, QByteArray()); }
-    QByteArray peek(int n) const override { return in_.left(n); }
-    void drop(int n) override { in_.remove(0, n); }
-    std::uint64_t received() const override { return received_; }
-    void comes(const QByteArray& b)
-    {
-        in_ = b;
-        received_ += static_cast<std::uint64_t>(b.size());
-    }
-
-private:
-    QByteArray in_;
-    std::uint64_t received_ = 0;
-};
-
 // Microseconds the due-reply rule costs an exchange that is answered at once:
 // the check before the request, the drops during the wait, the note after it.
 double bookkeepingMicroseconds()
 {
     constexpr int kRounds = 200000;
-    HeldReply line;
+    boardsim::HeldBytes line;
     DueReplies due;
     const QByteArray request("\x05\x01\x39\x03\x01\x2C\x08", 7);
     QByteArray reply = request.left(4);

@@ -1,7 +1,7 @@
 // The due-reply rule on its own: rows of requests, replies and times, as
 // the link meets them, against a carrier that only holds bytes.
 
-#include "link/carrier.h"
+#include "boardsim/heldbytes.h"
 #include "link/duereplies.h"
 #include "link/frame.h"
 
@@ -13,32 +13,7 @@ using namespace tvx;
 
 namespace {
 
-// The input of a line: bytes come, are looked at, dropped.
-class HeldBytes : public Carrier {
-public:
-    bool isOpen() const override { return true; }
-    void clearInput() override { in_.clear(); }
-    LinkFault send(const QByteArray&, const SendContext&) override { return {}; }
-    int count() const override { return static_cast<int>(in_.size()); }
-    QByteArray take(int n) override
-    {
-        const QByteArray r = n > 0 ? in_.left(n) : in_;
-        in_.remove(0, r.size());
-        return r;
-    }
-    QByteArray peek(int n) const override { return in_.left(n); }
-    void drop(int n) override { in_.remove(0, n); }
-    std::uint64_t received() const override { return received_; }
-    void comes(const QByteArray& b)
-    {
-        in_ += b;
-        received_ += static_cast<std::uint64_t>(b.size());
-    }
-
-private:
-    QByteArray in_;
-    std::uint64_t received_ = 0;
-};
+using HeldBytes = boardsim::HeldBytes;
 
 QByteArray bytes(std::initializer_list<int> v)
 {
