@@ -13,7 +13,15 @@
 //     time divided by 1.25 reply waits a read (each read's retry is answered
 //     by its first try's late reply) and the pause, after the first cycle
 //     (aim at most 1.05), and the replies a read took that named another
-//     request (aim none).
+//     request (aim none);
+//  6. over loopback TCP, a zone box's status cycle whose box refuses one read
+//     (123) with the one byte 21: the cycle's time divided by a reply wait
+//     and the one-second pause of every refused try (aim at most 1.05);
+//  7. over loopback TCP, a bulk send of 100 writes of which every tenth has
+//     its acknowledgement lost and is tried again: the time divided by the
+//     reply wait each lost frame costs (aim at most 1.05), and divided by
+//     that and the one reply wait after the answered retry that its own
+//     acknowledgement may still take.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -167,6 +175,16 @@ void connectTcp(quint16 port)
     waitFor(5, [&] { return f.tcpClient().state() == TcpClient::Connected; });
 }
 
+// The box at the frame header's address is a VAV box at firmware 2106,
+// its status page open.
+void asVavBox(zones::ZoneBox& box)
+{
+    box.address = [] { return int(frameHeader().address); };
+    box.firmware = [] { return 2106.0; };
+    box.btype = [] { return 2; };
+    box.tab = 0;
+}
+
 // A VAV box's status cycles; the box does not answer read 135, which the
 // cycle tries three times.
 void unansweredRead()
@@ -183,10 +201,7 @@ void unansweredRead()
     timedate().address = 1;
     zones::FormZoneLink link;
     zones::ZoneBox box(link);
-    box.address = [] { return int(frameHeader().address); };
-    box.firmware = [] { return 2106.0; };
-    box.btype = [] { return 2; };
-    box.tab = 0;
+    asVavBox(box);
     const double asked = 3 * kWait + kPause;
     for (int cycle = 1; cycle <= 4; ++cycle) {
         const double start = programSeconds();
@@ -227,10 +242,7 @@ void lateBox()
         }
     } link;
     zones::ZoneBox box(link);
-    box.address = [] { return int(frameHeader().address); };
-    box.firmware = [] { return 2106.0; };
-    box.btype = [] { return 2; };
-    box.tab = 0;
+    asVavBox(box);
     for (int cycle = 1; cycle <= 4; ++cycle) {
         board.clearLog();
         const double start = programSeconds();
@@ -249,6 +261,86 @@ void lateBox()
                     cycle, reads, took, asked, took / asked, cycle == 1 ? " (the first)" : " (aim: at most 1.05)");
     }
     std::printf("replies taken that named another request: %d (aim: none)\n", link.others);
+    setTimeScale(1);
+    resetLink();
+}
+
+// A VAV box's status cycles; the box refuses read 123, which the cycle
+// tries eleven times, pausing a second after each refusal.
+void refusedRead()
+{
+    constexpr double kWait = 4.0;  // the TCP reply wait
+    constexpr double kPause = 0.1; // before the setback read
+    boardsim::Board board(1, 18);
+    boardsim::addZoneFlashCommands(board);
+    board.addRule({123, {}, 0, false, true});
+    boardsim::TcpServer server(board);
+    server.listen();
+    setTimeScale(0.1);
+    connectTcp(server.port());
+    timedate().address = 1;
+    zones::FormZoneLink link;
+    zones::ZoneBox box(link);
+    asVavBox(box);
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        board.clearLog();
+        const double start = programSeconds();
+        box.vavpoll();
+        const double took = programSeconds() - start;
+        int refused = 0;
+        for (const QByteArray& r : board.requests())
+            refused += static_cast<std::uint8_t>(r[2]) == 123 ? 1 : 0;
+        const double asked = refused * kWait + (refused - 1) * 1.0 + kPause;
+        const double waits = refused * kWait + kPause;
+        std::printf("zone-box cycle %d, read 123 refused: %d tries, %.2f s for %.2f s of reply waits and pauses, "
+                    "ratio %.3f (aim: at most 1.05); for the reply waits alone %.2f s, ratio %.3f\n",
+                    cycle, refused, took, asked, took / asked, waits, took / waits);
+    }
+    setTimeScale(1);
+    resetLink();
+}
+
+// A bulk send: 100 writes acknowledged at once, but the acknowledgement of
+// every tenth is lost (the board stores the frame); the sender tries a
+// write again up to three times.
+void bulkSendLost()
+{
+    constexpr double kWait = 4.0; // the TCP reply wait
+    constexpr int kWrites = 100;
+    boardsim::Board board(1, 18);
+    board.commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return boardsim::Board::ack();
+    });
+    for (int i = 10; i <= kWrites; i += 10)
+        board.addRule({41, QByteArray(1, char(i)) + QByteArray(14, '\x01'), 0, false, false, 1});
+    boardsim::TcpServer server(board);
+    server.listen();
+    setTimeScale(0.1);
+    connectTcp(server.port());
+    timedate().address = 1;
+    Timedate& t = timedate();
+    const double start = programSeconds();
+    int failed = 0, lost = 0;
+    for (int i = 1; i <= kWrites; ++i) {
+        bool good = false;
+        for (int tries = 0; tries < 3 && !good; ++tries) {
+            t.header(txd, 41, 15, 1);
+            txd[5] = static_cast<std::int16_t>(i);
+            for (int k = 6; k <= 19; ++k)
+                txd[k] = 1;
+            form6().sendit(txd);
+            form6().receive(rxd);
+            good = !form6().failed();
+            lost += good ? 0 : 1;
+        }
+        failed += good ? 0 : 1;
+    }
+    const double took = programSeconds() - start;
+    std::printf("bulk send over TCP, %d writes, %d acknowledgements lost: %.2f s for %.2f s of reply waits, "
+                "ratio %.3f (aim: at most 1.05); with one reply wait held after each answered retry %.2f s, "
+                "ratio %.3f (%d failed)\n",
+                kWrites, lost, took, lost * kWait, took / (lost * kWait), 2 * lost * kWait,
+                took / (2 * lost * kWait), failed);
     setTimeScale(1);
     resetLink();
 }
@@ -292,6 +384,8 @@ int main(int argc, char** argv)
     emulatedLine(board);
     unansweredRead();
     lateBox();
+    refusedRead();
+    bulkSendLost();
     silentConnection();
     return 0;
 }

@@ -3,7 +3,10 @@
 // board at firmware 24 on an emulated 9600-baud line (pseudo-terminal).
 // Prints the time of each divided by the pure wire time of its bytes, beyond
 // the pauses the passes make on purpose (printed apart), as min / median /
-// max of the five runs (aim: a median of at most 1.05).
+// max of the five runs (aim: a median of at most 1.05). Then what an
+// exchange spends beyond the wire: the time a frame beyond its wire time
+// and the pauses, the event-loop wakes during it, and the cost of the
+// due-reply bookkeeping alone (its rule run as an exchange runs it).
 
 #include "../tools/boardsim/commands_alarms.h"
 #include "../tools/boardsim/commands_analogout.h"
@@ -21,9 +24,12 @@
 #include "app/openjob.h"
 #include "benchsupport.h"
 #include "common/recordfile.h"
+#include "../tools/boardsim/heldbytes.h"
+#include "link/duereplies.h"
 #include "shell/startup.h"
 #include "transfer/dwnload.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -34,6 +40,39 @@
 #include <vector>
 
 using namespace tvx;
+
+namespace {
+// Microseconds the due-reply rule costs an exchange that is answered at once:
+// the check before the request, the drops during the wait, the note after it.
+double bookkeepingMicroseconds()
+{
+    constexpr int kRounds = 200000;
+    boardsim::HeldBytes line;
+    DueReplies due;
+    const QByteArray request("\x05\x01\x39\x03\x01\x2C\x08", 7);
+    QByteArray reply = request.left(4);
+    reply.resize(14, '\x11');
+    QElapsedTimer t;
+    t.start();
+    int held = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        held += due.mustWait(line, request, 14, 1, i) ? 1 : 0;
+        line.comes(reply);
+        due.dropOthers(line, request, 14);
+        DueReplies::Ended e;
+        e.request = request;
+        e.length = 14;
+        e.got = line.count();
+        e.mark = line.received();
+        e.answered = e.now = i;
+        e.wait = 2;
+        e.connection = 1;
+        line.take(0);
+        due.waitEnded(line, e);
+    }
+    return held == 0 ? t.nsecsElapsed() / 1e3 / kRounds : -1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -80,12 +119,16 @@ int main(int argc, char** argv)
     d.load();
     constexpr int kRuns = 5;
     std::vector<double> ratios[2];
+    std::vector<double> beyond[2], wakes[2];
+    int woke = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&woke] { ++woke; });
     for (int run = 1; run <= kRuns; ++run) {
         for (bool retrieve : {false, true}) {
             d.dlmode = retrieve;
             board.clearLog();
             QElapsedTimer t;
             t.start();
+            woke = 0;
             const double t0 = programSeconds();
             d.dlapply_Click();
             const double took = t.nsecsElapsed() / 1e9;
@@ -97,6 +140,9 @@ int main(int argc, char** argv)
             const double pauses = retrieve ? 1.0 : 0.0;
             const double ratio = wire > 0 ? (took - pauses) / wire : 0.0;
             ratios[retrieve].push_back(ratio);
+            const int frames = std::max<int>(1, static_cast<int>(board.requests().size()));
+            beyond[retrieve].push_back((took - pauses - wire) * 1e3 / frames);
+            wakes[retrieve].push_back(double(woke) / frames);
             std::printf("run %d, bulk %s at firmware 24, 9600 baud: %d frames, %.3f s, wire time %.3f s, "
                         "pauses %.3f s, ratio beyond the pauses %.3f, %s failed data sets\n",
                         run, retrieve ? "retrieve" : "send", static_cast<int>(board.requests().size()), took, wire,
@@ -110,7 +156,13 @@ int main(int argc, char** argv)
         std::printf("bulk %s, %d runs: ratio beyond the pauses min %.3f, median %.3f, max %.3f "
                     "(aim: a median of at most 1.05)\n",
                     retrieve ? "retrieve" : "send", kRuns, r.front(), r[r.size() / 2], r.back());
+        std::sort(beyond[retrieve].begin(), beyond[retrieve].end());
+        std::sort(wakes[retrieve].begin(), wakes[retrieve].end());
+        std::printf("bulk %s: beyond the wire and the pauses %.3f ms a frame (median), %.1f event-loop wakes a "
+                    "frame (median)\n",
+                    retrieve ? "retrieve" : "send", beyond[retrieve][kRuns / 2], wakes[retrieve][kRuns / 2]);
     }
+    std::printf("due-reply bookkeeping of an exchange answered at once: %.3f us\n", bookkeepingMicroseconds());
     d.discardControls();
     form6().MSComm1().setPortOpen(false);
     WindowRegistry::instance().reset();

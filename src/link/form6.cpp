@@ -66,17 +66,6 @@ QByteArray requestBytes(const TransferArray& txd)
     return b;
 }
 
-// A reply of three bytes or more to a framed request echoes the request's
-// address and command.
-bool echoes(const QByteArray& request, int length)
-{
-    return length >= 3 && request.size() > 2;
-}
-
-bool namesRequest(const QByteArray& header, const QByteArray& request)
-{
-    return header.size() >= 3 && request.size() > 2 && header[1] == request[1] && header[2] == request[2];
-}
 } // namespace
 
 // Marks the link busy while sendit or receive runs, and remembers the frame
@@ -355,15 +344,14 @@ Form6::Poll::~Poll()
 Form6::Steps::Steps(Form6& link, QString poller, int board, int kind)
     : f_(link), key_(std::move(poller), board, kind)
 {
-    if (const auto it = f_.owed_.find(key_); it != f_.owed_.end())
-        from_ = it->second.step;
+    from_ = f_.owed_.owed(key_);
 }
 
 Form6::Steps::~Steps()
 {
     // The owed step is no longer one of the pass's: the next starts afresh.
     if (from_ != 0 && !reached_ && !stopped_)
-        f_.owed_.erase(key_);
+        f_.owed_.paid(key_);
 }
 
 bool Form6::Steps::step(const std::function<void()>& fn)
@@ -385,27 +373,11 @@ bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
         // Never begun: owed to the next pass, with the tries it had spent.
         stopped_ = true;
         if (!owedHere)
-            f_.owed_[key_] = {id, {}};
+            f_.owed_.owe(key_, id);
         return false;
     }
     // The step's tries: those an earlier pass made are not made again (a
     // step runs inside another's as a step of its own).
-    struct Trying {
-        Form6& f;
-        Tries tries, spent;
-        Trying(Form6& link, Tries before) : f(link), tries(link.tries_), spent(link.spent_)
-        {
-            ++f.stepping_;
-            f.tries_ = {};
-            f.spent_ = std::move(before);
-        }
-        ~Trying()
-        {
-            --f.stepping_;
-            f.tries_ = std::move(tries);
-            f.spent_ = std::move(spent);
-        }
-    };
     if (owedHere) {
         // Made before the pass may give way again, but for a failed
         // exchange: a silent board holds nobody for more than one.
@@ -423,15 +395,15 @@ bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
                 f.owedFailed_ = failedBefore;
             }
         } owed(f_);
-        Trying trying(f_, f_.owed_[key_].tries);
+        OwedSteps::Step trying(f_.owed_, f_.owed_.owedTries(key_));
         fn();
         if (f_.gaveWay_)
-            f_.owed_[key_] = {id, f_.tries_};
+            f_.owed_.owe(key_, id, f_.owed_.running());
     } else {
-        Trying trying(f_, {});
+        OwedSteps::Step trying(f_.owed_, {});
         fn();
         if (f_.gaveWay_)
-            f_.owed_[key_] = {id, f_.tries_};
+            f_.owed_.owe(key_, id, f_.owed_.running());
     }
     if (f_.gaveWay_) {
         // Cut short: owed to the next pass, which goes on with the next try.
@@ -439,7 +411,7 @@ bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
         return false;
     }
     if (owedHere)
-        f_.owed_.erase(key_);
+        f_.owed_.paid(key_);
     return true;
 }
 
@@ -447,29 +419,13 @@ bool Form6::Steps::step(std::uintptr_t id, const std::function<void()>& fn)
 // the same request failed in a row: it is not made again, and reads as failed.
 bool Form6::triedBefore(const TransferArray& txd)
 {
-    spentTry_ = false;
-    trying_ = stepping_ > 0 ? requestBytes(txd) : QByteArray();
-    if (spent_.failed <= 0 || trying_.isEmpty() || trying_ != spent_.request) {
-        spent_ = {};
-        return false;
-    }
-    --spent_.failed;
-    spentTry_ = true;
-    return true;
+    return owed_.spentBefore(owed_.stepping() ? requestBytes(txd) : QByteArray());
 }
 
 // After an exchange of a running step: its request's tries that failed in a row.
 void Form6::noteTry()
 {
-    const QByteArray request = std::exchange(trying_, QByteArray());
-    if (stepping_ == 0 || gaveWay_ || request.isEmpty())
-        return; // not a step's, or never made: the pass gave way
-    if (!failed())
-        tries_ = {};
-    else if (tries_.request == request)
-        ++tries_.failed;
-    else
-        tries_ = {request, 1};
+    owed_.tried(!gaveWay_, failed());
 }
 
 // Looked at as an exchange starts: a pass gives way for good once a command
@@ -599,6 +555,11 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
     request_ = frame.left(n - 2);
+    // A history request asks for its first block; the next-block byte after
+    // a block asks for the one after it. Any other frame ends the transfer.
+    blocks_ = {};
+    if (isHistoryBlockCommand(txd[3] & 0xFF))
+        blocks_.request = request_;
     putOnLine(frame);
 }
 
@@ -681,7 +642,7 @@ void Form6::runWaitingTask()
 
 void Form6::receive(TransferArray& rxd)
 {
-    if (std::exchange(spentTry_, false)) {
+    if (owed_.takeSpent()) {
         // A try an earlier pass made: it failed then, and fails again
         // without a frame; the pass does not give way for it.
         skipped(&rxd);
@@ -750,6 +711,10 @@ void Form6::receiveReply(TransferArray& rxd)
 
     const double start = programSeconds();
     bool straightToTest = false;
+    // A history block is taken only by the request for its number.
+    const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
+    const QByteArray& own = block ? blocks_.request : request_;
+    const DueReplies::Block asked(block ? (blocks_.last + 1) & 0xFF : -1, block);
     waitFor(tdelay, [&] {
         afterEvents(0);
         // A wait never lasts longer than its reply wait: the pass that sees
@@ -760,7 +725,7 @@ void Form6::receiveReply(TransferArray& rxd)
             return true;
         }
         // Another request's late reply is not this one's.
-        const bool others = !dropOthersReplies(request_, r);
+        const bool others = !due_.dropOthers(active(), own, r, asked);
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);
@@ -786,8 +751,12 @@ void Form6::receiveReply(TransferArray& rxd)
         return;
     // What had come of the reply when the wait ended: a byte that comes
     // from now on is part of what is still due.
-    const int got = active().count();
-    const std::uint64_t mark = active().received();
+    DueReplies::Ended ended;
+    ended.got = active().count();
+    ended.mark = active().received();
+    ended.first = ended.got > 0 ? active().peek(1).at(0) : char(0);
+    ended.start = start;
+    ended.answered = programSeconds();
 
     if (!straightToTest) {
         if (active().count() < r) {
@@ -842,65 +811,25 @@ void Form6::receiveReply(TransferArray& rxd)
         if (LinkHost* h = host())
             h->commFailed();
         doEvents();
+    } else if (block && rxd.size() > 5) {
+        blocks_.last = rxd[5] & 0xFF;
     }
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
-    afterReplyWait(start, got, mark, r);
+    afterReplyWait(ended, r);
 }
 
-void Form6::afterReplyWait(double start, int got, std::uint64_t mark, int r)
+void Form6::afterReplyWait(DueReplies::Ended e, int r)
 {
-    if (runFault_ || r <= 0)
+    if (runFault_)
         return;
-    forgetPastReplies();
-    const double now = programSeconds();
-    Due d{request_, r, r - got, mark, dropped_, now + tdelay, &active(), connection()};
-    // An earlier try of the same request whose reply was still due: the
-    // reply that came was its, and this try's own may still come.
-    const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& e) {
-        return !e.request.isEmpty() && e.request == request_ && e.length == r;
-    });
-    if (got >= r && earlier != due_.end()) {
-        due_.erase(earlier);
-        if (got > r)
-            return; // both came at once
-        d.left = r;
-        d.until = start + 2 * tdelay;
-    }
-    if (d.left > 0)
-        due_.push_back(d);
-}
-
-void Form6::forgetPastReplies()
-{
-    const double now = programSeconds();
-    std::erase_if(due_, [&](const Due& d) {
-        return d.connection != connection() || d.carrier != &active() || !active().isOpen() || now >= d.until;
-    });
-}
-
-bool Form6::dropOthersReplies(const QByteArray& request, int length)
-{
-    if (!echoes(request, length))
-        return true;
-    while (active().count() >= 3) {
-        const QByteArray header = active().peek(3);
-        if (namesRequest(header, request))
-            return true;
-        // The oldest due reply it names: it is dropped once it has all come.
-        const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
-            return echoes(d.request, d.length) && d.left == d.length && namesRequest(header, d.request);
-        });
-        const int n = it != due_.end() ? it->length : active().count();
-        if (active().count() < n)
-            return false;
-        active().drop(n);
-        dropped_ += static_cast<std::uint64_t>(n);
-        if (it != due_.end())
-            due_.erase(it);
-    }
-    return true;
+    e.request = request_;
+    e.length = r;
+    e.now = programSeconds();
+    e.wait = tdelay;
+    e.connection = connection();
+    due_.waitEnded(active(), e);
 }
 
 bool Form6::letLateRepliesBy(const QByteArray& request)
@@ -908,45 +837,12 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
     if (hostWorksOffline())
         return true;
     const int length = frameHeader().reccount;
-    // Whether the reply of `d` could pass for this request's. The same
-    // request again goes out at once, its reply being as good as the
-    // earlier one's, unless part of that reply came and the rest is counted.
-    const auto holds = [&](const Due& d) {
-        const bool framed = echoes(d.request, d.length) && d.left == d.length;
-        if (!request.isEmpty() && d.request == request && d.length == length && d.left == d.length &&
-            (framed || active().received() - d.mark == dropped_ - d.dropped))
-            return false;
-        return !framed || !echoes(request, length) || namesRequest(d.request, request);
-    };
-    const auto waiting = [&] {
-        forgetPastReplies();
-        // Nothing of this request is on the line yet: what comes is due
-        // replies. Whole replies that name their request are dropped as they
-        // come; the rest is counted.
-        bool counted = false;
-        for (const Due& d : due_)
-            counted = counted || !(echoes(d.request, d.length) && d.left == d.length);
-        if (!counted && !dropOthersReplies(QByteArray(3, '\0'), 3))
-            return true;
-        std::uint64_t from = 0;
-        int left = 0;
-        for (const Due& d : due_)
-            if (!(echoes(d.request, d.length) && d.left == d.length)) {
-                from = left == 0 ? d.mark - (d.dropped) : std::min(from, d.mark - d.dropped);
-                left += d.left;
-            }
-        if (left > 0 && active().received() - dropped_ - from >= static_cast<std::uint64_t>(left))
-            std::erase_if(due_, [](const Due& d) { return !(echoes(d.request, d.length) && d.left == d.length); });
-        return std::any_of(due_.begin(), due_.end(), holds);
-    };
+    const auto waiting = [&] { return due_.mustWait(active(), request, length, connection(), programSeconds()); };
     if (!waiting())
         return true;
     const std::int32_t before = timeout;
     bool broken = false;
-    double until = 0;
-    for (const Due& d : due_)
-        until = std::max(until, d.until);
-    waitFor(until - programSeconds(), [&] {
+    waitFor(due_.until() - programSeconds(), [&] {
         afterEvents(before);
         // Its request has not gone out: a polling pass gives way now as
         // before any other of its exchanges.
@@ -958,7 +854,7 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
     });
     if (broken || programEnding())
         return false;
-    forgetPastReplies();
+    due_.forget(active(), connection(), programSeconds());
     return true;
 }
 

@@ -18,7 +18,9 @@
 
 #include "common/window.h"
 #include "link/carrier.h"
+#include "link/duereplies.h"
 #include "link/frame.h"
+#include "link/owedsteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -224,7 +226,7 @@ public:
 
     private:
         Form6& f_;
-        std::tuple<QString, int, int> key_;
+        OwedSteps::Key key_;
         std::uintptr_t from_ = 0;
         std::uintptr_t count_ = 0;
         bool reached_ = false;
@@ -313,35 +315,11 @@ private:
     std::array<Carrier*, 3> plugged_{};
 
     void receiveReply(TransferArray& rxd);
-    // A reply is its own request's and no other's. A reply of three bytes or
-    // more echoes its request's address and command (bytes 2 and 3): one
-    // that names another is an earlier request's late reply, dropped while
-    // the wait for this one goes on. A request whose reply did not come in
-    // full leaves it due for one more reply wait. Replies that cannot be told
-    // apart that way (one or two bytes, or the same address and command) are
-    // kept apart by time: no request goes out while a reply that could pass
-    // for its own is due, until that reply has come in full (and is dropped)
-    // or can no longer come. Only a retry of the same request goes out at
-    // once: a late reply to an earlier try answers it.
-    struct Due {
-        QByteArray request; // start byte to last data byte (empty: raw bytes)
-        int length = 0;     // its reply length
-        int left = 0;       // reply bytes still to come after `mark`
-        std::uint64_t mark = 0;    // the carrier's received() when counted
-        std::uint64_t dropped = 0; // dropped_ then
-        double until = 0;   // program seconds: it can no longer come after this
-        const Carrier* carrier = nullptr;
-        std::uint64_t connection = 0;
-    };
-    std::vector<Due> due_;
-    std::uint64_t dropped_ = 0; // bytes dropped as other requests' replies
+    // The replies still due: each reply is its own request's and no other's
+    // (see link/duereplies.h).
+    DueReplies due_;
     // The request on the line (empty: raw bytes or none).
     QByteArray request_;
-    // Forgets the replies that have come in full or can no longer come.
-    void forgetPastReplies();
-    // Drops the late replies at the front of the input that name another
-    // request than `request`; false while one has not come in full.
-    bool dropOthersReplies(const QByteArray& request, int length);
     // Before a request: lets the replies it could take for its own go by,
     // keeping events going. False when the wait was broken off (the abort
     // flag, the program ending, a polling pass giving way): then nothing may
@@ -349,7 +327,14 @@ private:
     bool letLateRepliesBy(const QByteArray& request);
     // After a reply wait that started at `start`: `got` bytes of `r` had
     // come when it ended, the carrier having received `mark` then.
-    void afterReplyWait(double start, int got, std::uint64_t mark, int r);
+    void afterReplyWait(DueReplies::Ended e, int r);
+    // The history transfer under way: its request, and the number of the
+    // block last taken (the first block asked for is 1, or the end marker).
+    struct Blocks {
+        QByteArray request;
+        int last = 0;
+    };
+    Blocks blocks_;
     void runWaitingTask();
     struct WaitingTask {
         std::function<void()> run;
@@ -362,25 +347,12 @@ private:
     int holds_ = 0;
     int polls_ = 0;        // polling passes running
     bool gaveWay_ = false; // the running pass has given way
-    // The tries of one request that failed in a row (see Steps).
-    struct Tries {
-        QByteArray request;
-        int failed = 0;
-    };
-    struct Owed {
-        std::uintptr_t step = 0;
-        Tries tries; // the tries its read had spent when the pass gave way
-    };
-    // The owed step of each poller, board and kind (see Steps).
-    std::map<std::tuple<QString, int, int>, Owed> owed_;
+    // The owed step of each poller, board and kind, and the running step's
+    // tries (see Steps).
+    OwedSteps owed_;
     int owedRunning_ = 0;  // an owed step runs: the pass does not give way...
     bool owedFailed_ = false; // ...until one of its exchanges failed
     bool givesWay();
-    Tries tries_;          // the running step's request that failed in a row
-    Tries spent_;          // tries of it that earlier passes made: not made again
-    QByteArray trying_;    // the request of the exchange being made
-    bool spentTry_ = false; // the exchange is one of those tries
-    int stepping_ = 0;     // steps running
     bool triedBefore(const TransferArray& txd);
     void noteTry();
     bool ownTurn_ = false; // the reservation's own exchange is starting

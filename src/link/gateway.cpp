@@ -118,8 +118,13 @@ std::optional<QByteArray> ReplyParser::next()
     }
     payload = text_.mid(second + 1, end - second - 1);
     // The rest of this reply ("/data>" and whatever closes it) must not be
-    // taken for the start of the next one.
-    text_.clear();
+    // taken for the start of the next one; a next reply that came in the
+    // same piece is kept.
+    const qsizetype following = text_.indexOf("HTTP/", end);
+    if (following < 0)
+        text_.clear();
+    else
+        text_.remove(0, following);
     return payload;
 }
 

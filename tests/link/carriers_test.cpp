@@ -5,6 +5,7 @@
 
 #include "common/dialogs.h"
 #include "common/wait.h"
+#include "link/carriers.h"
 #include "link/gateway.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
@@ -315,6 +316,25 @@ TEST(GatewayText, ParserWaitsForTheWholePayload)
     p.append("\r\n");
     p.append("HTTP/1.1 200 OK\r\n\r\n<html><pass>ONOK");
     EXPECT_EQ(p.next().value_or("none"), "ONOK");
+}
+
+// Two replies that come in one piece (a retry answered by its first try's
+// late reply, its own right behind) are both taken and counted.
+TEST(GatewayText, TwoRepliesInOnePieceAreBothTaken)
+{
+    const QByteArray ack = "HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n<html><data>06</data></html>";
+    gateway::ReplyParser p;
+    p.append(ack + ack);
+    EXPECT_EQ(p.next().value_or("none"), "06");
+    EXPECT_EQ(p.next().value_or("none"), "06");
+    EXPECT_FALSE(p.next());
+
+    TcpClient client;
+    GatewayCarrier carrier(client, {});
+    carrier.expect(1);
+    carrier.dataArrived(ack + ack);
+    EXPECT_EQ(carrier.count(), 2);
+    EXPECT_EQ(carrier.received(), 2u);
 }
 
 // ---------------------------------------------------------------------------

@@ -631,6 +631,47 @@ TEST_F(Exchange, ALostFrameOnALateBoardShiftsNoReply)
     }
 }
 
+// A history block names its number: a block that comes later than the
+// wait for it, and later than the wait after that, is never taken for the
+// block the repeated request asks for.
+TEST_F(Exchange, ALateHistoryBlockIsNeverTakenForAnotherBlock)
+{
+    setTimeScale(0.02);
+    const auto block = [](boardsim::Board& b, int number) {
+        boardsim::Request r;
+        r.address = 1;
+        r.cmd = 53;
+        return b.replyFrame(r, QByteArray(1, char(number)) + QByteArray(90, char('A' + number)));
+    };
+    int next = 1;
+    board->commands().add(53, [&](boardsim::Board& b, const boardsim::Request&) -> std::optional<QByteArray> {
+        next = 2;
+        return block(b, 1);
+    });
+    board->rawByte = [&](boardsim::Board& b, std::uint8_t) -> std::optional<QByteArray> { return block(b, next++); };
+    const QByteArray request = bytesOf({95, 3, 8, 3, 10});
+    exchange(53, request, 97);
+    ASSERT_FALSE(failed());
+    EXPECT_EQ(rxd[5], 1);
+    // Block 2 comes 22 s after its request: past its 10 s wait and the 10 s
+    // it stays due.
+    board->inject({boardsim::Fault::Delay, -1, 22.0});
+    form6().sendRaw(QByteArray(1, '\r'));
+    form6().receive(rxd);
+    ASSERT_TRUE(failed());
+    // The request again; its first block comes 5 s late, after the late one.
+    board->inject({boardsim::Fault::Delay, -1, 5.0});
+    exchange(53, request, 97);
+    ASSERT_FALSE(failed());
+    EXPECT_EQ(rxd[5], 1);
+    EXPECT_EQ(rxd[6], 'B');
+    form6().sendRaw(QByteArray(1, '\r'));
+    form6().receive(rxd);
+    ASSERT_FALSE(failed());
+    EXPECT_EQ(rxd[5], 2);
+    EXPECT_EQ(rxd[6], 'C');
+}
+
 // A retry of a request whose reply did not come waits for no late reply: a
 // late reply to the first is an answer to the retry as well. Whichever reply
 // the retry takes, the one still on its way is not taken by the request after

@@ -1,0 +1,180 @@
+// The due-reply rule on its own: rows of requests, replies and times, as
+// the link meets them, against a carrier that only holds bytes.
+
+#include "boardsim/heldbytes.h"
+#include "link/duereplies.h"
+#include "link/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tvx;
+
+namespace {
+
+using HeldBytes = boardsim::HeldBytes;
+
+QByteArray bytes(std::initializer_list<int> v)
+{
+    QByteArray b;
+    for (int x : v)
+        b.append(char(x));
+    return b;
+}
+
+struct Req {
+    QByteArray bytes; // start byte to last data byte
+    int reply = 0;    // its reply length
+};
+// A reply of `n` bytes naming the request (and block `block`, when not -1).
+QByteArray replyTo(const Req& q, int block = -1)
+{
+    QByteArray r = q.bytes.left(4);
+    r.resize(q.reply, '\x11');
+    if (block >= 0)
+        r[4] = char(block);
+    return r;
+}
+
+const Req clock1{bytes({5, 1, 7, 0}), 14};
+const Req clock3{bytes({5, 3, 7, 0}), 14};
+const Req read300{bytes({5, 1, 57, 3, 1, 0x2C, 2}), 8};
+const Req read302{bytes({5, 1, 57, 3, 1, 0x2E, 2}), 8};
+const Req write90{bytes({5, 1, 90, 3, 1, 2, 3}), 1};
+const Req write41{bytes({5, 1, 41, 1, 1}), 1};
+const Req read123{bytes({5, 3, 123, 0}), 10};
+const Req kwh{bytes({5, 1, 53, 5, 95, 3, 8, 3, 10}), 97};
+
+enum class Op {
+    Ends,   // a wait of `q` ended at `at`: `reply` had come of its reply
+    Comes,  // `reply` comes on the line
+    Waits,  // whether `q` must wait before it goes out at `at`
+    Drops,  // whether the front of the input is free of others' replies for `q` (block `block`)
+};
+struct Row {
+    Op op;
+    Req q;
+    double at = 0;
+    QByteArray reply;
+    bool expect = false;
+    int block = -1;
+    int left = -1; // bytes left in the input after Drops (-1: not looked at)
+};
+struct Case {
+    const char* what;
+    std::vector<Row> rows;
+};
+
+constexpr double kWait = 2.0;
+
+void run(const Case& c)
+{
+    SCOPED_TRACE(c.what);
+    HeldBytes line;
+    DueReplies due;
+    int n = 0;
+    for (const Row& r : c.rows) {
+        SCOPED_TRACE(++n);
+        switch (r.op) {
+        case Op::Ends: {
+            line.comes(r.reply);
+            DueReplies::Ended e;
+            e.request = r.q.bytes;
+            e.length = r.q.reply;
+            e.got = static_cast<int>(r.reply.size());
+            e.mark = line.received();
+            e.first = r.reply.isEmpty() ? char(0) : r.reply[0];
+            e.start = r.at - (r.reply.isEmpty() ? kWait : 0.2); // an answer comes at once
+            e.answered = r.at;
+            e.now = r.at;
+            e.wait = kWait;
+            e.connection = 1;
+            due.waitEnded(line, e);
+            line.clearInput();
+            break;
+        }
+        case Op::Comes:
+            line.comes(r.reply);
+            break;
+        case Op::Waits:
+            EXPECT_EQ(due.mustWait(line, r.q.bytes, r.q.reply, 1, r.at), r.expect);
+            break;
+        case Op::Drops:
+            EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0)), r.expect);
+            if (r.left >= 0)
+                EXPECT_EQ(line.count(), r.left);
+            break;
+        }
+    }
+}
+
+const QByteArray kAckByte(1, char(kAck));
+const QByteArray kNakByte(1, char(kNak));
+
+TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
+{
+    const Case cases[] = {
+        {"nothing due", {{Op::Waits, read300, 0}}},
+        {"a retry goes out at once", {{Op::Ends, read300, 2}, {Op::Waits, read300, 2.1}}},
+        {"another command does not wait", {{Op::Ends, clock1, 2}, {Op::Waits, read300, 2.1}}},
+        {"another address does not wait", {{Op::Ends, clock1, 2}, {Op::Waits, clock3, 2.1}}},
+        {"the same command with other data waits one reply wait",
+         {{Op::Ends, read300, 2}, {Op::Waits, read302, 2.1, {}, true}, {Op::Waits, read302, 3.9, {}, true},
+          {Op::Waits, read302, 4.0}}},
+        {"the same command goes once the late reply has been dropped",
+         {{Op::Ends, read300, 2}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 2.5}}},
+        {"a write waits for an unanswered write's acknowledgement",
+         {{Op::Ends, write90, 2}, {Op::Waits, write41, 2.1, {}, true}, {Op::Comes, {}, 0, kAckByte},
+          {Op::Waits, write41, 2.2}}},
+        {"a read waits for a write's acknowledgement", {{Op::Ends, write90, 2}, {Op::Waits, clock1, 2.1, {}, true}}},
+        {"a write waits for half a read", {{Op::Ends, clock1, 2, bytes({5, 1, 7})}, {Op::Waits, write41, 2.1, {}, true}}},
+        {"a retry of a half-answered read waits for its rest",
+         {{Op::Ends, read300, 2, bytes({5, 1, 57})}, {Op::Waits, read300, 2.1, {}, true},
+          {Op::Comes, {}, 0, QByteArray(5, '\x11')}, {Op::Waits, read300, 2.2}}},
+        {"a late reply naming another request is dropped",
+         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, read300, 0, {}, true, -1, 0}}},
+        {"half of it is waited for",
+         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1).left(6)}, {Op::Drops, read300, 0, {}, false, -1, 6}}},
+        {"its own reply stays", {{Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 8}}},
+        {"a retry answered by the first try's late reply holds the line for its own",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 2.3, {}, true},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 2.4}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// What a refused or lost frame leaves due: a refusal is whole, a retry's
+// own reply is due one reply wait from the answer, a block names its number.
+TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
+{
+    const Case cases[] = {
+        {"a refused read leaves nothing due",
+         {{Op::Ends, read123, 2, kNakByte}, {Op::Waits, read123, 2.1}, {Op::Waits, write41, 2.1},
+          {Op::Waits, clock3, 2.1}}},
+        {"a refused write leaves nothing due", {{Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
+        {"a read that began with the start byte waits for its rest",
+         {{Op::Ends, read123, 2, bytes({5})}, {Op::Waits, write41, 2.1, {}, true}}},
+        {"a retry's own reply is due as late after it as the answer came after the first try",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 4.3, {}, true},
+          {Op::Waits, write41, 4.4}}},
+        {"a retry answered late the same",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 4.9, {}, true},
+          {Op::Waits, write41, 5.0}}},
+        {"a block not asked for is dropped",
+         {{Op::Comes, {}, 0, replyTo(kwh, 2)}, {Op::Drops, kwh, 0, {}, true, 1, 0},
+          {Op::Comes, {}, 0, replyTo(kwh, 1)}, {Op::Drops, kwh, 0, {}, true, 1, 97}}},
+        {"a block's number is waited for",
+         {{Op::Comes, {}, 0, replyTo(kwh, 2).left(5)}, {Op::Drops, kwh, 0, {}, false, 1, 5}}},
+        {"the end marker answers the first block",
+         {{Op::Comes, {}, 0, replyTo(kwh, 0).left(5) + QByteArray(92, '\0')}, {Op::Drops, kwh, 0, {}, true, 1, 97}}},
+        {"the next block",
+         {{Op::Comes, {}, 0, replyTo(kwh, 7)}, {Op::Drops, kwh, 0, {}, true, 8, 0},
+          {Op::Comes, {}, 0, replyTo(kwh, 8)}, {Op::Drops, kwh, 0, {}, true, 8, 97}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// What a refused or lost frame costs on each carrier of a simulated board:
+// its own reply wait (and the caller's pause after a refusal), never the
+// wait for a reply that cannot come.
+
+#include "support/carrierswitch.h"
+#include "support/linkfixture.h"
+
+#include "common/numtext.h"
+
+#include <optional>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class RetryCost : public LinkTest, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        // A 4 s reply wait lasts 200 ms: sockets move their bytes well within it.
+        setTimeScale(0.05);
+        if (GetParam() != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(GetParam()));
+        for (int cmd : {41, 90})
+            board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+                return boardsim::Board::ack();
+            });
+        wait = CarrierSwitch::replyWait(GetParam());
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        LinkTest::TearDown();
+    }
+    // When the board received its last frame.
+    double lastRequestAt() const
+    {
+        for (auto it = board->log().rbegin(); it != board->log().rend(); ++it)
+            if (!it->fromBoard)
+                return it->at;
+        return -1;
+    }
+
+    std::optional<CarrierSwitch> carrier;
+    double wait = 0;
+};
+
+// A read refused with the one byte 21 is whole: its next try goes out once
+// the try's reply wait and the caller's one-second pause are over, and so
+// does any other request.
+TEST_P(RetryCost, ARefusedReadCostsItsReplyWaitAndThePause)
+{
+    board->addRule({57, {}, 0, false, true});
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "the retry" : "another write");
+        exchange(7, {}, 14);
+        ASSERT_FALSE(failed());
+        exchange(57, bytesOf({0x01, 0x2C, 4}), 10);
+        ASSERT_TRUE(failed());
+        const double refusedAt = lastRequestAt();
+        Wait(1.0);
+        if (retry)
+            exchange(57, bytesOf({0x01, 0x2C, 4}), 10);
+        else
+            exchange(90, bytesOf({1, 2, 3}), 1);
+        EXPECT_NE(failed(), !retry);
+        EXPECT_LT(lastRequestAt() - refusedAt, wait + 1.0 + 0.25 * wait);
+    }
+}
+
+// A write whose acknowledgement is lost is tried again and acknowledged at
+// once: the next write goes out within one reply wait of that answer.
+TEST_P(RetryCost, AfterAnAnsweredRetryTheNextWriteGoesWithinOneReplyWait)
+{
+    board->addRule({90, {}, 0, false, false, 1});
+    exchange(90, bytesOf({1, 2, 3}), 1);
+    ASSERT_TRUE(failed());
+    exchange(90, bytesOf({1, 2, 3}), 1);
+    ASSERT_FALSE(failed());
+    const double answered = programSeconds();
+    exchange(41, QByteArray(15, '\x01'), 1);
+    EXPECT_FALSE(failed());
+    ASSERT_EQ(board->requests().size(), 3);
+    EXPECT_LT(lastRequestAt() - answered, 1.2 * wait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, RetryCost, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial")
+                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
+                                                                : std::string("Gateway");
+                         });
+
+} // namespace
