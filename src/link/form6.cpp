@@ -694,6 +694,7 @@ void Form6::receiveReply(TransferArray& rxd)
     }
     Running running(*this);
     runFault_ = false;
+    refused_ = false;
 
     const int r = frameHeader().reccount;
     const int cmd = frameHeader().cmd;
@@ -755,6 +756,7 @@ void Form6::receiveReply(TransferArray& rxd)
     ended.got = active().count();
     ended.mark = active().received();
     ended.first = ended.got > 0 ? active().peek(1).at(0) : char(0);
+    refused_ = ended.got > 0 && static_cast<std::uint8_t>(ended.first) == kNak;
     ended.start = start;
     ended.answered = programSeconds();
 

@@ -237,6 +237,9 @@ public:
     bool idle() const;
     // The exchange failed (the caller's test).
     bool failed() const { return timeout >= tdelay; }
+    // The last exchange's reply began with the refusal byte (a NAK), also
+    // when it was shorter than the reply asked for.
+    bool refused() const { return refused_; }
 
     // ---------------- carriers ----------------
     SerialPort& MSComm1();
@@ -361,6 +364,7 @@ private:
     Header header_{};          // the running exchange's frame header
     int lastInputLen_ = 0;     // reply length of the last wait (serial echo reads)
     bool runFault_ = false;    // the running exchange met a run-time fault
+    bool refused_ = false;
     bool noBoard_ = false;     // the last request was held back: no board address
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;

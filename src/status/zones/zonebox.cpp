@@ -37,7 +37,8 @@ ZoneLink::Reply FormZoneLink::exchange(int address, int cmd, const std::vector<i
     f6.sendit(txd);
     f6.receive(rxd);
     Reply r;
-    r.refused = rxd[1] == 21;
+    // A refusal is the one byte 21, also to a read whose reply is longer.
+    r.refused = rxd[1] == 21 || f6.refused();
     r.failed = f6.failed() || r.refused;
     for (int n = 1; n <= replyLength && n < static_cast<int>(rxd.size()); ++n)
         r.bytes.push_back(rxd[static_cast<std::size_t>(n)] & 0xFF);
