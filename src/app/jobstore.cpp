@@ -553,6 +553,20 @@ bool insideJobArea(const QString& path)
     return p.startsWith(root + QLatin1Char('/')) && p.size() > root.size() + 1;
 }
 
+bool nameInsideJobArea(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString name = lastComponent(path);
+    if (!isPlainName(name))
+        return false;
+    // The folder the name stands in, with its links resolved; the name
+    // itself as it is, whatever it leads to.
+    const QString root = canonicalOrClean(programFolder());
+    const QString folder = canonicalOrClean(QFileInfo(path).absolutePath());
+    return folder == root || folder.startsWith(root + QLatin1Char('/'));
+}
+
 QString joinPath(const QString& dir, const QString& name)
 {
     QString d = dir;
@@ -738,9 +752,10 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         // the new one, no later save can reach the previous board's file.
         // Until a board file opens, nothing names one.
         f.closeBoardFile();
-        // An empty or bad list entry, or a path that leaves the job area, is
-        // refused before anything is opened.
-        if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName)
+        // An empty or bad list entry, or a name outside a job folder, is
+        // refused before anything is opened. A board file that is a link
+        // opens wherever the link leads (and is saved through it).
+        if (!isPlainName(fileName) || !nameInsideJobArea(path) || lastComponent(path) != fileName)
             return refuse(FileError::make(75), true);
         // A name without a board address opens like any other; brdadr then
         // leaves no current board, so nothing reaches another board.
