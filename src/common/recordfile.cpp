@@ -169,7 +169,11 @@ bool makeTemporary(const QString& path, bool ownerOnly, Temporary& t, FileError*
     if (const FileError why = unreadError(path)) {
         FileError e;
         e.number = why.number;
-        e.description = named.fileName() + QStringLiteral(" could not be read (") + why.description +
+        // The reader's own words name the file already.
+        QString reason = why.description;
+        if (!why.about.isEmpty() && reason.endsWith(QStringLiteral(": ") + why.about))
+            reason.chop(why.about.size() + 2);
+        e.description = named.fileName() + QStringLiteral(" could not be read (") + reason +
                         QStringLiteral(") and has not been written");
         return fail(err, e);
     }

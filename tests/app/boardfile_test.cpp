@@ -335,7 +335,7 @@ TEST_F(BoardFileTest, SaveInterruptedAnywhereLeavesThePreviousFileWhole)
         setWriteFailureHook([failAt](qint64 end) { return end < failAt; });
         EXPECT_FALSE(f.dbsave());
         setWriteFailureHook({});
-        EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full"}));
+        EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full: board1.KVL cannot be written: no space left on device"}));
         EXPECT_EQ(readBytes(path), previous) << failAt;
         EXPECT_EQ(QDir(home() + "/Plant A").entryList(QDir::Files | QDir::Hidden), QStringList{"board1.KVL"});
     }

@@ -616,7 +616,7 @@ TEST_F(PasswordTest, FullDiskKeepsTheOldFileAndSaysSo)
     pwsetup().passwords(2)->setText("Other-pass");
     pwsetup().saveall_Click();
     setWriteFailureHook(nullptr);
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  61   Disk full"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  61   Disk full: Kestrix.dll cannot be written: no space left on device"});
     EXPECT_EQ(boardSaves, 0);
     EXPECT_EQ(readRaw(), before);
     EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrix.dll"});
@@ -723,17 +723,18 @@ TEST_F(PasswordTest, AFileThatIsThereButCannotBeReadKeepsEveryoneOut)
 {
     const UnreadPasswordFile cases[] = {
         {"FIFO", [](const QString&, const QString& p) { return test::makeFifo(p); },
-         "File Creation Error  75   Path/File access error"},
+         "File Creation Error  75   Path/File access error: Kestrix.dll is not a regular file"},
         {"link to a share not mounted",
          [](const QString& h, const QString& p) { return QFile::link(h + "/share/Kestrix.dll", p); },
-         "File Creation Error  76   Path not found"},
+         "File Creation Error  76   Path not found: Kestrix.dll is a link that leads nowhere"},
         {"no line end in its first 64 KiB",
          [](const QString&, const QString& p) {
              QFile f(p);
              return f.open(QIODevice::WriteOnly) && f.write(QByteArray(70000, 'x')) == 70000;
          },
          "File Creation Error  7   File too large (more than 65536 bytes)"},
-        {"another user's", nullptr, "File Creation Error  75   Path/File access error"},
+        {"another user's", nullptr,
+         "File Creation Error  75   Path/File access error: Kestrix.dll cannot be read: permission denied"},
     };
     for (const UnreadPasswordFile& c : cases) {
         SCOPED_TRACE(c.what);

@@ -706,8 +706,9 @@ TEST_F(SiteFilesTest, ASiteDirectoryThatCannotBeReadIsNoFirstStart)
     };
     const Case cases[] = {
         {"link to a share not mounted",
-         [this](const QString& p) { return QFile::link(homeFile("share/systemdat.txt"), p); }, "Path not found"},
-        {"FIFO", test::makeFifo, "Path/File access error"},
+         [this](const QString& p) { return QFile::link(homeFile("share/systemdat.txt"), p); },
+         "Path not found: systemdat.txt is a link that leads nowhere"},
+        {"FIFO", test::makeFifo, "Path/File access error: systemdat.txt is not a regular file"},
     };
     const QByteArray ports = pad("4", 2) + pad("AT&F", 32) + nuls(52);
     for (const Case& c : cases) {
