@@ -871,3 +871,60 @@ TEST_F(PasswordTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough)
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+// A program folder of another user, the program run by root: a save of the
+// password file leaves it that user's (owner, group, owner-only mode), and
+// that user starts and logs in as before with the passwords root saved, and
+// saves them in turn.
+TEST_F(PasswordTest, ASaveByRootLeavesTheFileToItsUserWhoStartsAndLogsInAsBefore)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save another user's file";
+    constexpr unsigned kUser = 12345;
+    saveThroughSetup(kPasswords, true);
+    const QByteArray folder = QFile::encodeName(home());
+    const QByteArray file = QFile::encodeName(passwordFile());
+    ASSERT_EQ(::chown(folder.constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(file.constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    pwsetup().pwdbopen();
+    pwsetup().passwords(2)->setText("Root-saved");
+    pwsetup().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, kUser);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    {
+        const test::AsUser user(kUser);
+        ASSERT_TRUE(user.ok());
+        WindowRegistry::instance().reset(); // that user's next start
+        Dialogs::clear();
+        form1().passwordenb = 0;
+        form1().pwlevel = 0;
+        pwsetup().pwdbopen();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        EXPECT_EQ(form1().passwordenb, 1);
+        tryLogin("Root-saved");
+        EXPECT_TRUE(pwsetup().loginflg);
+        EXPECT_EQ(form1().pwlevel, 2);
+        tryLogin("Four-pass");
+        EXPECT_EQ(form1().pwlevel, 4);
+        login().exit_Click();
+        pwsetup().passwords(3)->setText("User-saved");
+        pwsetup().saveall_Click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        tryLogin("User-saved");
+        EXPECT_EQ(form1().pwlevel, 3);
+        login().exit_Click();
+    }
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}

@@ -1,4 +1,5 @@
 #include "common/recordfile.h"
+#include "support/specialfiles.h"
 
 #include <QDir>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tvx;
+using tvx::test::AsUser;
 
 namespace {
 unsigned modeOf(const QString& path)
@@ -278,21 +280,6 @@ bool putBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
-
-// For its lifetime the program runs as an ordinary user (from root).
-class AsUser {
-public:
-    explicit AsUser(uid_t id) { ok_ = ::setegid(id) == 0 && ::seteuid(id) == 0; }
-    ~AsUser()
-    {
-        [[maybe_unused]] const int u = ::seteuid(0);
-        [[maybe_unused]] const int g = ::setegid(0);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
 
 std::ostream& operator<<(std::ostream& os, const Owner& o)
 {
