@@ -736,6 +736,8 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
     // The board file open now opened again is no change: the windows keep
     // what they show, what was read and what was typed, and their mode.
     const QStringList before = command::moment();
+    // What was said of the file when it opened is not said again.
+    const bool again = f.boardFileOpen() && f.boardFilePath() == path;
     auto refuse = [&](const FileError& err, bool badName) {
         reportUnopened(path, fileName, err, badName, o.errors);
         f.setCaption(Form1::kJobClosedCaption());
@@ -767,7 +769,7 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         OpenJob& oj = openjob();
         oj.setFilesel(fileName);
         oj.brdadr();
-        f.dbopen();
+        f.dbopen(!again);
         oj.brdadr();
         command::momentChanged();
     }
@@ -928,7 +930,7 @@ bool Form1::dbsave()
     return true;
 }
 
-bool Form1::dbopen()
+bool Form1::dbopen(bool tellLonger)
 {
     FileError err;
     if (!boardFileOpen())
@@ -940,7 +942,7 @@ bool Form1::dbopen()
         dbdata = records.mid(0, kRecordCount);
         // A longer file opens with its first records; the rest is not read,
         // and saves keep it as it is.
-        if (more)
+        if (more && tellLonger)
             Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
                                  QStringLiteral(" Is Longer Than A Board File: Only Its First %1 Records Were "
                                                 "Read, And The Rest Is Kept As It Is")

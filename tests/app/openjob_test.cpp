@@ -435,3 +435,65 @@ TEST_F(OpenJobTest, ALinkedBoardFileOutsideTheJobFolderOpensAndSavesThroughItsLi
     EXPECT_EQ(bytesOf(shared), before);
     EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("gone.KVL")));
 }
+
+// One open of a board file longer than its records says so once, whichever
+// way it is opened.
+TEST_F(OpenJobTest, ALongerBoardFileSaysSoOncePerOpen)
+{
+    const QString path = homeFile("Site/board3.KVL");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(128, 'x')), 128);
+    }
+    const QString text = "Board File board3.KVL Is Longer Than A Board File: Only Its First 1695 Records Were "
+                         "Read, And The Rest Is Kept As It Is";
+    Form1& f = form1();
+    Dialogs::clear();
+    f.online = 1;
+    pick("Site", "board3.KVL").ojapply_Click();
+    EXPECT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{text});
+    // Another file, then this one again: said again.
+    f.getpath();
+    f.filecnt = 0;
+    f.filechange();
+    Dialogs::clear();
+    f.filecnt = 2;
+    f.filechange();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{text});
+    // The same file opened again: not said again.
+    Dialogs::clear();
+    f.filechange();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// A double click in the main window's list opens the entry on its click and
+// again on the double click: what the open says is said once.
+TEST_F(OpenJobTest, ADoubleClickOnALongerBoardFileSaysSoOnce)
+{
+    const QString path = homeFile("Site/board3.KVL");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(128, 'x')), 128);
+    }
+    openBoard("Site", "board1.KVL");
+    Form1& f = form1();
+    f.getpath();
+    FileListBox* list = f.jobfile();
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == "board3.KVL")
+            item = list->item(i);
+    ASSERT_NE(item, nullptr);
+    Dialogs::clear();
+    const QRect r = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    pumpEvents();
+    EXPECT_EQ(f.boardFilePath(), path);
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Board File board3.KVL Is Longer Than A Board File: Only Its First 1695 Records Were "
+                          "Read, And The Rest Is Kept As It Is"});
+}
