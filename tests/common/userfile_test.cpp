@@ -148,9 +148,13 @@ TEST(UserFile, AFileThatCouldNotBeReadIsNeverWrittenOver)
         EXPECT_EQ(unreadError(path).number, c.error);
         EXPECT_FALSE(writeFileAtomic(path, "over", &err));
         EXPECT_EQ(err.number, c.error);
+        // The reader's words without the file name it adds: the message names it.
+        const FileError why = unreadError(path);
+        QString reason = why.description;
+        if (!why.about.isEmpty())
+            reason.chop(why.about.size() + 2);
         EXPECT_EQ(err.description,
-                  QFileInfo(path).fileName() + " could not be read (" + unreadError(path).description +
-                      ") and has not been written");
+                  QFileInfo(path).fileName() + " could not be read (" + reason + ") and has not been written");
         EXPECT_FALSE(writeFileHead(path, "over", &err));
         EXPECT_FALSE(record::writeTextFile(path, 128, {"over"}, &err));
         EXPECT_FALSE(record::putRecord(path, 10, c.maxBytes, 1, "over", &err));
