@@ -178,7 +178,9 @@ public:
     // After a read that stopped at an error, every save to that file is
     // refused (with a message naming it) until a board file reads whole.
     bool dbsave();
-    bool dbopen();
+    // tellLonger: say that a longer file was read in part (not when the
+    // file open now is only opened again).
+    bool dbopen(bool tellLonger = true);
 
     // Record copies, one pair a data set: save<X> has the window pack its
     // hidden lists and copies them into the array, open<X> copies the records

@@ -363,8 +363,9 @@ bool JobEdit::renameBoardFile(const QString& name)
     // is never replaced.
     const QA& q = qa();
     const QString target = jobstore::joinPath(q.currentpath, name);
-    if (!jobstore::isPlainName(name) || !jobstore::insideJobArea(q.filname) ||
-        !jobstore::insideJobArea(target)) {
+    // A board file that is a link is renamed as a name of the job: the link.
+    if (!jobstore::isPlainName(name) || !jobstore::nameInsideJobArea(q.filname) ||
+        !jobstore::nameInsideJobArea(target)) {
         report(FileError::make(75));
         return false;
     }

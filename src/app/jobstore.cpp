@@ -553,6 +553,20 @@ bool insideJobArea(const QString& path)
     return p.startsWith(root + QLatin1Char('/')) && p.size() > root.size() + 1;
 }
 
+bool nameInsideJobArea(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString name = lastComponent(path);
+    if (!isPlainName(name))
+        return false;
+    // The folder the name stands in, with its links resolved; the name
+    // itself as it is, whatever it leads to.
+    const QString root = canonicalOrClean(programFolder());
+    const QString folder = canonicalOrClean(QFileInfo(path).absolutePath());
+    return folder == root || folder.startsWith(root + QLatin1Char('/'));
+}
+
 QString joinPath(const QString& dir, const QString& name)
 {
     QString d = dir;
@@ -722,6 +736,8 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
     // The board file open now opened again is no change: the windows keep
     // what they show, what was read and what was typed, and their mode.
     const QStringList before = command::moment();
+    // What was said of the file when it opened is not said again.
+    const bool again = f.boardFileOpen() && f.boardFilePath() == path;
     auto refuse = [&](const FileError& err, bool badName) {
         reportUnopened(path, fileName, err, badName, o.errors);
         f.setCaption(Form1::kJobClosedCaption());
@@ -738,9 +754,10 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         // the new one, no later save can reach the previous board's file.
         // Until a board file opens, nothing names one.
         f.closeBoardFile();
-        // An empty or bad list entry, or a path that leaves the job area, is
-        // refused before anything is opened.
-        if (!isPlainName(fileName) || !insideJobArea(path) || lastComponent(path) != fileName)
+        // An empty or bad list entry, or a name outside a job folder, is
+        // refused before anything is opened. A board file that is a link
+        // opens wherever the link leads (and is saved through it).
+        if (!isPlainName(fileName) || !nameInsideJobArea(path) || lastComponent(path) != fileName)
             return refuse(FileError::make(75), true);
         // A name without a board address opens like any other; brdadr then
         // leaves no current board, so nothing reaches another board.
@@ -752,7 +769,7 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         OpenJob& oj = openjob();
         oj.setFilesel(fileName);
         oj.brdadr();
-        f.dbopen();
+        f.dbopen(!again);
         oj.brdadr();
         command::momentChanged();
     }
@@ -913,7 +930,7 @@ bool Form1::dbsave()
     return true;
 }
 
-bool Form1::dbopen()
+bool Form1::dbopen(bool tellLonger)
 {
     FileError err;
     if (!boardFileOpen())
@@ -925,7 +942,7 @@ bool Form1::dbopen()
         dbdata = records.mid(0, kRecordCount);
         // A longer file opens with its first records; the rest is not read,
         // and saves keep it as it is.
-        if (more)
+        if (more && tellLonger)
             Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
                                  QStringLiteral(" Is Longer Than A Board File: Only Its First %1 Records Were "
                                                 "Read, And The Rest Is Kept As It Is")

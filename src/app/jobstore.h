@@ -118,6 +118,9 @@ bool isPlainName(const QString& name);
 // True when the path lies inside the program folder (the job area), never
 // the folder itself.
 bool insideJobArea(const QString& path);
+// True when the name at path stands in a folder of the job area: the folder
+// is resolved, the last component is not (a link there may lead anywhere).
+bool nameInsideJobArea(const QString& path);
 // The one rule for a job (site) name, wherever one is typed: the name
 // becomes a folder of the program folder and the key of the job's site
 // record, a 32-byte field of Windows-1252 text with trailing blanks cut, so

@@ -21,7 +21,7 @@ QString FileError::text() const
 {
     const QString known = knownText();
     if (!known.isEmpty())
-        return known;
+        return about.isEmpty() ? known : known + QStringLiteral(": ") + about;
     return QStringLiteral("File Error ") + QString::number(number) + QStringLiteral("  ") + description;
 }
 
@@ -43,6 +43,23 @@ FileError FileError::make(int number)
     default: e.description = QStringLiteral("File error"); break;
     }
     return e;
+}
+
+FileError FileError::onFile(FileError base, const QString& about)
+{
+    if (!base.failed() || about.isEmpty())
+        return base;
+    base.about = about;
+    base.description += QStringLiteral(": ") + about;
+    return base;
+}
+
+FileError FileError::onFile(int err, const QString& fileName, const QString& doing)
+{
+    QString why = QString::fromLocal8Bit(std::strerror(err));
+    if (!why.isEmpty())
+        why[0] = why[0].toLower();
+    return onFile(fromErrno(err), fileName + QStringLiteral(" cannot be ") + doing + QStringLiteral(": ") + why);
 }
 
 FileError FileError::fromErrno(int err)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -124,9 +125,39 @@ bool mayReplace(const QByteArray& target, const struct stat& st)
     return ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-// keepFrom: the old file's bytes from that offset on follow data as they
-// were (none when negative).
-bool writeWhole(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly, qint64 keepFrom)
+// Gives the temporary file at fd what the file it replaces has: its owner,
+// its group and its mode (owner-only with ownerOnly), so that a save by
+// root, or by a member of the file's group, leaves the file to the user it
+// belongs to. 0 or the errno of what could not be given.
+int takeOver(int fd, const struct stat& old, bool ownerOnly)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0)
+        return errno;
+    if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) {
+        if (::fchown(fd, mine.st_uid != old.st_uid ? old.st_uid : uid_t(-1),
+                     mine.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
+            return errno;
+    }
+    // After the owner: a change of owner may clear mode bits.
+    if (::fchmod(fd, ownerOnly ? mode_t(S_IRUSR | S_IWUSR) : mode_t(old.st_mode & 07777)) != 0)
+        return errno;
+    return 0;
+}
+
+// A temporary file ready to take the place of the file a save names.
+struct Temporary {
+    QFileInfo info;        // the file it replaces (a link's target)
+    QByteArray targetName; // the same, encoded
+    QByteArray dir;        // the folder both are in
+    QByteArray name;       // the temporary's own name
+    int fd = -1;           // open and locked
+};
+
+// The checks a save makes before it writes, and its temporary file made
+// with the owner, group and mode the file will have; a refusal names the
+// file and why.
+bool makeTemporary(const QString& path, bool ownerOnly, Temporary& t, FileError* err)
 {
     const QFileInfo named(path);
     if (named.fileName().isEmpty())
@@ -138,50 +169,98 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
     if (const FileError why = unreadError(path)) {
         FileError e;
         e.number = why.number;
-        e.description = named.fileName() + QStringLiteral(" could not be read (") + why.description +
+        // The reader's own words name the file already.
+        QString reason = why.description;
+        if (!why.about.isEmpty() && reason.endsWith(QStringLiteral(": ") + why.about))
+            reason.chop(why.about.size() + 2);
+        e.description = named.fileName() + QStringLiteral(" could not be read (") + reason +
                         QStringLiteral(") and has not been written");
         return fail(err, e);
     }
-    QByteArray targetName;
     int linkErr = 0;
-    if (!saveTarget(QFile::encodeName(named.absoluteFilePath()), targetName, &linkErr))
-        return fail(err, FileError::fromErrno(linkErr));
-    const QFileInfo info(QFile::decodeName(targetName));
-    {
-        struct stat st {};
-        if (::stat(targetName.constData(), &st) == 0) {
-            if (!S_ISREG(st.st_mode))
-                return fail(err, FileError::make(75));
-            if (!mayReplace(targetName, st)) {
-                FileError e = FileError::make(70);
-                e.description = named.fileName() + (st.st_uid == ::geteuid() || ::geteuid() == 0
-                                                        ? QStringLiteral(" is read-only: permission denied")
-                                                        : QStringLiteral(" is another user's: permission denied"));
-                return fail(err, e);
-            }
+    if (!saveTarget(QFile::encodeName(named.absoluteFilePath()), t.targetName, &linkErr))
+        return fail(err, FileError::onFile(linkErr, named.fileName(), QStringLiteral("written")));
+    t.info = QFileInfo(QFile::decodeName(t.targetName));
+    struct stat old {};
+    const bool replaces = ::stat(t.targetName.constData(), &old) == 0;
+    if (replaces) {
+        if (!S_ISREG(old.st_mode))
+            return fail(err, FileError::onFile(FileError::make(75),
+                                               named.fileName() + QStringLiteral(" is not a regular file")));
+        if (!mayReplace(t.targetName, old)) {
+            FileError e = FileError::make(70);
+            e.description = named.fileName() + (old.st_uid == ::geteuid() || ::geteuid() == 0
+                                                    ? QStringLiteral(" is read-only: permission denied")
+                                                    : QStringLiteral(" is another user's: permission denied"));
+            return fail(err, e);
         }
     }
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    QByteArray tmpl = dir + "/" + temporaryPrefix(QFile::encodeName(info.fileName())) + "XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return fail(err, FileError::fromErrno(errno == ENOENT ? ENOTDIR : errno));
+    t.dir = QFile::encodeName(t.info.absolutePath());
+    t.name = t.dir + "/" + temporaryPrefix(QFile::encodeName(t.info.fileName())) + "XXXXXX";
+    t.fd = ::mkstemp(t.name.data());
+    if (t.fd < 0) {
+        const int e = errno;
+        if (e == EACCES || e == EPERM || e == EROFS) {
+            FileError f = FileError::make(70);
+            f.description = named.fileName() + QStringLiteral(" cannot be written: its folder is not writable (") +
+                            QString::fromLocal8Bit(std::strerror(e)).toLower() + u')';
+            return fail(err, f);
+        }
+        // A folder that is not there: the path is not found.
+        FileError f = FileError::onFile(e, named.fileName(), QStringLiteral("written"));
+        if (e == ENOENT)
+            f = FileError::onFile(FileError::make(76), f.about);
+        return fail(err, f);
+    }
     // Held until the temporary has the file's name (see above).
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    ::flock(t.fd, LOCK_EX | LOCK_NB);
 
-    // Keep the mode of the file being replaced (the password file is private).
-    struct stat st {};
-    if (ownerOnly)
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
-    else if (::stat(targetName.constData(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else
-        ::fchmod(fd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    int given = 0;
+    if (replaces) {
+        given = takeOver(t.fd, old, ownerOnly);
+    } else {
+        // A new file is made as any file of the user's.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(t.fd, ownerOnly ? mode_t(S_IRUSR | S_IWUSR) : mode_t(0644 & ~mask)) != 0)
+            given = errno;
+    }
+    if (given != 0) {
+        ::close(t.fd);
+        ::unlink(t.name.constData());
+        t.fd = -1;
+        if (!replaces)
+            return fail(err, FileError::onFile(given, named.fileName(), QStringLiteral("written")));
+        // Whose the file is would be lost: it stays as it is.
+        FileError e = FileError::make(70);
+        e.description = named.fileName() +
+                        (old.st_uid != ::geteuid() ? QStringLiteral(" is another user's")
+                                                   : QStringLiteral(" belongs to a group of other users")) +
+                        QStringLiteral(": a save cannot keep its owner, group and mode (") +
+                        QString::fromLocal8Bit(std::strerror(given)).toLower() +
+                        QStringLiteral("), so it has not been written");
+        return fail(err, e);
+    }
+    return true;
+}
+
+// keepFrom: the old file's bytes from that offset on follow data as they
+// were (none when negative).
+bool writeWhole(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly, qint64 keepFrom)
+{
+    Temporary t;
+    if (!makeTemporary(path, ownerOnly, t, err))
+        return false;
+    const QFileInfo& info = t.info;
+    const QByteArray& dir = t.dir;
+    const QByteArray& tmpl = t.name;
+    const QByteArray& targetName = t.targetName;
+    const int fd = t.fd;
 
     auto abandon = [&](int e) {
         ::close(fd);
         ::unlink(tmpl.constData());
-        return fail(err, FileError::fromErrno(e));
+        return fail(err, FileError::onFile(e, QFileInfo(path).fileName(), QStringLiteral("written")));
     };
 
     constexpr qint64 kChunk = 4096;
@@ -249,6 +328,18 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
     return true;
 }
 } // namespace
+
+bool checkWritable(const QString& path, FileError* err)
+{
+    Temporary t;
+    if (!makeTemporary(path, false, t, err))
+        return false;
+    ::close(t.fd);
+    ::unlink(t.name.constData());
+    if (err)
+        *err = {};
+    return true;
+}
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly)
 {

@@ -11,9 +11,12 @@
 // Files are always written whole: to a temporary file in the same folder,
 // flushed to disk and renamed over the old file, so a failure leaves the old
 // file as it was. A save writes the file it names: through a symbolic link
-// (the temporary file beside the link's target, renamed there); a file whose
-// mode forbids writing, one that is no regular file, and one that could not
-// be read (userfile.h) are refused and kept.
+// (the temporary file beside the link's target, renamed there). The new file
+// has the owner, group and mode of the file it replaces (a save by root
+// leaves another user's file to that user); where the saver cannot give it
+// them, the save is refused and the file kept. A file whose mode forbids
+// writing, one that is no regular file, and one that could not be read
+// (userfile.h) are refused and kept. Refusals name the file and why.
 
 #include "common/fileerror.h"
 
@@ -65,9 +68,16 @@ bool putRecord(const QString& path, int recLen, qint64 maxBytes, int recNo, cons
 
 } // namespace record
 
+// Whether a save of path would be done now: the checks a save makes before it
+// writes, with its temporary file made and removed again. A run that ends in
+// writing a file asks this before its first request, so that nothing is
+// fetched for a file that could not take it.
+bool checkWritable(const QString& path, FileError* err);
+
 // Writes data as the file's whole new content (temporary file, flush, rename).
-// The new file keeps the old file's mode; ownerOnly makes it readable and
-// writable by its owner only, from before the first byte is written.
+// The new file keeps the old file's owner, group and mode; ownerOnly makes it
+// readable and writable by its owner only, from before the first byte is
+// written.
 bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool ownerOnly = false);
 // The same, but data only replaces the file's first data.size() bytes:
 // whatever the file holds past them follows in the new file as it was.

@@ -104,27 +104,32 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
         return failRead(path, err, FileError::make(52));
     // Looked at before opening: opening a FIFO waits for a writer, and
     // opening a device may act on it.
+    const QString fileName = QFileInfo(path).fileName();
+    const FileError notRegular =
+        FileError::onFile(FileError::make(75), fileName + QStringLiteral(" is not a regular file"));
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
         const int e = errno;
         // A link whose target cannot be reached is there all the same: it
         // is no first start, and what it leads to is not to be replaced.
         if (e == ENOENT && namePresent(path))
-            return failRead(path, err, FileError::make(76));
-        return failRead(path, err, e == ENOENT ? FileError::make(53) : FileError::fromErrno(e));
+            return failRead(path, err,
+                            FileError::onFile(FileError::make(76),
+                                              fileName + QStringLiteral(" is a link that leads nowhere")));
+        return failRead(path, err, e == ENOENT ? FileError::make(53) : FileError::onFile(e, fileName, QStringLiteral("read")));
     }
     if (!S_ISREG(st.st_mode))
-        return failRead(path, err, FileError::make(75));
+        return failRead(path, err, notRegular);
     if (st.st_size > maxBytes)
         return failRead(path, err, tooLargeError(maxBytes));
     // The name may have been replaced since: open without waiting and look
     // again at what was opened.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return failRead(path, err, FileError::fromErrno(errno));
+        return failRead(path, err, FileError::onFile(errno, fileName, QStringLiteral("read")));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failRead(path, err, FileError::make(75));
+        return failRead(path, err, notRegular);
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
@@ -135,7 +140,7 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return failRead(path, err, FileError::make(75));
+        return failRead(path, err, FileError::onFile(FileError::make(75), fileName + QStringLiteral(" cannot be opened")));
     }
     return succeed(err);
 }

@@ -343,6 +343,27 @@ BillingFields Histupload::billingOf(int meter) const
     return b;
 }
 
+bool Histupload::outputsWritable(const QString& csvPath, const QString& base)
+{
+    QStringList paths;
+    if (!csvPath.isEmpty())
+        paths << csvPath;
+    // The statements follow the first kWh meter's section.
+    if (!base.isEmpty() && ui_ && ui_->submeter->isChecked() && ui_->uploadsel[KwhMeter1]->isChecked())
+        for (int n = 1; n <= 4; ++n)
+            paths << statementPath(base, n, billingOf(n).tenant);
+    for (const QString& path : paths) {
+        FileError err;
+        if (!checkWritable(path, &err)) {
+            Dialogs::message(QStringLiteral("File Error  ") + QString::number(err.number) + QStringLiteral("   ") +
+                                 err.description,
+                             MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // The run
 
@@ -413,6 +434,10 @@ void Histupload::huCommand1_Click()
     }
     const ChosenFile file = chosenFile(chosen);
     ui_->currentfile->setText(file.base);
+    // What the run ends in writing is looked at before its first request:
+    // a file that cannot take it is told now, not after the whole run.
+    if (!outputsWritable(file.csvPath, ui_->supload->isChecked() ? QString() : file.base))
+        return;
 
     running_ = true;
     // Nothing of the polls comes between the run's blocks; a press in
@@ -448,6 +473,13 @@ void Histupload::huCommand1_Click()
             if (!ui_ || cancelflg_)
                 break;
             ui_->retrieve->setEnabled(false);
+            // This board's statements, before its first request.
+            if (!outputsWritable(QString(), file.base)) {
+                RetrievalResult bad;
+                bad.error = name;
+                results_.emplace_back(name, bad);
+                break;
+            }
             results_.emplace_back(name, uploaddata(name, csv, file.base));
         }
     } else {

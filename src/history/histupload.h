@@ -77,6 +77,10 @@ private:
     class View;
     history::RetrievalResult uploaddata(const QString& boardFile, QByteArray& csv, const QString& base);
     history::BillingFields billingOf(int meter) const;
+    // Whether the files the run ends in writing can be written: the history
+    // file (csvPath, when not empty) and the open board's billing
+    // statements. A file that cannot is told, naming it and why.
+    bool outputsWritable(const QString& csvPath, const QString& base);
     void setItemColour(int item, history::ItemState st);
 
     struct Ui;

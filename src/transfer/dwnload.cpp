@@ -11,6 +11,7 @@
 #include "app/unattended.h"
 #include "app/versioncheck.h"
 #include "common/dialogs.h"
+#include "common/recordfile.h"
 #include "common/filelistbox.h"
 #include "common/numtext.h"
 #include "common/wait.h"
@@ -420,7 +421,7 @@ bool Dwnload::filechange()
 void Dwnload::dlload() { pass(false); }
 void Dwnload::dlreceive() { pass(true); }
 
-bool Dwnload::prologue(const QString& fileName)
+bool Dwnload::prologue(const QString& fileName, bool retrieve)
 {
     Form1& f = form1();
     f.udstop = false;
@@ -434,6 +435,14 @@ bool Dwnload::prologue(const QString& fileName)
     const std::optional<int> address = jobstore::boardAddressFromName(fileName);
     if (!address) {
         logWrite(fileName + QStringLiteral(" No Board Address In File Name, Skipped") + transfer::kLineEnd);
+        return false;
+    }
+    // A retrieve ends in saving the board file: one that cannot take it is
+    // skipped before anything is asked of the board.
+    FileError unwritable;
+    if (retrieve && !checkWritable(f.boardFilePath(), &unwritable)) {
+        logWrite(fileName + QStringLiteral(" Cannot Be Written (") + unwritable.description +
+                 QStringLiteral("), Skipped") + transfer::kLineEnd);
         return false;
     }
     FrameHeader& h = frameHeader();
@@ -458,7 +467,7 @@ void Dwnload::pass(bool retrieve)
     // the summary still names the board this pass served.
     const QString fileName = passFileName();
     passFile_ = fileName;
-    if (!prologue(fileName)) {
+    if (!prologue(fileName, retrieve)) {
         passFile_.clear();
         f.udstop = true;
         return;

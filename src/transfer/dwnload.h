@@ -83,7 +83,7 @@ protected:
 private:
     enum class Outcome { Done, Stopped };
     void pass(bool retrieve);
-    bool prologue(const QString& fileName);
+    bool prologue(const QString& fileName, bool retrieve);
     Outcome runStep(const transfer::PassStep& s, bool retrieve, const QString& fileName);
     Outcome runDaily(const transfer::PassStep& s, bool retrieve, const QString& fileName);
     // One data set's tries; true when its last try failed.

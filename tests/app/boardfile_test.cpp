@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -335,7 +336,7 @@ TEST_F(BoardFileTest, SaveInterruptedAnywhereLeavesThePreviousFileWhole)
         setWriteFailureHook([failAt](qint64 end) { return end < failAt; });
         EXPECT_FALSE(f.dbsave());
         setWriteFailureHook({});
-        EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full"}));
+        EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full: board1.KVL cannot be written: no space left on device"}));
         EXPECT_EQ(readBytes(path), previous) << failAt;
         EXPECT_EQ(QDir(home() + "/Plant A").entryList(QDir::Files | QDir::Hidden), QStringList{"board1.KVL"});
     }
@@ -490,4 +491,27 @@ TEST_F(BoardFileTest, EachBoardIsScaledByItsOwnFileWhicheverIsOpen)
     EXPECT_EQ(BoardScaling::of(2)->scale(1, "4095"), "100");
     form1().jobstat = 0;
     EXPECT_FALSE(BoardScaling::of(2));
+}
+
+// Save Job by root in another user's job folder: the board file stays that
+// user's, owner, group and mode as they were, so that user can save it again.
+TEST_F(BoardFileTest, ASaveByRootLeavesTheBoardFileToItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save another user's file";
+    writeBytes(path, QByteArray(1695 * 128, '\0'));
+    ASSERT_TRUE(openAndRead());
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), 12345, 23456), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+    form1().dbdata[0] = "root's edit";
+    Dialogs::clear();
+    ASSERT_TRUE(form1().dbsave());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(recordAt(readBytes(path), 1), rawRecord("root's edit"));
 }

@@ -227,7 +227,7 @@ TEST_F(NewJobTest, FullDiskLeavesNothingBehindAndTheNameCanBeTriedAgain)
     EXPECT_FALSE(q.setaction());
     setWriteFailureHook(nullptr);
     // The board-file save's own report; no "created".
-    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full"}));
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"Disk Full", "File Error 61   Disk full: board1.KVL cannot be written: no space left on device"}));
     EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
     EXPECT_FALSE(form1().boardFileOpen());
     EXPECT_TRUE(q.isLoaded());

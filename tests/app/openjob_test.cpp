@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tvx;
@@ -369,4 +370,130 @@ TEST_F(OpenJobTest, SwitchNeverLeavesTheJobArea)
             << t.toStdString();
     EXPECT_FALSE(form1().boardFileOpen());
     EXPECT_FALSE(QFile::exists(outside.absoluteFilePath("board1.KVL")));
+}
+
+namespace {
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// A board file that is a link opens wherever the link leads, also outside
+// the job folder and through a chain of links, and a save writes through the
+// link; what cannot be read or is no regular file stays refused.
+TEST_F(OpenJobTest, ALinkedBoardFileOutsideTheJobFolderOpensAndSavesThroughItsLink)
+{
+    QTemporaryDir elsewhere;
+    QStringList records(1695);
+    records[0] = "shared board";
+    records[1601] = "1";
+    const QString shared = elsewhere.filePath("shared.KVL");
+    ASSERT_TRUE(record::writeTextFile(shared, 128, records, nullptr));
+    ASSERT_TRUE(QFile::link(shared, elsewhere.filePath("hop.KVL")));
+    ASSERT_TRUE(QFile::link(shared, homeFile("Site/board6.KVL")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("hop.KVL"), homeFile("Site/board7.KVL")));
+    openBoard("Site", "board1.KVL");
+    Form1& f = form1();
+    for (const QString name : {"board6.KVL", "board7.KVL"}) {
+        SCOPED_TRACE(name.toStdString());
+        Dialogs::clear();
+        const QString link = homeFile("Site/" + name);
+        ASSERT_TRUE(jobstore::switchBoardFile(link, name)) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_EQ(f.boardFilePath(), link);
+        EXPECT_EQ(f.dbdata[0], "shared board");
+        f.dbdata[1] = "saved through " + name;
+        ASSERT_TRUE(f.dbsave());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        QStringList back;
+        ASSERT_TRUE(record::readTextFile(shared, 128, 1695, back, nullptr));
+        EXPECT_EQ(back[1], "saved through " + name);
+    }
+    // Picked in the Open Job window, the same.
+    Dialogs::clear();
+    pick("Site", "board6.KVL").ojapply_Click();
+    EXPECT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(f.dbdata[0], "shared board");
+
+    // Still refused: a link that leads nowhere, to a FIFO, to a folder.
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("gone.KVL"), homeFile("Site/board8.KVL")));
+    ASSERT_TRUE(makeFifo(elsewhere.filePath("fifo.KVL")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("fifo.KVL"), homeFile("Site/board9.KVL")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), homeFile("Site/board10.KVL")));
+    const QByteArray before = bytesOf(shared);
+    for (const QString name : {"board8.KVL", "board9.KVL", "board10.KVL"}) {
+        SCOPED_TRACE(name.toStdString());
+        Dialogs::clear();
+        EXPECT_FALSE(jobstore::switchBoardFile(homeFile("Site/" + name), name));
+        ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+        EXPECT_TRUE(Dialogs::shownTexts()[0].contains("Board File " + homeFile("Site/" + name) + " Was Not Opened"));
+        EXPECT_FALSE(Dialogs::shownTexts()[0].contains("Not A Board File Of The Job"));
+        EXPECT_FALSE(f.boardFileOpen());
+    }
+    EXPECT_EQ(bytesOf(shared), before);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("gone.KVL")));
+}
+
+// One open of a board file longer than its records says so once, whichever
+// way it is opened.
+TEST_F(OpenJobTest, ALongerBoardFileSaysSoOncePerOpen)
+{
+    const QString path = homeFile("Site/board3.KVL");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(128, 'x')), 128);
+    }
+    const QString text = "Board File board3.KVL Is Longer Than A Board File: Only Its First 1695 Records Were "
+                         "Read, And The Rest Is Kept As It Is";
+    Form1& f = form1();
+    Dialogs::clear();
+    f.online = 1;
+    pick("Site", "board3.KVL").ojapply_Click();
+    EXPECT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{text});
+    // Another file, then this one again: said again.
+    f.getpath();
+    f.filecnt = 0;
+    f.filechange();
+    Dialogs::clear();
+    f.filecnt = 2;
+    f.filechange();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{text});
+    // The same file opened again: not said again.
+    Dialogs::clear();
+    f.filechange();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// A double click in the main window's list opens the entry on its click and
+// again on the double click: what the open says is said once.
+TEST_F(OpenJobTest, ADoubleClickOnALongerBoardFileSaysSoOnce)
+{
+    const QString path = homeFile("Site/board3.KVL");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(128, 'x')), 128);
+    }
+    openBoard("Site", "board1.KVL");
+    Form1& f = form1();
+    f.getpath();
+    FileListBox* list = f.jobfile();
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == "board3.KVL")
+            item = list->item(i);
+    ASSERT_NE(item, nullptr);
+    Dialogs::clear();
+    const QRect r = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    pumpEvents();
+    EXPECT_EQ(f.boardFilePath(), path);
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Board File board3.KVL Is Longer Than A Board File: Only Its First 1695 Records Were "
+                          "Read, And The Rest Is Kept As It Is"});
 }

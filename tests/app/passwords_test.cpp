@@ -616,7 +616,7 @@ TEST_F(PasswordTest, FullDiskKeepsTheOldFileAndSaysSo)
     pwsetup().passwords(2)->setText("Other-pass");
     pwsetup().saveall_Click();
     setWriteFailureHook(nullptr);
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  61   Disk full"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  61   Disk full: Kestrix.dll cannot be written: no space left on device"});
     EXPECT_EQ(boardSaves, 0);
     EXPECT_EQ(readRaw(), before);
     EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrix.dll"});
@@ -723,17 +723,18 @@ TEST_F(PasswordTest, AFileThatIsThereButCannotBeReadKeepsEveryoneOut)
 {
     const UnreadPasswordFile cases[] = {
         {"FIFO", [](const QString&, const QString& p) { return test::makeFifo(p); },
-         "File Creation Error  75   Path/File access error"},
+         "File Creation Error  75   Path/File access error: Kestrix.dll is not a regular file"},
         {"link to a share not mounted",
          [](const QString& h, const QString& p) { return QFile::link(h + "/share/Kestrix.dll", p); },
-         "File Creation Error  76   Path not found"},
+         "File Creation Error  76   Path not found: Kestrix.dll is a link that leads nowhere"},
         {"no line end in its first 64 KiB",
          [](const QString&, const QString& p) {
              QFile f(p);
              return f.open(QIODevice::WriteOnly) && f.write(QByteArray(70000, 'x')) == 70000;
          },
          "File Creation Error  7   File too large (more than 65536 bytes)"},
-        {"another user's", nullptr, "File Creation Error  75   Path/File access error"},
+        {"another user's", nullptr,
+         "File Creation Error  75   Path/File access error: Kestrix.dll cannot be read: permission denied"},
     };
     for (const UnreadPasswordFile& c : cases) {
         SCOPED_TRACE(c.what);
@@ -869,4 +870,61 @@ TEST_F(PasswordTest, AReadOnlyFileIsKeptAndALinkIsWrittenThrough)
     EXPECT_EQ(form1().pwlevel, 2);
     ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A program folder of another user, the program run by root: a save of the
+// password file leaves it that user's (owner, group, owner-only mode), and
+// that user starts and logs in as before with the passwords root saved, and
+// saves them in turn.
+TEST_F(PasswordTest, ASaveByRootLeavesTheFileToItsUserWhoStartsAndLogsInAsBefore)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save another user's file";
+    constexpr unsigned kUser = 12345;
+    saveThroughSetup(kPasswords, true);
+    const QByteArray folder = QFile::encodeName(home());
+    const QByteArray file = QFile::encodeName(passwordFile());
+    ASSERT_EQ(::chown(folder.constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(file.constData(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+
+    WindowRegistry::instance().reset();
+    Dialogs::clear();
+    pwsetup().pwdbopen();
+    pwsetup().passwords(2)->setText("Root-saved");
+    pwsetup().saveall_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_gid, kUser);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    {
+        const test::AsUser user(kUser);
+        ASSERT_TRUE(user.ok());
+        WindowRegistry::instance().reset(); // that user's next start
+        Dialogs::clear();
+        form1().passwordenb = 0;
+        form1().pwlevel = 0;
+        pwsetup().pwdbopen();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        EXPECT_EQ(form1().passwordenb, 1);
+        tryLogin("Root-saved");
+        EXPECT_TRUE(pwsetup().loginflg);
+        EXPECT_EQ(form1().pwlevel, 2);
+        tryLogin("Four-pass");
+        EXPECT_EQ(form1().pwlevel, 4);
+        login().exit_Click();
+        pwsetup().passwords(3)->setText("User-saved");
+        pwsetup().saveall_Click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        tryLogin("User-saved");
+        EXPECT_EQ(form1().pwlevel, 3);
+        login().exit_Click();
+    }
+    ASSERT_EQ(::stat(file.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tvx {
 namespace {
@@ -706,8 +708,9 @@ TEST_F(SiteFilesTest, ASiteDirectoryThatCannotBeReadIsNoFirstStart)
     };
     const Case cases[] = {
         {"link to a share not mounted",
-         [this](const QString& p) { return QFile::link(homeFile("share/systemdat.txt"), p); }, "Path not found"},
-        {"FIFO", test::makeFifo, "Path/File access error"},
+         [this](const QString& p) { return QFile::link(homeFile("share/systemdat.txt"), p); },
+         "Path not found: systemdat.txt is a link that leads nowhere"},
+        {"FIFO", test::makeFifo, "Path/File access error: systemdat.txt is not a regular file"},
     };
     const QByteArray ports = pad("4", 2) + pad("AT&F", 32) + nuls(52);
     for (const Case& c : cases) {
@@ -830,6 +833,38 @@ TEST_F(SiteFilesTest, NewJobTakesAddressAndPortOfTheFirstSeedRow)
     ASSERT_TRUE(sitefiles::newJobDefaults(ip, port, &why));
     EXPECT_EQ(ip, "10.9.9.9");
     EXPECT_EQ(port, "4765");
+}
+
+
+// Saved by root in another user's program folder, the port settings and the
+// site directory stay that user's: owner, group and mode as they were.
+TEST_F(LookupTest, ASaveByRootLeavesTheFilesToTheirOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save another user's files";
+    const struct {
+        QString path;
+        unsigned mode;
+    } files[] = {{portPath(), 0640}, {sitePath(), 0664}};
+    for (const auto& f : files) {
+        const QByteArray name = QFile::encodeName(f.path);
+        ASSERT_EQ(::chown(name.constData(), 12345, 23456), 0);
+        ASSERT_EQ(::chmod(name.constData(), f.mode), 0);
+    }
+    ASSERT_EQ(dir.findsysname("Plant B", QString()).outcome, SiteDirectory::Lookup::Found);
+    bool written = false;
+    EXPECT_TRUE(dir.savecommdat({"Plant B", "19200", "10.0.0.9", "555-0202", "4000"}, somePorts(), nullptr,
+                                &written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(portPath()), somePortBytes());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f.path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 23456u);
+        EXPECT_EQ(st.st_mode & 07777, f.mode);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/recordfile.h"
+#include "support/specialfiles.h"
 
 #include <QDir>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tvx;
+using tvx::test::AsUser;
 
 namespace {
 unsigned modeOf(const QString& path)
@@ -94,7 +96,7 @@ TEST(RecordFile, FailedWriteLeavesTheOldFileWhole)
         FileError err;
         EXPECT_FALSE(record::writeTextFile(path, 128, QStringList(1695, QStringLiteral("2")), &err));
         EXPECT_EQ(err.number, 61);
-        EXPECT_EQ(err.text(), "Disk Full");
+        EXPECT_EQ(err.text(), "Disk Full: board1.KVL cannot be written: no space left on device");
         EXPECT_EQ(readBytes(path), before);
     }
     setWriteFailureHook({});
@@ -111,7 +113,7 @@ TEST(RecordFile, ErrorsMapToTheirNumbers)
     EXPECT_EQ(err.text(), "File not Found");
     EXPECT_FALSE(writeFileAtomic(dir.filePath("no/such/folder/x.txt"), "x", &err));
     EXPECT_EQ(err.number, 76);
-    EXPECT_EQ(err.text(), "File Error 76  Path not found");
+    EXPECT_EQ(err.text(), "File Error 76  Path not found: x.txt cannot be written: no such file or directory");
 
     struct Case {
         int err;
@@ -249,4 +251,163 @@ TEST(RecordFile, ASaveWritesTheFileItNames)
         const QStringList left = QDir(d).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
         EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
     }
+}
+
+namespace {
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    unsigned mode;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner ownerOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {uid_t(-1), gid_t(-1), 0};
+    return {st.st_uid, st.st_gid, unsigned(st.st_mode & 07777)};
+}
+
+bool give(const QString& path, const Owner& o)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), o.uid, o.gid) == 0 && ::chmod(name.constData(), o.mode) == 0;
+}
+
+bool putBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+std::ostream& operator<<(std::ostream& os, const Owner& o)
+{
+    return os << o.uid << ':' << o.gid << " 0" << std::oct << o.mode << std::dec;
+}
+} // namespace
+
+// A save by root of another user's file (the program folder of that user)
+// leaves the file to that user: owner, group and mode as they were, whichever
+// way the file is written, also through a link.
+TEST(RecordFile, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand files to other users";
+    QTemporaryDir dir;
+    const QString shared = dir.filePath("shared.KVL");
+    const QString link = dir.filePath("link.KVL");
+    ASSERT_TRUE(putBytes(shared, QByteArray(256, 'a')));
+    ASSERT_TRUE(QFile::link(shared, link));
+    const std::function<bool(const QString&, FileError*)> saves[] = {
+        [](const QString& p, FileError* e) { return writeFileAtomic(p, "whole", e); },
+        [](const QString& p, FileError* e) { return writeFileHead(p, "head", e); },
+        [](const QString& p, FileError* e) { return record::writeTextFile(p, 128, {"record"}, e, true); },
+        [](const QString& p, FileError* e) { return record::putRecord(p, 128, 1 << 20, 2, "second", e); },
+    };
+    for (const Owner& o : {Owner{12345, 12345, 0640}, Owner{12345, 23456, 0666}, Owner{0, 12345, 0664},
+                           Owner{12345, 12345, 0604}}) {
+        for (const QString& name : {shared, link}) {
+            for (const auto& save : saves) {
+                SCOPED_TRACE(::testing::PrintToString(o) + " " + name.toStdString());
+                ASSERT_TRUE(give(shared, o));
+                FileError err;
+                ASSERT_TRUE(checkWritable(name, &err)) << err.description.toStdString();
+                ASSERT_TRUE(save(name, &err)) << err.description.toStdString();
+                EXPECT_EQ(ownerOf(shared), o);
+                EXPECT_TRUE(QFileInfo(link).isSymLink());
+            }
+        }
+    }
+    // The password file is owner-only: it stays the owner's own.
+    ASSERT_TRUE(give(shared, {12345, 23456, 0644}));
+    FileError err;
+    ASSERT_TRUE(writeFileAtomic(link, "private", &err, true)) << err.description.toStdString();
+    EXPECT_EQ(ownerOf(shared), (Owner{12345, 23456, 0600}));
+    // A new file is made as before: the saver's.
+    ASSERT_TRUE(writeFileAtomic(dir.filePath("new.KVL"), "new", &err));
+    EXPECT_EQ(ownerOf(dir.filePath("new.KVL")).uid, 0u);
+    const QStringList left = QDir(dir.path()).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// A user who may write another user's file (mode 0666 in an open folder)
+// cannot make the new file that user's: the save is refused, naming the file
+// and why, and the file stays as it was; the same for a file of a group the
+// saver is not in. The saver's own file is saved as ever.
+TEST(RecordFile, ASaveThatCannotKeepTheOwnerIsRefusedAndTheFileKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath("board1.KVL");
+    struct Case {
+        Owner owner;
+        const char* why;
+    } cases[] = {
+        {{23456, 23456, 0666}, "board1.KVL is another user's: a save cannot keep its owner, group and mode "
+                               "(operation not permitted), so it has not been written"},
+        {{12345, 23456, 0666}, "board1.KVL belongs to a group of other users: a save cannot keep its owner, "
+                               "group and mode (operation not permitted), so it has not been written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.owner));
+        ASSERT_TRUE(putBytes(path, "theirs"));
+        ASSERT_TRUE(give(path, c.owner));
+        const AsUser user(12345);
+        ASSERT_TRUE(user.ok());
+        FileError err;
+        EXPECT_FALSE(checkWritable(path, &err));
+        EXPECT_EQ(err.number, 70);
+        EXPECT_EQ(err.description, c.why);
+        EXPECT_FALSE(writeFileAtomic(path, "mine", &err));
+        EXPECT_EQ(err.number, 70);
+        EXPECT_EQ(err.description, c.why);
+        EXPECT_EQ(err.text(), QStringLiteral("File Error 70  ") + c.why);
+        EXPECT_FALSE(record::writeTextFile(path, 128, {"mine"}, &err, true));
+        EXPECT_EQ(readBytes(path), "theirs");
+        EXPECT_EQ(ownerOf(path), c.owner);
+    }
+    {
+        ASSERT_TRUE(give(path, {12345, 12345, 0660}));
+        const AsUser user(12345);
+        FileError err;
+        EXPECT_TRUE(writeFileAtomic(path, "mine", &err)) << err.description.toStdString();
+        EXPECT_EQ(readBytes(path), "mine");
+    }
+    EXPECT_EQ(ownerOf(path), (Owner{12345, 12345, 0660}));
+    const QStringList left = QDir(dir.path()).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// A folder the user cannot write in is found out before anything is
+// fetched for the file, by the check a long run makes first.
+TEST(RecordFile, TheCheckBeforeALongRunFindsWhatASaveWouldRefuse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hist#1.csv");
+    FileError err;
+    EXPECT_TRUE(checkWritable(path, &err));
+    EXPECT_FALSE(QFileInfo::exists(path)); // a check makes nothing
+    ASSERT_TRUE(putBytes(path, "old"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    EXPECT_FALSE(checkWritable(path, &err));
+    EXPECT_EQ(err.text(), "File Error 70  hist#1.csv is read-only: permission denied");
+    EXPECT_FALSE(checkWritable(dir.filePath("no/such/folder/x.csv"), &err));
+    EXPECT_EQ(err.number, 76);
+    EXPECT_TRUE(err.description.contains("x.csv")) << err.description.toStdString();
+    if (::geteuid() == 0) {
+        const QString closed = dir.filePath("closed");
+        ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
+        const AsUser user(12345);
+        ASSERT_TRUE(user.ok());
+        EXPECT_FALSE(checkWritable(closed + "/hist#2.csv", &err));
+        EXPECT_EQ(err.text(),
+                  "File Error 70  hist#2.csv cannot be written: its folder is not writable (permission denied)");
+    }
+    const QStringList left = QDir(dir.path()).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }

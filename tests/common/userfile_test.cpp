@@ -41,15 +41,16 @@ TEST(UserFile, OnlyRegularFilesWithinTheLimit)
         QString path;
         qint64 limit;
         int number; // 0: read
-        const char* description;
+        QString description;
     } cases[] = {
         {"regular file", regular, 1024, 0, ""},
         {"exactly at the limit", big, 1025, 0, ""},
         {"one byte over the limit", big, 1024, 7, "File too large (more than 1024 bytes)"},
         {"missing", dir.filePath("none.txt"), 1024, 53, "File not found"},
-        {"FIFO", fifo, 1024, 75, "Path/File access error"},
-        {"link to /dev/zero", zero, 1024, 75, "Path/File access error"},
-        {"folder", dir.path(), 1024, 75, "Path/File access error"},
+        {"FIFO", fifo, 1024, 75, "Path/File access error: fifo.txt is not a regular file"},
+        {"link to /dev/zero", zero, 1024, 75, "Path/File access error: zero.txt is not a regular file"},
+        {"folder", dir.path(), 1024, 75,
+         "Path/File access error: " + QFileInfo(dir.path()).fileName() + " is not a regular file"},
         {"empty name", QString(), 1024, 52, "Bad file name or number"},
     };
     for (const Case& c : cases) {
@@ -60,7 +61,7 @@ TEST(UserFile, OnlyRegularFilesWithinTheLimit)
         EXPECT_EQ(ok, c.number == 0);
         EXPECT_EQ(err.number, c.number);
         if (c.number != 0) {
-            EXPECT_EQ(err.description, QString::fromLatin1(c.description));
+            EXPECT_EQ(err.description, c.description);
             EXPECT_EQ(out, QByteArray("old"));
         }
     }
@@ -147,9 +148,13 @@ TEST(UserFile, AFileThatCouldNotBeReadIsNeverWrittenOver)
         EXPECT_EQ(unreadError(path).number, c.error);
         EXPECT_FALSE(writeFileAtomic(path, "over", &err));
         EXPECT_EQ(err.number, c.error);
+        // The reader's words without the file name it adds: the message names it.
+        const FileError why = unreadError(path);
+        QString reason = why.description;
+        if (!why.about.isEmpty())
+            reason.chop(why.about.size() + 2);
         EXPECT_EQ(err.description,
-                  QFileInfo(path).fileName() + " could not be read (" + unreadError(path).description +
-                      ") and has not been written");
+                  QFileInfo(path).fileName() + " could not be read (" + reason + ") and has not been written");
         EXPECT_FALSE(writeFileHead(path, "over", &err));
         EXPECT_FALSE(record::writeTextFile(path, 128, {"over"}, &err));
         EXPECT_FALSE(record::putRecord(path, 10, c.maxBytes, 1, "over", &err));

@@ -161,7 +161,7 @@ TEST_F(CommSites, ExitOnAFullDiskSaysSoOnceAndCloses)
     setWriteFailureHook([](qint64) { return false; });
     c.commdone_Click();
     setWriteFailureHook(nullptr);
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Disk Full\r\nThe Communication Settings Were Not Saved"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Disk Full: commdat.txt cannot be written: no space left on device\r\nThe Communication Settings Were Not Saved"});
     EXPECT_FALSE(c.isLoaded());
     EXPECT_EQ(file("commdat.txt"), ports);
     EXPECT_EQ(file("systemdat.txt"), sites);

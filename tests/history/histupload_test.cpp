@@ -146,6 +146,60 @@ TEST_F(HistuploadWindow, RefusalsBeforeAnyTraffic)
     form6().comm.supervisorflg = false;
 }
 
+// A history file or billing statement that cannot be written is found out
+// before the first request: the message names the file and why, nothing is
+// asked of the board (not even the set-up read), and the file is kept.
+TEST_F(HistuploadWindow, AFileThatCannotBeWrittenIsToldBeforeAnyRequest)
+{
+    setSetup({{16, 1}, {22, 6}});
+    w.load();
+    w.uploadsel(0)->setChecked(true);
+    w.uploadsel(9)->setChecked(true);
+    const int m = testMonth();
+    dates(m, 1, m, 3);
+    struct Case {
+        const char* chosen;
+        const char* readOnly;
+        bool submeter;
+        const char* message;
+    } cases[] = {
+        {"Site/hist#1.csv", "Site/hist#1.csv", false,
+         "File Error  70   hist#1.csv is read-only: permission denied"},
+        {"Site/May.txt", "Site/May.csv", true, "File Error  70   May.csv is read-only: permission denied"},
+        {"Site/May.txt", "Site/MayMeter3_.txt", true,
+         "File Error  70   MayMeter3_.txt is read-only: permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readOnly);
+        QFile f(homeFile(c.readOnly));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        w.submeter()->setChecked(c.submeter);
+        Dialogs::clear();
+        board->clearLog();
+        Dialogs::queueFile(homeFile(c.chosen));
+        w.huCommand1()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{c.message});
+        EXPECT_TRUE(board->requests().isEmpty());
+        EXPECT_EQ(file(c.readOnly), "kept");
+        EXPECT_TRUE(w.huCommand1()->isEnabled());
+        EXPECT_TRUE(w.hudone()->isEnabled());
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    // Without sub-metering no statement is written, so none is looked at.
+    ASSERT_TRUE(QFile(homeFile("Site/MayMeter3_.txt"))
+                    .setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    w.submeter()->setChecked(false);
+    Dialogs::clear();
+    board->clearLog();
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_FALSE(board->requests().isEmpty());
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+}
+
 TEST_F(HistuploadWindow, SelectionsRetryBoxAndFailureStatus)
 {
     w.load();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,7 +176,8 @@ TEST_F(BlogicTest, FaultsAndRefusals)
             Dialogs::clear();
             Dialogs::queueFile(path);
             click(button);
-            EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error: " +
+                                                         QFileInfo(path).fileName() + " is not a regular file"});
         }
     }
     EXPECT_TRUE(board->requests().isEmpty());

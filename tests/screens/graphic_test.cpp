@@ -419,7 +419,7 @@ TEST_F(GraphicTest, QuittingWithThePictureErrorBoxOpen)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     Dialogs::setScripted(true);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(boxes, (QStringList{"File Error  75  Path/File access error", "Exit-are you sure?"}));
+    EXPECT_EQ(boxes, (QStringList{"File Error  75  Path/File access error: zero is not a regular file", "Exit-are you sure?"}));
     EXPECT_FALSE(graphic().isLoaded());
 }
 

@@ -213,13 +213,14 @@ TEST_F(GraphicsFileTest, AFileThatCouldNotBeReadIsNeverWrittenOver)
         std::function<bool(const QString&)> make; // none: another user's file
         const char* reason;
         int number;
+        const char* about; // the file and why, as the read names them
     };
     const Case cases[] = {
-        {"FIFO", test::makeFifo, "Path/File access error", 75},
+        {"FIFO", test::makeFifo, "Path/File access error", 75, "graphics.txt is not a regular file"},
         {"link to a share not mounted",
          [this](const QString& p) { return QFile::link(dir.filePath("share/graphics.txt"), p); }, "Path not found",
-         76},
-        {"another user's", nullptr, "Path/File access error", 75},
+         76, "graphics.txt is a link that leads nowhere"},
+        {"another user's", nullptr, "Path/File access error", 75, "graphics.txt cannot be read: permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,7 +242,7 @@ TEST_F(GraphicsFileTest, AFileThatCouldNotBeReadIsNeverWrittenOver)
         GraphicsFile g;
         FileError e;
         EXPECT_FALSE(g.open(path(), &e));
-        EXPECT_EQ(e.description, c.reason);
+        EXPECT_EQ(e.description, QString::fromLatin1(c.reason) + ": " + c.about);
         EXPECT_EQ(g.recordnum, 0);
         g.setRecord(0, QStringLiteral("Boiler room"));
         QString msg;

@@ -302,17 +302,18 @@ TEST(LogicFile, OnlyRegularFilesOfAProgramsSize)
     ASSERT_TRUE(tvx::test::makeSizedFile(big, kMaxFileBytes + 1));
     const struct {
         QString path;
-        const char* message;
+        QString message;
     } cases[] = {
-        {fifo, "File Creation Error  75   Path/File access error"},
-        {zero, "File Creation Error  75   Path/File access error"},
-        {dir.path(), "File Creation Error  75   Path/File access error"},
+        {fifo, "File Creation Error  75   Path/File access error: fifo.txt is not a regular file"},
+        {zero, "File Creation Error  75   Path/File access error: zero.txt is not a regular file"},
+        {dir.path(), "File Creation Error  75   Path/File access error: " + QFileInfo(dir.path()).fileName() +
+                         " is not a regular file"},
         {big, "File Creation Error  7   File too large (more than 1048576 bytes)"},
     };
     for (const auto& c : cases) {
         QString err;
         EXPECT_FALSE(readLines(c.path, &err)) << c.path.toStdString();
-        EXPECT_EQ(err, QString::fromLatin1(c.message)) << c.path.toStdString();
+        EXPECT_EQ(err, c.message) << c.path.toStdString();
     }
 }
 

@@ -298,13 +298,14 @@ TEST_P(FolderFileAtStart, IsRefusedAndStartUpGoesOn)
     } else if (passwordFile) {
         EXPECT_EQ(Dialogs::shownTexts(),
                   QStringList{error == 7 ? "File Creation Error  7   File too large (more than " + limit + " bytes)"
-                                         : "File Creation Error  75   Path/File access error"});
+                                         : "File Creation Error  75   Path/File access error: Kestrix.dll is not "
+                                           "a regular file"});
         EXPECT_EQ(form1().passwordenb, 1);
     } else if (error == 7) {
         EXPECT_FALSE(statuses.join(" | ").contains("File Error")) << statuses.join(" | ").toStdString();
     } else {
         EXPECT_TRUE(statuses.contains(error == 7 ? "File Error 7  File too large (more than " + limit + " bytes)"
-                                                 : "Invalid File Name"))
+                                                 : "Invalid File Name: " + QString(c.file) + " is not a regular file"))
             << statuses.join(" | ").toStdString();
     }
     const QFileInfo after(path);

@@ -30,4 +30,18 @@ private:
     bool made_ = false;
 };
 
+// For its lifetime the program runs as the ordinary user id (user and group)
+// instead of root; ok() tells whether it could (only root can).
+class AsUser {
+public:
+    explicit AsUser(unsigned id);
+    ~AsUser();
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
 } // namespace tvx::test

@@ -70,6 +70,19 @@ OtherUsersFile::~OtherUsersFile()
     }
 }
 
+AsUser::AsUser(unsigned id)
+{
+    ok_ = ::geteuid() == 0 && ::setegid(gid_t(id)) == 0 && ::seteuid(uid_t(id)) == 0;
+}
+
+AsUser::~AsUser()
+{
+    if (ok_) {
+        [[maybe_unused]] const int u = ::seteuid(0);
+        [[maybe_unused]] const int g = ::setegid(0);
+    }
+}
+
 void WindowTest::SetUp()
 {
     home_ = std::make_unique<QTemporaryDir>();

@@ -375,6 +375,32 @@ TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
     EXPECT_EQ(fileRecord(1640), "42");
 }
 
+// A retrieve ends in saving the board file: a board file that cannot take
+// it (read-only) is skipped before anything is asked of the board, and the
+// log says why; a send to the board is not held back by it.
+TEST_F(DwnloadTest, ARetrieveIntoABoardFileThatCannotBeWrittenAsksTheBoardNothing)
+{
+    ASSERT_TRUE(form1().dbsave());
+    const QByteArray before = [&] {
+        QFile f(boardPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::setPermissions(boardPath, QFile::ReadOwner | QFile::ReadGroup));
+    board->clearLog();
+    runOnly(Box::Holiday, true);
+    EXPECT_TRUE(board->requests().isEmpty());
+    const QString name = QFileInfo(boardPath).fileName();
+    EXPECT_EQ(count(name + " Cannot Be Written (" + name + " is read-only: permission denied), Skipped"), 1)
+        << d.logtext().toStdString();
+    QFile f(boardPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    runOnly(Box::Holiday, false);
+    EXPECT_EQ(framesOf(24).size(), 1);
+    ASSERT_TRUE(QFile::setPermissions(boardPath, QFile::ReadOwner | QFile::WriteOwner));
+}
+
 // A board that answers the setpoint read but not the version check before
 // it: the read counts by its own exchange and stores what the board holds,
 // as when the check is answered.

@@ -137,7 +137,8 @@ TEST_F(AlarmList, AFifoOrDeviceInPlaceOfTheFileIsRefusedAtOnce)
     QDir().mkpath(homeFile("Site"));
     ASSERT_TRUE(makeFifo(file));
     a.load();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  75   Path/File access error"});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"File Creation Error  75   Path/File access error: alarmdat.txt is not a regular file"});
     EXPECT_EQ(a.CoolFlex1()->rowCount(), 1);
 }
 
@@ -149,9 +150,11 @@ struct UnreadFile {
 };
 
 const UnreadFile kUnreadFiles[] = {
-    {"FIFO", makeFifo, "File Creation Error  75   Path/File access error"},
-    {"link to a device", makeDeviceLink, "File Creation Error  75   Path/File access error"},
-    {"folder", [](const QString& p) { return QDir().mkpath(p); }, "File Creation Error  75   Path/File access error"},
+    {"FIFO", makeFifo, "File Creation Error  75   Path/File access error: alarmdat.txt is not a regular file"},
+    {"link to a device", makeDeviceLink,
+     "File Creation Error  75   Path/File access error: alarmdat.txt is not a regular file"},
+    {"folder", [](const QString& p) { return QDir().mkpath(p); },
+     "File Creation Error  75   Path/File access error: alarmdat.txt is not a regular file"},
     {"over 1 MB", [](const QString& p) { return makeSizedFile(p, 1024 * 1024 + 1); },
      "File Creation Error  7   File too large (more than 1048576 bytes)"},
 };

@@ -366,7 +366,7 @@ TEST_F(FlashTest, OptimumWithoutAUsableInstalledVersion)
     o = run(s);
     EXPECT_TRUE(o.stoppedEarly);
     EXPECT_EQ(board->requests(), QList<QByteArray>{wire(131, {})});
-    EXPECT_EQ(Dialogs::shown().back().text, " Error = 75    Path/File access error");
+    EXPECT_EQ(Dialogs::shown().back().text, " Error = 75    Path/File access error: 2106.hex is not a regular file");
 }
 
 struct UnknownCase {

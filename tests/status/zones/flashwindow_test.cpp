@@ -94,8 +94,8 @@ TEST_F(FlashPage, LoadFileChecksTheCpuDigit)
         const char* file;
         const char* message;
     } refused[] = {
-        {"1206.hex", "Open File Error  75  Path/File access error"},
-        {"1207.hex", "Open File Error  75  Path/File access error"},
+        {"1206.hex", "Open File Error  75  Path/File access error: 1206.hex is not a regular file"},
+        {"1207.hex", "Open File Error  75  Path/File access error: 1207.hex is not a regular file"},
         {"1208.hex", "Open File Error  7  File too large (more than 2097152 bytes)"},
     };
     for (const auto& c : refused) {
