@@ -240,7 +240,7 @@ protected:
             EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
             f.Timer1()->start();
             ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-            expectSent(address, {0, 125, 2, 200, 0, 0, 0, 0, 0, 0, 128});
+            expectSent(address, {1, 125, 0, 200, 0, 0, 0, 0, 0, 0, 128});
             return;
         }
         // A Send of what was read from a board the link may no longer reach:

@@ -699,6 +699,30 @@ TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsOnlyItsTries)
     EXPECT_LE(lateWaits, 1); // at most one more reply wait in all
 }
 
+// A read the box refuses with the one byte 21 is repeated after a second's
+// pause, and each try costs no more than its reply wait and that pause.
+TEST_F(ZoneBoxPages, ARefusedReadIsRepeatedAfterItsPause)
+{
+    setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
+    boardsim::ReplyRule refuse;
+    refuse.cmd = 135;
+    refuse.refuse = true;
+    board->addRule(refuse);
+    zb.tab = 0;
+    board->clearLog();
+    zb.vavpoll();
+    std::vector<double> tries;
+    for (const boardsim::LogEntry& e : board->log())
+        if (!e.fromBoard && static_cast<std::uint8_t>(e.bytes[2]) == 135)
+            tries.push_back(e.at);
+    ASSERT_GE(tries.size(), 2u);
+    for (std::size_t k = 1; k < tries.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GE(tries[k] - tries[k - 1], 2.0 + 1.0 - 0.1); // its reply wait, then the pause
+        EXPECT_LT(tries[k] - tries[k - 1], 1.25 * 2.0 + 1.0);
+    }
+}
+
 // The page carries one box's fields into the next box's reads: a field
 // counts as answered only for the box whose read filled it since the
 // tick's reads began, and a value worked out from another field only when
