@@ -1,14 +1,17 @@
 // boardsim: a simulated site to run the program against without hardware.
 //
 //   boardsim [--mains LIST] [--vav LIST] [--heatpump LIST] [--address N]
-//            [--firmware V] [--baud B] [--delay S]
-//            [--tcp PORT] [--gateway PORT] [--pty] [--modem]
+//            [--firmware V] [--baud B] [--delay S] [--jitter S]
+//            [--one-at-a-time] [--tcp PORT] [--gateway PORT] [--pty] [--modem]
 //
 // By default the line holds main boards at addresses 1 and 2 (2 is the board
 // that the program's handshake through the HTTP gateway addresses), a VAV
 // zone box at 3 and a heat-pump zone box at 4, each with its own memory.
 // --mains, --vav and --heatpump give other addresses (comma-separated, empty
 // for none); --address N serves a single main board at N and nothing else.
+// --delay makes every reply that late; --jitter spreads the replies over up
+// to that many seconds more; --one-at-a-time makes each board handle one
+// frame at a time (a frame that comes while it is busy waits for it).
 //
 // --tcp serves raw frames on 127.0.0.1:PORT, --gateway serves the HTTP
 // gateway on 127.0.0.1:PORT (0: any free port), --pty opens a
@@ -94,7 +97,12 @@ int main(int argc, char** argv)
                                  QStringLiteral("Open a pseudo-terminal for the serial port."));
     const QCommandLineOption modem(QStringLiteral("modem"),
                                    QStringLiteral("Open a pseudo-terminal with a modem in front of the line."));
-    p.addOptions({mains, vav, heatpump, addr, fw, baud, delay, tcp, gw, pty, modem});
+    const QCommandLineOption jitter(QStringLiteral("jitter"),
+                                    QStringLiteral("Replies come up to this many seconds later still, spread."),
+                                    QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption oneAtATime(QStringLiteral("one-at-a-time"),
+                                        QStringLiteral("Each board handles one frame at a time."));
+    p.addOptions({mains, vav, heatpump, addr, fw, baud, delay, jitter, oneAtATime, tcp, gw, pty, modem});
     p.process(app);
 
     const auto plan = stations(p, addr, mains, vav, heatpump);
@@ -115,6 +123,13 @@ int main(int argc, char** argv)
         }
         b->setBaud(p.value(baud).toInt());
         b->setReplyDelay(p.value(delay).toDouble());
+        b->setOneAtATime(p.isSet(oneAtATime));
+        if (const double spread = p.value(jitter).toDouble(); spread > 0) {
+            boardsim::ReplyRule r;
+            for (int k : {0, 5, 2, 7, 4, 1, 6, 3})
+                r.jitter.push_back(spread * k / 7);
+            b->addRule(r);
+        }
     }
     for (const boardsim::Station& s : *plan)
         out << "board " << s.address << ": " << boardsim::kindName(s.kind) << Qt::endl;

@@ -43,6 +43,8 @@ public:
         }
         return true;
     }
+    // The HTTP gateway's server (in use once the gateway is).
+    boardsim::GatewayServer& gatewayServer() { return gateway_; }
     // The reply wait of an ordinary command on the carrier.
     static double replyWait(LinkKind kind) { return kind == LinkKind::Serial ? 2.0 : 4.0; }
 

@@ -124,6 +124,9 @@ Board::Answer Board::respond(const QByteArray& frame)
             (rule.data && *rule.data != r.data) || !reply)
             continue;
         late += rule.late;
+        if (!rule.jitter.empty())
+            late += rule.jitter[rule.matched % rule.jitter.size()];
+        ++rule.matched;
         if (rule.refuse)
             reply = nak();
         if (rule.never || rule.lose > 0) {
@@ -178,9 +181,21 @@ Board::Answer Board::answer(std::optional<QByteArray> reply, int received, doubl
     }
     if (!reply || reply->isEmpty())
         return a;
-    a.reply = *reply;
+    double delay = replyDelay_ + extraDelay + wireTime(received + static_cast<int>(reply->size()));
+    if (oneAtATime_) {
+        const double now = tvx::programSeconds();
+        delay += std::max(0.0, busyUntil_ - now);
+        busyUntil_ = now + delay;
+    }
+    if (glue_) {
+        glue_ = false;
+        held_ = *reply;
+        return a;
+    }
+    a.reply = held_ + *reply;
+    held_.clear();
     a.silent = false;
-    a.delay = replyDelay_ + extraDelay + wireTime(received + static_cast<int>(a.reply.size()));
+    a.delay = delay;
     return a;
 }
 

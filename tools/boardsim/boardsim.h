@@ -7,8 +7,10 @@
 // command handlers. Each data set adds its commands to the table with a
 // registration function of its own (see commands.h). Faults can be injected
 // for the next replies: silence, a refusal (0x15), a wrong checksum, a
-// partial or an over-long reply, an extra delay; an emulated baud rate makes
-// every exchange take as long as its bytes would on the wire.
+// partial or an over-long reply, an extra delay; standing rules make some
+// replies late, jittering, refused or lost; a board may handle one frame at
+// a time; an emulated baud rate makes every exchange take as long as its
+// bytes would on the wire.
 //
 // Line is one connection's byte stream to what is on the line (a Bus: one
 // board, or a site of several boards at their own addresses): it gathers
@@ -81,6 +83,10 @@ struct ReplyRule {
     bool refuse = false; // the refusal 0x15 in place of the reply
     int lose = 0;        // the next `lose` replies it matches are lost
     int address = -1;
+    // Replies that jitter: the replies it matches come this many seconds
+    // later still, one after the other, starting over at the end.
+    std::vector<double> jitter{};
+    std::size_t matched = 0; // replies matched so far
 };
 
 struct LogEntry {
@@ -149,6 +155,13 @@ public:
     int baud() const { return baud_; }
     // Seconds the bytes take on the emulated line (10 bits a byte).
     double wireTime(int bytes) const { return baud_ > 0 ? bytes * 10.0 / baud_ : 0.0; }
+    // A board that handles one frame at a time: a frame that comes while it
+    // is still busy with an earlier one waits until that one is answered,
+    // and takes its own time from then on.
+    void setOneAtATime(bool on) { oneAtATime_ = on; }
+    // The next reply is held back and goes out right in front of the reply
+    // after it, both at once.
+    void glueNextReply() { glue_ = true; }
 
     // The answer to one whole frame.
     Answer respond(const QByteArray& frame) override;
@@ -189,6 +202,10 @@ private:
     std::vector<ReplyRule> rules_;
     double replyDelay_ = 0.0;
     int baud_ = 0;
+    bool oneAtATime_ = false;
+    double busyUntil_ = 0; // program seconds: the last reply has gone out
+    bool glue_ = false;
+    QByteArray held_; // a reply held back, to go out with the next
     QList<LogEntry> log_;
 };
 

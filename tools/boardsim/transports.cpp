@@ -114,7 +114,10 @@ GatewayServer::GatewayServer(Bus& bus, QObject* parent)
                 }
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            connect(s, &QObject::destroyed, this, [this, s] { nextFree_.remove(s); });
+            connect(s, &QObject::destroyed, this, [this, s] {
+                nextFree_.remove(s);
+                held_.remove(s);
+            });
         }
     });
 }
@@ -171,6 +174,12 @@ void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByt
         r += "HTTP/1.1 100 Continue\r\n\r\n";
     r += "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
          "\r\nConnection: Keep-Alive\r\n\r\n" + body;
+    if (holdNext_ && tag == "data") {
+        holdNext_ = false;
+        held_[s] = r;
+        return;
+    }
+    r = held_.take(s) + r;
     const QList<QByteArray> pieces = splitPieces(r, pieceSize_);
     // One response after the other on a connection, never interleaved.
     const double now = tvx::programSeconds();

@@ -100,6 +100,9 @@ public:
     void setSendContinue(bool on) { sendContinue_ = on; }
     // Payloads in lower-case hex.
     void setLowerCase(bool on) { lowerCase_ = on; }
+    // The next reply's response is held back and goes out in one piece with
+    // the response after it.
+    void holdNextResponse() { holdNext_ = true; }
 
 private:
     void handle(QTcpSocket* s, const QByteArray& body);
@@ -115,6 +118,8 @@ private:
     int pieceSize_ = 0;
     double pieceGap_ = 0;
     QHash<QTcpSocket*, double> nextFree_; // when each connection's output is done
+    bool holdNext_ = false;
+    QHash<QTcpSocket*, QByteArray> held_; // a response held back, by connection
 };
 
 // The two ends of a raw pseudo-terminal: the simulator reads and writes the
