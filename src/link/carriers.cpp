@@ -9,6 +9,12 @@
 
 namespace tvx {
 
+namespace {
+// The reply bytes a TCP carrier keeps (the reply is taken from the first
+// 110): enough for a reply with another behind it.
+constexpr qsizetype kRawKept = 1024;
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Serial
 
@@ -70,7 +76,7 @@ void BufferedCarrier::clearInput()
 
 QByteArray BufferedCarrier::take(int n)
 {
-    QByteArray r = n > 0 ? reply_.left(n) : reply_;
+    QByteArray r = reply_.left(n > 0 ? std::min(n, kMaxTaken) : kMaxTaken);
     count_ = 0;
     reply_.clear();
     return r;
@@ -92,10 +98,6 @@ LinkFault TcpCarrier::send(const QByteArray& frame, const SendContext& ctx)
         if (LinkFault f = client_.sendData(QByteArray(1, b)))
             return f;
     return {};
-}
-
-namespace {
-constexpr qsizetype kRawKept = 1024;
 }
 
 QByteArray TcpCarrier::take(int n)
@@ -154,8 +156,7 @@ void GatewayCarrier::dataArrived(const QByteArray& piece)
             continue;
         }
         int pairs = 0;
-        const QByteArray bytes =
-            gateway::decodeHex(*payload, kMaxTaken - count_ > 0 ? kMaxTaken - count_ : 0, &pairs);
+        const QByteArray bytes = gateway::decodeHex(*payload, static_cast<int>(kRawKept - reply_.size()), &pairs);
         reply_ += bytes;
         count_ += pairs;
         received_ += static_cast<std::uint64_t>(pairs);

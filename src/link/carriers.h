@@ -32,9 +32,9 @@ private:
     SerialPort& port_;
 };
 
-// The reply of a TCP carrier is collected in a buffer of 110 bytes and
-// counted; the count runs on past the reply's length so that an over-long
-// reply is seen.
+// The reply of a TCP carrier is collected in a buffer and counted; the
+// count runs on past the reply's length so that an over-long reply is seen,
+// and at most 110 bytes are taken.
 class BufferedCarrier : public Carrier {
 public:
     bool isOpen() const override { return true; }
@@ -48,7 +48,7 @@ public:
 protected:
     int expected_ = 0;
     int count_ = 0;
-    QByteArray reply_; // at most 110 bytes
+    QByteArray reply_;
     std::uint64_t received_ = 0;
 };
 

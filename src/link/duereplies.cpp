@@ -45,19 +45,43 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
 {
     if (!echoes(request, length))
         return true;
+    // Whether a reply's first bytes (six of them when a block is asked for)
+    // answer the request.
+    const auto answers = [&](const QByteArray& head) {
+        if (!namesRequest(head, request))
+            return false;
+        if (block.number < 0)
+            return true;
+        const int number = static_cast<std::uint8_t>(head[4]);
+        return number == (block.number & 0xFF) || (block.end && number == 0 && head[5] == 0);
+    };
+    const int headLength = block.number < 0 ? 3 : 6;
     while (in.count() >= 3) {
         const QByteArray header = in.peek(3);
         int n = 0;
         if (namesRequest(header, request)) {
-            if (block.number < 0)
-                return true;
-            if (in.count() < 6)
+            if (in.count() < headLength)
                 return false; // its block number is still to come
-            const QByteArray head = in.peek(6);
-            const int number = static_cast<std::uint8_t>(head[4]);
-            if (number == (block.number & 0xFF) || (block.end && number == 0 && head[5] == 0))
-                return true;
-            n = length; // another block of the same transfer
+            if (!answers(in.peek(headLength))) {
+                n = length; // another block of the same transfer
+            } else {
+                // An earlier try of this request whose reply is due: when
+                // two replies that answer it have come, the first is that
+                // try's.
+                const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
+                    return d.framed() && d.request == request && d.length == length;
+                });
+                if (earlier == due_.end() || in.count() <= length)
+                    return true;
+                if (in.count() < length + headLength)
+                    return false; // the second is still coming
+                if (!answers(in.peek(length + headLength).mid(length)))
+                    return true;
+                if (in.count() < 2 * length)
+                    return false;
+                due_.erase(earlier);
+                n = length;
+            }
         } else {
             // The oldest due reply it names: it is dropped once it has all come.
             const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
@@ -122,12 +146,15 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         return !x.request.isEmpty() && x.request == e.request && x.length == r;
     });
     if (e.got >= r && earlier != due_.end()) {
-        const double since = e.start - earlier->start;
+        const double first = earlier->start;
         due_.erase(earlier);
         if (e.got > r)
             return; // both came at once
+        // A board that takes one frame at a time answers the retry as long
+        // after the answer as it took over the earlier try.
+        const double took = e.answered - first;
         d.left = r;
-        d.until = e.answered + since + kSpread * e.wait;
+        d.until = std::min(first + kMostHeld * e.wait, e.answered + took + kSpread * e.wait);
     }
     // A refusal is a whole reply: nothing more of it is to come (a framed
     // reply begins with the start byte).

@@ -15,9 +15,14 @@
 // while a reply that could pass for its own is due, until that reply has
 // come in full (and is dropped) or can no longer come. Only a retry of the
 // same request goes out at once: a late reply to an earlier try answers
-// it, and the retry's own reply is then due as late after the retry as that
-// answer came after the earlier try (about one reply wait from the answer),
-// and a little longer, as no two replies take exactly as long.
+// it, and the retry's own reply is then still due. A board that handles one
+// frame at a time starts on the retry only once it has answered the earlier
+// try, so that reply comes as long after the answer as the answer came after
+// the earlier try, and no two replies take exactly as long: it stays due
+// that long and half a reply wait more, but never past three reply waits
+// from the earlier try. Two replies to the same request that come together
+// are the earlier try's and the retry's: the first is dropped, the second
+// answers.
 
 #include <QByteArray>
 #include <cstdint>
@@ -71,9 +76,12 @@ public:
     bool mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now);
     // A reply wait of a request on `in` ended: what of its reply is still due.
     void waitEnded(const Carrier& in, const Ended& e);
-    // What a retry's own reply may take beyond its earlier try's, as a part
-    // of the reply wait.
-    static constexpr double kSpread = 0.1;
+    // How much longer than another a reply may take, as a part of the reply
+    // wait.
+    static constexpr double kSpread = 0.5;
+    // The longest a retry's own reply stays due, in reply waits from the
+    // start of the earlier try.
+    static constexpr double kMostHeld = 3.0;
 
 private:
     struct Due {

@@ -750,6 +750,11 @@ void Form6::receiveReply(TransferArray& rxd)
     });
     if (runFault_)
         return;
+    // More than the reply came while a due reply was let by: over-long.
+    if (!straightToTest && timeout < tdelay && active().count() > r) {
+        timeout = failed;
+        straightToTest = true;
+    }
     // What had come of the reply when the wait ended: a byte that comes
     // from now on is part of what is still due.
     DueReplies::Ended ended;

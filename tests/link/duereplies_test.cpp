@@ -146,7 +146,8 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
 }
 
 // What a refused or lost frame leaves due: a refusal is whole, a retry's
-// own reply is due one reply wait from the answer, a block names its number.
+// own reply stays due until it comes or can no longer come, a block names
+// its number.
 TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
 {
     const Case cases[] = {
@@ -156,12 +157,13 @@ TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
         {"a refused write leaves nothing due", {{Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
         {"a read that began with the start byte waits for its rest",
          {{Op::Ends, read123, 2, bytes({5})}, {Op::Waits, write41, 2.1, {}, true}}},
-        {"a retry's own reply is due as late after it as the answer came after the first try",
-         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 4.3, {}, true},
-          {Op::Waits, write41, 4.4}}},
-        {"a retry answered late the same",
-         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 4.9, {}, true},
-          {Op::Waits, write41, 5.0}}},
+        {"a retry's own reply is due as long after the answer as the answer came after the first try, and "
+         "half a reply wait more",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 5.3, {}, true},
+          {Op::Waits, write41, 5.4}}},
+        {"a retry answered late the same, up to three reply waits from the first try",
+         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 5.9, {}, true},
+          {Op::Waits, write41, 6.0}}},
         {"a block not asked for is dropped",
          {{Op::Comes, {}, 0, replyTo(kwh, 2)}, {Op::Drops, kwh, 0, {}, true, 1, 0},
           {Op::Comes, {}, 0, replyTo(kwh, 1)}, {Op::Drops, kwh, 0, {}, true, 1, 97}}},
@@ -172,6 +174,47 @@ TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
         {"the next block",
          {{Op::Comes, {}, 0, replyTo(kwh, 7)}, {Op::Drops, kwh, 0, {}, true, 8, 0},
           {Op::Comes, {}, 0, replyTo(kwh, 8)}, {Op::Drops, kwh, 0, {}, true, 8, 97}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// The rows of boards whose replies jitter or that take one frame at a time
+// (a reply wait of 2 s): whatever the time of the retry's own reply, within
+// half a reply wait of the earlier try's and three reply waits of the first
+// try, no other request takes it.
+TEST(DueReplies, ARetrysOwnReplyIsNeverTakenByTheNextRequest)
+{
+    const Req read105{bytes({5, 4, 141, 1, 105}), 8};
+    const Req read106{bytes({5, 4, 141, 1, 106}), 8};
+    const Req pair0{bytes({5, 5, 242, 4, 0, 0, 0x11, 0x22}), 1};
+    const Req pair1{bytes({5, 5, 242, 4, 0, 1, 0x33, 0x44}), 1};
+    const Case cases[] = {
+        {"replies that jitter: 2.25 s after the first try, 2.55 s after the retry",
+         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 2.25, kAckByte}, {Op::Waits, write41, 4.54, {}, true},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 4.56, {}}}},
+        {"a board busy 2.5 s with each frame answers the retry 2.5 s after the first try's answer",
+         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 4.99, {}, true},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 5.01, {}}}},
+        {"a busy heat-pump box: the next variable's read waits for the retry's reply",
+         {{Op::Ends, read105, 2, {}}, {Op::Ends, read105, 2.65, replyTo(read105)},
+          {Op::Waits, read106, 5.29, {}, true}, {Op::Comes, {}, 0, replyTo(read105)}, {Op::Waits, read106, 5.31, {}}}},
+        {"a busy zone box: the next pair waits for the retry's acknowledgement, and its refusal is its own",
+         {{Op::Ends, pair0, 2, {}}, {Op::Ends, pair0, 2.65, kAckByte}, {Op::Waits, pair1, 5.29, {}, true},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, pair1, 5.31, {}}, {Op::Ends, pair1, 5.35, kNakByte},
+          {Op::Waits, pair1, 5.36, {}}}},
+        {"the hold ends three reply waits after the first try",
+         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 3.9, kAckByte}, {Op::Waits, write41, 5.99, {}, true},
+          {Op::Waits, write41, 6.0, {}}}},
+        {"two replies to the same request in one piece: the second answers, nothing stays due",
+         {{Op::Ends, read300, 2, {}}, {Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)},
+          {Op::Drops, read300, 0, {}, true, -1, 8}, {Op::Ends, read300, 2.2, replyTo(read300)},
+          {Op::Waits, read302, 2.3, {}}}},
+        {"the second of them is waited for",
+         {{Op::Ends, read300, 2, {}}, {Op::Comes, {}, 0, replyTo(read300) + replyTo(read300).left(3)},
+          {Op::Drops, read300, 0, {}, false, -1, 11}}},
+        {"without an earlier try due, two replies are over-long",
+         {{Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 16}}},
     };
     for (const Case& c : cases)
         run(c);

@@ -19,8 +19,10 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        // A 4 s reply wait lasts 200 ms: sockets move their bytes well within it.
-        setTimeScale(0.05);
+        wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts 400 ms on every carrier: sockets move their
+        // bytes well within a tenth of it, also on a busy machine.
+        setTimeScale(0.4 / wait);
         if (GetParam() != LinkKind::Serial)
             form6().plugCarrier(LinkKind::Serial, nullptr);
         carrier.emplace(*board);
@@ -29,7 +31,6 @@ protected:
             board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
                 return boardsim::Board::ack();
             });
-        wait = CarrierSwitch::replyWait(GetParam());
     }
     void TearDown() override
     {
@@ -68,24 +69,27 @@ TEST_P(RetryCost, ARefusedReadCostsItsReplyWaitAndThePause)
         else
             exchange(90, bytesOf({1, 2, 3}), 1);
         EXPECT_NE(failed(), !retry);
-        EXPECT_LT(lastRequestAt() - refusedAt, wait + 1.0 + 0.25 * wait);
+        EXPECT_LT(lastRequestAt() - refusedAt, wait + 1.0 + 0.4 * wait);
     }
 }
 
 // A write whose acknowledgement is lost is tried again and acknowledged at
-// once: the next write goes out within one reply wait of that answer.
-TEST_P(RetryCost, AfterAnAnsweredRetryTheNextWriteGoesWithinOneReplyWait)
+// once. That acknowledgement may have been the first try's, late: the next
+// write waits for the retry's own as long after the answer as the answer
+// came after the first try, and half a reply wait more, never longer than
+// three reply waits from the first try.
+TEST_P(RetryCost, AfterAnAnsweredRetryTheNextWriteGoesOnceTheRetrysOwnAckCanNoLongerCome)
 {
     board->addRule({90, {}, 0, false, false, 1});
     exchange(90, bytesOf({1, 2, 3}), 1);
     ASSERT_TRUE(failed());
+    const double first = lastRequestAt();
     exchange(90, bytesOf({1, 2, 3}), 1);
     ASSERT_FALSE(failed());
-    const double answered = programSeconds();
     exchange(41, QByteArray(15, '\x01'), 1);
     EXPECT_FALSE(failed());
     ASSERT_EQ(board->requests().size(), 3);
-    EXPECT_LT(lastRequestAt() - answered, 1.2 * wait);
+    EXPECT_LT(lastRequestAt() - first, 3.25 * wait);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, RetryCost, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),

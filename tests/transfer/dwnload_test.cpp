@@ -3,6 +3,7 @@
 // retries and failure tally, a missing data-set window, the stop and the
 // guards around a run.
 
+#include "support/carrierswitch.h"
 #include "support/setupfixture.h"
 
 #include "app/datasetwindow.h"
@@ -30,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <optional>
+#include <tuple>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -154,7 +158,146 @@ protected:
     QMap<QString, DataSetWindowMaker> replaced;
 };
 
+// How the board times its acknowledgements of the holiday write (24).
+enum class Timing {
+    Jitter,     // the two sends answered 1.1 and 1.225 reply waits after each went out
+    OneAtATime, // the board takes 1.25 reply waits over each holiday frame, one frame at a time
+};
+
+// "Send File Data To Controller" of the holidays and setpoints on each
+// carrier, the board refusing every setpoint write (26) and answering the
+// holiday write late: the retry of 24 is answered by its first try's
+// acknowledgement, and the retry's own comes after that.
+class LateHolidays : public DwnloadTest, public ::testing::WithParamInterface<std::tuple<LinkKind, Timing>> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const auto [kind, timing] = GetParam();
+        const double wait = CarrierSwitch::replyWait(kind);
+        // A reply wait lasts 800 ms on every carrier: the retry's own
+        // acknowledgement comes more than a quarter of a reply wait before
+        // the line is given to another request, ample on a busy machine.
+        setTimeScale(0.8 / wait);
+        if (kind != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(kind));
+        // Every reply takes a twentieth of a reply wait.
+        board->setReplyDelay(0.05 * wait);
+        boardsim::ReplyRule holiday;
+        holiday.cmd = 24;
+        if (timing == Timing::Jitter) {
+            holiday.jitter = {1.05 * wait, 1.175 * wait}; // 4.4 s and 4.9 s in all over TCP
+        } else {
+            holiday.late = 1.2 * wait; // 5 s in all over TCP
+            board->setOneAtATime(true);
+        }
+        board->addRule(holiday);
+        board->addRule({26, {}, 0, false, true});
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        DwnloadTest::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+// The bulk retrieve on each carrier, the board answering the first holiday
+// read (25) only together with its retry's reply, both at once (on the
+// gateway two responses in one piece).
+class GluedHolidays : public DwnloadTest, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
+        if (GetParam() != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(GetParam()));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        DwnloadTest::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
 } // namespace
+
+TEST_P(GluedHolidays, TheRetryIsAnsweredByTheFirstWholeReply)
+{
+    const QByteArray hol = holidayBytes({1, 2, 3}, {1});
+    int reads = 0;
+    boardsim::GatewayServer* gateway = GetParam() == LinkKind::Gateway ? &carrier->gatewayServer() : nullptr;
+    board->commands().add(25, [hol, &reads, gateway](boardsim::Board& b, const boardsim::Request& r) {
+        if (reads++ == 0) {
+            if (gateway)
+                gateway->holdNextResponse();
+            else
+                b.glueNextReply();
+        }
+        return std::optional<QByteArray>(b.replyFrame(r, hol));
+    });
+    d.dlmode = true;
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.dlapply_Click();
+    d.dlmode = false;
+    EXPECT_EQ(reads, 2) << d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0);
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
+    EXPECT_EQ(fileRecord(1).toInt(), 1);
+    EXPECT_EQ(fileRecord(3).toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, GluedHolidays, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial")
+                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
+                                                                : std::string("Gateway");
+                         });
+
+TEST_P(LateHolidays, ASetpointWriteTheBoardRefusesIsCountedAndNamedFailed)
+{
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    d.dlapply_Click();
+    // The holidays' first try timed out; the retry was answered.
+    EXPECT_EQ(count("Send Data Holiday Schedules ..."), 2) << d.logtext().toStdString();
+    EXPECT_EQ(framesOf(24).size(), 2);
+    // Every try of the setpoints went out and was refused.
+    EXPECT_EQ(count("Send Data Setpoint Occupied Schedules ..."), 3);
+    EXPECT_EQ(framesOf(26).size(), 3);
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 1);
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0);
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 0);
+    EXPECT_FALSE(d.tally().marked(1));
+    EXPECT_TRUE(d.tally().marked(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carriers, LateHolidays,
+    ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                       ::testing::Values(Timing::Jitter, Timing::OneAtATime)),
+    [](const ::testing::TestParamInfo<std::tuple<LinkKind, Timing>>& i) {
+        const LinkKind k = std::get<0>(i.param);
+        return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
+               (std::get<1>(i.param) == Timing::Jitter ? "Jitter" : "OneFrameAtATime");
+    });
 
 TEST_F(DwnloadTest, OpeningTicksEveryBoxButKeypadAndTheBoxesExcludeEachOther)
 {

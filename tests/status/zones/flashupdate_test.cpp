@@ -4,7 +4,10 @@
 #include "status/zones/flashupdate.h"
 #include "status/zones/linkchannel.h"
 #include "status/zones/zonefixture.h"
+#include "support/carrierswitch.h"
 #include "support/specialfiles.h"
+
+#include <optional>
 
 #include <random>
 
@@ -261,6 +264,70 @@ TEST_F(FlashTest, PairThatFailsInBlock60)
     EXPECT_EQ(log.count("Flash Load Block Command Failed\r\n"), 2);
     EXPECT_TRUE(log.contains("Block: 59 of 223 Blocks Complete: "));
 }
+
+// A zone box busy 1.325 reply waits with the first pair, one frame at a
+// time, that refuses the first send of the second pair, on each carrier:
+// the first pair's retry is answered by its first try's acknowledgement,
+// the retry's own comes after that, and the refused pair is sent again.
+class BusyBoxFlash : public FlashTest, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        FlashTest::SetUp();
+        // A pair's reply wait (1 s on the serial line in flash mode, 4 s over
+        // TCP) lasts 800 ms: the retry's own acknowledgement comes more than
+        // a quarter of a reply wait before the next pair may go, ample on a
+        // busy machine.
+        setTimeScale(0.8 / pairWait());
+        if (GetParam() != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(GetParam()));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        FlashTest::TearDown();
+    }
+
+    double pairWait() const { return GetParam() == LinkKind::Serial ? 1.0 : 4.0; }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(BusyBoxFlash, APairTheBoxRefusedIsSentAgain)
+{
+    box->version[2] = 0x2000; // a version of one block
+    const QByteArray fw = firmwareBytes(64, 3);
+    const double wait = pairWait();
+    // Every reply takes a twentieth of a reply wait; the first pair 1.325
+    // reply waits in all.
+    board->setReplyDelay(0.05 * wait);
+    board->setOneAtATime(true);
+    board->addRule({242, bytesOf({0, 0, std::uint8_t(fw[0]), std::uint8_t(fw[1])}), 1.275 * wait});
+    const boardsim::Handler load = *board->commands().find(242);
+    int pair1 = 0;
+    board->commands().add(242, [load, &pair1](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() == 4 && r.data[1] == 1 && pair1++ == 0)
+            return boardsim::Board::nak();
+        return load(b, r);
+    });
+    const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
+    EXPECT_TRUE(o.succeeded()) << log.toStdString();
+    int sends = 0;
+    for (const QByteArray& f : framesOf(242))
+        sends += std::uint8_t(f[5]) == 1 ? 1 : 0;
+    EXPECT_EQ(sends, 2);
+    EXPECT_EQ(framesOf(242).size(), 32 + 2);
+    EXPECT_EQ(box->flash[2].left(64), fw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, BusyBoxFlash, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial")
+                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
+                                                                : std::string("Gateway");
+                         });
 
 TEST_F(FlashTest, ChecksumMismatch)
 {

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <tuple>
+
 using namespace tvx;
 using namespace tvx::test;
 
@@ -290,12 +292,13 @@ protected:
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        // A 4 s reply wait lasts 200 ms: a late reply comes well within the
-        // wait for it on a busy machine.
-        setTimeScale(0.05);
+        // A reply wait lasts 200 ms on every carrier: the retry's own late
+        // reply comes three quarters of a reply wait before the line is
+        // given to another request, ample on a busy machine.
+        const double wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.2 / wait);
         carrier.emplace(*board);
         ASSERT_TRUE(carrier->use(GetParam()));
-        const double wait = CarrierSwitch::replyWait(GetParam());
         box->reads[108] = {0x02, 0xD5, 0x02, 0x8A}; // 72.5 and 65.0
         box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
         board->addRule({-1, {}, 1.25 * wait});
@@ -351,6 +354,86 @@ TEST_P(LateZoneBox, AWriteTheBoxRefusesIsReportedFailed)
     for (const QByteArray& f : framesWithCommand(*board, 111))
         EXPECT_EQ(f, QByteArray::fromHex("05016F04019001C2D003"));
 }
+
+// A heat-pump box whose reads of variable 105 jitter (1.1 and 1.225 reply
+// waits) or that is busy 1.325 reply waits with each of them, one frame at a
+// time, on each carrier: the retry of 105 is answered by its first try's
+// reply, and its own reply comes after that; every variable shows its own
+// value.
+class BusyHeatPump : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, bool>> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        const auto [kind, busy] = GetParam();
+        const double wait = CarrierSwitch::replyWait(kind);
+        // A reply wait lasts 800 ms on every carrier: the retry's own reply
+        // comes more than a quarter of a reply wait before the line is given
+        // to another request, ample on a busy machine.
+        setTimeScale(0.8 / wait);
+        if (kind != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(kind));
+        box->version[2] = 0x2201;
+        const std::pair<int, int> vars[] = {{103, 0x0102}, {105, 0x696A}, {107, 0x000F},
+                                            {109, 0x0304}, {111, 0x6B6C}, {113, 0x1020}};
+        for (auto [n, v] : vars) {
+            box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v >> 8);
+            box->vars[static_cast<std::size_t>(n + 1)] = static_cast<std::uint8_t>(v & 0xFF);
+        }
+        // Every reply takes a twentieth of a reply wait.
+        board->setReplyDelay(0.05 * wait);
+        boardsim::ReplyRule r105;
+        r105.cmd = 141;
+        r105.data = QByteArray(1, char(105));
+        if (busy) {
+            r105.late = 1.275 * wait; // 5.3 s in all over TCP
+            board->setOneAtATime(true);
+        } else {
+            r105.jitter = {1.05 * wait, 1.175 * wait}; // 4.4 s and 4.9 s in all over TCP
+        }
+        board->addRule(r105);
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 3);
+    // A whole rotation of the status page's reads.
+    for (int tick = 0; tick < 5; ++tick)
+        d.ditimer_Timer();
+    EXPECT_GE(framesWithCommand(*board, 141).size(), 24);
+    const zones::ZoneBox& z = d.zoneBox();
+    EXPECT_EQ(z.text("vavaistat0"), "25.8");
+    EXPECT_EQ(z.text("vavaistat1"), "2698.6");
+    EXPECT_EQ(z.text("vavaistat4"), "15");
+    EXPECT_EQ(z.text("vavaistat6"), "77.2");
+    EXPECT_EQ(z.text("vavdi1"), "27500");
+    EXPECT_EQ(z.text("vavdi2"), "4128");
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, BusyHeatPump,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, bool>>& i) {
+                             const LinkKind k = std::get<0>(i.param);
+                             return std::string(k == LinkKind::Serial ? "Serial"
+                                                : k == LinkKind::Tcp  ? "Tcp"
+                                                                      : "Gateway") +
+                                    (std::get<1>(i.param) ? "BusyOneFrameAtATime" : "Jitter");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
