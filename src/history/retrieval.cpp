@@ -4,6 +4,8 @@
 #include "common/fileerror.h"
 #include "common/recordfile.h"
 
+#include <algorithm>
+
 namespace tvx::history {
 
 namespace {
@@ -122,25 +124,32 @@ bool Retrieval::readSetup()
     return true;
 }
 
-bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
+bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv, bool lastTry)
 {
     const bool fresh = newLayout(board_.firmware);
     const BlockShape shape = blockShape(fresh, cmd, q.p);
     if (shape.dataBytes < 0 || shape.replyLength > 110)
         return false;
+    // The blocks an earlier try of this request received are there to be
+    // had: a try that ends before them has taken an end marker of that try.
+    if (tried_.cmd != cmd || !(tried_.q == q))
+        tried_ = {cmd, q, 0};
+    const int atLeast = tried_.blocks;
+    store_.clear();
+    const auto failed = [&] {
+        view_.status(store_.blockstat() > 0 ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
+                                            : QStringLiteral("Data History Failure Try Again."));
+        tried_.blocks = std::max(tried_.blocks, store_.blockstat());
+        return false;
+    };
     auto reply =
         link_.exchange(cmd, {q.p, q.startMonth, q.startDay, q.endMonth, q.endDay}, shape.replyLength);
     if (!reply)
         return false;
-    store_.clear();
     for (;;) {
         if (reply->size() < shape.replyLength || !store_.add(*reply, shape.dataBytes) ||
-            store_.size() > kMaxRequestBytes) {
-            view_.status(store_.blockstat() > 0
-                             ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
-                             : QStringLiteral("Data History Failure Try Again."));
-            return false;
-        }
+            store_.size() > kMaxRequestBytes)
+            return failed();
         view_.blocks(store_.blockstat(), store_.lastNumber());
         if (store_.ended())
             break;
@@ -148,13 +157,12 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
         if (cancelled())
             return false;
         reply = link_.nextBlock(shape.replyLength);
-        if (!reply) {
-            view_.status(store_.blockstat() > 0
-                             ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
-                             : QStringLiteral("Data History Failure Try Again."));
-            return false;
-        }
+        if (!reply)
+            return failed();
     }
+    const bool whole = store_.blockstat() >= atLeast;
+    if (!whole && !lastTry)
+        return failed();
     DecodeInput in;
     in.cmd = cmd;
     in.firmware = board_.firmware;
@@ -194,16 +202,20 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
         view_.status(QStringLiteral("History Retrieval Failure!"));
         return false;
     }
+    if (!whole)
+        return failed(); // what was read is kept; the rest is missing
+    tried_ = {};
     view_.status(QStringLiteral("History Retrieval Complete!"));
     return true;
 }
 
 bool Retrieval::attempt(int cmd, const Request& q, QByteArray& csv, int& retries)
 {
+    firstTry();
     for (;;) {
         if (cancelled())
             return false;
-        if (receive(cmd, q, csv))
+        if (receive(cmd, q, csv, retries >= s_.tryagain))
             return true;
         if (view_.cancelled() || retries >= s_.tryagain)
             return false;
@@ -284,7 +296,9 @@ RetrievalResult Retrieval::run(QByteArray& csv)
         pointName_ = pointName(item, s_.titles);
         bool lastOk = true;
         retries = 0;
-        for (const Request& q0 : requestsFor(plan->wholeRange, p, s_.range)) {
+        const std::vector<Request> requests = requestsFor(plan->wholeRange, p, s_.range);
+        QStringList failedRequests;
+        for (const Request& q0 : requests) {
             view_.itemState(item, ItemState::Running);
             view_.status(QString::fromLatin1(plan->status) +
                          (plan->datesInStatus ? datesText(q0) : QString()));
@@ -293,6 +307,8 @@ RetrievalResult Retrieval::run(QByteArray& csv)
             lastOk = attempt(plan->cmd, q0, csv, retries);
             if (view_.cancelled())
                 break;
+            if (!lastOk)
+                failedRequests << datesText(q0);
         }
         if (view_.cancelled()) {
             result_.cancelled = true;
@@ -300,8 +316,12 @@ RetrievalResult Retrieval::run(QByteArray& csv)
             break;
         }
         view_.itemState(item, lastOk ? ItemState::Done : ItemState::Failed);
-        if (!lastOk)
+        // Every request whose records are missing is named.
+        if (failedRequests.size() == static_cast<qsizetype>(requests.size()))
             result_.failedItems << itemCaption(item).trimmed();
+        else if (!failedRequests.isEmpty())
+            result_.failedItems << itemCaption(item).trimmed() + QLatin1Char(' ') +
+                                       failedRequests.join(QStringLiteral(" and "));
         if (item == KwhMeter1) {
             endKwhSection(csv, fresh);
         } else if (kwhItem) {

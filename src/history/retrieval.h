@@ -76,7 +76,9 @@ struct RetrievalSettings {
 struct RetrievalResult {
     bool setupFailed = false;
     bool cancelled = false;
-    QStringList failedItems;  // captions of items whose last request failed
+    // Captions of items with a request that failed (with the dates of
+    // each failed request when others of the item succeeded).
+    QStringList failedItems;
     int lines = 0;
     QString error;            // a file that could not be written
     bool ok() const { return !setupFailed && !cancelled && failedItems.isEmpty() && error.isEmpty(); }
@@ -99,8 +101,14 @@ public:
     RetrievalResult run(QByteArray& csv);
 
     // One request with its block transfer; false when it failed. On success
-    // the record lines are in csv.
-    bool receive(int cmd, const Request& q, QByteArray& csv);
+    // the record lines are in csv. A request that ends with fewer blocks
+    // than an earlier try of the same request had received has failed too
+    // (an end marker of that try came late); on the last try (`lastTry`)
+    // what it read is decoded all the same.
+    bool receive(int cmd, const Request& q, QByteArray& csv, bool lastTry = false);
+    // The tries of a request start: what earlier tries received no longer
+    // counts.
+    void firstTry() { tried_ = {}; }
 
     // Reads the board's history set-up (firmware, mode, record).
     bool readSetup();
@@ -126,6 +134,13 @@ private:
     RetrievalResult result_;
     int lines_ = 0;
     QString pointName_;
+    // The request tried last and the most blocks a try of it received.
+    struct Tried {
+        int cmd = 0;
+        Request q;
+        int blocks = 0;
+    };
+    Tried tried_;
 };
 
 // The final status text of a retrieval of one or more boards.

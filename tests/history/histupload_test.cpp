@@ -3,6 +3,7 @@
 #include "app/scaling.h"
 #include "boardsim/commands_history.h"
 #include "history/histupload.h"
+#include "support/carrierswitch.h"
 #include "support/setupfixture.h"
 
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <optional>
 
 namespace tvx::test {
 
@@ -354,6 +357,89 @@ TEST_F(HistuploadWindow, OneByteInputsAreScaledForTheirSensor)
     EXPECT_TRUE(csv.contains("Temperature Inputs," + QByteArray::number(m) + "/2/24 1:0,          35.2 , 72 , 0 ,"))
         << csv.toStdString();
 }
+
+// The end marker of a kW request's first try comes 2.45 reply waits after
+// the next-block byte that asked for it: past that byte's reply wait and
+// the wait after it, so it answers a block of the request's second try.
+// The chunk is asked for again until it comes whole; the file is the clean
+// run's.
+class LateEndMarker : public HistuploadWindow, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        HistuploadWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (GetParam() != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(*board);
+        ASSERT_TRUE(carrier->use(GetParam()));
+        wait = GetParam() == LinkKind::Serial ? 10.0 : 4.0; // a block's reply wait
+        setTimeScale(0.2 / wait); // a reply wait lasts 200 ms
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        HistuploadWindow::TearDown();
+    }
+    // Retrieves kW meters 1 and 2 of the 8th to the 10th into Site/<name>.csv.
+    QByteArray retrieve(const QString& name)
+    {
+        Dialogs::queueFile(homeFile("Site/" + name + ".txt"));
+        w.huCommand1()->click();
+        return file("Site/" + name + ".csv");
+    }
+
+    std::optional<CarrierSwitch> carrier;
+    double wait = 0;
+};
+
+TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
+{
+    // kW meters 1 and 2, 15 minutes: 27 records make three 97-byte blocks.
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    boardsim::logRecords(*board, 54, 0, 10, recs);
+    // The board takes one frame at a time, each block 0.3 reply waits after
+    // its request; once the end marker is to be late, the first one 2.45
+    // reply waits.
+    board->setOneAtATime(true);
+    board->addRule({54, {}, 0.3 * wait});
+    const auto next = board->rawByte;
+    bool endLate = false, late = false;
+    board->rawByte = [next, &endLate, &late, this](boardsim::Board& b, std::uint8_t byte) {
+        std::optional<QByteArray> r = next(b, byte);
+        const bool end = r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
+        if (r)
+            b.inject({boardsim::Fault::Delay, -1, (end && endLate && !late ? 2.45 : 0.3) * wait});
+        late = late || (end && endLate);
+        return r;
+    };
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    const QByteArray clean = retrieve("clean");
+    ASSERT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    ASSERT_EQ(clean.count("\r\n"), 1 + 27 + 2);
+
+    endLate = true;
+    board->clearLog();
+    const QByteArray csv = retrieve("late");
+    EXPECT_TRUE(late);
+    EXPECT_EQ(csv, clean);
+    EXPECT_EQ(w.rcount()->text(), "27");
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    // The first try, the one the late end marker cut short, and a whole one.
+    EXPECT_GE(framesWithCommand(*board, 54).size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, LateEndMarker, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial") : std::string("Tcp");
+                         });
 
 TEST_F(HistuploadWindow, Screenshot)
 {
