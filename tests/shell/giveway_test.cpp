@@ -7,6 +7,7 @@
 // tick is broken into. A Send that runs has no tick start in its pauses.
 
 #include "app/datasetpattern.h"
+#include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
@@ -415,6 +416,9 @@ TEST_F(GiveWay, RefreshPassGivesWayToAMenuWindowAndResumesWhereItStopped)
 {
     connectAndOpenJob("board1.KVL");
     ASSERT_FALSE(HasFatalFailure());
+    // The board answers the opened window's read (63) too: whenever the
+    // window is closed, no exchange has timed out.
+    boardsim::addOverrideCommands(*board);
     form1().setLinestat("ON LINE");
     setpoint().show();
     holiday().show();
