@@ -17,11 +17,9 @@
 //  6. over loopback TCP, a zone box's status cycle whose box refuses one read
 //     (123) with the one byte 21: the cycle's time divided by a reply wait
 //     and the one-second pause of every refused try (aim at most 1.05);
-//  7. over loopback TCP, a bulk send of 100 writes of which every tenth has
-//     its acknowledgement lost and is tried again: the time divided by the
-//     reply wait each lost frame costs (aim at most 1.05), and divided by
-//     that and the one reply wait after the answered retry that its own
-//     acknowledgement may still take.
+//  7. on each carrier (a pseudo-terminal, loopback TCP, the gateway on
+//     loopback), what a lost write, a refused write and a refused read cost
+//     beyond a clean run, in seconds and reply waits.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -37,6 +35,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 
 using namespace tvx;
 using bench::cpuSeconds;
@@ -300,49 +300,119 @@ void refusedRead()
     resetLink();
 }
 
-// A bulk send: 100 writes acknowledged at once, but the acknowledgement of
-// every tenth is lost (the board stores the frame); the sender tries a
-// write again up to three times.
-void bulkSendLost()
+// The cost of a lost or refused frame on each carrier: 50 writes (41,
+// acknowledged at once) or 50 reads (57, a 10-byte reply), every tenth of
+// them lost once (the board takes the frame, but its reply is lost) or
+// refused once (the one byte 21); each is tried again up to three times. The cost of one is the run's time beyond a clean run of the same
+// frames, divided by the five, in seconds and in reply waits. A lost frame
+// costs its reply wait and the hold for the retry's own reply (as long after
+// the answer as the answer came after the first try, and half a reply wait
+// more, three reply waits from the first try at most); a refused write
+// costs nothing beyond its retry, a refused read its own reply wait.
+struct Carried {
+    LinkKind kind;
+    const char* name;
+    double wait; // an ordinary command's reply wait
+};
+
+enum class Mishap { None, Lost, Refused };
+
+double frameRun(const Carried& c, bool write, Mishap mishap, int& failed)
 {
-    constexpr double kWait = 4.0; // the TCP reply wait
-    constexpr int kWrites = 100;
+    constexpr int kFrames = 50;
     boardsim::Board board(1, 18);
     board.commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
         return boardsim::Board::ack();
     });
-    for (int i = 10; i <= kWrites; i += 10)
-        board.addRule({41, QByteArray(1, char(i)) + QByteArray(14, '\x01'), 0, false, false, 1});
-    boardsim::TcpServer server(board);
-    server.listen();
+    const int cmd = write ? 41 : 57;
+    const auto dataOf = [write](int i) {
+        return write ? QByteArray(1, char(i)) + QByteArray(14, '\x01') : QByteArray("\x01", 1) + char(i) + char(4);
+    };
+    for (int i = 10; i <= kFrames && mishap != Mishap::None; i += 10) {
+        boardsim::ReplyRule r;
+        r.cmd = cmd;
+        r.data = dataOf(i);
+        if (mishap == Mishap::Lost) {
+            r.lose = 1;
+        } else {
+            // Refused once: the board's own handler answers the retry.
+            const boardsim::Handler h = *board.commands().find(cmd);
+            board.commands().add(cmd, [h, i, dataOf, refused = false](boardsim::Board& b, const boardsim::Request& q) mutable
+                                     -> std::optional<QByteArray> {
+                if (!refused && q.data == dataOf(i)) {
+                    refused = true;
+                    return boardsim::Board::nak();
+                }
+                return h(b, q);
+            });
+            continue;
+        }
+        board.addRule(r);
+    }
+    boardsim::TcpServer tcp(board);
+    boardsim::GatewayServer gateway(board);
+    boardsim::PtyPort pty(board);
+    Form6& f = form6();
+    f.newConnection();
     setTimeScale(0.1);
-    connectTcp(server.port());
+    if (c.kind == LinkKind::Serial) {
+        if (!bench::openEmulatedLine(pty, board, 9600))
+            return -1;
+        board.setBaud(0);
+    } else if (c.kind == LinkKind::Tcp) {
+        tcp.listen();
+        connectTcp(tcp.port());
+    } else {
+        gateway.listen();
+        f.comm.internetflg = true;
+        f.comm.supervisorflg = true;
+        f.comm.spvipaddress = QStringLiteral("127.0.0.1");
+        f.comm.spvport = gateway.port();
+        f.sockstate();
+    }
     timedate().address = 1;
     Timedate& t = timedate();
     const double start = programSeconds();
-    int failed = 0, lost = 0;
-    for (int i = 1; i <= kWrites; ++i) {
+    failed = 0;
+    for (int i = 1; i <= kFrames; ++i) {
         bool good = false;
+        const QByteArray data = dataOf(i);
         for (int tries = 0; tries < 3 && !good; ++tries) {
-            t.header(txd, 41, 15, 1);
-            txd[5] = static_cast<std::int16_t>(i);
-            for (int k = 6; k <= 19; ++k)
-                txd[k] = 1;
-            form6().sendit(txd);
-            form6().receive(rxd);
-            good = !form6().failed();
-            lost += good ? 0 : 1;
+            t.header(txd, cmd, static_cast<int>(data.size()), write ? 1 : 10);
+            for (int k = 0; k < data.size(); ++k)
+                txd[5 + k] = static_cast<std::uint8_t>(data[k]);
+            f.sendit(txd);
+            f.receive(rxd);
+            good = !f.failed();
         }
         failed += good ? 0 : 1;
     }
     const double took = programSeconds() - start;
-    std::printf("bulk send over TCP, %d writes, %d acknowledgements lost: %.2f s for %.2f s of reply waits, "
-                "ratio %.3f (aim: at most 1.05); with one reply wait held after each answered retry %.2f s, "
-                "ratio %.3f (%d failed)\n",
-                kWrites, lost, took, lost * kWait, took / (lost * kWait), 2 * lost * kWait,
-                took / (2 * lost * kWait), failed);
     setTimeScale(1);
     resetLink();
+    return took;
+}
+
+void frameCosts()
+{
+    const Carried carriers[] = {
+        {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
+    for (const Carried& c : carriers) {
+        for (const auto& [write, mishap, what] :
+             {std::tuple{true, Mishap::Lost, "lost write"}, std::tuple{true, Mishap::Refused, "refused write"},
+              std::tuple{false, Mishap::Lost, "lost read"}, std::tuple{false, Mishap::Refused, "refused read"}}) {
+            int failedClean = 0, failed = 0;
+            const double clean = frameRun(c, write, Mishap::None, failedClean);
+            const double took = frameRun(c, write, mishap, failed);
+            if (clean < 0 || took < 0) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            const double each = (took - clean) / 5;
+            std::printf("%s, %s: %.2f s a frame beyond a clean run, %.2f reply waits of %.0f s (%d failed)\n",
+                        c.name, what, each, each / c.wait, c.wait, failed + failedClean);
+        }
+    }
 }
 
 // Internet Connect to a board that never answers: seven tries of the
@@ -385,7 +455,7 @@ int main(int argc, char** argv)
     unansweredRead();
     lateBox();
     refusedRead();
-    bulkSendLost();
+    frameCosts();
     silentConnection();
     return 0;
 }
