@@ -301,14 +301,16 @@ void refusedRead()
 }
 
 // The cost of a lost or refused frame on each carrier: 50 writes (41,
-// acknowledged at once) or 50 reads (57, a 10-byte reply), every tenth of
-// them lost once (the board takes the frame, but its reply is lost) or
-// refused once (the one byte 21); each is tried again up to three times. The cost of one is the run's time beyond a clean run of the same
-// frames, divided by the five, in seconds and in reply waits. A lost frame
-// costs its reply wait and the hold for the retry's own reply (as long after
-// the answer as the answer came after the first try, and half a reply wait
-// more, three reply waits from the first try at most); a refused write
-// costs nothing beyond its retry, a refused read its own reply wait.
+// acknowledged at once) or 50 reads (57, a 10-byte reply), one in ten of
+// them (the 5th, 15th, ...: each has others after it) lost once (the board
+// takes the frame, but its reply is lost) or refused once (the one byte 21);
+// each is tried again up to three times. The cost of one is the run's time
+// beyond a clean run of the same frames, divided by the five, in seconds and
+// in reply waits. A lost frame costs its reply wait and the hold for the
+// retry's own reply (as long after the answer as the answer came after the
+// first try, and half a reply wait more, three reply waits from the first
+// try at most); a refused write costs nothing beyond its retry, a refused
+// read its own reply wait.
 struct Carried {
     LinkKind kind;
     const char* name;
@@ -328,7 +330,7 @@ double frameRun(const Carried& c, bool write, Mishap mishap, int& failed)
     const auto dataOf = [write](int i) {
         return write ? QByteArray(1, char(i)) + QByteArray(14, '\x01') : QByteArray("\x01", 1) + char(i) + char(4);
     };
-    for (int i = 10; i <= kFrames && mishap != Mishap::None; i += 10) {
+    for (int i = 5; i <= kFrames && mishap != Mishap::None; i += 10) {
         boardsim::ReplyRule r;
         r.cmd = cmd;
         r.data = dataOf(i);
@@ -409,8 +411,9 @@ void frameCosts()
                 return;
             }
             const double each = (took - clean) / 5;
-            std::printf("%s, %s: %.2f s a frame beyond a clean run, %.2f reply waits of %.0f s (%d failed)\n",
-                        c.name, what, each, each / c.wait, c.wait, failed + failedClean);
+            std::printf("%s, %s: %.2f s a frame beyond a clean run, %.2f reply waits of %.0f s (runs of %.2f s "
+                        "and %.2f s clean; %d failed)\n",
+                        c.name, what, each, each / c.wait, c.wait, took, clean, failed + failedClean);
         }
     }
 }
