@@ -880,7 +880,9 @@ bool jobstore::refuseWithoutBoardFile()
     return true;
 }
 
-bool Form1::dbsave()
+bool Form1::dbsave() { return dbsave(nullptr); }
+
+bool Form1::dbsave(QString* why)
 {
     while (dbdata.size() < kRecordCount)
         dbdata.append(QString());
@@ -905,15 +907,19 @@ bool Form1::dbsave()
     put(1602, QString::number(btype));
     put(1640, QString::number(zonedata()));
 
+    const QString name = QFileInfo(boardFilePath_).fileName();
     FileError err;
     if (!boardFileOpen())
         err = FileError::make(52);
     else if (boardFilePath_ == unreadBoardFile_) {
         // Writing now would put stale titles, units and settings over the
         // part of the file that was never read.
-        Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
-                             QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
-                         MsgButtons::Ok, MsgIcon::Critical);
+        if (why)
+            *why = name + QStringLiteral(" was not read completely");
+        else
+            Dialogs::message(QStringLiteral("Board File ") + name +
+                                 QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
+                             MsgButtons::Ok, MsgIcon::Critical);
         return false;
     } else {
         const QStringList records = dbdata.mid(0, kRecordCount);
@@ -924,10 +930,27 @@ bool Form1::dbsave()
         record::writeTextFile(boardFilePath_, kRecordLength, records, &err, true);
     }
     if (err.failed()) {
-        showBoardFileError(err);
+        if (why)
+            *why = boardFileOpen() ? err.fileAndWhy(name, QStringLiteral("written"))
+                                   : QStringLiteral("no board file is open");
+        else
+            showBoardFileError(err);
         return false;
     }
     return true;
+}
+
+QString Form1::saveRefusal() const
+{
+    if (!boardFileOpen())
+        return QStringLiteral("no board file is open");
+    const QString name = QFileInfo(boardFilePath_).fileName();
+    if (boardFilePath_ == unreadBoardFile_)
+        return name + QStringLiteral(" was not read completely");
+    FileError err;
+    if (!checkWritable(boardFilePath_, &err))
+        return err.fileAndWhy(name, QStringLiteral("written"));
+    return {};
 }
 
 bool Form1::dbopen(bool tellLonger)

@@ -37,6 +37,12 @@ struct FileError {
     // "name cannot be <doing>: <the system's reason for err>", with the
     // error number of err.
     static FileError onFile(int err, const QString& fileName, const QString& doing);
+
+    // The file fileName and why, for a message that adds them after its own
+    // text: what the error is about, or its description where that names
+    // the file already, or "fileName cannot be <doing>: <description>".
+    // Empty when nothing failed.
+    QString fileAndWhy(const QString& fileName, const QString& doing) const;
 };
 
 } // namespace tvx

@@ -78,8 +78,12 @@ struct RetrievalResult {
     bool cancelled = false;
     QStringList failedItems;  // captions of items whose last request failed
     int lines = 0;
-    QString error;            // a file that could not be written
-    bool ok() const { return !setupFailed && !cancelled && failedItems.isEmpty() && error.isEmpty(); }
+    QString error;            // a file that could not be written, and why
+    QString refused;          // why the board was asked nothing (its file named)
+    bool ok() const
+    {
+        return !setupFailed && !cancelled && failedItems.isEmpty() && error.isEmpty() && refused.isEmpty();
+    }
 };
 
 // Set-up values the run keeps from the board.
