@@ -579,8 +579,11 @@ bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void
         }
         // Every failed reply of the try sets gfail (a read's opening version
         // check aside), so a try fails when any of its exchanges failed, not
-        // only its last one.
+        // only its last one. The link's failure flag is this try's too: one
+        // an earlier step left (a step whose rule does not look at it, such
+        // as the keypad codes refused unsent) fails nothing here.
         link.gfail = false;
+        f.commfailflg = false;
         attempt();
         bool failed = link.failed() || link.gfail;
         if (s.rule == transfer::Rule::LinkOrRefusal) {

@@ -196,7 +196,7 @@ TEST_F(GraphicTest, EditThenSendToController)
     Graphic& g = graphic();
     // A refresh of board 3 fills and marks the setpoint entry and enables Edit.
     live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"setpcommflg", "True"}, {"aicommflg", "True"}, {"setpoint1", "700"}};
-    live.fields["aitb1"] = {QStringLiteral("68.0"), std::nullopt};
+    live.fields["aitb1"] = {QStringLiteral("68.0"), std::nullopt, true};
     form6().tdelay = 2; // the last exchange was answered
     form6().timeout = 0;
     livedata::graphicHooks().loadvalue();

@@ -615,6 +615,29 @@ TEST_F(DwnloadTest, AStrayIsNamedUnderTheBoardFileThatHoldsIt)
     EXPECT_EQ(count("board3.KVL Complete"), 1);
 }
 
+// A keypad time out of its range: no keypad frame goes, the log says which
+// value once, and the locking step after it goes once.
+TEST_F(DwnloadTest, AKeypadStepRefusedForAValueOutOfRangeNamesItAndLeavesTheNextStepAlone)
+{
+    rec(631) = "1234"; // time level 1's hours
+    ASSERT_TRUE(form1().dbsave());
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Keypad)->setChecked(true);
+    d.box(Box::Lock)->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(framesOf(51).isEmpty());
+    EXPECT_EQ(count("board1.KVL  Keypad Access Setup  Send Was Not Carried Out: Invalid Input: Time Level 1 hours "
+                    "is 1234 (allowed 0 - 17)"),
+              1)
+        << d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  Keypad Schedules  Failed "), 1);
+    EXPECT_EQ(count("Send Data Locking Schedule ..."), 1) << d.logtext().toStdString();
+    EXPECT_EQ(framesOf(62).size(), 1);
+    EXPECT_FALSE(d.logtext().contains("Locking Schedule  Failed")) << d.logtext().toStdString();
+}
+
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
 {
     struct Case {

@@ -74,6 +74,9 @@ protected:
     void releaseControls() override;
 
 private:
+    // The refusal of accsnd told since the window was loaded: a retry of the
+    // same values does not tell it again.
+    QString refusalTold_;
     QLineEdit* time_[keypad::kTimeValues + 1] = {};
     QLineEdit* cname_ = nullptr;
     QLineEdit* idcode_ = nullptr;

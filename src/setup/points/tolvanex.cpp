@@ -125,6 +125,11 @@ void Tolvanex::buildValues(QWidget* form, QBoxLayout* area)
     outer->addWidget(setup);
     area->addWidget(cframe);
     addValueFrame(cframe);
+    // Where an edit that ended unsent says why.
+    auto* word = new QLabel(form);
+    word->setObjectName(QStringLiteral("sendstat"));
+    word->setWordWrap(true);
+    area->addWidget(word);
 
     // Hidden as designed: the pump status.
     auto* status = new QGroupBox(QStringLiteral("Pump Status"), form);
@@ -168,6 +173,7 @@ void Tolvanex::Form_Load()
     saveall()->setText(QStringLiteral("&Edit"));
     editflg = false;
     tvxsendflg = false;
+    showEndedWord(QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -267,8 +273,18 @@ void Tolvanex::fileShown()
 // ---------------------------------------------------------------------------
 // Edit cycle: the refresh does the sending.
 
+void Tolvanex::showEndedWord(const QString& word)
+{
+    endedWord_ = word;
+    if (isLoaded())
+        if (QLabel* l = label(QStringLiteral("sendstat")))
+            l->setText(word);
+}
+
 void Tolvanex::firstEditPress()
 {
+    editMoment_ = command::moment();
+    showEndedWord(QString());
     saveall()->setText(QStringLiteral("Send To Controller"));
     setValueFramesEnabled(true);
     editflg = true; // the refresh reads no heater data meanwhile
@@ -320,8 +336,19 @@ void Tolvanex::boardChanged()
     // drops it and says so, even once the same board is open again.
     if (tvxsendflg && sendDropped_.isEmpty())
         sendDropped_ = command::changedSince(sendMoment_);
-    // The values typed go to no board: the refresh reads the open one.
+    // The values typed go to no board: the refresh reads the open one. An
+    // edit not yet sent says so in the window, where a pending send is told
+    // by the refresh; no message box stops what changed the board.
     if (editflg) {
+        if (!tvxsendflg) {
+            const auto gone = [this](const char* part) {
+                return !command::changedSince(editMoment_, {part}).isEmpty();
+            };
+            const QString why = gone(moment::kJob)         ? QStringLiteral("The Job Was Closed Or Another Job Was Opened")
+                                : gone(moment::kBoardFile) ? QStringLiteral("Another Board File Was Opened")
+                                                           : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew");
+            showEndedWord(command::notCarriedOutText(QStringLiteral("The Edit"), why));
+        }
         if (isLoaded())
             leaveEditMode();
         editflg = false;

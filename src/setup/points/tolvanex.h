@@ -88,6 +88,11 @@ private:
     void boardChanged();
 
     QStringList sendMoment_;
+    // The moment of the first Edit press, and why the edit last ended unsent
+    // (empty: it did not), shown in the window until the next Edit.
+    QStringList editMoment_;
+    QString endedWord_;
+    void showEndedWord(const QString& word);
     // Why a pending send was dropped when the moment changed (empty: it was not).
     QString sendDropped_;
     // What the window shows is the open board file's: its own values (as
