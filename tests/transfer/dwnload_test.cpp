@@ -349,6 +349,10 @@ TEST_F(DwnloadTest, AllBoardsSkipsAFileWithoutAddressAndKeepsEachBoardsData)
     EXPECT_EQ(count("plant.KVL No Board Address In File Name, Skipped"), 1);
     EXPECT_EQ(count("board1.KVL Complete"), 1);
     EXPECT_EQ(count("board2.KVL Complete"), 1);
+    // The run's last summary does not call a run that skipped a file whole.
+    EXPECT_TRUE(d.logtext().endsWith("plant.KVL No Board Address In File Name, Skipped\r\n"
+                                     "plant.KVL  Board File Skipped  Failed \r\nSend Data Failure Count = 1\r\n\r\n"))
+        << d.logtext().toStdString();
     // One holiday frame a board, each to its own address.
     const auto frames = framesOf(24);
     ASSERT_EQ(frames.size(), 2);
