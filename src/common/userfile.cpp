@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,32 @@ void noteUnread(const QString& path, const FileError& why)
 void forgetUnread(const QString& path)
 {
     noteRead(path);
+}
+
+QString userName(unsigned uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    QByteArray buf(16384, '\0');
+    if (::getpwuid_r(uid_t(uid), &pw, buf.data(), size_t(buf.size()), &found) == 0 && found && found->pw_name &&
+        *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user ") + QString::number(uid);
+}
+
+bool linkTrusted(const QByteArray& link, unsigned* owner)
+{
+    struct stat st {};
+    if (::lstat(link.constData(), &st) != 0)
+        return false;
+    if (owner)
+        *owner = unsigned(st.st_uid);
+    if (!S_ISLNK(st.st_mode) || st.st_uid == ::geteuid())
+        return true;
+    const qsizetype slash = link.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : link.left(slash);
+    struct stat fs {};
+    return ::stat(folder.constData(), &fs) == 0 && fs.st_uid == st.st_uid;
 }
 
 FileError tooLargeError(qint64 maxBytes)

@@ -37,6 +37,17 @@ void noteUnread(const QString& path, const FileError& why);
 // place again.
 void forgetUnread(const QString& path);
 
+// The name of the user with id uid, or "user <uid>" when it has none.
+QString userName(unsigned uid);
+
+// Whether the symbolic link at link (an encoded path) may be followed to
+// write what it leads to: it is the user's own link, or one owned by the
+// owner of the folder that holds it, who may put anything there anyway. A
+// link anyone else made in a folder they may write in may have been planted
+// there to make the user write another file. owner gets the link's owner.
+// Anything that is no link is trusted.
+bool linkTrusted(const QByteArray& link, unsigned* owner = nullptr);
+
 // The error of a file larger than maxBytes.
 FileError tooLargeError(qint64 maxBytes);
 
