@@ -422,6 +422,8 @@ bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qin
 {
     const QString fileName = QFileInfo(path).fileName();
     const int fd = t.fd;
+    // No reader sees it half written, nor another save write it meanwhile.
+    holdWhileInUse(fd, true);
     QByteArray old;
     if (const int e = readAll(fd, old)) {
         ::close(fd);

@@ -37,6 +37,12 @@ void noteUnread(const QString& path, const FileError& why);
 // place again.
 void forgetUnread(const QString& path);
 
+// A file written in place is held by its writer, and one being read by its
+// readers (a lock on the open file at fd), so that no reader sees part of
+// the old content and part of the new. Waits while another holds it, a
+// second at most.
+void holdWhileInUse(int fd, bool writing);
+
 // The name of the user with id uid, or "user <uid>" when it has none.
 QString userName(unsigned uid);
 

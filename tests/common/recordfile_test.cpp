@@ -1,10 +1,15 @@
 #include "common/recordfile.h"
+#include "common/userfile.h"
 #include "support/specialfiles.h"
 
 #include <QDir>
 #include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/file.h>
@@ -653,4 +658,50 @@ TEST(RecordFile, TheCheckBeforeALongRunFindsWhatASaveWouldRefuse)
     }
     const QStringList left = QDir(dir.path()).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// A file written in place is never seen half written: a reader waits for
+// the save that holds it, and the save waits for the reader.
+TEST(RecordFile, AReaderAndASaveInPlaceWaitForEachOther)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    ASSERT_TRUE(putBytes(path, "old content"));
+    const QByteArray name = QFile::encodeName(path);
+    // Another program's save in place, holding the file while it writes.
+    std::atomic<bool> holding{false};
+    std::thread writer([&] {
+        const int fd = ::open(name.constData(), O_RDWR);
+        ::flock(fd, LOCK_EX);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        [[maybe_unused]] const ssize_t w = ::pwrite(fd, "NEW", 3, 0);
+        ::close(fd);
+    });
+    while (!holding)
+        std::this_thread::yield();
+    QByteArray read;
+    EXPECT_TRUE(readUserFile(path, 1024, read, nullptr));
+    writer.join();
+    EXPECT_EQ(read, "NEW content");
+
+    // A save in place (the file has a second name) waits for a reader.
+    ASSERT_EQ(::link(name.constData(), QFile::encodeName(dir.filePath("second.KVL")).constData()), 0);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        ::flock(fd, LOCK_SH);
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+        ::close(fd);
+    });
+    while (!reading)
+        std::this_thread::yield();
+    FileError err;
+    EXPECT_TRUE(writeFileAtomic(path, "saved", &err)) << err.description.toStdString();
+    EXPECT_TRUE(done);
+    reader.join();
+    EXPECT_EQ(readBytes(dir.filePath("second.KVL")), "saved");
 }
