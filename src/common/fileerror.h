@@ -12,7 +12,7 @@ struct FileError {
     // The file the error is about and what is wrong with it, as the messages
     // add it to their own text ("board1.KVL cannot be read: permission
     // denied"); empty when the error names no file.
-    QString about;
+    QString about{};
 
     bool failed() const { return number != 0; }
     explicit operator bool() const { return failed(); }

@@ -98,8 +98,9 @@ TEST_F(HistuploadWindow, KwRetrievalFramesAndFile)
     const int at = static_cast<int>(wire.indexOf(hex(SetupTest::wire(1, 54, bytesOf({95, m, 8, m, 10})))));
     ASSERT_GE(at, 0) << wire.join(" | ").toStdString();
     EXPECT_EQ(wire.mid(at + 1), (QStringList{"0D", "0D", "0D"}));
-    if (m == 3)
+    if (m == 3) {
         EXPECT_EQ(wire[at], "05 01 36 05 5F 03 08 03 0A BB 03");
+    }
 
     const QByteArray csv = file("Site/kw.csv");
     EXPECT_TRUE(csv.startsWith("System Name,Board Name,Date & Time,kw_A,kw_B,kw_\r\n"

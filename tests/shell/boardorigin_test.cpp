@@ -371,10 +371,12 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
     {
         ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
         Timeoverride& t = timeoverride();
-        if (c.onBoard2)
+        if (c.onBoard2) {
             ASSERT_NO_FATAL_FAILURE(clickBoard2());
-        if (c.hangupAfterRead)
+        }
+        if (c.hangupAfterRead) {
             ASSERT_NO_FATAL_FAILURE(hangupAndConnect());
+        }
         boardsim::Board& target = c.onBoard2 ? *b2 : *b1;
         // The reopened window's reads go unanswered.
         target.commands().remove(46);
@@ -394,8 +396,9 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
                 ASSERT_NO_FATAL_FAILURE(editAndTypeBoard1sValues(t));
             }
             ASSERT_TRUE(settle(60));
-            if (c.hangupAfterTyped)
+            if (c.hangupAfterTyped) {
                 ASSERT_NO_FATAL_FAILURE(hangupAndConnect(true));
+            }
             t.saveall()->click();
             settle(60);
             EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
@@ -404,8 +407,9 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
             EXPECT_EQ(sent[0].mid(4, 9).toHex(' '), board1sValues().toHex(' '));
             t.exitButton()->click();
         });
-        if (c.onBoard2)
+        if (c.onBoard2) {
             EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
+        }
     }
 }
 

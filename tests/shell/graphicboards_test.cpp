@@ -347,8 +347,9 @@ TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
         ASSERT_NO_FATAL_FAILURE(c.change());
         ASSERT_TRUE(settle(60));
         // Open Job hangs up first: the user connects again.
-        if (form1().online == 0)
+        if (form1().online == 0) {
             ASSERT_NO_FATAL_FAILURE(connectAnew());
+        }
         EXPECT_FALSE(g.isLoaded());
         EXPECT_FALSE(editor->isLoaded());
 
