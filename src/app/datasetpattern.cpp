@@ -311,15 +311,18 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
 
 void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()> fn)
 {
-    addRoutine(routine, [this, fn = std::move(fn)] {
-        if (readDepth_++ == 0)
-            readMoves_ = moves_;
-        struct Leave {
-            int& depth;
-            ~Leave() { --depth; }
-        } leave{readDepth_};
-        filling(From::Read, fn);
-    });
+    addRoutine(routine, [this, fn = std::move(fn)] { asRead(fn); });
+}
+
+void DataSetPattern::asRead(const std::function<void()>& fn)
+{
+    if (readDepth_++ == 0)
+        readMoves_ = moves_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{readDepth_};
+    filling(From::Read, fn);
 }
 
 bool DataSetPattern::readOvertaken() const

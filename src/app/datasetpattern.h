@@ -207,6 +207,9 @@ protected:
     // moved on (Edit pressed, a send waiting, the window closing) is
     // dropped, as if unanswered, and the read shows nothing.
     void addReadRoutine(const QString& routine, std::function<void()> fn);
+    // Runs fn as such a read (for a read routine the window publishes and
+    // may also call itself).
+    void asRead(const std::function<void()>& fn);
     // The user's values are in the window: edit mode or a send of them.
     virtual bool holdsUserValues() const { return editflg || sending_; }
     // The user moved on: a read running now must not show its reply.
