@@ -164,18 +164,7 @@ void DataSetPattern::setDat(int k, const QString& text)
 
 QString DataSetPattern::boardNow()
 {
-    const Form6& f6 = form6();
-    const CommLink& c = f6.comm;
-    QString link;
-    if (form1().online != 1)
-        link = QStringLiteral("offline");
-    else if (c.internetflg)
-        link = (c.supervisorflg ? QStringLiteral("gateway ") : QStringLiteral("tcp ")) + c.spvipaddress +
-               QLatin1Char(':') + QString::number(c.spvport);
-    else if (c.cdirect == 0)
-        link = QStringLiteral("serial ") + QString::number(f6.comset);
-    else
-        link = QStringLiteral("modem connection ") + QString::number(f6.connection());
+    const QString link = form1().online != 1 ? QStringLiteral("offline") : form6().farEnd();
     return link + QStringLiteral(" address ") + QString::number(frameHeader().address);
 }
 

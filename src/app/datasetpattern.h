@@ -272,8 +272,8 @@ protected:
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
     // The board the link reaches now: the address and where the link goes
-    // (a modem connection counts as its own: the number dialled may be
-    // another site's).
+    // (the peer the socket reached, the serial device; a modem connection
+    // counts as its own: the number dialled may be another site's).
     static QString boardNow();
 
 private:
