@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/stepwindow.h"
 #include "app/titles.h"
 #include "app/unattended.h"
 #include "common/numtext.h"
@@ -436,6 +437,30 @@ bool DataSetPattern::idiotproof()
     if (errflg == 1)
         Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
     return errflg == 0;
+}
+
+QStringList DataSetPattern::strays() const
+{
+    QStringList named;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        if (fits(k, v))
+            continue;
+        const Range r = rangeOf(k);
+        named << stepwindow::outOfRange(valueName(k), v, std::max(r.lo, 0.0), std::min(r.hi, 255.0));
+    }
+    return named;
+}
+
+bool DataSetPattern::checkPress()
+{
+    if (editflg)
+        return idiotproof();
+    errflg = 0;
+    if (const QStringList named = strays(); !named.isEmpty())
+        Dialogs::message(QStringLiteral("Invalid Input: ") + named.join(QStringLiteral(", ")), MsgButtons::Ok,
+                         invalidIcon());
+    return true;
 }
 
 void DataSetPattern::savecopy()

@@ -168,9 +168,16 @@ protected:
     // Whether v fits element k: its range, and a byte the board can hold.
     bool fits(int k, double v) const;
     virtual MsgIcon invalidIcon() const { return MsgIcon::Critical; }
-    // The check an Edit press runs before anything else (both presses run
-    // the input check by default).
-    virtual bool checkPress() { return idiotproof(); }
+    // The check an Edit press runs before anything else. By default the
+    // Send (second press) runs the input check. The first press opens the
+    // values for editing whatever they hold: nothing has been typed yet,
+    // and a value held out of range (read from the board or kept in the
+    // board file) is named, so that the user can put it right before the
+    // Send. A window whose input check is its own states its presses.
+    virtual bool checkPress();
+    // The values the input check would refuse, each named with its range
+    // ("Holiday 1 Month is 13 (allowed 0 - 12)").
+    QStringList strays() const;
     // Frames.
     virtual std::vector<SendFrame> sendFrames() { return {}; }
     virtual std::vector<ReadFrame> readFrames() { return {}; }
