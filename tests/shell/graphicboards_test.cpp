@@ -268,6 +268,35 @@ TEST_F(GraphicBoards, AnAnalogOutputSetpointIsScaledByItsOwnBoardsFile)
     }
 }
 
+// Board 1 holds -32768 (00 80) as analog-output setpoint 1 and -257 as
+// setpoint 2: the boxes show -3276.8 and -0.0257 whole, and Edit then Send
+// with nothing typed writes the board's own bytes back unchanged.
+TEST_F(GraphicBoards, ASetpointBoxShowsTheWholeValueAndAnUntypedSendWritesItBack)
+{
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+    writeScreen({"0,AOSETPOINT,Heat,1,1,2000,2600,655,255,101,0,000.0",
+                 "0,AOSETPOINT,Cool,1,2,2000,3200,655,255,102,0,.0000"});
+    const QByteArray held1 = aoRecords({-32768, -257, 17, -50}, 40);
+    board1->writeMemory(boardsim::kAnalogOutMemory, held1);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphicShowing("-3276.8", "-0.0257");
+    EXPECT_EQ(g.box(101)->text(), "-3276.8");
+    QPushButton* edit = pressEdit(g);
+    clearLogs();
+    Dialogs::clear();
+    edit->click();
+    ASSERT_TRUE(settle(60));
+    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    const QList<QByteArray> writes = framesWithCommand(*board1, 66);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].mid(4 + 2, 2).toHex(' '), "00 80");
+    EXPECT_EQ(board1->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), held1.toHex(' '));
+    closeGraphic();
+}
+
 // Board 1 is at firmware 20 (a set of 80), board 2 at 17 (a set of 56), as
 // their files say. The setpoint typed for board 1 is kept over a click on
 // the other board file and sent: each board's set is read and written in

@@ -210,9 +210,11 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         }
         ok = ok && sched == scheduleboards[i] && setp == setpointboards[i] && ao == aosetpointboards[i];
 
+        // A box the user typed in gives what it holds; the others keep the
+        // value just read from the board.
         file_.forEachElement([&](int r, const Element& e) {
             const int box = r - kFirstElementRecord;
-            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box))
+            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box) || !boxes.typed(box))
                 return;
             const QString& tag = e.tag();
             int p = -1;
@@ -253,7 +255,8 @@ void ScreenSession::readLogicBoxes(LiveData& live, BoxAccess& boxes, QStringView
 {
     file_.forEachElement([&](int r, const Element& e) {
         const int box = r - kFirstElementRecord;
-        if (e.tag() != tag || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
+        if (e.tag() != tag || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box) ||
+            boxes.keeps(box))
             return;
         live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
         lvaddress = e.address();

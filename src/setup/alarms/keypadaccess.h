@@ -65,6 +65,8 @@ public:
     void sendDataSet() override { accsnd(); }
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Keypad Access Setup"); }
     QString exitButtonName() const override { return QStringLiteral("accexit"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;

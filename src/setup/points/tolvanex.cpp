@@ -298,25 +298,31 @@ void Tolvanex::secondEditPress()
         Dialogs::message(QString::fromLatin1(kSendNeedsJob), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    // Nothing of another board file is stored or sent, nor, online, what
-    // was read from a board the link may no longer reach (another address or
-    // peer, or a modem connection that has ended): the edit ends, so that
-    // the refresh reads the board.
-    const bool online = form1().online == 1;
-    const char* refused = !shownFile_.holds()                          ? kSendOtherFile
-                          : online && shownRead_ && shownBoard_ != boardNow() ? kSendNotRead
-                                                                       : nullptr;
-    if (refused) {
+    // Nothing of another board file is stored or sent: the edit ends, so
+    // that the refresh reads the board.
+    if (!shownFile_.holds()) {
         leaveEditMode();
-        Dialogs::message(QString::fromLatin1(refused), MsgButtons::Ok, MsgIcon::Exclamation);
+        Dialogs::message(QString::fromLatin1(kSendOtherFile), MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
+    // Online, what was read from a board the link may no longer reach
+    // (another address or peer, or a modem connection that has ended) is not
+    // sent. It is this board file's all the same: the Send stores it with
+    // what was typed, as it stores before it sends.
+    const bool online = form1().online == 1;
+    const bool notSent = online && shownRead_ && shownBoard_ != boardNow();
     if (!tvxldvar())
         return;
     dbload();
-    display();
+    if (!notSent)
+        display();
     if (!storeInBoardFile())
         return;
+    if (notSent) {
+        leaveEditMode();
+        Dialogs::message(QString::fromLatin1(kSendNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     // Not online: the board file holds the values, and nothing is sent.
     if (!online) {
         leaveEditMode();

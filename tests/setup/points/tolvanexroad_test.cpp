@@ -245,9 +245,12 @@ protected:
             return;
         }
         // A Send of what was read from a board the link may no longer reach:
-        // refused, nothing stored or sent.
+        // refused and nothing sent, but what the user typed is stored in the
+        // board file with the rest, as the Send stores before it sends.
         EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
-        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), fileBefore);
+        EXPECT_NE(fileBefore, "125");
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1490), "200");
         EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
         f.Timer1()->start();
         ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "30.0"; }));
@@ -287,6 +290,23 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
             ASSERT_EQ(form1().online, 0);
             form6().newConnection();
             connect();
+            form1().getpath();
+            form1().jobfile()->setListIndex(0);
+            toolbar::jobfile_Click();
+        },
+        1, "board1.KVL", Shown::Read);
+}
+
+// The same board reached again, named "localhost" where it was "127.0.0.1":
+// the socket reaches the same peer, so what was read goes back to it with
+// the edit.
+TEST_F(HeaterOverASwitch, HangupAndConnectToTheSameBoardNamedLocalhost)
+{
+    sendAfter(
+        [this] {
+            form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+            ASSERT_EQ(form1().online, 0);
+            ASSERT_NO_FATAL_FAILURE(connectAnew(server->port(), QStringLiteral("localhost")));
             form1().getpath();
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
