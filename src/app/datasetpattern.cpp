@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/stepwindow.h"
 #include "app/titles.h"
 #include "app/unattended.h"
 #include "common/numtext.h"
@@ -164,18 +165,7 @@ void DataSetPattern::setDat(int k, const QString& text)
 
 QString DataSetPattern::boardNow()
 {
-    const Form6& f6 = form6();
-    const CommLink& c = f6.comm;
-    QString link;
-    if (form1().online != 1)
-        link = QStringLiteral("offline");
-    else if (c.internetflg)
-        link = (c.supervisorflg ? QStringLiteral("gateway ") : QStringLiteral("tcp ")) + c.spvipaddress +
-               QLatin1Char(':') + QString::number(c.spvport);
-    else if (c.cdirect == 0)
-        link = QStringLiteral("serial ") + QString::number(f6.comset);
-    else
-        link = QStringLiteral("modem connection ") + QString::number(f6.connection());
+    const QString link = form1().online != 1 ? QStringLiteral("offline") : form6().farEnd();
     return link + QStringLiteral(" address ") + QString::number(frameHeader().address);
 }
 
@@ -311,15 +301,18 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
 
 void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()> fn)
 {
-    addRoutine(routine, [this, fn = std::move(fn)] {
-        if (readDepth_++ == 0)
-            readMoves_ = moves_;
-        struct Leave {
-            int& depth;
-            ~Leave() { --depth; }
-        } leave{readDepth_};
-        filling(From::Read, fn);
-    });
+    addRoutine(routine, [this, fn = std::move(fn)] { asRead(fn); });
+}
+
+void DataSetPattern::asRead(const std::function<void()>& fn)
+{
+    if (readDepth_++ == 0)
+        readMoves_ = moves_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{readDepth_};
+    filling(From::Read, fn);
 }
 
 bool DataSetPattern::readOvertaken() const
@@ -444,6 +437,30 @@ bool DataSetPattern::idiotproof()
     if (errflg == 1)
         Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
     return errflg == 0;
+}
+
+QStringList DataSetPattern::strays() const
+{
+    QStringList named;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        if (fits(k, v))
+            continue;
+        const Range r = rangeOf(k);
+        named << stepwindow::outOfRange(valueName(k), v, std::max(r.lo, 0.0), std::min(r.hi, 255.0));
+    }
+    return named;
+}
+
+bool DataSetPattern::checkPress()
+{
+    if (editflg)
+        return idiotproof();
+    errflg = 0;
+    if (const QStringList named = strays(); !named.isEmpty())
+        Dialogs::message(QStringLiteral("Invalid Input: ") + named.join(QStringLiteral(", ")), MsgButtons::Ok,
+                         invalidIcon());
+    return true;
 }
 
 void DataSetPattern::savecopy()

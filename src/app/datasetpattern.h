@@ -168,9 +168,16 @@ protected:
     // Whether v fits element k: its range, and a byte the board can hold.
     bool fits(int k, double v) const;
     virtual MsgIcon invalidIcon() const { return MsgIcon::Critical; }
-    // The check an Edit press runs before anything else (both presses run
-    // the input check by default).
-    virtual bool checkPress() { return idiotproof(); }
+    // The check an Edit press runs before anything else. By default the
+    // Send (second press) runs the input check. The first press opens the
+    // values for editing whatever they hold: nothing has been typed yet,
+    // and a value held out of range (read from the board or kept in the
+    // board file) is named, so that the user can put it right before the
+    // Send. A window whose input check is its own states its presses.
+    virtual bool checkPress();
+    // The values the input check would refuse, each named with its range
+    // ("Holiday 1 Month is 13 (allowed 0 - 12)").
+    QStringList strays() const;
     // Frames.
     virtual std::vector<SendFrame> sendFrames() { return {}; }
     virtual std::vector<ReadFrame> readFrames() { return {}; }
@@ -207,6 +214,9 @@ protected:
     // moved on (Edit pressed, a send waiting, the window closing) is
     // dropped, as if unanswered, and the read shows nothing.
     void addReadRoutine(const QString& routine, std::function<void()> fn);
+    // Runs fn as such a read (for a read routine the window publishes and
+    // may also call itself).
+    void asRead(const std::function<void()>& fn);
     // The user's values are in the window: edit mode or a send of them.
     virtual bool holdsUserValues() const { return editflg || sending_; }
     // The user moved on: a read running now must not show its reply.
@@ -269,8 +279,8 @@ protected:
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
     // The board the link reaches now: the address and where the link goes
-    // (a modem connection counts as its own: the number dialled may be
-    // another site's).
+    // (the peer the socket reached, the serial device; a modem connection
+    // counts as its own: the number dialled may be another site's).
     static QString boardNow();
 
 private:

@@ -178,6 +178,17 @@ public:
     // After a read that stopped at an error, every save to that file is
     // refused (with a message naming it) until a board file reads whole.
     bool dbsave();
+    // The same with no message shown: why it failed goes to *why, naming
+    // the file ("board1.KVL was not read completely", "board1.KVL is
+    // read-only: permission denied"). For runs that report in their own way.
+    bool dbsave(QString* why);
+    // What dbsave would refuse now, found with nothing written: no board
+    // file open, a board file not read completely, or one a save cannot
+    // write, in the words of dbsave(why); empty when it would write.
+    QString saveRefusal() const;
+    // The open board file was read whole by its last dbopen: the array and
+    // the global fields are that file's own.
+    bool boardFileReadWhole() const { return boardFileOpen() && boardFilePath_ != unreadBoardFile_; }
     // tellLonger: say that a longer file was read in part (not when the
     // file open now is only opened again).
     bool dbopen(bool tellLonger = true);

@@ -50,6 +50,16 @@ FileError make58()
     return e;
 }
 
+// A path kept out of the job area: the fixed text, and the link that kept it
+// out when one did.
+void reportOutside(const QString& why)
+{
+    if (why.isEmpty())
+        report(FileError::make(75));
+    else
+        critical(FileError::make(75).knownText() + QStringLiteral("\r\n") + why);
+}
+
 // Renames a file or directory; an existing target is never replaced.
 FileError renameNoReplace(const QString& from, const QString& to)
 {
@@ -301,8 +311,8 @@ void JobEdit::addboard_Click()
     const int n = ui_->jobfile->listCount() + 1;
     const QString name = jobstore::joinPath(q.currentpath, QStringLiteral("board") + QString::number(n) +
                                                                QStringLiteral(".KVL"));
-    if (!jobstore::insideJobArea(name)) {
-        report(FileError::make(75));
+    if (QString why; !jobstore::insideJobArea(name, &why)) {
+        reportOutside(why);
         return;
     }
     // An absent file is created empty; an existing one is left as it is.
@@ -364,9 +374,10 @@ bool JobEdit::renameBoardFile(const QString& name)
     const QA& q = qa();
     const QString target = jobstore::joinPath(q.currentpath, name);
     // A board file that is a link is renamed as a name of the job: the link.
-    if (!jobstore::isPlainName(name) || !jobstore::nameInsideJobArea(q.filname) ||
-        !jobstore::nameInsideJobArea(target)) {
-        report(FileError::make(75));
+    QString why;
+    if (!jobstore::isPlainName(name) || !jobstore::nameInsideJobArea(q.filname, &why) ||
+        !jobstore::nameInsideJobArea(target, &why)) {
+        reportOutside(why);
         return false;
     }
     const FileError e = renameNoReplace(q.filname, target);
@@ -407,8 +418,8 @@ bool JobEdit::renamejob()
     }
     // Only a job directory can be renamed, and the result stays in the
     // program folder.
-    if (!jobstore::insideJobArea(oldPath) || !jobstore::insideJobArea(newPath)) {
-        report(FileError::make(75));
+    if (QString why; !jobstore::insideJobArea(oldPath, &why) || !jobstore::insideJobArea(newPath, &why)) {
+        reportOutside(why);
         return false;
     }
     FileError e = renameNoReplace(oldPath, newPath);

@@ -544,16 +544,61 @@ QString canonicalOrClean(const QString& path)
 }
 } // namespace
 
-bool insideJobArea(const QString& path)
+namespace {
+// Whether path lies below the program folder by its name, every link on the
+// way down from the program folder (the last component among them) one the
+// user may trust: the user's own, or one its folder's owner made
+// (linkTrusted). A job folder that is the user's own link leads to the
+// team's share wherever it is. The program folder itself is not below it.
+// why names the first link that is not trusted.
+bool belowByTrustedLinks(const QString& path, QString* why)
+{
+    const QString abs = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString roots[] = {QDir::cleanPath(QFileInfo(programFolder()).absoluteFilePath()),
+                             canonicalOrClean(programFolder())};
+    for (const QString& root : roots) {
+        if (abs != root && !abs.startsWith(root + QLatin1Char('/')))
+            continue;
+        const QStringList parts = abs.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        // A way back up leads where the name does not say; the program
+        // folder itself is no place below it.
+        if (parts.contains(QStringLiteral("..")) || parts.count(QStringLiteral(".")) == parts.size())
+            return false;
+        QString at = root;
+        for (const QString& part : parts) {
+            if (part == QLatin1String("."))
+                continue;
+            at += QLatin1Char('/') + part;
+            if (!namePresent(at))
+                break; // nothing there yet, nor below it
+            unsigned owner = 0;
+            if (!linkTrusted(QFile::encodeName(at), &owner)) {
+                if (why)
+                    *why = QStringLiteral("Its Folder ") + at + QStringLiteral(" Is A Link Made By ") +
+                           userName(owner) +
+                           QStringLiteral(": Only Your Own Links And Those Of The Folder's Owner Are Followed. "
+                                          "Make A Link Of Your Own To The Job");
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool insideJobArea(const QString& path, QString* why)
 {
     if (path.isEmpty())
         return false;
     const QString root = canonicalOrClean(programFolder());
     const QString p = canonicalOrClean(path);
-    return p.startsWith(root + QLatin1Char('/')) && p.size() > root.size() + 1;
+    if (p.startsWith(root + QLatin1Char('/')) && p.size() > root.size() + 1)
+        return true;
+    return p != root && belowByTrustedLinks(path, why);
 }
 
-bool nameInsideJobArea(const QString& path)
+bool nameInsideJobArea(const QString& path, QString* why)
 {
     if (path.isEmpty())
         return false;
@@ -564,7 +609,9 @@ bool nameInsideJobArea(const QString& path)
     // itself as it is, whatever it leads to.
     const QString root = canonicalOrClean(programFolder());
     const QString folder = canonicalOrClean(QFileInfo(path).absolutePath());
-    return folder == root || folder.startsWith(root + QLatin1Char('/'));
+    if (folder == root || folder.startsWith(root + QLatin1Char('/')))
+        return true;
+    return belowByTrustedLinks(QFileInfo(path).absolutePath(), why);
 }
 
 QString joinPath(const QString& dir, const QString& name)
@@ -699,11 +746,15 @@ bool refuseWithoutBoard()
 }
 
 namespace {
-// What keeps the board file at path from opening, as the user can put it right.
-QString whyNotOpened(const QString& path, const QString& fileName, const FileError& err, bool badName)
+// What keeps the board file at path from opening, as the user can put it
+// right; badName holds why its name is refused, when that is known.
+QString whyNotOpened(const QString& path, const QString& fileName, const FileError& err, bool badName,
+                     const QString& nameWhy)
 {
     if (fileName.isEmpty())
         return QStringLiteral("The Job Folder Holds No Board File");
+    if (badName && !nameWhy.isEmpty())
+        return nameWhy;
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return QStringLiteral("It Is Not A Regular File");
@@ -719,13 +770,13 @@ QString whyNotOpened(const QString& path, const QString& fileName, const FileErr
 // One message: the window's own text for the error, then the file and what
 // is wrong with it.
 void reportUnopened(const QString& path, const QString& fileName, const FileError& err, bool badName,
-                    SwitchErrors style)
+                    const QString& nameWhy, SwitchErrors style)
 {
     QString text = switchErrorText(err, style);
     if (!text.isEmpty())
         text += QStringLiteral("\r\n");
     text += QStringLiteral("Board File ") + path + QStringLiteral(" Was Not Opened: ") +
-            whyNotOpened(path, fileName, err, badName);
+            whyNotOpened(path, fileName, err, badName, nameWhy);
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
 }
 } // namespace
@@ -738,8 +789,9 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
     const QStringList before = command::moment();
     // What was said of the file when it opened is not said again.
     const bool again = f.boardFileOpen() && f.boardFilePath() == path;
+    QString nameWhy;
     auto refuse = [&](const FileError& err, bool badName) {
-        reportUnopened(path, fileName, err, badName, o.errors);
+        reportUnopened(path, fileName, err, badName, nameWhy, o.errors);
         f.setCaption(Form1::kJobClosedCaption());
         if (o.setPanel4)
             f.setPanel(4, QString());
@@ -756,8 +808,10 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         f.closeBoardFile();
         // An empty or bad list entry, or a name outside a job folder, is
         // refused before anything is opened. A board file that is a link
-        // opens wherever the link leads (and is saved through it).
-        if (!isPlainName(fileName) || !nameInsideJobArea(path) || lastComponent(path) != fileName)
+        // opens wherever the link leads (and is saved through it where the
+        // link may be trusted); so does a job folder that is a link the
+        // user may trust.
+        if (!isPlainName(fileName) || !nameInsideJobArea(path, &nameWhy) || lastComponent(path) != fileName)
             return refuse(FileError::make(75), true);
         // A name without a board address opens like any other; brdadr then
         // leaves no current board, so nothing reaches another board.
@@ -880,7 +934,9 @@ bool jobstore::refuseWithoutBoardFile()
     return true;
 }
 
-bool Form1::dbsave()
+bool Form1::dbsave() { return dbsave(nullptr); }
+
+bool Form1::dbsave(QString* why)
 {
     while (dbdata.size() < kRecordCount)
         dbdata.append(QString());
@@ -905,15 +961,19 @@ bool Form1::dbsave()
     put(1602, QString::number(btype));
     put(1640, QString::number(zonedata()));
 
+    const QString name = QFileInfo(boardFilePath_).fileName();
     FileError err;
     if (!boardFileOpen())
         err = FileError::make(52);
     else if (boardFilePath_ == unreadBoardFile_) {
         // Writing now would put stale titles, units and settings over the
         // part of the file that was never read.
-        Dialogs::message(QStringLiteral("Board File ") + QFileInfo(boardFilePath_).fileName() +
-                             QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
-                         MsgButtons::Ok, MsgIcon::Critical);
+        if (why)
+            *why = name + QStringLiteral(" was not read completely");
+        else
+            Dialogs::message(QStringLiteral("Board File ") + name +
+                                 QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
+                             MsgButtons::Ok, MsgIcon::Critical);
         return false;
     } else {
         const QStringList records = dbdata.mid(0, kRecordCount);
@@ -924,10 +984,27 @@ bool Form1::dbsave()
         record::writeTextFile(boardFilePath_, kRecordLength, records, &err, true);
     }
     if (err.failed()) {
-        showBoardFileError(err);
+        if (why)
+            *why = boardFileOpen() ? err.fileAndWhy(name, QStringLiteral("written"))
+                                   : QStringLiteral("no board file is open");
+        else
+            showBoardFileError(err);
         return false;
     }
     return true;
+}
+
+QString Form1::saveRefusal() const
+{
+    if (!boardFileOpen())
+        return QStringLiteral("no board file is open");
+    const QString name = QFileInfo(boardFilePath_).fileName();
+    if (boardFilePath_ == unreadBoardFile_)
+        return name + QStringLiteral(" was not read completely");
+    FileError err;
+    if (!checkWritable(boardFilePath_, &err))
+        return err.fileAndWhy(name, QStringLiteral("written"));
+    return {};
 }
 
 bool Form1::dbopen(bool tellLonger)

@@ -116,11 +116,15 @@ bool runSteps(const std::vector<Step>& steps, FileError* err);
 // "." or "..", no control character.
 bool isPlainName(const QString& name);
 // True when the path lies inside the program folder (the job area), never
-// the folder itself.
-bool insideJobArea(const QString& path);
+// the folder itself: where it resolves to, or by its name where every link
+// on the way down from the program folder may be trusted (the user's own,
+// or its folder owner's; a job folder that is such a link leads anywhere).
+// why names a link that may not, when one kept the path out.
+bool insideJobArea(const QString& path, QString* why = nullptr);
 // True when the name at path stands in a folder of the job area: the folder
-// is resolved, the last component is not (a link there may lead anywhere).
-bool nameInsideJobArea(const QString& path);
+// is resolved, or reached by trusted links as above; the last component is
+// not resolved (a link there may lead anywhere).
+bool nameInsideJobArea(const QString& path, QString* why = nullptr);
 // The one rule for a job (site) name, wherever one is typed: the name
 // becomes a folder of the program folder and the key of the job's site
 // record, a 32-byte field of Windows-1252 text with trailing blanks cut, so

@@ -38,7 +38,9 @@ struct Field {
     std::optional<int> colour; // back colour (RGB number, red in the low byte); none: the system colour
     // A zone-box page field: filled by a read that the box polled now
     // answered in this tick. The page holds on to the previous box's value
-    // while a read goes unanswered, so a screen copies only these.
+    // while a read goes unanswered, so a screen copies only these. A main
+    // board's input or output box: decoded for the board polled now with
+    // that board's own set-up (else it keeps a text shown before).
     bool answered = false;
 };
 

@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -158,10 +157,9 @@ bool Pwsetup::writeFirstStartFile(FileError* err)
     for (int i = 0; i < kPasswordCount; ++i)
         data += "\r\n";
     data += " 0 \r\n";
-    if (!writeFileAtomic(path, data, err))
-        return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    // Made as any file of the user's, less the world's bits: every member of
+    // a shared program folder's group starts with it.
+    return writeFileAtomic(path, data, err, true);
 }
 
 QWidget* Pwsetup::createForm()
@@ -331,9 +329,10 @@ bool Pwsetup::pwdbload()
     for (const QString& line : lines)
         data += toCp1252(line) + "\r\n";
 
-    // Written whole through an owner-only temporary file renamed over the old
-    // file: a failed write (a full disk) leaves the old file as it was. What
-    // the file holds past its seven lines follows them as it was.
+    // Written whole: a failed write (a full disk) leaves the old file as it
+    // was. The file keeps its owner, group and mode; a new one is made
+    // without the world's bits. What the file holds past its seven lines
+    // follows them as it was.
     if (!writeFileOverHead(passwordFilePath(), data, oldLines.size(), &e, true)) {
         reportFileError(e.failed() ? e : FileError::make(75));
         return false;

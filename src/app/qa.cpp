@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/programfolder.h"
+#include "common/recordfile.h"
 #include "common/userfile.h"
 #include "common/wait.h"
 
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace tvx {
 
@@ -33,6 +35,12 @@ const QString kCriticalEntry = QStringLiteral("Critical Entry Error Press Cancel
 void critical(const QString& text)
 {
     Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+// The window's file-layer error, followed by the file and why.
+QString failedOn(int err, const QString& name, const QString& doing)
+{
+    return kCriticalEntry + QStringLiteral(": ") + FileError::onFile(err, name, doing).about;
 }
 
 // A typed text without the blanks at its start and end.
@@ -236,21 +244,20 @@ void QA::ssnobut_Click()
     if (!ui_)
         return;
 
-    // The site directory must be open for writing before the job can be
-    // saved: an existing one must open read-write, a missing one will be
-    // created in the program folder.
+    // The site directory must take the new site before the job can be
+    // saved: one that is there must read, and the save must be able to write
+    // it (a missing one is made in the program folder).
     const QString site = sitefiles::siteDirectoryPath();
+    const QString siteName = QFileInfo(site).fileName();
     FileError err;
-    errno = 0;
-    if (namePresent(site)) {
-        QFile f(site);
-        if (!f.open(QIODevice::ReadWrite))
-            err = FileError::fromDevice(f, errno);
-    } else if (!QFileInfo(programFolder()).isDir()) {
-        err = FileError::make(76);
-    }
+    QString why;
+    QList<siterecord> sites;
+    if (namePresent(site) && !sitefiles::readSites(sites, &err))
+        why = err.fileAndWhy(siteName, QStringLiteral("read"));
+    else if (!checkWritable(site, &err))
+        why = err.fileAndWhy(siteName, QStringLiteral("written"));
     if (err.failed()) {
-        critical(QStringLiteral("Database Error  ") + QString::number(err.number));
+        critical(QStringLiteral("Database Error  ") + QString::number(err.number) + QStringLiteral(": ") + why);
         return;
     }
     siteOpen_ = true;
@@ -296,8 +303,14 @@ bool QA::setaction()
     }
 
     const QString dir = jobstore::joinPath(programFolder(), jobdir);
-    if (!jobstore::insideJobArea(dir) || QFileInfo::exists(dir) || !QDir().mkdir(dir)) {
+    if (!jobstore::insideJobArea(dir)) {
         critical(kCriticalEntry);
+        return false;
+    }
+    // The job folder is made here, never taken over: one of that name that
+    // is there already (a folder, a file or a link) is told.
+    if (::mkdir(QFile::encodeName(dir).constData(), 0777) != 0) {
+        critical(failedOn(errno, jobdir, QStringLiteral("made")));
         return false;
     }
     // From here a failure (a full disk) removes the job folder made above,
@@ -315,8 +328,9 @@ bool QA::setaction()
         filname =
             jobstore::joinPath(currentpath, QStringLiteral("board") + boardnum + QStringLiteral(".KVL"));
         QFile b(filname);
+        errno = 0;
         if (!b.exists() && !b.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            critical(kCriticalEntry);
+            critical(failedOn(errno ? errno : EIO, QFileInfo(filname).fileName(), QStringLiteral("made")));
             return undo();
         }
     }
@@ -324,8 +338,10 @@ bool QA::setaction()
     // Board 1 gets the whole record array.
     boardnum = QStringLiteral("1");
     filname = jobstore::joinPath(currentpath, QStringLiteral("board1.KVL"));
-    if (!f.openBoardFile(filname)) {
-        critical(kCriticalEntry);
+    FileError opened;
+    if (!f.openBoardFile(filname, &opened)) {
+        critical(kCriticalEntry + QStringLiteral(": ") +
+                 opened.fileAndWhy(QStringLiteral("board1.KVL"), QStringLiteral("opened")));
         return undo();
     }
     f.setCaption(jobstore::openFileCaption(QStringLiteral("  "), QStringLiteral("    ("), filname));
@@ -344,7 +360,8 @@ bool QA::setaction()
     site.setPort(ui_->portbox->text());
     FileError err;
     if (!sitefiles::appendSite(site, nullptr, &err)) {
-        critical(kCriticalEntry);
+        critical(kCriticalEntry + QStringLiteral(": ") +
+                 err.fileAndWhy(QFileInfo(sitefiles::siteDirectoryPath()).fileName(), QStringLiteral("written")));
         return undo();
     }
     Dialogs::message(QStringLiteral("All Board Files Have Been Created"));

@@ -301,6 +301,8 @@ std::optional<BoardScaling> BoardScaling::of(int address)
         b.open_ = false;
         b.firmware_ = numval(records.value(kVersionRecord - 1));
         sensors::feed(b.sensors_, records, b.firmware_);
+        b.reverse_ = static_cast<int>(numval(records.value(sensors::kReverseRecord - 1)));
+        b.celsius_ = numval(records.value(sensors::kCelsiusRecord - 1)) == 1;
         return b;
     }
     return std::nullopt;
@@ -309,6 +311,22 @@ std::optional<BoardScaling> BoardScaling::of(int address)
 double BoardScaling::firmware() const
 {
     return open_ ? form1().versionValue() : firmware_;
+}
+
+int BoardScaling::sensorType(int input) const
+{
+    const SensorSetup& s = open_ ? sensorSetup() : sensors_;
+    return static_cast<int>(numval(s.sensdat.value(input)));
+}
+
+int BoardScaling::reverseMask() const
+{
+    return open_ ? form1().globals.doactiondat : reverse_;
+}
+
+bool BoardScaling::celsius() const
+{
+    return open_ ? numval(form1().dbdata.value(sensors::kCelsiusRecord - 1)) == 1 : celsius_;
 }
 
 QString BoardScaling::convert(bool toCounts, int input, const QString& value) const

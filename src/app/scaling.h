@@ -58,6 +58,7 @@ constexpr int kRangeRecord = 1127;   // 1127-1142: the 16 ranges
 constexpr int kDecimalRecord = 1470; // 1470-1477: decimals codes (firmware 18 on)
 constexpr int kUnitRecord = 1151;    // 1151-1158: unit texts
 constexpr int kReverseRecord = 1280; // reverse-action mask
+constexpr int kCelsiusRecord = 1487; // the Celsius flag (firmware 18 on)
 
 // The block bytes of range k (1-16) as one signed value (firmware 18 on).
 int rangeValue(const QStringList& rangedat, int k);
@@ -134,12 +135,20 @@ public:
     double firmware() const;
     QString scale(int input, const QString& count) const { return convert(false, input, count); }
     QString unscale(int input, const QString& value) const { return convert(true, input, value); }
+    // What the board file keeps of the board's set-up besides: the sensor
+    // type code of input n (1-8), the outputs' reverse-action mask (bit n-1
+    // for output n) and whether the board works in degrees Celsius.
+    int sensorType(int input) const;
+    int reverseMask() const;
+    bool celsius() const;
 
 private:
     QString convert(bool toCounts, int input, const QString& value) const;
     bool open_ = true; // the open board file's: the service itself
     SensorSetup sensors_;
     double firmware_ = 0;
+    int reverse_ = 0;
+    bool celsius_ = false;
 };
 
 } // namespace tvx

@@ -62,6 +62,20 @@ FileError FileError::onFile(int err, const QString& fileName, const QString& doi
     return onFile(fromErrno(err), fileName + QStringLiteral(" cannot be ") + doing + QStringLiteral(": ") + why);
 }
 
+QString FileError::fileAndWhy(const QString& fileName, const QString& doing) const
+{
+    if (!failed())
+        return {};
+    if (!about.isEmpty())
+        return about;
+    if (!fileName.isEmpty() && description.contains(fileName))
+        return description;
+    QString why = description;
+    if (!why.isEmpty())
+        why[0] = why[0].toLower();
+    return fileName + QStringLiteral(" cannot be ") + doing + QStringLiteral(": ") + why;
+}
+
 FileError FileError::fromErrno(int err)
 {
     switch (err) {

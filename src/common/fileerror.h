@@ -12,7 +12,7 @@ struct FileError {
     // The file the error is about and what is wrong with it, as the messages
     // add it to their own text ("board1.KVL cannot be read: permission
     // denied"); empty when the error names no file.
-    QString about;
+    QString about{};
 
     bool failed() const { return number != 0; }
     explicit operator bool() const { return failed(); }
@@ -37,6 +37,12 @@ struct FileError {
     // "name cannot be <doing>: <the system's reason for err>", with the
     // error number of err.
     static FileError onFile(int err, const QString& fileName, const QString& doing);
+
+    // The file fileName and why, for a message that adds them after its own
+    // text: what the error is about, or its description where that names
+    // the file already, or "fileName cannot be <doing>: <description>".
+    // Empty when nothing failed.
+    QString fileAndWhy(const QString& fileName, const QString& doing) const;
 };
 
 } // namespace tvx

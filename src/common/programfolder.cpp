@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace tvx {
 
 namespace {
@@ -49,8 +51,12 @@ bool prepareProgramFolder()
     for (const auto& r : kResources) {
         const QString target = inProgramFolder(QString::fromLatin1(r[0]));
         if (!namePresent(target) && QFile::exists(QString::fromLatin1(r[1]))) {
-            QFile::copy(QString::fromLatin1(r[1]), target);
-            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            // Made as any file of the user's: 0666 less the umask.
+            if (QFile::copy(QString::fromLatin1(r[1]), target)) {
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::chmod(QFile::encodeName(target).constData(), 0666 & ~mask);
+            }
         }
     }
     return true;

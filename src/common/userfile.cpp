@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +92,45 @@ void forgetUnread(const QString& path)
     noteRead(path);
 }
 
+void holdWhileInUse(int fd, bool writing)
+{
+    // Others hold it only while they read or write it: a few milliseconds.
+    // One who holds it longer is no save of this program's, and is not
+    // waited for beyond a second.
+    const int how = writing ? LOCK_EX : LOCK_SH;
+    for (int tries = 0; tries < 200; ++tries) {
+        if (::flock(fd, how | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+QString userName(unsigned uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    QByteArray buf(16384, '\0');
+    if (::getpwuid_r(uid_t(uid), &pw, buf.data(), size_t(buf.size()), &found) == 0 && found && found->pw_name &&
+        *found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user ") + QString::number(uid);
+}
+
+bool linkTrusted(const QByteArray& link, unsigned* owner)
+{
+    struct stat st {};
+    if (::lstat(link.constData(), &st) != 0)
+        return false;
+    if (owner)
+        *owner = unsigned(st.st_uid);
+    if (!S_ISLNK(st.st_mode) || st.st_uid == ::geteuid())
+        return true;
+    const qsizetype slash = link.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : link.left(slash);
+    struct stat fs {};
+    return ::stat(folder.constData(), &fs) == 0 && fs.st_uid == st.st_uid;
+}
+
 FileError tooLargeError(qint64 maxBytes)
 {
     FileError e;
@@ -127,6 +170,8 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failRead(path, err, FileError::onFile(errno, fileName, QStringLiteral("read")));
+    // A save writing the file in place is let finish first.
+    holdWhileInUse(fd, false);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return failRead(path, err, notRegular);

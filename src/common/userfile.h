@@ -37,6 +37,23 @@ void noteUnread(const QString& path, const FileError& why);
 // place again.
 void forgetUnread(const QString& path);
 
+// A file written in place is held by its writer, and one being read by its
+// readers (a lock on the open file at fd), so that no reader sees part of
+// the old content and part of the new. Waits while another holds it, a
+// second at most.
+void holdWhileInUse(int fd, bool writing);
+
+// The name of the user with id uid, or "user <uid>" when it has none.
+QString userName(unsigned uid);
+
+// Whether the symbolic link at link (an encoded path) may be followed to
+// write what it leads to: it is the user's own link, or one owned by the
+// owner of the folder that holds it, who may put anything there anyway. A
+// link anyone else made in a folder they may write in may have been planted
+// there to make the user write another file. owner gets the link's owner.
+// Anything that is no link is trusted.
+bool linkTrusted(const QByteArray& link, unsigned* owner = nullptr);
+
 // The error of a file larger than maxBytes.
 FileError tooLargeError(qint64 maxBytes);
 

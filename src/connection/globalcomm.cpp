@@ -215,6 +215,7 @@ bool Globalcomm::Form_QueryUnload(UnloadMode)
         return false;
     }
     Form1& f = form1();
+    ++moves_;
     // A periodic refresh is reading this window: the close waits.
     const bool refuse = f.updone;
     gsdisplay();
@@ -283,12 +284,18 @@ void Globalcomm::gsreceive()
         f.setCombox(kUpgrade);
         return;
     }
+    // The user's values are in the window (Edit pressed, a Send under way):
+    // the board is not asked, and a reply that lands once the user has moved
+    // on is not taken.
+    const auto overtaken = [this, moves = moves_] { return moves != moves_ || gseditflg_ || sending_; };
+    if (overtaken())
+        return;
     Timedate& t = timedate();
     t.header(txd_, 81, 0, 9);
     Form6& f6 = form6();
     f6.sendit(txd_);
     f6.receive(rxd_);
-    if (f6.failed())
+    if (f6.failed() || overtaken())
         return;
     gsdata[1] = QString::number(rxd_[5]);
     gsdata[2] = QString::number(rxd_[6]);
@@ -316,6 +323,7 @@ void Globalcomm::saveall_Click()
 {
     load();
     Form1& f = form1();
+    ++moves_;
     if (!gseditflg_) {
         ui_->saveall->setText(QStringLiteral("Send To Controller"));
         // Below firmware 17 nothing can be changed.

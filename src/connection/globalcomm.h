@@ -69,6 +69,9 @@ private:
     Ui* ui_ = nullptr;
     bool gseditflg_ = false;
     bool sending_ = false;
+    // The user's moves (Edit, Send, a close): a read running since before
+    // the last one shows nothing.
+    unsigned moves_ = 0;
     bool closedWhileSending_ = false;
     TransferArray txd_ = makeTransfer(101);
     TransferArray rxd_ = makeTransfer(kTransferSize);

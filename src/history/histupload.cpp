@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -343,7 +344,7 @@ BillingFields Histupload::billingOf(int meter) const
     return b;
 }
 
-bool Histupload::outputsWritable(const QString& csvPath, const QString& base)
+QString Histupload::unwritableOutput(const QString& csvPath, const QString& base, FileError* err)
 {
     QStringList paths;
     if (!csvPath.isEmpty())
@@ -352,16 +353,21 @@ bool Histupload::outputsWritable(const QString& csvPath, const QString& base)
     if (!base.isEmpty() && ui_ && ui_->submeter->isChecked() && ui_->uploadsel[KwhMeter1]->isChecked())
         for (int n = 1; n <= 4; ++n)
             paths << statementPath(base, n, billingOf(n).tenant);
-    for (const QString& path : paths) {
-        FileError err;
-        if (!checkWritable(path, &err)) {
-            Dialogs::message(QStringLiteral("File Error  ") + QString::number(err.number) + QStringLiteral("   ") +
-                                 err.description,
-                             MsgButtons::Ok, MsgIcon::Critical);
-            return false;
-        }
-    }
-    return true;
+    for (const QString& path : paths)
+        if (!checkWritable(path, err))
+            return err->fileAndWhy(QFileInfo(path).fileName(), QStringLiteral("written"));
+    return {};
+}
+
+bool Histupload::outputsWritable(const QString& csvPath, const QString& base)
+{
+    FileError err;
+    if (unwritableOutput(csvPath, base, &err).isEmpty())
+        return true;
+    Dialogs::message(QStringLiteral("File Error  ") + QString::number(err.number) + QStringLiteral("   ") +
+                         err.description,
+                     MsgButtons::Ok, MsgIcon::Critical);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -464,21 +470,31 @@ void Histupload::huCommand1_Click()
             const QString name = list->fileName(idx);
             jobstore::SwitchOptions o;
             o.captionLead = QStringLiteral(" ");
-            if (!jobstore::switchBoardFile(openjob().jobpath + u'/' + name, name, o)) {
+            // A board that cannot be served is named in the status with
+            // why; the boards after it go on.
+            auto refuse = [&](const QString& why) {
                 RetrievalResult bad;
-                bad.error = name;
+                bad.refused = why;
                 results_.emplace_back(name, bad);
+            };
+            if (!jobstore::switchBoardFile(openjob().jobpath + u'/' + name, name, o)) {
+                refuse(name + QStringLiteral(" could not be opened"));
                 continue;
             }
             if (!ui_ || cancelflg_)
                 break;
             ui_->retrieve->setEnabled(false);
+            // Its titles, sensor set-up and billing data decode and name
+            // what the board sends: they must be its own.
+            if (!form1().boardFileReadWhole()) {
+                refuse(name + QStringLiteral(" was not read completely"));
+                continue;
+            }
             // This board's statements, before its first request.
-            if (!outputsWritable(QString(), file.base)) {
-                RetrievalResult bad;
-                bad.error = name;
-                results_.emplace_back(name, bad);
-                break;
+            FileError err;
+            if (const QString why = unwritableOutput(QString(), file.base, &err); !why.isEmpty()) {
+                refuse(why);
+                continue;
             }
             results_.emplace_back(name, uploaddata(name, csv, file.base));
         }

@@ -5,6 +5,7 @@
 //
 // The window is thin: the run itself is tvx::history::Retrieval. Control
 // arrays are named with their index in parentheses ("uploadsel(9)").
+#include "common/fileerror.h"
 #include "common/window.h"
 #include "history/retrieval.h"
 
@@ -77,9 +78,11 @@ private:
     class View;
     history::RetrievalResult uploaddata(const QString& boardFile, QByteArray& csv, const QString& base);
     history::BillingFields billingOf(int meter) const;
-    // Whether the files the run ends in writing can be written: the history
-    // file (csvPath, when not empty) and the open board's billing
-    // statements. A file that cannot is told, naming it and why.
+    // The first of the files the run ends in writing that cannot be
+    // written, named with why (empty when all can): the history file
+    // (csvPath, when not empty) and the open board's billing statements.
+    QString unwritableOutput(const QString& csvPath, const QString& base, FileError* err);
+    // The same, told in a message box; true when every file can be written.
     bool outputsWritable(const QString& csvPath, const QString& base);
     void setItemColour(int item, history::ItemState st);
 

@@ -5,6 +5,7 @@
 #include "common/recordfile.h"
 
 #include <algorithm>
+#include <QFileInfo>
 
 namespace tvx::history {
 
@@ -235,7 +236,7 @@ void Retrieval::endKwhSection(QByteArray& csv, bool fresh)
         FileError err;
         const QString path = statementPath(s_.statementBase, n, b.tenant);
         if (!writeFileAtomic(path, toCp1252(statement(b, total, amount)), &err) && result_.error.isEmpty())
-            result_.error = path;
+            result_.error = err.fileAndWhy(QFileInfo(path).fileName(), QStringLiteral("written"));
         totals_[static_cast<size_t>(n - 1)] = 0;
     }
 }
@@ -344,12 +345,14 @@ QString finalStatus(const std::vector<std::pair<QString, RetrievalResult>>& boar
     for (const auto& [name, r] : boards) {
         cancelled = cancelled || r.cancelled;
         const QString who = boards.size() > 1 ? name + QStringLiteral(": ") : QString();
+        if (!r.refused.isEmpty())
+            problems << who + QStringLiteral("not retrieved (") + r.refused + u')';
         if (r.setupFailed && !r.cancelled)
             problems << who + QStringLiteral("history set-up not read");
         for (const QString& item : r.failedItems)
             problems << who + item;
         if (!r.error.isEmpty())
-            problems << who + QStringLiteral("cannot write ") + r.error;
+            problems << who + r.error;
     }
     if (cancelled)
         return problems.isEmpty() ? QStringLiteral("History Upload Cancelled")

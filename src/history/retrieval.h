@@ -80,8 +80,12 @@ struct RetrievalResult {
     // each failed request when others of the item succeeded).
     QStringList failedItems;
     int lines = 0;
-    QString error;            // a file that could not be written
-    bool ok() const { return !setupFailed && !cancelled && failedItems.isEmpty() && error.isEmpty(); }
+    QString error;            // a file that could not be written, and why
+    QString refused;          // why the board was asked nothing (its file named)
+    bool ok() const
+    {
+        return !setupFailed && !cancelled && failedItems.isEmpty() && error.isEmpty() && refused.isEmpty();
+    }
 };
 
 // Set-up values the run keeps from the board.

@@ -12,6 +12,7 @@
 #include "link/tcpclient.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -1089,8 +1090,32 @@ void Form6::tvxreceive()
     ++heaterReads_;
 }
 
+QString Form6::farEnd() const
+{
+    if (comm.internetflg) {
+        // Not connected (or another carrier in the socket's place): the host
+        // as it was named.
+        QString peer = tcp_->peer();
+        if (peer.isEmpty())
+            peer = comm.spvipaddress + QLatin1Char(':') + QString::number(comm.spvport);
+        return (comm.supervisorflg ? QStringLiteral("gateway ") : QStringLiteral("tcp ")) + peer;
+    }
+    if (comm.cdirect == 0) {
+        // The device itself, whichever of its names the port number gives.
+        const QString path = serial_->devicePath();
+        if (path != serialPath_) {
+            serialPath_ = path;
+            const QString real = QFileInfo(path).canonicalFilePath();
+            serialDevice_ = real.isEmpty() ? path : real;
+        }
+        return QStringLiteral("serial ") + serialDevice_;
+    }
+    return QStringLiteral("modem connection ") + QString::number(connection_);
+}
+
 void Form6::newConnection()
 {
+    serialPath_.clear();
     ++connection_;
     due_.clear();
     owed_.clear();

@@ -263,6 +263,11 @@ public:
     // new one. What waited for the line since an earlier one is not for it.
     std::uint64_t connection() const { return connection_; }
     void newConnection();
+    // Where the link reaches now, however the user named it: the TCP peer
+    // (or the gateway) the socket is connected to, its address and port; the
+    // serial port's device; a modem connection counts as its own, since the
+    // number dialled may be another site's.
+    QString farEnd() const;
 
     // ---------------- line events ----------------
     void MSComm1_OnComm(int event);
@@ -369,6 +374,9 @@ private:
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;
     std::uint64_t connection_ = 0;
+    // The serial device farEnd() last named, and what that name leads to.
+    mutable QString serialPath_;
+    mutable QString serialDevice_;
 
     std::array<std::uint8_t, 23> heater_{}; // positions 1-22
     std::uint64_t heaterReads_ = 0;

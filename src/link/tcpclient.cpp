@@ -1,5 +1,6 @@
 #include "link/tcpclient.h"
 
+#include <QHostAddress>
 #include <QTcpSocket>
 
 namespace tvx {
@@ -78,6 +79,20 @@ int TcpClient::state() const
         return Closing;
     }
     return Closed;
+}
+
+QString TcpClient::peer() const
+{
+    if (sock_->state() != QAbstractSocket::ConnectedState)
+        return {};
+    QHostAddress a = sock_->peerAddress();
+    bool v4 = false;
+    const quint32 mapped = a.toIPv4Address(&v4);
+    if (v4)
+        a = QHostAddress(mapped);
+    else if (a.isLoopback())
+        a = QHostAddress(QHostAddress::LocalHost);
+    return a.toString() + QLatin1Char(':') + QString::number(sock_->peerPort());
 }
 
 void TcpClient::connectToRemote()

@@ -42,6 +42,10 @@ public:
     int remotePort() const { return port_; }
 
     int state() const;
+    // The far end the connected socket reached, "address:port" (empty while
+    // not connected): the same peer however its host was named. The
+    // loopback is one machine, named "127.0.0.1" or "::1".
+    QString peer() const;
     // Starts connecting to the remote host and port (state 4 or 6, then 7 or 9).
     void connectToRemote();
     void close();

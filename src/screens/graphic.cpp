@@ -79,37 +79,55 @@ QString colourSheet(int rgb)
     return QStringLiteral("background-color: rgb(%1,%2,%3);").arg(rgb & 0xFF).arg((rgb >> 8) & 0xFF).arg((rgb >> 16) & 0xFF);
 }
 
-// The logic-variable boxes select their whole text when they get the focus.
-// What the user types is held to five characters; a value a read shows is
-// shown whole, however long.
-class VarBox : public QLineEdit {
+// The boxes the user types into: entry boxes and logic-variable boxes. A
+// value a read shows is shown whole, however long; what the user types is
+// held to `limit` characters (five in a logic-variable box, six in an entry
+// box). The box knows whether the user has changed it since a read last
+// showed a value in it. Logic-variable boxes select their whole text when
+// they get the focus.
+class ValueEntry : public QLineEdit {
 public:
-    explicit VarBox(QWidget* parent) : QLineEdit(parent), limit_(new TypedLength(this)) { setValidator(limit_); }
+    ValueEntry(QWidget* parent, int limit, bool selectOnFocus)
+        : QLineEdit(parent), limit_(new TypedLength(limit, this)), selectOnFocus_(selectOnFocus)
+    {
+        setValidator(limit_);
+        connect(this, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    }
     void showValue(const QString& text)
     {
         limit_->shown = text;
+        typed_ = false;
         showText(this, text);
     }
+    // The user has typed in the box since a value was last shown.
+    bool userTyped() const { return typed_; }
+    // What the box holds is not the value last shown: typed, or put there
+    // otherwise.
+    bool changed() const { return typed_ || text() != limit_->shown; }
 
 protected:
     void focusInEvent(QFocusEvent* e) override
     {
         QLineEdit::focusInEvent(e);
-        QTimer::singleShot(0, this, &QLineEdit::selectAll);
+        if (selectOnFocus_)
+            QTimer::singleShot(0, this, &QLineEdit::selectAll);
     }
 
 private:
-    // An edit that would make the text longer than five characters is
-    // refused, unless it leaves the value last shown.
+    // An edit that would make the text longer than the limit is refused,
+    // unless it leaves the value last shown.
     struct TypedLength : QValidator {
-        using QValidator::QValidator;
+        TypedLength(int n, QObject* parent) : QValidator(parent), limit(n) {}
+        int limit;
         QString shown;
         State validate(QString& input, int&) const override
         {
-            return input.size() <= 5 || input == shown ? Acceptable : Invalid;
+            return input.size() <= limit || input == shown ? Acceptable : Invalid;
         }
     };
     TypedLength* limit_;
+    bool selectOnFocus_;
+    bool typed_ = false;
 };
 
 } // namespace
@@ -119,13 +137,25 @@ public:
     explicit Boxes(Graphic& g) : g_(g) {}
     bool hasBox(int index) override { return g_.boxes_.count(index) != 0; }
     QString text(int index) override { return hasBox(index) ? g_.boxes_[index]->text() : QString(); }
+    bool typed(int index) override
+    {
+        const ValueEntry* e = entry(index);
+        return !e || e->changed();
+    }
+    bool keeps(int index) override
+    {
+        // Once Edit is pressed, a box the user has typed in keeps it: a
+        // refresh tick that was under way shows nothing over it.
+        const ValueEntry* e = entry(index);
+        return e && g_.gflg && e->userTyped();
+    }
     void show(int index, const Shown& v) override
     {
-        if (!hasBox(index))
+        if (!hasBox(index) || keeps(index))
             return;
         QLineEdit* b = g_.boxes_[index];
-        if (auto* var = dynamic_cast<VarBox*>(b))
-            var->showValue(v.text);
+        if (ValueEntry* e = entry(index))
+            e->showValue(v.text);
         else
             showText(b, v.text);
         // A colour once given stays until another comes; a style sheet is
@@ -137,6 +167,7 @@ public:
     }
 
 private:
+    ValueEntry* entry(int index) { return hasBox(index) ? dynamic_cast<ValueEntry*>(g_.boxes_[index]) : nullptr; }
     Graphic& g_;
 };
 
@@ -251,7 +282,7 @@ QWidget* Graphic::createForm()
         l->hide();
         label5_[static_cast<std::size_t>(i)] = l;
     }
-    varbox0_ = new VarBox(picture1_);
+    varbox0_ = new ValueEntry(picture1_, 5, true);
     varbox0_->setObjectName(indexed("varbox", 0));
     varbox0_->setGeometry(px(3240), px(2400), px(855), px(285));
     varbox0_->hide();
@@ -519,7 +550,7 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
         if (index == 0) {
             b = varbox0_;
         } else {
-            b = new VarBox(picture1_);
+            b = new ValueEntry(picture1_, 5, true);
             b->setObjectName(indexed("varbox", index));
             connect(b, &QLineEdit::textChanged, this, [this, b, index] {
                 b->setCursorPosition(static_cast<int>(b->text().size()));
@@ -539,15 +570,15 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
         // A name another control already has gets no box of its own.
         if (boxes_.count(index) || form()->findChild<QWidget*>(objectName))
             return false;
-        b = new QLineEdit(picture1_);
-        b->setObjectName(objectName);
-        b->setToolTip(name);
         if (kind == BoxKind::Value) {
+            b = new QLineEdit(picture1_);
             b->setReadOnly(true);
             b->setFocusPolicy(Qt::NoFocus);
         } else {
-            b->setMaxLength(6);
+            b = new ValueEntry(picture1_, 6, false);
         }
+        b->setObjectName(objectName);
+        b->setToolTip(name);
     }
     b->setGeometry(px(left), px(top), std::max(1, px(width)), std::max(1, px(height)));
     b->setAlignment(Qt::AlignCenter);
@@ -557,7 +588,10 @@ bool Graphic::makeailabel(int& left, int& top, int width, int height, QString& n
     b->setStyleSheet(QStringLiteral("background-color: palette(button);"));
     {
         const QSignalBlocker block(b);
-        b->setText(QStringLiteral("NA"));
+        if (auto* e = dynamic_cast<ValueEntry*>(b))
+            e->showValue(QStringLiteral("NA"));
+        else
+            b->setText(QStringLiteral("NA"));
     }
     b->setProperty("boxkind", static_cast<int>(kind));
     b->raise();

@@ -201,9 +201,14 @@ std::optional<std::vector<int>> accumulatorWrite(const QStringList& oidat, doubl
 }
 
 ExtSources extSources(int xtra1, int xtra2, int outputByte, const std::array<int, 10>& ctrlsrc, bool ctrlview,
-                      double firmware)
+                      double firmware, bool sourcesKnown)
 {
     ExtSources r;
+    const auto source = [&](int n) -> std::optional<int> {
+        if (!ctrlview)
+            return 22;
+        return sourcesKnown ? std::optional<int>(ctrlsrc[static_cast<std::size_t>(n)]) : std::nullopt;
+    };
     r.outputByte = outputByte;
     if (firmware >= 300) {
         for (int n = 1; n <= 5; ++n) {
@@ -211,7 +216,7 @@ ExtSources extSources(int xtra1, int xtra2, int outputByte, const std::array<int
             const bool a = (xtra1 & b) != 0;
             const bool s = (r.outputByte & b) != 0;
             if (a != s) {
-                r.code[n] = ctrlview ? ctrlsrc[n] : 22;
+                r.code[n] = source(n);
             } else {
                 r.code[n] = 23;
                 r.outputByte = a ? (r.outputByte & ~b) : (r.outputByte | b);
@@ -225,7 +230,7 @@ ExtSources extSources(int xtra1, int xtra2, int outputByte, const std::array<int
             const bool h = (field & (lo * 2)) != 0;
             const int b = 1 << (n - 1);
             if (!l && h) {
-                r.code[n] = ctrlview ? ctrlsrc[n] : 22;
+                r.code[n] = source(n);
             } else if (l && h) {
                 r.code[n] = 23;
                 r.outputByte &= ~b;

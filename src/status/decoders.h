@@ -70,8 +70,11 @@ struct ExtSources {
     std::array<std::optional<int>, 9> code; // 1..8
     int outputByte = 0;
 };
+// With the control view on, an output the board leaves to its program
+// names its control source from ctrlsrc; when that board's sources are not
+// known (sourcesKnown false) the label stays.
 ExtSources extSources(int xtra1, int xtra2, int outputByte, const std::array<int, 10>& ctrlsrc,
-                      bool ctrlview, double firmware);
+                      bool ctrlview, double firmware, bool sourcesKnown = true);
 
 // ---- analog inputs (commands 30, 71) ----
 // The raw count of input n (1-8) from the reply (rxd[1..]): two bytes, low

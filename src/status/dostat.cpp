@@ -128,7 +128,7 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
         zones_.lvaddress = frameHeader().address;
         zones_.qorpoll();
     };
-    live_.zones.vavdata = [this] { return zones_.vavdata(); };
+    live_.zones.vavdata = [this](bool heating) { return zones_.vavdata(heating); };
     live_.zones.vavmodes = [this] { return zones_.vavmodes(); };
     live_.zones.clear = [this] { zones_.clearReadings(); };
     live_.zones.newReads = [this] { zones_.newReads(); };
@@ -486,9 +486,8 @@ void Dostat::Form_Load()
     live_.oidisplay();
     live_.assignout();
     live_.autocnt = 0;
-    live_.actionflg = false;
     live_.displayclr();
-    live_.aicfgflg = false;
+    live_.boardChanged();
     render();
 }
 
@@ -631,6 +630,8 @@ void Dostat::dropBoardValues()
     live_.checked[QStringLiteral("oiOption2")] = false;
     live_.sodatBoard = -1;
     live_.aodatBoard = -1;
+    // Nor does the set-up read of the board decode another's values.
+    live_.boardChanged();
     if (live_.changed)
         live_.changed();
 }
@@ -679,7 +680,7 @@ void Dostat::jobChanged()
 
 void Dostat::step(int delta)
 {
-    live_.aicfgflg = false;
+    live_.boardChanged();
     if (live_.inpflg) {
         Dialogs::beep();
     } else {
@@ -690,7 +691,7 @@ void Dostat::step(int delta)
         filechange();
         live_.displayclr();
     }
-    live_.actionflg = false;
+    live_.boardChanged();
 }
 
 void Dostat::donext_Click()
@@ -713,11 +714,10 @@ void Dostat::autonext()
         if (a && *a == wanted) {
             live_.listcnt = static_cast<std::int16_t>(i);
             filechange();
-            live_.aicfgflg = false;
             break;
         }
     }
-    live_.actionflg = false;
+    live_.boardChanged();
 }
 
 void Dostat::filechange()

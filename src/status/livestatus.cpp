@@ -247,9 +247,37 @@ void LiveStatus::reset()
     clrrxd();
     idleflg = 0;
     autocnt = 0;
+    ctrlviewflg = false;
+    boardChanged();
+}
+
+void LiveStatus::boardChanged()
+{
     actionflg = false;
     aicfgflg = false;
-    ctrlviewflg = false;
+    for (Owned* o : {&action_, &types_, &celsius_, &xtra_, &sources_})
+        o->drop();
+}
+
+bool LiveStatus::decoded(const QString& control) const
+{
+    const auto it = decodedFor_.find(control);
+    return it != decodedFor_.end() && it->second == currentAddress();
+}
+
+bool LiveStatus::actionWanted() const
+{
+    return !actionflg || !action_.of(currentAddress());
+}
+
+std::optional<int> LiveStatus::reverseMask() const
+{
+    const int address = currentAddress();
+    if (action_.of(address))
+        return static_cast<int>(numval(actiondat[57]));
+    if (const std::optional<BoardScaling> board = BoardScaling::of(address))
+        return board->reverseMask();
+    return std::nullopt;
 }
 
 bool LiveStatus::tick()
@@ -389,12 +417,11 @@ void LiveStatus::newnext()
 {
     const Form1& f = form1();
     const double v = fw();
-    aicfgflg = false;
+    boardChanged();
     // The previous board's values go first; the captions of the new board's
     // type stay.
     if (!graphicVisible())
         displayclr();
-    actionflg = false;
     if (f.btype == 1) {
         tab = 0;
         if (v >= 300 && v < 400) {
@@ -427,7 +454,7 @@ void LiveStatus::mainpoll()
     });
     const bool block = go() && fw() >= 19;
     step.step([&] {
-        if (block && !actionflg)
+        if (block && actionWanted())
             actionreceive();
     });
     step.step([&] {
@@ -488,7 +515,7 @@ void LiveStatus::graphicpoll()
             f.version_chk();
     });
     step.step([&] {
-        if (mainBoard && fw() >= 19 && !actionflg && go())
+        if (mainBoard && fw() >= 19 && actionWanted() && go())
             actionreceive();
     });
     const int mask = cmdenb;
@@ -511,13 +538,23 @@ void LiveStatus::graphicpoll()
         return read ? std::function<bool()>([read] { return read(), true; }) : std::function<bool()>();
     };
     const Read reads[] = {
+        // From firmware 100 what the board drives itself decodes its outputs.
+        {1,
+         [this, mainBoard] {
+             if (mainBoard && fw() >= 100)
+                 extreceive();
+             return true;
+         },
+         false},
         {1, main(&LiveStatus::oiread, 1)},
         {1, [this] { return oictrlreceive(), true; }, false},
         {2, main(&LiveStatus::aireceive, 2)},
         {4, main(&LiveStatus::aoreceive, 4)},
         {8, main(&LiveStatus::soreceive, 8)},
         {16, main(&LiveStatus::sreceive, 16)},
-        {32, zones.vavdata},
+        {32,
+         zones.vavdata ? std::function<bool()>([this, mask] { return zones.vavdata((mask & 64) == 0); })
+                       : std::function<bool()>()},
         {64, zones.vavmodes},
         {128, main(&LiveStatus::meterreceive, 128)},
         {256, logic(graphic.rxdlogicdata)},
@@ -580,7 +617,7 @@ void LiveStatus::slowpoll()
             form1().version_chk();
     });
     step.step([&] {
-        if (fw() >= 19 && !actionflg)
+        if (fw() >= 19 && actionWanted())
             actionreceive();
     });
     // What a screen shows of this board comes from the items read of it
@@ -588,6 +625,11 @@ void LiveStatus::slowpoll()
     if (readBoard_ != currentAddress() || autocnt == 0)
         slowMask_ = 0;
     int item = 0; // the item's poll-mask bit
+    // From firmware 100 what the board drives itself decodes its outputs.
+    step.step([&] {
+        if (autocnt == 1 && fw() >= 100)
+            extreceive();
+    });
     step.step([&] {
         switch (autocnt) {
         case 1:
@@ -650,7 +692,7 @@ void LiveStatus::oiread()
     for (int i = 1; i <= 39; ++i)
         oidat[i] = QString::number(rxd[static_cast<std::size_t>(i + 4)]);
     oidatTie = read;
-    if (v >= 100)
+    if (v >= 100 && xtra_.of(currentAddress()))
         ctrlextdisplay();
     oidisplay();
     outputsRead_.insert(currentAddress());
@@ -680,11 +722,22 @@ void LiveStatus::oidisplay()
         showText(n("oiText", 1 + 2 * a), numstr(numval(oidat[minor + 1]) * 256 + numval(oidat[minor + 2])));
     }
     const double v = fw();
+    const int address = currentAddress();
     const int outputs = static_cast<int>(numval(oidat[outputByteIndex(v)]));
-    const int mask = static_cast<int>(numval(actiondat[57]));
+    // The states are this board's own: from firmware 18 through its own
+    // reverse-action mask, from 100 with what it drives itself. Without
+    // them the boxes keep their text.
+    const std::optional<int> mask = v >= 18 ? reverseMask() : std::optional<int>(0);
+    const bool known = mask && (v < 100 || xtra_.of(address));
     for (int k = 1; k <= 8; ++k) {
-        const bool on = outputOn(outputs, mask, k, v);
-        show(n("oiText", 8 + k), on ? QStringLiteral("ON") : QStringLiteral("OFF"), on ? kGreen : kRed);
+        const QString box = n("oiText", 8 + k);
+        if (!known) {
+            decodedFor_.erase(box);
+            continue;
+        }
+        const bool on = outputOn(outputs, *mask, k, v);
+        show(box, on ? QStringLiteral("ON") : QStringLiteral("OFF"), on ? kGreen : kRed);
+        decodedFor_[box] = address;
     }
     aftershow();
 }
@@ -729,6 +782,7 @@ void LiveStatus::ctrlreceive()
         return;
     for (int k = 1; k <= 9; ++k)
         ctrlsrc[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
+    sources_.take(currentAddress());
     if (fw() < 100)
         ctrldisplay();
 }
@@ -745,16 +799,18 @@ void LiveStatus::ctrldisplay()
 
 void LiveStatus::extreceive()
 {
-    if (!exchangeTries(currentAddress(), 75, {}, 22, 2))
+    const int address = currentAddress();
+    if (!exchangeTries(address, 75, {}, 22, 2))
         return;
     for (int k = 1; k <= 16; ++k)
         xtradat[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
+    xtra_.take(address);
 }
 
 void LiveStatus::ctrlextdisplay()
 {
     const ExtSources e = extSources(xtradat[1], xtradat[2], static_cast<int>(numval(oidat[39])), ctrlsrc,
-                                    ctrlviewflg, fw());
+                                    ctrlviewflg, fw(), sources_.of(currentAddress()));
     for (int k = 1; k <= 8; ++k)
         if (e.code[static_cast<std::size_t>(k)])
             showText(n("control", k), ctrlMessage(*e.code[static_cast<std::size_t>(k)]));
@@ -773,11 +829,13 @@ void LiveStatus::aireceive()
     if (f.udstop)
         f.udstop = false;
     const double v = fw();
-    if (!aicfgflg && v >= 9 && exchangeTries(currentAddress(), 71, {}, 22, 2)) {
+    const int address = currentAddress();
+    if ((!aicfgflg || !types_.of(address)) && v >= 9 && exchangeTries(address, 71, {}, 22, 2)) {
         aicommflg = true;
         for (int k = 1; k <= 16; ++k)
             aitype[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
         aicfgflg = true;
+        types_.take(address);
     }
     if (!exchangeTries(currentAddress(), 30, {}, v >= 18 ? 22 : 14, 4))
         return;
@@ -790,17 +848,28 @@ void LiveStatus::aidisplay()
 {
     const double v = fw();
     showText(QStringLiteral("Label3"), v >= 28 ? QStringLiteral("Minutes       Sec.") : QStringLiteral(" Hours      Minutes"));
+    // Each value is scaled and told apart by this board's own set-up: the
+    // sensor types and Celsius flag as it answered them, else as its own
+    // board file says. Without that the boxes keep their text.
+    const int address = currentAddress();
+    const std::optional<BoardScaling> board = BoardScaling::of(address);
     std::vector<int> bytes(rxd.begin(), rxd.end());
-    for (int k = 1; k <= 8; ++k) {
-        const QString scaled = scaling().scale(k, QString::number(inputCount(bytes, k, v)));
-        aival[k] = v >= 18 ? scaled : fmt(scaled, u"###.0");
-    }
     const bool band18 = v >= 18 && v <= 500;
+    const bool celsius = celsius_.of(address) ? celsiusflg == 1 : board && board->celsius();
     for (int k = 1; k <= 8; ++k) {
-        const InputShow s = showInput(aival[k], static_cast<int>(numval(aitype[k])), celsiusflg == 1, v);
-        showText(n("aitb", k), s.text);
+        const QString box = n("aitb", k);
+        if (!board) {
+            decodedFor_.erase(box);
+            continue;
+        }
+        const QString scaled = board->scale(k, QString::number(inputCount(bytes, k, v)));
+        aival[k] = v >= 18 ? scaled : fmt(scaled, u"###.0");
+        const int type = types_.of(address) ? static_cast<int>(numval(aitype[k])) : board->sensorType(k);
+        const InputShow s = showInput(aival[k], type, celsius, v);
+        showText(box, s.text);
         if (k == 7 && band18 && s.on)
-            show(n("aitb", k), s.text, *s.on ? kGreen : kRed);
+            show(box, s.text, *s.on ? kGreen : kRed);
+        decodedFor_[box] = address;
     }
     checked[QStringLiteral("aiOption1")] = degunit < 2;
     checked[QStringLiteral("aiOption2")] = degunit > 1;
@@ -810,8 +879,11 @@ void LiveStatus::aidisplay()
 void LiveStatus::cfreceive()
 {
     // A failed read keeps the flag the board last reported.
-    if (exchange(currentAddress(), 57, {2, 209, 1}, 7))
+    const int address = currentAddress();
+    if (exchange(address, 57, {2, 209, 1}, 7)) {
         celsiusflg = static_cast<std::uint8_t>(rxd[5] & 0xFF);
+        celsius_.take(address);
+    }
 }
 
 void LiveStatus::aiassignin()
@@ -1021,9 +1093,11 @@ void LiveStatus::zonesetbacks()
 void LiveStatus::actionreceive()
 {
     const int length = fw() >= 18 ? 64 : 63;
-    if (!exchange(currentAddress(), 87, {9}, length))
+    const int address = currentAddress();
+    if (!exchange(address, 87, {9}, length))
         return;
     actionflg = true;
+    action_.take(address);
     for (int k = 1; k <= length - 6; ++k)
         actiondat[k] = QString::number(rxd[static_cast<std::size_t>(k + 5)]);
 }
@@ -1045,8 +1119,10 @@ void LiveStatus::displayclr()
     for (int z = 0; z <= 2; ++z)
         blank << n("setpoint", z) << n("setback", z);
     blank << "boardtype";
-    for (const QString& name : blank)
+    for (const QString& name : blank) {
         showText(name, QString());
+        decodedFor_.erase(name);
+    }
     showText(QStringLiteral("cpuversion0"), QStringLiteral("CPU 1 Version: 0000"));
     showText(QStringLiteral("cpuversion1"), QStringLiteral("CPU 2  Version: 0000"));
     tabCaption = QStringLiteral("Zentrova Status");

@@ -47,7 +47,9 @@ struct ZoneBoxHooks {
     std::function<void()> vavpoll;
     std::function<void()> qorpoll;
     // Poll-mask bits 32 and 64: true when the box answered any of them.
-    std::function<bool()> vavdata;
+    // Bit 32's reads take the heating setpoint too when bit 64's do not
+    // come (true): its control setpoint is worked out from it.
+    std::function<bool(bool)> vavdata;
     std::function<bool()> vavmodes;
     std::function<void()> clear;    // blanks what was read from the box
     std::function<void()> newReads; // the tick's reads begin
@@ -144,6 +146,15 @@ public:
     bool ticking() const { return ticking_; }
     // Resets the state of a window that has just loaded.
     void reset();
+    // The polled board changed (or may have): what was read of the board
+    // polled before (its action block, sensor types, Celsius flag, extended
+    // and control sources) decodes no value of the next one; each is read
+    // again or taken from the board's own file.
+    void boardChanged();
+    // An input's or output's box ("aitb3", "oiText9") shows a value of the
+    // board polled now, decoded with that board's own set-up; false while it
+    // keeps a text shown before (that board's set-up not known).
+    bool decoded(const QString& control) const;
 
     // ---------------- reads, writes and displays ----------------
     void newnext();
@@ -229,6 +240,37 @@ private:
     bool answered(int bit) const;
     // The boards whose outputs the last read of each answered.
     std::set<int> outputsRead_;
+
+    // What a read took from a board to decode its values with: the board
+    // it came from, over the link, job and board file of that moment. It
+    // decodes only that board's values, and only while none of them changed.
+    struct Owned {
+        int board = -1;
+        command::Tie tie;
+        void take(int address)
+        {
+            board = address;
+            tie.make();
+        }
+        void drop()
+        {
+            board = -1;
+            tie.clear();
+        }
+        bool of(int address) const { return board == address && tie.holds(); }
+    };
+    Owned action_;  // actiondat (the reverse-action mask)
+    Owned types_;   // aitype (the sensor types)
+    Owned celsius_; // celsiusflg
+    Owned xtra_;    // xtradat (firmware 100 on: what the board drives itself)
+    Owned sources_; // ctrlsrc
+    // The action block is wanted: none of the board polled now is held.
+    bool actionWanted() const;
+    // The board's reverse-action mask: as it answered, else as its own file
+    // says; nothing when neither is known.
+    std::optional<int> reverseMask() const;
+    // The boxes whose text the last display decoded, by the board decoded for.
+    std::map<QString, int> decodedFor_;
 };
 
 } // namespace tvx::status

@@ -34,12 +34,13 @@ public:
         // The zone-box pages' fields are the pages' own, whatever the main
         // page keeps under the same name.
         const zones::ZoneBox& zone = dostat().zoneBox();
-        const bool answered = zone.answered(control);
         if (const auto z = zone.shown.find(control); z != zone.shown.end())
-            return livedata::Field{z->second.text, z->second.colour, answered};
+            return livedata::Field{z->second.text, z->second.colour, zone.answered(control)};
+        // A main board's input or output box: decoded for the board polled
+        // now with its own set-up.
         const auto it = live().shown.find(control);
         if (it != live().shown.end())
-            return livedata::Field{it->second.text, it->second.colour, answered};
+            return livedata::Field{it->second.text, it->second.colour, live().decoded(control)};
         return livedata::Field{};
     }
     bool run(const QString& p) override

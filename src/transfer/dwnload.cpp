@@ -11,7 +11,6 @@
 #include "app/unattended.h"
 #include "app/versioncheck.h"
 #include "common/dialogs.h"
-#include "common/recordfile.h"
 #include "common/filelistbox.h"
 #include "common/numtext.h"
 #include "common/wait.h"
@@ -394,7 +393,7 @@ void Dwnload::dlapply_Click()
             if (!opened) {
                 // No board file is open now: nothing may be sent or stored
                 // under this file's name.
-                logWrite(list->fileName(brdindex) + QStringLiteral(" Not Opened, Skipped") + transfer::kLineEnd);
+                skipBoard(list->fileName(brdindex), QStringLiteral(" Not Opened, Skipped"));
                 continue;
             }
             pass(dlmode);
@@ -434,15 +433,22 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     // own: nothing of it may go to whatever board was addressed before.
     const std::optional<int> address = jobstore::boardAddressFromName(fileName);
     if (!address) {
-        logWrite(fileName + QStringLiteral(" No Board Address In File Name, Skipped") + transfer::kLineEnd);
+        skipBoard(fileName, QStringLiteral(" No Board Address In File Name, Skipped"));
         return false;
     }
-    // A retrieve ends in saving the board file: one that cannot take it is
-    // skipped before anything is asked of the board.
-    FileError unwritable;
-    if (retrieve && !checkWritable(f.boardFilePath(), &unwritable)) {
-        logWrite(fileName + QStringLiteral(" Cannot Be Written (") + unwritable.description +
-                 QStringLiteral("), Skipped") + transfer::kLineEnd);
+    // A retrieve ends in saving the board file: one the save would refuse
+    // (one it cannot write, or one not read completely) is skipped before
+    // anything is asked of the board.
+    if (retrieve) {
+        if (const QString why = f.saveRefusal(); !why.isEmpty()) {
+            skipBoard(fileName, QStringLiteral(" Cannot Be Written (") + why + QStringLiteral("), Skipped"));
+            return false;
+        }
+    } else if (!f.boardFileReadWhole()) {
+        // What was not read of it would go to the board as the board file
+        // before it left it: its titles, units and settings.
+        skipBoard(fileName, QStringLiteral(" Cannot Be Sent (") + fileName +
+                                QStringLiteral(" was not read completely), Skipped"));
         return false;
     }
     FrameHeader& h = frameHeader();
@@ -490,6 +496,7 @@ void Dwnload::pass(bool retrieve)
     const Unattended unattended(
         [this, &fileName](const QString& text) { logWrite(fileName + QStringLiteral("  ") + text + transfer::kLineEnd); });
     bool stopped = false;
+    stored_.clear();
     for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {
         retrycnt = 0;
         if (dlstop == 2) {
@@ -509,11 +516,50 @@ void Dwnload::pass(bool retrieve)
         logWrite(fileName + QStringLiteral(" Complete") + transfer::kLineEnd);
     if (retrieve) {
         keepZoneAddress();
-        f.dbsave();
+        // What was read reaches the board file only here: when it cannot be
+        // saved, every data set stored in the pass is lost, and counted.
+        QString why;
+        if (!f.dbsave(&why)) {
+            logWrite(fileName + QStringLiteral(" Was Not Saved (") + why + u')' + transfer::kLineEnd);
+            for (int entry : stored_)
+                tally_.mark(entry);
+        }
     }
+    stored_.clear();
     errorstatus();
     passFile_.clear();
     f.udstop = true;
+}
+
+void Dwnload::skipBoard(const QString& fileName, const QString& why)
+{
+    // Counted in the run's summary: a run that skipped a board file is not
+    // all sent, and the boards after it go on.
+    logWrite(fileName + why + transfer::kLineEnd);
+    clrerror();
+    tally_.markSkipped();
+    passFile_ = fileName;
+    errorstatus();
+    passFile_.clear();
+}
+
+bool Dwnload::storeStep(const char* saveProc, int entry, const QString& fileName)
+{
+    // A data set without a copy procedure (the titles) is kept in the
+    // global fields the board-file save writes.
+    if (*saveProc) {
+        const jobstore::Member* m = jobstore::memberForProcedure(QString::fromLatin1(saveProc));
+        FileError err;
+        if (!m || !jobstore::saveDataSet(*m, &err)) {
+            logWrite(fileName + QStringLiteral("  ") + transfer::failureText(entry) + QStringLiteral("  Not Stored (") +
+                     (err.failed() ? err.text() : QStringLiteral("no store for it in this program")) + u')' +
+                     transfer::kLineEnd);
+            return false;
+        }
+    }
+    if (!stored_.contains(entry))
+        stored_.append(entry);
+    return true;
 }
 
 bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped)
@@ -533,8 +579,11 @@ bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void
         }
         // Every failed reply of the try sets gfail (a read's opening version
         // check aside), so a try fails when any of its exchanges failed, not
-        // only its last one.
+        // only its last one. The link's failure flag is this try's too: one
+        // an earlier step left (a step whose rule does not look at it, such
+        // as the keypad codes refused unsent) fails nothing here.
         link.gfail = false;
+        f.commfailflg = false;
         attempt();
         bool failed = link.failed() || link.gfail;
         if (s.rule == transfer::Rule::LinkOrRefusal) {
@@ -575,16 +624,20 @@ Dwnload::Outcome Dwnload::runStep(const PassStep& s, bool retrieve, const QStrin
     }, &stopped);
     if (stopped)
         return Outcome::Stopped;
+    bool kept = true;
     if (s.kind == StepKind::Titles && retrieve) {
         if (w->hasRoutine(QStringLiteral("padisplay")))
             w->run(QStringLiteral("padisplay"));
-        f.dbsave();
+        // The pass's own save at its end writes the titles again and tells
+        // whether they reached the board file.
+        QString why;
+        f.dbsave(&why);
     }
     if (retrieve)
-        runFormProc(s.saveProc);
+        kept = storeStep(s.saveProc, s.entry, fileName);
     w->unload(UnloadMode::Code);
     f.udstop = false;
-    if (failed)
+    if (failed || !kept)
         tally_.mark(s.entry);
     return Outcome::Done;
 }
@@ -627,11 +680,12 @@ Dwnload::Outcome Dwnload::runDaily(const PassStep& s, bool retrieve, const QStri
         // The read itself put the values read into the output's block; a
         // failed read left the block as the board file held it. Nothing of
         // the hidden window's boxes goes into the store.
+        bool kept = true;
         if (retrieve) {
             setBlock();
-            runFormProc(s.saveProc);
+            kept = storeStep(s.saveProc, s.entry + n - 1, fileName);
         }
-        if (failed)
+        if (failed || !kept)
             tally_.mark(s.entry + n - 1);
     }
     dlcnt = 9;

@@ -89,6 +89,12 @@ private:
     // One data set's tries; true when its last try failed.
     bool tries(const transfer::PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped);
     void logWrite(const QString& text);
+    // A board file the run could not serve: the line why, and a summary
+    // that counts it.
+    void skipBoard(const QString& fileName, const QString& why);
+    // Copies a read data set into the record array (a retrieve's store);
+    // false, with a log line naming it, when it could not be stored.
+    bool storeStep(const char* saveProc, int entry, const QString& fileName);
     QString passFileName() const;
     bool boxTicked(transfer::Box b);
 
@@ -99,6 +105,7 @@ private:
     std::uint8_t retrycnt = 0;
     QString logtext_;
     QString passFile_; // the board file of the running pass
+    QList<int> stored_; // failure entries of the data sets the running pass stored
     transfer::Tally tally_;
     QStringList dlsel = QStringList(14);
     bool running_ = false;

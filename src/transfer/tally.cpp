@@ -37,9 +37,16 @@ QString failureText(int entry)
     return QString::fromLatin1(texts[entry]);
 }
 
+namespace {
+QString lineOf(const QString& fileName, const QString& text)
+{
+    return fileName + QStringLiteral("  ") + text + QStringLiteral("  Failed ") + kLineEnd;
+}
+} // namespace
+
 QString failureLine(const QString& fileName, int entry)
 {
-    return fileName + QStringLiteral("  ") + failureText(entry) + QStringLiteral("  Failed ") + kLineEnd;
+    return lineOf(fileName, failureText(entry));
 }
 
 void Tally::startRun()
@@ -48,7 +55,13 @@ void Tally::startRun()
     failtext_.clear();
 }
 
-void Tally::clear() { errflag_.fill(0); }
+void Tally::clear()
+{
+    errflag_.fill(0);
+    skipped_ = false;
+}
+
+void Tally::markSkipped() { skipped_ = true; }
 
 void Tally::mark(int entry)
 {
@@ -63,7 +76,7 @@ bool Tally::marked(int entry) const
 
 int Tally::markedCount() const
 {
-    int n = 0;
+    int n = skipped_ ? 1 : 0;
     for (int e = 1; e <= kEntryCount; ++e)
         n += marked(e) ? 1 : 0;
     return n;
@@ -75,6 +88,8 @@ QString Tally::summary(bool currentBoardOnly, const QString& fileName)
         failcount_ = QStringLiteral("0");
     const long long count = static_cast<long long>(numval(failcount_)) + markedCount();
     failcount_ = QString::number(count);
+    if (skipped_)
+        failtext_ += lineOf(fileName, kSkippedText);
     for (int e = 1; e <= kEntryCount; ++e)
         if (marked(e))
             failtext_ += failureLine(fileName, e);

@@ -29,6 +29,8 @@ inline const QString kOfflineText = QStringLiteral("System Must Be Online To Sen
 
 // "<file>  <failure text>  Failed \r\n"
 QString failureLine(const QString& fileName, int entry);
+// The failure text of a board file skipped whole.
+inline const QString kSkippedText = QStringLiteral("Board File Skipped");
 
 class Tally {
 public:
@@ -37,7 +39,12 @@ public:
     // The start of a board's pass: every entry clear (clrerror).
     void clear();
     void mark(int entry);
+    // The pass's board file was skipped before anything was transferred:
+    // one failure of its own, with the line "<file>  Board File Skipped  Failed ".
+    void markSkipped();
     bool marked(int entry) const;
+    bool skipped() const { return skipped_; }
+    // The marked entries, and the skip.
     int markedCount() const;
 
     // The summary of one pass (errorstatus): counts the marked entries (from
@@ -52,6 +59,7 @@ public:
 
 private:
     std::array<std::uint8_t, kEntryCount + 1> errflag_{};
+    bool skipped_ = false;
     QString failcount_ = QStringLiteral("0");
     QString failtext_;
 };

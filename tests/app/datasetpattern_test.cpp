@@ -212,15 +212,37 @@ TEST_F(Pattern, EditsInTheBoxesAreTakenInBeforeStoringAndClosing)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Would You Like To Save Your Changes ?"});
 }
 
-TEST_F(Pattern, InvalidValueEndsEitherPressAndTheIconIsTheWindows)
+// A value out of range as the window holds it (read or from the board
+// file): Edit names it and opens the values for the user to put it right;
+// Send refuses it until then. The message's icon is the window's.
+TEST_F(Pattern, AnInvalidValueIsNamedAtEditAndEndsTheSend)
 {
     s.load();
     s.box(1)->setText("100"); // the box is checked, not the data set as it was
     s.saveall()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
-    EXPECT_FALSE(s.editflg);
-    EXPECT_EQ(s.saveall()->text(), "Edit");
+    ASSERT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Value 1 is 100 (allowed 0 - 99)"});
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(s.editflg);
+    EXPECT_EQ(s.saveall()->text(), "Send To Controller");
+    EXPECT_EQ(s.errflg, 0);
+
+    Dialogs::clear();
+    board->clearLog();
+    s.saveall()->click();
+    ASSERT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(s.editflg);
+    EXPECT_EQ(s.saveall()->text(), "Send To Controller");
     EXPECT_EQ(s.errflg, 1);
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // Put right, the Send goes through.
+    Dialogs::clear();
+    s.box(1)->setText("99");
+    s.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_FALSE(s.editflg);
+    EXPECT_EQ(s.dat(1), "99");
 }
 
 TEST_F(Pattern, AWindowThatDoesNotWaitForTheRefreshCloses)

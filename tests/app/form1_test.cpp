@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace tvx;
 using tvx::test::WindowTest;
@@ -110,8 +111,13 @@ TEST_F(WindowTest, FirstStartInAnEmptyFolderWritesPasswordsOffAndShowsNoMessage)
     QFile f(homeFile("Kestrix.dll"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\r\n").repeated(6) + " 0 \r\n");
-    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-              0);
+    // Made as any file of the user's, kept from the world: the group reads
+    // it as the umask lets it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(homeFile("Kestrix.dll")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660 & ~mask);
     EXPECT_EQ(form1().passwordenb, 0);
     Form1::setWorkAreaTwips(0, 0);
 }

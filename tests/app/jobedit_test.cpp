@@ -286,3 +286,33 @@ TEST_F(JobEditTest, RefusedJobNames)
     EXPECT_TRUE(QDir(home()).exists());
     EXPECT_FALSE(QDir(home() + "/../Plant X").exists());
 }
+
+// In a job folder that is the user's own link, Edit Job adds and renames
+// board files where the link leads, and renames the link itself.
+TEST_F(JobEditTest, AJobFolderThatIsTheUsersOwnLinkIsEditedWhereItLeads)
+{
+    QTemporaryDir share;
+    const QString job = share.filePath("Plant S");
+    ASSERT_TRUE(QDir(share.path()).mkdir("Plant S"));
+    QFile b1(job + "/board1.KVL");
+    ASSERT_TRUE(b1.open(QIODevice::WriteOnly));
+    b1.close();
+    ASSERT_TRUE(QFile::link(job, homeFile("Linked")));
+    JobEdit& e = pick("Linked", "board1.KVL");
+    e.addboard_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(QDir(job).entryList(QDir::Files, QDir::Name), (QStringList{"board1.KVL", "board2.KVL"}));
+
+    pick("Linked", "board1.KVL");
+    e.filesel()->setText("board7.KVL");
+    e.fileapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(QDir(job).entryList(QDir::Files, QDir::Name), (QStringList{"board2.KVL", "board7.KVL"}));
+
+    chooseJob("Linked");
+    e.sysname()->setText("Linked Plant");
+    e.editapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(QFileInfo(homeFile("Linked Plant")).isSymLink());
+    EXPECT_TRUE(QFileInfo(job).isDir());
+}

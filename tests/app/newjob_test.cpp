@@ -6,16 +6,21 @@
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "seeddb/seeddb.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tvx;
 using tvx::test::WindowTest;
@@ -247,11 +252,72 @@ TEST_F(NewJobTest, AnExistingJobIsNotTouched)
     keep.close();
     QA& q = fill("Plant A", "3");
     EXPECT_FALSE(q.setaction());
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Critical Entry Error Press Cancel Button !!"});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Critical Entry Error Press Cancel Button !!: Plant A cannot be made: file exists"});
     EXPECT_EQ(readBytes(homeFile("Plant A/board1.KVL")), "old");
     EXPECT_EQ(QDir(homeFile("Plant A")).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(QFile::exists(homeFile("systemdat.txt")));
     EXPECT_TRUE(q.isLoaded());
+}
+
+// The site directory a member of the team cannot write: the window's own
+// texts, followed by the file and why, at "&Add New Job" when it is so
+// already, and at "&Save" when it became so since; nothing is left made.
+TEST_F(NewJobTest, ASiteDirectoryThatCannotTakeTheJobIsNamedWithWhy)
+{
+    const QByteArray sites = pad("Plant Z", 32) + pad("5550000", 32) + pad("2400", 10) + pad("10.0.0.9", 32) +
+                             pad("4765", 32);
+    QFile s(homeFile("systemdat.txt"));
+    auto setReadOnly = [&](bool on) {
+        ASSERT_TRUE(s.setPermissions(on ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
+                                        : QFile::ReadOwner | QFile::WriteOwner));
+    };
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly) && s.write(sites) == sites.size());
+    s.close();
+
+    // Read-only when the user presses "&Add New Job": the fields stay locked.
+    setReadOnly(true);
+    QA& q = qa();
+    q.ssnobut_Click();
+    ASSERT_EQ(Dialogs::shownTexts(), QStringList{"Database Error  70: systemdat.txt is read-only: permission denied"});
+    EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
+    EXPECT_FALSE(q.ssyesbut()->isEnabled());
+    EXPECT_TRUE(q.ssnobut()->isEnabled());
+    q.unload();
+
+    // Made read-only between "&Add New Job" and "&Save": the job folder
+    // made is removed again and the site directory kept.
+    setReadOnly(false);
+    Dialogs::clear();
+    QA& again = fill("Plant A", "2");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    setReadOnly(true);
+    EXPECT_FALSE(again.setaction());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Critical Entry Error Press Cancel Button !!: systemdat.txt is "
+                                                 "read-only: permission denied"});
+    EXPECT_FALSE(QFileInfo::exists(homeFile("Plant A")));
+    EXPECT_EQ(readBytes(homeFile("systemdat.txt")), sites);
+    EXPECT_TRUE(again.isLoaded());
+    setReadOnly(false);
+    again.unload();
+
+    // A member who may not write in the program folder (run as another
+    // user): told at "&Add New Job", before anything is typed.
+    if (::geteuid() != 0)
+        return;
+    ASSERT_TRUE(QFile::remove(homeFile("systemdat.txt")));
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
+    {
+        const test::AsUser member(12345);
+        ASSERT_TRUE(member.ok());
+        Dialogs::clear();
+        qa().ssnobut_Click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Database Error  70: systemdat.txt cannot be written: its folder "
+                                                     "is not writable (permission denied)"});
+        EXPECT_FALSE(qa().ssyesbut()->isEnabled());
+        qa().unload();
+    }
+    EXPECT_TRUE(folderEntries().isEmpty()) << folderEntries().join(',').toStdString();
 }
 
 TEST_F(NewJobTest, ExitLeavesWithoutCreatingAnything)

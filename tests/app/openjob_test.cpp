@@ -497,3 +497,51 @@ TEST_F(OpenJobTest, ADoubleClickOnALongerBoardFileSaysSoOnce)
               QStringList{"Board File board3.KVL Is Longer Than A Board File: Only Its First 1695 Records Were "
                           "Read, And The Rest Is Kept As It Is"});
 }
+
+// A job folder that is the user's own link (the way to a team's share from
+// the user's program folder) opens through the Open Job window and the
+// board-file list, and saves through the link. A job folder link another
+// user made in the program folder is refused, naming the link and its maker.
+TEST_F(OpenJobTest, AJobFolderThatIsTheUsersOwnLinkOpensAndSaves)
+{
+    QTemporaryDir share;
+    ASSERT_TRUE(QDir(share.path()).mkdir("Plant S"));
+    const QString job = share.filePath("Plant S");
+    for (const QString name : {"board1.KVL", "board2.KVL"}) {
+        QStringList records(1695);
+        records[0] = "shared " + name;
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, records, nullptr));
+    }
+    ASSERT_TRUE(QFile::link(job, homeFile("Linked")));
+    Form1& f = form1();
+    f.online = 1;
+    pick("Linked", "board1.KVL").ojapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(f.boardFileOpen());
+    EXPECT_EQ(f.dbdata[0], "shared board1.KVL");
+    EXPECT_EQ(openjob().jobpath, homeFile("Linked"));
+    f.dbdata[1] = "saved through the job's link";
+    ASSERT_TRUE(f.dbsave());
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(job + "/board1.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back[1], "saved through the job's link");
+    // The next board file, as the main window's list switches to it.
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Linked/board2.KVL"), "board2.KVL"))
+        << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(f.dbdata[0], "shared board2.KVL");
+    EXPECT_TRUE(QFileInfo(homeFile("Linked")).isSymLink());
+
+    if (::geteuid() != 0)
+        return;
+    const QString other = homeFile("Theirs");
+    ASSERT_TRUE(QFile::link(job, other));
+    ASSERT_EQ(::lchown(QFile::encodeName(other).constData(), 12345, 12345), 0);
+    Dialogs::clear();
+    EXPECT_FALSE(jobstore::switchBoardFile(other + "/board1.KVL", "board1.KVL"));
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Invalid File Name\r\nBoard File " + other + "/board1.KVL Was Not Opened: Its Folder " + other +
+                          " Is A Link Made By user 12345: Only Your Own Links And Those Of The Folder's Owner "
+                          "Are Followed. Make A Link Of Your Own To The Job"});
+    EXPECT_FALSE(f.boardFileOpen());
+}

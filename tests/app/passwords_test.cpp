@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        umask_ = ::umask(022);
         setPasswordHashIterations(1000); // keeps the runs short; the count is in each line
         connections = 0;
         boardSaves = 0;
@@ -47,6 +48,7 @@ protected:
         Login::showConnectionWindow = nullptr;
         Pwsetup::saveBoardFile = nullptr;
         setPasswordHashIterations(0);
+        ::umask(umask_);
         WindowTest::TearDown();
     }
 
@@ -152,6 +154,7 @@ protected:
     int connections = 0;
     int boardSaves = 0;
     Window* connectionOwner = nullptr;
+    mode_t umask_ = 022;
 };
 
 QByteArray clearTextFile(const QStringList& passwords, const char* enable)
@@ -164,7 +167,7 @@ QByteArray clearTextFile(const QStringList& passwords, const char* enable)
 
 } // namespace
 
-TEST_F(PasswordTest, SavedFileHoldsSevenLinesOfHashesOwnerOnly)
+TEST_F(PasswordTest, SavedFileHoldsSevenLinesOfHashesKeptFromTheWorld)
 {
     saveThroughSetup(kPasswords, true);
     EXPECT_EQ(boardSaves, 1); // the board file follows the password file
@@ -181,20 +184,23 @@ TEST_F(PasswordTest, SavedFileHoldsSevenLinesOfHashesOwnerOnly)
     EXPECT_EQ(lines[6], " 1 \r");
     EXPECT_NE(lines[0], lines[1]);
 
+    // Made as any file of the user's (umask 022), less the world's bits.
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     // The boxes show the one mask again.
     expectMasks({true, true, true, true, true, true});
     expectNoPasswordShownOrStored();
 
-    // Saving over an existing, wider-open file makes it owner-only too.
-    QFile::setPermissions(passwordFile(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
-    saveThroughSetup({}, true);
-    ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A save keeps the mode the file has.
+    for (const unsigned mode : {0644u, 0600u, 0660u}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(passwordFile()).constData(), mode), 0);
+        saveThroughSetup({}, true);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
 }
 
 TEST_F(PasswordTest, LoginSetsTheFirstMatchingLevel)
@@ -622,7 +628,7 @@ TEST_F(PasswordTest, FullDiskKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrix.dll"});
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(passwordFile()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(PasswordTest, WindowsCarryTheirNamesAndTexts)

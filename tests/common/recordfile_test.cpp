@@ -1,8 +1,15 @@
 #include "common/recordfile.h"
+#include "common/userfile.h"
 #include "support/specialfiles.h"
 
 #include <QDir>
 #include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/file.h>
@@ -224,9 +231,10 @@ TEST(RecordFile, ASaveWritesTheFileItNames)
     ASSERT_TRUE(writeFileHead(chain, "NE", &err)) << err.text().toStdString();
     EXPECT_TRUE(QFileInfo(chain).isSymLink());
     EXPECT_EQ(readBytes(shared), "NEw");
+    // A file kept from the world when made keeps the mode it has.
     ASSERT_TRUE(writeFileAtomic(chain, "private", &err, true));
     EXPECT_EQ(readBytes(shared), "private");
-    EXPECT_EQ(modeOf(shared), 0600u);
+    EXPECT_EQ(modeOf(shared), 0640u);
 
     // Read-only: refused with its reason, the file and its mode as they were.
     ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -319,11 +327,11 @@ TEST(RecordFile, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces)
             }
         }
     }
-    // The password file is owner-only: it stays the owner's own.
-    ASSERT_TRUE(give(shared, {12345, 23456, 0644}));
+    // The password file keeps its mode too.
+    ASSERT_TRUE(give(shared, {12345, 23456, 0640}));
     FileError err;
     ASSERT_TRUE(writeFileAtomic(link, "private", &err, true)) << err.description.toStdString();
-    EXPECT_EQ(ownerOf(shared), (Owner{12345, 23456, 0600}));
+    EXPECT_EQ(ownerOf(shared), (Owner{12345, 23456, 0640}));
     // A new file is made as before: the saver's.
     ASSERT_TRUE(writeFileAtomic(dir.filePath("new.KVL"), "new", &err));
     EXPECT_EQ(ownerOf(dir.filePath("new.KVL")).uid, 0u);
@@ -331,54 +339,294 @@ TEST(RecordFile, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces)
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }
 
-// A user who may write another user's file (mode 0666 in an open folder)
-// cannot make the new file that user's: the save is refused, naming the file
-// and why, and the file stays as it was; the same for a file of a group the
-// saver is not in. The saver's own file is saved as ever.
-TEST(RecordFile, ASaveThatCannotKeepTheOwnerIsRefusedAndTheFileKept)
+namespace {
+// A team: two members, each with a group of their own and the team's, and
+// its lead, who owns the team's folder.
+constexpr unsigned kTeam = 5100;
+constexpr unsigned kMemberA = 5101;
+constexpr unsigned kMemberB = 5102;
+constexpr unsigned kLead = 5103;
+
+// For its lifetime the program runs as that member of the team.
+struct Member : AsUser {
+    explicit Member(unsigned id) : AsUser(id, id, {kTeam}) {}
+};
+
+// The file mode creation mask, for a lifetime.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// A team's folder: its files take the team's group, and the team may write
+// there (set-group-ID, 02775).
+bool makeTeamFolder(const QString& path, unsigned owner = 0)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), owner, kTeam) == 0 && ::chmod(name.constData(), 02775) == 0;
+}
+
+// What a save leaves beside the file: temporaries and copies.
+QStringList leftBeside(const QString& dir)
+{
+    return QDir(dir).entryList({".*tvxsave*", ".*tvxcopy*"}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+using Save = std::function<bool(const QString&, FileError*)>;
+const Save kSaves[] = {
+    [](const QString& p, FileError* e) { return writeFileAtomic(p, "whole", e); },
+    [](const QString& p, FileError* e) { return writeFileHead(p, "head", e); },
+    [](const QString& p, FileError* e) { return writeFileOverHead(p, "longer head", 4, e); },
+    [](const QString& p, FileError* e) { return record::writeTextFile(p, 128, {"record"}, e, true); },
+    [](const QString& p, FileError* e) { return record::putRecord(p, 128, 1 << 20, 2, "second", e); },
+};
+} // namespace
+
+// In a team's folder (set-group-ID, umask 002) a member saves a file another
+// member made, every way a file is saved: the file keeps its owner, its
+// group and its group-writable mode, holds what a save by its owner would
+// hold, and its owner saves it after. Nothing is left beside it.
+TEST(RecordFile, AMemberSavesWhatAnotherMemberMadeAndItStaysTheirs)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as two users";
+        GTEST_SKIP() << "needs root to act as two members of a team";
     QTemporaryDir dir;
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    const Umask mask(002);
     const QString path = dir.filePath("board1.KVL");
-    struct Case {
-        Owner owner;
-        const char* why;
-    } cases[] = {
-        {{23456, 23456, 0666}, "board1.KVL is another user's: a save cannot keep its owner, group and mode "
-                               "(operation not permitted), so it has not been written"},
-        {{12345, 23456, 0666}, "board1.KVL belongs to a group of other users: a save cannot keep its owner, "
-                               "group and mode (operation not permitted), so it has not been written"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.owner));
-        ASSERT_TRUE(putBytes(path, "theirs"));
-        ASSERT_TRUE(give(path, c.owner));
-        const AsUser user(12345);
-        ASSERT_TRUE(user.ok());
+    const QString mine = dir.filePath("reference.KVL");
+    const QByteArray made = QByteArray(200, 'a') + QByteArray(100, 'b');
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(writeFileAtomic(path, made, nullptr));
+    }
+    const Owner owner{kMemberA, kTeam, 0664};
+    ASSERT_EQ(ownerOf(path), owner);
+    ASSERT_TRUE(putBytes(mine, made));
+    int n = 0;
+    for (const Save& save : kSaves) {
+        SCOPED_TRACE(n++);
         FileError err;
-        EXPECT_FALSE(checkWritable(path, &err));
-        EXPECT_EQ(err.number, 70);
-        EXPECT_EQ(err.description, c.why);
-        EXPECT_FALSE(writeFileAtomic(path, "mine", &err));
-        EXPECT_EQ(err.number, 70);
-        EXPECT_EQ(err.description, c.why);
-        EXPECT_EQ(err.text(), QStringLiteral("File Error 70  ") + c.why);
-        EXPECT_FALSE(record::writeTextFile(path, 128, {"mine"}, &err, true));
-        EXPECT_EQ(readBytes(path), "theirs");
-        EXPECT_EQ(ownerOf(path), c.owner);
+        ASSERT_TRUE(save(mine, &err)) << err.description.toStdString();
+        {
+            const Member b(kMemberB);
+            ASSERT_TRUE(b.ok());
+            EXPECT_TRUE(checkWritable(path, &err)) << err.description.toStdString();
+            EXPECT_TRUE(save(path, &err)) << err.description.toStdString();
+        }
+        EXPECT_EQ(readBytes(path), readBytes(mine));
+        EXPECT_EQ(ownerOf(path), owner);
+        EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
     }
     {
-        ASSERT_TRUE(give(path, {12345, 12345, 0660}));
-        const AsUser user(12345);
+        const Member a(kMemberA);
         FileError err;
-        EXPECT_TRUE(writeFileAtomic(path, "mine", &err)) << err.description.toStdString();
-        EXPECT_EQ(readBytes(path), "mine");
+        EXPECT_TRUE(writeFileAtomic(path, "theirs again", &err)) << err.description.toStdString();
     }
-    EXPECT_EQ(ownerOf(path), (Owner{12345, 12345, 0660}));
-    const QStringList left = QDir(dir.path()).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
-    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+    EXPECT_EQ(readBytes(path), "theirs again");
+    EXPECT_EQ(ownerOf(path), owner);
+
+    // A full disk, at once or half way: the file as it was, byte for byte.
+    ASSERT_TRUE(putBytes(path, made));
+    for (qint64 failAt : {qint64(1), qint64(8192)}) {
+        setWriteFailureHook([failAt](qint64 end) { return end < failAt; });
+        FileError err;
+        {
+            const Member b(kMemberB);
+            EXPECT_FALSE(writeFileAtomic(path, QByteArray(10000, 'n'), &err));
+        }
+        EXPECT_EQ(err.text(), "Disk Full: board1.KVL cannot be written: no space left on device");
+        EXPECT_EQ(readBytes(path), made);
+        EXPECT_EQ(ownerOf(path), owner);
+        EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+    }
+    setWriteFailureHook({});
+
+    // What the team may not write stays refused: the file of a member who
+    // keeps it to themselves, a read-only one.
+    for (const Owner& closed : {Owner{kMemberA, kTeam, 0644}, Owner{kMemberB, kTeam, 0444}}) {
+        SCOPED_TRACE(::testing::PrintToString(closed));
+        ASSERT_TRUE(give(path, closed));
+        const Member b(kMemberB);
+        FileError err;
+        EXPECT_FALSE(checkWritable(path, &err));
+        EXPECT_FALSE(writeFileAtomic(path, "over", &err));
+        EXPECT_EQ(err.text(), closed.uid == kMemberB ? "File Error 70  board1.KVL is read-only: permission denied"
+                                                     : "File Error 70  board1.KVL is another user's: permission denied");
+    }
+    EXPECT_EQ(readBytes(path), made);
+}
+
+// Where a rename cannot serve, the file is written in place and keeps what
+// it is: a file the user may write in a folder the user may not, and a file
+// with other names (hard links), whose names all show the new content.
+TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    ASSERT_TRUE(putBytes(path, "one name"));
+    const QString other = dir.filePath("board1-too.KVL");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    FileError err;
+    ASSERT_TRUE(writeFileAtomic(other, "two names", &err)) << err.description.toStdString();
+    EXPECT_EQ(readBytes(path), "two names");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    ASSERT_TRUE(writeFileHead(path, "TWO", &err)) << err.description.toStdString();
+    EXPECT_EQ(readBytes(other), "TWO names");
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+    ASSERT_TRUE(QFile::remove(other));
+
+    if (::geteuid() != 0)
+        return;
+    // A folder only its owner may write in, holding a file everyone may
+    // write and one of the user's own.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString own = dir.filePath("hist#1.csv");
+    ASSERT_TRUE(putBytes(own, "old"));
+    ASSERT_TRUE(give(path, {0, 0, 0666}));
+    ASSERT_TRUE(give(own, {12345, 12345, 0644}));
+    {
+        const AsUser user(12345);
+        ASSERT_TRUE(user.ok());
+        for (const QString& name : {path, own}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(checkWritable(name, &err)) << err.description.toStdString();
+            EXPECT_TRUE(writeFileAtomic(name, "written in place", &err)) << err.description.toStdString();
+            EXPECT_EQ(readBytes(name), "written in place");
+        }
+        // A new file there is still refused.
+        EXPECT_FALSE(writeFileAtomic(dir.filePath("new.csv"), "new", &err));
+        EXPECT_EQ(err.text(),
+                  "File Error 70  new.csv cannot be written: its folder is not writable (permission denied)");
+    }
+    EXPECT_EQ(ownerOf(path), (Owner{0, 0, 0666}));
+    EXPECT_EQ(ownerOf(own), (Owner{12345, 12345, 0644}));
+}
+
+// A name as long as a folder holds is saved, and saved again.
+TEST(RecordFile, TheLongestNamesAreSaved)
+{
+    QTemporaryDir dir;
+    for (int length : {239, 240, 246, 250, 255}) {
+        SCOPED_TRACE(length);
+        const QString path = dir.filePath(QString(length - 4, u'b') + ".KVL");
+        FileError err;
+        EXPECT_TRUE(checkWritable(path, &err)) << err.description.toStdString();
+        ASSERT_TRUE(writeFileAtomic(path, "first", &err)) << err.description.toStdString();
+        ASSERT_TRUE(writeFileHead(path, "second", &err)) << err.description.toStdString();
+        EXPECT_EQ(readBytes(path), "second");
+    }
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+}
+
+// A new file is made as any file of the user's: 0666 less the umask (less
+// the world's bits for a file kept from it), in the folder's group where the
+// folder gives its files its group.
+TEST(RecordFile, ANewFileFollowsTheUmaskAndTheFoldersGroup)
+{
+    QTemporaryDir dir;
+    const struct {
+        mode_t mask;
+        bool privateNew;
+        unsigned mode;
+    } cases[] = {{022, false, 0644}, {002, false, 0664}, {027, false, 0640}, {077, false, 0600},
+                 {002, true, 0660},  {022, true, 0640},  {077, true, 0600}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const QString path = dir.filePath(QStringLiteral("new%1.csv").arg(n++));
+        const Umask mask(c.mask);
+        FileError err;
+        ASSERT_TRUE(writeFileAtomic(path, "new", &err, c.privateNew)) << err.description.toStdString();
+        EXPECT_EQ(modeOf(path), c.mode);
+    }
+    if (::geteuid() != 0)
+        return;
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    const Umask mask(002);
+    const Member a(kMemberA);
+    ASSERT_TRUE(a.ok());
+    const QString path = dir.filePath("systemdat.txt");
+    ASSERT_TRUE(writeFileAtomic(path, "new", nullptr));
+    EXPECT_EQ(ownerOf(path), (Owner{kMemberA, kTeam, 0664}));
+}
+
+// A link is written through only where its owner may be trusted: the user's
+// own, or one the folder's owner made. A link another member put in the
+// team's folder is refused, by the member and by root alike, naming it and
+// its maker, and what it leads to is kept byte for byte.
+TEST(RecordFile, ALinkIsWrittenThroughOnlyWhereItsOwnerMayBeTrusted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("team"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("b"));
+    const QString team = dir.filePath("team");
+    ASSERT_TRUE(makeTeamFolder(team, kLead));
+    // Member B's own notes, in a folder of B's alone.
+    const QString notes = dir.filePath("b/notes.txt");
+    ASSERT_TRUE(putBytes(notes, "B's own notes"));
+    ASSERT_TRUE(give(dir.filePath("b"), {kMemberB, kMemberB, 0700}));
+    ASSERT_TRUE(give(notes, {kMemberB, kMemberB, 0600}));
+    const QString shared = team + "/shared.KVL";
+    ASSERT_TRUE(putBytes(shared, "the team's"));
+    ASSERT_TRUE(give(shared, {kLead, kTeam, 0664}));
+    auto linkAs = [](unsigned who, const QString& to, const QString& at) {
+        const Member m(who);
+        return m.ok() && ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+    ASSERT_TRUE(linkAs(kMemberA, notes, team + "/board2.KVL"));
+    ASSERT_TRUE(linkAs(kMemberB, notes, team + "/board3.KVL"));
+    ASSERT_TRUE(linkAs(kLead, shared, team + "/board4.KVL"));
+    ASSERT_TRUE(linkAs(kMemberB, team + "/board2.KVL", team + "/board5.KVL"));
+
+    const QString planted = "board2.KVL is a link made by user 5101: a save writes through a link only when it is "
+                            "your own or the folder owner's, so board2.KVL has not been written; remove the link "
+                            "to save the file there anew";
+    for (const bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "root" : "member B");
+        std::optional<Member> b;
+        if (!asRoot)
+            b.emplace(kMemberB);
+        FileError err;
+        EXPECT_FALSE(checkWritable(team + "/board2.KVL", &err));
+        EXPECT_EQ(err.description, planted);
+        for (const Save& save : kSaves) {
+            EXPECT_FALSE(save(team + "/board2.KVL", &err));
+            EXPECT_EQ(err.text(), "File Error 70  " + planted);
+        }
+        // Through B's own link to it: named where it stands. For root, B's
+        // link is another user's already.
+        EXPECT_FALSE(writeFileAtomic(team + "/board5.KVL", "over", &err));
+        EXPECT_EQ(err.description, (asRoot ? QString("board5.KVL is a link made by user 5102")
+                                           : team + "/board2.KVL is a link made by user 5101") +
+                                       ": a save writes through a link only when it is your own or the folder "
+                                       "owner's, so board5.KVL has not been written; remove the link to save the "
+                                       "file there anew");
+    }
+    EXPECT_EQ(readBytes(notes), "B's own notes");
+    EXPECT_TRUE(QFileInfo(team + "/board2.KVL").isSymLink());
+    {
+        const Member b(kMemberB);
+        FileError err;
+        EXPECT_TRUE(writeFileAtomic(team + "/board3.KVL", "B's own link", &err)) << err.description.toStdString();
+        EXPECT_TRUE(writeFileAtomic(team + "/board4.KVL", "the lead's link", &err)) << err.description.toStdString();
+        EXPECT_EQ(readBytes(notes), "B's own link");
+    }
+    EXPECT_EQ(readBytes(shared), "the lead's link");
+    EXPECT_EQ(ownerOf(shared), (Owner{kLead, kTeam, 0664}));
+    EXPECT_TRUE(QFileInfo(team + "/board3.KVL").isSymLink());
+    EXPECT_TRUE(QFileInfo(team + "/board4.KVL").isSymLink());
+    EXPECT_TRUE(leftBeside(team).isEmpty()) << leftBeside(team).join(',').toStdString();
 }
 
 // A folder the user cannot write in is found out before anything is
@@ -410,4 +658,50 @@ TEST(RecordFile, TheCheckBeforeALongRunFindsWhatASaveWouldRefuse)
     }
     const QStringList left = QDir(dir.path()).entryList({".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// A file written in place is never seen half written: a reader waits for
+// the save that holds it, and the save waits for the reader.
+TEST(RecordFile, AReaderAndASaveInPlaceWaitForEachOther)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    ASSERT_TRUE(putBytes(path, "old content"));
+    const QByteArray name = QFile::encodeName(path);
+    // Another program's save in place, holding the file while it writes.
+    std::atomic<bool> holding{false};
+    std::thread writer([&] {
+        const int fd = ::open(name.constData(), O_RDWR);
+        ::flock(fd, LOCK_EX);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        [[maybe_unused]] const ssize_t w = ::pwrite(fd, "NEW", 3, 0);
+        ::close(fd);
+    });
+    while (!holding)
+        std::this_thread::yield();
+    QByteArray read;
+    EXPECT_TRUE(readUserFile(path, 1024, read, nullptr));
+    writer.join();
+    EXPECT_EQ(read, "NEW content");
+
+    // A save in place (the file has a second name) waits for a reader.
+    ASSERT_EQ(::link(name.constData(), QFile::encodeName(dir.filePath("second.KVL")).constData()), 0);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        ::flock(fd, LOCK_SH);
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+        ::close(fd);
+    });
+    while (!reading)
+        std::this_thread::yield();
+    FileError err;
+    EXPECT_TRUE(writeFileAtomic(path, "saved", &err)) << err.description.toStdString();
+    EXPECT_TRUE(done);
+    reader.join();
+    EXPECT_EQ(readBytes(dir.filePath("second.KVL")), "saved");
 }

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -125,4 +127,49 @@ TEST_F(GlobalSend, ASendThatWaitsForTheLineStillSendsTheClosedWindow)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     EXPECT_FALSE(g.isLoaded());
     EXPECT_FALSE(g.sending());
+}
+
+// Edit, the board count 4 -> 7 and Send, all while the refresh's read of
+// the data set waits for its reply: the reply shows nothing over the edit,
+// and send-all sends what was typed, to the board as to the board file.
+TEST_F(GlobalSend, WhatIsTypedWhileTheReadWaitsIsSent)
+{
+    board->writeMemory(boardsim::kGlobalCommMemory, bytesOf({1, 33, 4}));
+    Globalcomm& g = globalcomm();
+    g.show();
+    form1().autoupdate();
+    ASSERT_EQ(g.bcount()->text(), "4");
+    board->addRule({81, {}, 1.0});
+    board->clearLog();
+    Dialogs::clear();
+    bool pressed = false;
+    auto* poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        if (framesOf(81).isEmpty() || !form6().busy())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        g.saveall()->click(); // Edit
+        g.bcount()->selectAll();
+        QTest::keyClicks(g.bcount(), "7");
+        g.saveall()->click(); // Send To Controller: waits for the link
+        EXPECT_EQ(form1().panel(2), Form1::kSendWaits);
+        pressed = true;
+    });
+    poll->start();
+    form1().autoupdate();
+    ASSERT_TRUE(pressed);
+    for (int i = 0; i < 20 && g.sending(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(g.sending());
+    const QList<QByteArray> sent = framesOf(80);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].mid(4, 3).toHex(' '), bytesOf({1, 33, 7}).toHex(' '));
+    EXPECT_EQ(board->readMemory(boardsim::kGlobalCommMemory, 3), bytesOf({1, 33, 7}));
+    EXPECT_EQ(fileRecord(1264), "7");
+    EXPECT_EQ(g.bcount()->text(), "7");
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    g.unload(UnloadMode::Code);
 }

@@ -216,8 +216,9 @@ TEST_F(HistdisplayWindow, MeterTabsChartTheirOwnValues)
             EXPECT_EQ(w.Check1(i)->isEnabled(), on) << i;
             EXPECT_FALSE(w.Check1(i)->isChecked()) << i;
             EXPECT_EQ(w.Check1(i)->text(), on ? QStringLiteral("Meter %1").arg(i + 1) : QString()) << i;
-            if (!on)
+            if (!on) {
                 EXPECT_EQ(w.Check1(i)->toolTip(), "NA") << i;
+            }
         }
         EXPECT_EQ(w.Check1(0)->toolTip(), "Main Meter");
         // Before its own retrieval the tab shows nothing of the temperatures.
@@ -239,8 +240,9 @@ TEST_F(HistdisplayWindow, MeterTabsChartTheirOwnValues)
         for (int r = 0; r < 96; ++r)
             for (int k = 1; k <= 8; ++k)
                 all += w.grid().value(r, k);
-        if (c.cmd != 54)
+        if (c.cmd != 54) {
             EXPECT_EQ(all, total); // nothing else on the chart
+        }
     }
 
     // A kW retrieval that fails leaves its series empty, not the last day's.

@@ -101,8 +101,9 @@ TEST_F(HistuploadWindow, KwRetrievalFramesAndFile)
     const int at = static_cast<int>(wire.indexOf(hex(SetupTest::wire(1, 54, bytesOf({95, m, 8, m, 10})))));
     ASSERT_GE(at, 0) << wire.join(" | ").toStdString();
     EXPECT_EQ(wire.mid(at + 1), (QStringList{"0D", "0D", "0D"}));
-    if (m == 3)
+    if (m == 3) {
         EXPECT_EQ(wire[at], "05 01 36 05 5F 03 08 03 0A BB 03");
+    }
 
     const QByteArray csv = file("Site/kw.csv");
     EXPECT_TRUE(csv.startsWith("System Name,Board Name,Date & Time,kw_A,kw_B,kw_\r\n"
@@ -303,6 +304,103 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
     EXPECT_EQ(st.count("\r\n"), 23);
     EXPECT_TRUE(st.contains("Amount Due:  $7.20\r\n\r\n\r\nThank you\r\n"));
     EXPECT_EQ(file("Site/MayMeter2_.txt").count("Amount Due:  $0.00"), 1);
+}
+
+// In an all-boards run, a board whose statement cannot be written, or whose
+// board file was not read completely, is asked nothing; the status names
+// the file and why, and the boards after it are retrieved.
+TEST_F(HistuploadWindow, AllBoardsNamesABoardItCannotServeAndGoesOn)
+{
+    board->addAddress(2);
+    board->addAddress(3);
+    setSetup({{16, 1}, {22, 6}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int d = 1; d <= 3; ++d)
+        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
+    boardsim::logRecords(*board, 53, 0, 6, recs);
+    struct Case {
+        const char* name;
+        const char* badRecord; // board 2's record 611
+        const char* readOnly;  // a file made read-only
+        const char* status;
+    } cases[] = {
+        {"statement read-only", "0", "Site/MayMeter1_Tenant 2.txt",
+         "History Upload Incomplete; failed: board2.KVL: not retrieved (MayMeter1_Tenant 2.txt is read-only: "
+         "permission denied)"},
+        {"board file not read completely", "300", nullptr,
+         "History Upload Incomplete; failed: board2.KVL: not retrieved (board2.KVL was not read completely)"},
+    };
+    setTimeScale(0.002); // the 1.5 s pause before each board
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"board1.KVL", "board2.KVL", "board3.KVL"}) {
+            QStringList records(1695);
+            records[1657] = QStringLiteral("Tenant ") + name[5];
+            if (name[5] == '2')
+                records[611 - 1] = c.badRecord;
+            ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, records, nullptr));
+        }
+        QFile kept;
+        if (c.readOnly) {
+            kept.setFileName(homeFile(c.readOnly));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("kept") == 4);
+            kept.close();
+            ASSERT_TRUE(kept.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        Dialogs::clear();
+        board->clearLog();
+        w.load();
+        w.supload()->setChecked(true);
+        w.uploadsel(0)->setChecked(true);
+        w.submeter()->setChecked(true);
+        dates(m, 1, m, 3);
+        Dialogs::queueFile(homeFile("Site/May.txt"));
+        w.huCommand1()->click();
+        EXPECT_EQ(w.uploadstatus()->text(), QString(c.status));
+        for (const QByteArray& f : board->requests()) // frames, and the raw next-block bytes
+            EXPECT_TRUE(f.size() < 2 || f[1] != 2) << f.toHex(' ').toStdString();
+        const QList<QByteArray> kwh = framesOf(53);
+        ASSERT_EQ(kwh.size(), 2);
+        EXPECT_EQ(kwh[0][1], 1);
+        EXPECT_EQ(kwh[1][1], 3);
+        const QByteArray csv = file("Site/May.csv");
+        EXPECT_EQ(csv.count("board3.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1) << csv.toStdString();
+        EXPECT_EQ(csv.count("board2.KVL"), 0);
+        EXPECT_TRUE(file("Site/MayMeter1_Tenant 3.txt").contains("Tenant 3"));
+        if (c.readOnly) {
+            EXPECT_EQ(file(c.readOnly), "kept");
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+            ASSERT_TRUE(kept.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            ASSERT_TRUE(kept.remove());
+        } else {
+            // The switch's own report of the read.
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 6   Overflow"});
+        }
+        w.hudone()->click();
+    }
+}
+
+// A statement that cannot be written when its turn comes (the check before
+// the run passed) is named with why in the status.
+TEST_F(HistuploadWindow, AStatementThatFailsAtItsWriteIsNamedWithWhy)
+{
+    setSetup({{16, 1}, {22, 6}});
+    const int m = testMonth();
+    boardsim::logRecords(*board, 53, 0, 6, boardsim::historyStamp(m, 2, 0) + QByteArray("\x07\0\0\0", 4));
+    w.load();
+    w.uploadsel(0)->setChecked(true);
+    w.submeter()->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    int writes = 0;
+    setWriteFailureHook([&writes](qint64) { return ++writes != 1; }); // the first statement
+    w.huCommand1()->click();
+    setWriteFailureHook(nullptr);
+    EXPECT_EQ(w.uploadstatus()->text(),
+              QString("History Upload Incomplete; failed: MayMeter1_.txt cannot be written: no space left on device"));
+    EXPECT_EQ(file("Site/MayMeter1_.txt"), "<missing>");
+    EXPECT_TRUE(file("Site/May.csv").contains("Total KwH Usage:"));
 }
 
 // Billing dates reach the statements and the file's billing block as the

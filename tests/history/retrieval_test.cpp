@@ -308,6 +308,15 @@ TEST(RetrievalStatus, FinalStatusNamesFailures)
     EXPECT_EQ(finalStatus({{QStringLiteral("a.KVL"), ok}}), "History Upload Complete !!!!");
     EXPECT_EQ(finalStatus({{QStringLiteral("a.KVL"), ok}, {QStringLiteral("b.KVL"), failed}}),
               "History Upload Incomplete; failed: b.KVL: Analog Inputs (1-8)");
+    // A board asked nothing, and a file not written, are named with why.
+    RetrievalResult refused;
+    refused.refused = QStringLiteral("bMeter1_.txt is read-only: permission denied");
+    RetrievalResult unwritten;
+    unwritten.error = QStringLiteral("cMeter2_.txt cannot be written: no space left on device");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(finalStatus({{QStringLiteral("b.KVL"), refused}, {QStringLiteral("c.KVL"), unwritten}}),
+              "History Upload Incomplete; failed: b.KVL: not retrieved (bMeter1_.txt is read-only: permission "
+              "denied), c.KVL: cMeter2_.txt cannot be written: no space left on device");
 }
 
 // Damaged replies from the board: truncated, random and mutated blocks give

@@ -56,7 +56,7 @@ struct Row {
     Op op;
     Req q;
     double at = 0;
-    QByteArray reply;
+    QByteArray reply{};
     bool expect = false;
     int block = -1;
     int left = -1; // bytes left in the input after Drops (-1: not looked at)
@@ -102,8 +102,9 @@ void run(const Case& c)
             break;
         case Op::Drops:
             EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0)), r.expect);
-            if (r.left >= 0)
+            if (r.left >= 0) {
                 EXPECT_EQ(line.count(), r.left);
+            }
             break;
         }
     }

@@ -184,8 +184,9 @@ TEST(Editing, DamagedRecordsNeverUpsetTheStepping)
                 EXPECT_EQ(tvx::numval(s.shown[1]), 0);
             }
     }
-    if (const auto first = firstElement(f, ai, 0))
+    if (const auto first = firstElement(f, ai, 0)) {
         EXPECT_EQ(first->tag(), ai);
+    }
 }
 
 } // namespace

@@ -104,7 +104,6 @@ TEST_F(GraphicTest, OpensOnScreenZeroAndSwitchesScreens)
     ASSERT_NE(named("Supply_Air_AIDATA"), nullptr);
     EXPECT_EQ(named("Supply_Air_AIDATA")->text(), QStringLiteral("NA"));
     EXPECT_TRUE(named("Supply_Air_AIDATA")->isReadOnly());
-    EXPECT_EQ(named("Heat_SP_SETPOINTDATA")->maxLength(), 6);
     EXPECT_EQ(g.box(101), named("varbox(0)"));
     EXPECT_EQ(g.box(101)->toolTip(), QStringLiteral("Mode_LOGICVAR"));
     EXPECT_EQ(g.box(106)->objectName(), QStringLiteral("varbox(5)"));
@@ -196,7 +195,7 @@ TEST_F(GraphicTest, EditThenSendToController)
     Graphic& g = graphic();
     // A refresh of board 3 fills and marks the setpoint entry and enables Edit.
     live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"setpcommflg", "True"}, {"aicommflg", "True"}, {"setpoint1", "700"}};
-    live.fields["aitb1"] = {QStringLiteral("68.0"), std::nullopt};
+    live.fields["aitb1"] = {QStringLiteral("68.0"), std::nullopt, true};
     form6().tdelay = 2; // the last exchange was answered
     form6().timeout = 0;
     livedata::graphicHooks().loadvalue();
@@ -232,6 +231,93 @@ TEST_F(GraphicTest, EditThenSendToController)
     EXPECT_FALSE(g.gflg);
     EXPECT_TRUE(live.timer);
     EXPECT_EQ(written, QStringLiteral("802=15"));
+}
+
+// An entry box shows the whole value its format gives; what the user types
+// is held to six characters. A Send with nothing typed into a box hands on
+// the board's value as read, not the text shown.
+TEST_F(GraphicTest, EntryBoxesShowWholeValuesAndAnUntypedSendKeepsTheBoards)
+{
+    writeFile({{101, "0,SETPOINTDATA,Heat,3,1,2000,3000,655,255,101,0,000.0"},
+               {102, "0,SETPOINTDATA,Cool,3,2,2000,3600,655,255,102,0,.0000"},
+               {103, "0,AOSETPOINT,Valve,3,1,2000,4200,655,255,103,0,000.0"}});
+    graphic().show();
+    Graphic& g = graphic();
+    live.vars = {{"autocnt", "0"},          {"readmask", "1023"},   {"setpcommflg", "True"},
+                 {"aocommflg", "True"},     {"setpoint1", "-32768"}, {"setpoint2", "-257"},
+                 {"aosetpoint1", "32768"}};
+    form6().tdelay = 2;
+    form6().timeout = 0;
+    livedata::graphicHooks().loadvalue();
+    EXPECT_EQ(g.box(101)->text(), QStringLiteral("-3276.8"));
+    EXPECT_EQ(g.box(102)->text(), QStringLiteral("-0.0257"));
+    EXPECT_EQ(g.box(103)->text(), QStringLiteral("-3276.8"));
+
+    // Typing is held to six characters.
+    QLineEdit* b = g.box(102);
+    b->end(false);
+    QTest::keyClicks(b, "1");
+    EXPECT_EQ(b->text(), QStringLiteral("-0.0257"));
+    QTest::keyClick(b, Qt::Key_Backspace);
+    EXPECT_EQ(b->text(), QStringLiteral("-0.025"));
+    b->selectAll();
+    QTest::keyClicks(b, "1234567");
+    EXPECT_EQ(b->text(), QStringLiteral("123456"));
+    livedata::graphicHooks().loadvalue();
+    EXPECT_EQ(b->text(), QStringLiteral("-0.0257"));
+
+    // Edit, then Send with nothing typed: the values read go back as read.
+    edit()->click();
+    ASSERT_TRUE(g.gflg);
+    live.calls.clear();
+    edit()->click();
+    EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
+    EXPECT_TRUE(live.calls.contains(QStringLiteral("soload@3")));
+    EXPECT_TRUE(live.calls.contains(QStringLiteral("aoload@3")));
+    EXPECT_EQ(live.vars["setpoint1"], QStringLiteral("-32768"));
+    EXPECT_EQ(live.vars["setpoint2"], QStringLiteral("-257"));
+    EXPECT_EQ(live.vars["aosetpoint1"], QStringLiteral("32768"));
+}
+
+// Edit pressed while a refresh tick still waits for a reply: what the tick
+// then shows changes no entry or logic-variable box the user has typed in
+// since, and the send writes what was typed.
+TEST_F(GraphicTest, ATickThatEndsAfterEditKeepsWhatWasTyped)
+{
+    writeFile(kScreens);
+    graphic().show();
+    Graphic& g = graphic();
+    live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"setpcommflg", "True"}, {"setpoint1", "700"}};
+    form6().tdelay = 2;
+    form6().timeout = 0;
+    livedata::graphicHooks().loadvalue();
+    ASSERT_EQ(g.box(103)->text(), QStringLiteral("70.0"));
+    edit()->click();
+    ASSERT_TRUE(g.gflg);
+    g.box(103)->selectAll();
+    QTest::keyClicks(g.box(103), "72.5");
+    g.box(106)->selectAll();
+    QTest::keyClicks(g.box(106), "1.5");
+
+    // The tick that was under way ends now.
+    live.vars["setpoint1"] = QStringLiteral("710");
+    live.vars["lvcommflg"] = QStringLiteral("True");
+    live.vars["logicvardata"] = QStringLiteral("33");
+    livedata::graphicHooks().loadvalue();
+    livedata::graphicHooks().rxdlogicdata();
+    EXPECT_EQ(g.box(103)->text(), QStringLiteral("72.5"));
+    EXPECT_EQ(g.box(106)->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(g.box(101)->text(), QStringLiteral("33")); // not typed in: shows the read
+
+    QString written;
+    live.procs["logicloadvar"] = [&] {
+        written += live.vars["lvpos"] + "=" + live.vars["logicvardata"] + ";";
+        return true;
+    };
+    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("72.5"); };
+    edit()->click();
+    EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
+    EXPECT_EQ(written, QStringLiteral("802=15;"));
 }
 
 // Closing the window while Edit's send writes to the boards (by "Exit" or

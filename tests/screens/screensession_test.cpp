@@ -68,11 +68,11 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     live.vars = {{"autocnt", "0"}, {"readmask", "1023"}, {"aicommflg", "True"}, {"dodicommflg", "True"}, {"metercommflg", "True"},
                  {"aocommflg", "True"}, {"setpcommflg", "True"}, {"tschcommflg1", "True"}, {"tschcommflg2", "True"},
                  {"kwmeter2", "12.5"}, {"aosetpoint2", "65036"}, {"setpoint1", "0"}};
-    live.fields["aitb2"] = {QStringLiteral("71.2"), std::nullopt};
+    live.fields["aitb2"] = {QStringLiteral("71.2"), std::nullopt, true};
     live.fields["vavaistat11"] = {QStringLiteral("55.0"), std::nullopt, true};
     live.fields["vavaistat7"] = {QStringLiteral("wrong"), std::nullopt, true};
     live.fields["vavdi1"] = {QStringLiteral("ON"), 65280, true};
-    live.fields["oiText9"] = {QStringLiteral("ON"), 65280};
+    live.fields["oiText9"] = {QStringLiteral("ON"), 65280, true};
     live.positions[5] = QStringLiteral("07");
 
     session.loadvalue(live, boxes, QStringLiteral("3"), false);
@@ -117,7 +117,7 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     live.vars["aicommflg"] = QStringLiteral("True");
     live.vars["readmask"] = QString::number(1023 & ~2 & ~32);
     live.fields["vavaistat11"].text = QStringLiteral("99.9");
-    live.fields["oiText9"] = {QStringLiteral("OFF"), 255};
+    live.fields["oiText9"] = {QStringLiteral("OFF"), 255, true};
     session.loadvalue(live, boxes, QStringLiteral("3"), false);
     EXPECT_EQ(box(101), QStringLiteral("71.2"));
     EXPECT_EQ(box(104), QStringLiteral("55.0"));
@@ -136,6 +136,16 @@ TEST_F(SessionTest, LoadvalueFillsTheCurrentBoardsBoxesBehindTheirGates)
     live.fields["vavdi1"] = {QStringLiteral("OFF"), 255, true};
     session.loadvalue(live, boxes, QStringLiteral("3"), false);
     EXPECT_EQ(box(113), QStringLiteral("OFF"));
+
+    // Nor does a main board's input or output box the board's own set-up
+    // did not decode: the page still holds another board's.
+    live.fields["aitb2"] = {QStringLiteral("ON"), std::nullopt, false};
+    live.fields["oiText9"] = {QStringLiteral("ON"), 65280, false};
+    session.loadvalue(live, boxes, QStringLiteral("3"), false);
+    EXPECT_EQ(box(101), QStringLiteral("71.2"));
+    EXPECT_EQ(box(105), QStringLiteral("OFF"));
+    EXPECT_EQ(boxes.box[4].colour, 255);
+    live.fields["aitb2"].answered = true;
 
     // While autocnt is not 0 only the schedules are copied.
     live.vars["autocnt"] = QStringLiteral("2");

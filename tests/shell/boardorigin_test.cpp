@@ -306,7 +306,7 @@ protected:
     // Communications > Hangup, then a new connection to the same site:
     // through the same port, or through another one (the program cannot
     // tell it reaches the same boards).
-    void hangupAndConnect(bool anotherPort = false)
+    void hangupAndConnect(bool anotherPort = false, const QString& host = QStringLiteral("127.0.0.1"))
     {
         hangupItem()->trigger();
         ASSERT_EQ(form1().online, 0);
@@ -314,7 +314,7 @@ protected:
             server2 = std::make_unique<boardsim::TcpServer>(site);
             ASSERT_TRUE(server2->listen());
         }
-        ASSERT_NO_FATAL_FAILURE(connectAnew(anotherPort ? server2->port() : server->port()));
+        ASSERT_NO_FATAL_FAILURE(connectAnew(anotherPort ? server2->port() : server->port(), host));
         form1().udstop = true;
     }
 
@@ -371,10 +371,12 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
     {
         ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
         Timeoverride& t = timeoverride();
-        if (c.onBoard2)
+        if (c.onBoard2) {
             ASSERT_NO_FATAL_FAILURE(clickBoard2());
-        if (c.hangupAfterRead)
+        }
+        if (c.hangupAfterRead) {
             ASSERT_NO_FATAL_FAILURE(hangupAndConnect());
+        }
         boardsim::Board& target = c.onBoard2 ? *b2 : *b1;
         // The reopened window's reads go unanswered.
         target.commands().remove(46);
@@ -394,8 +396,9 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
                 ASSERT_NO_FATAL_FAILURE(editAndTypeBoard1sValues(t));
             }
             ASSERT_TRUE(settle(60));
-            if (c.hangupAfterTyped)
+            if (c.hangupAfterTyped) {
                 ASSERT_NO_FATAL_FAILURE(hangupAndConnect(true));
+            }
             t.saveall()->click();
             settle(60);
             EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
@@ -404,8 +407,9 @@ TEST_P(TypedInTimedOverrides, EveryValueIsSent)
             EXPECT_EQ(sent[0].mid(4, 9).toHex(' '), board1sValues().toHex(' '));
             t.exitButton()->click();
         });
-        if (c.onBoard2)
+        if (c.onBoard2) {
             EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
+        }
     }
 }
 
@@ -416,6 +420,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"Board1HangupAndConnectThenTyped", false, false, true, false},
                       TypedCase{"Board1TypedWhileTheReadWaitsThenConnectedThroughAnotherPort", false, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Read on board 1 over "127.0.0.1", Hangup, Connect to the same board named
+// "localhost", the reopened window's read unanswered; Edit, one value typed,
+// Send: the socket reaches the same peer, so the values read from this board
+// go back to it with the one typed.
+TEST_F(TypedValues, TheSameBoardNamedLocalhostGetsItsOwnValuesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
+    Timeoverride& t = timeoverride();
+    ASSERT_NO_FATAL_FAILURE(hangupAndConnect(false, QStringLiteral("localhost")));
+    b1->commands().remove(46);
+    b1->clearLog();
+    Dialogs::clear();
+    inWindow("timeoverride", [&] {
+        ASSERT_TRUE(waitFor(60, [this] { return framesWithCommand(*b1, 46).size() >= 2; }));
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.timoText(3), "9");
+        t.saveall()->click();
+        settle(60);
+        t.exitButton()->click();
+    });
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    const QList<QByteArray> sent = framesWithCommand(*b1, 45);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].mid(4, 9).toHex(' '), bytesOf({1, 7, 9, 0, 0, 0, 0, 0, 0}).toHex(' '));
+    EXPECT_TRUE(framesWithCommand(*b2, 45).isEmpty());
+}
 
 // Read on board 1 and untouched, then board2.KVL clicked: the refusal names
 // the values that are not board 2's and a way past that works here.

@@ -283,8 +283,9 @@ TEST_P(FolderFileAtStart, IsRefusedAndStartUpGoesOn)
     ASSERT_TRUE(made);
     const bool passwordFile = QString(c.file) == "Kestrix.dll";
     const bool picture = QString(c.file).endsWith(".png");
-    if (!passwordFile && !picture) // a folder that has been started before
+    if (!passwordFile && !picture) { // a folder that has been started before
         ASSERT_TRUE(QFile(homeFile("systemdat.txt")).open(QIODevice::WriteOnly));
+    }
     QStringList statuses;
     QObject::connect(&comm(), &Comm::statusShown, &comm(), [&statuses](const QString& t) { statuses << t; });
     const QFileInfo before(path);

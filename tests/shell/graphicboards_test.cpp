@@ -3,11 +3,18 @@
 // board is scaled and sized by that board's own file, whichever board file is
 // open at the Send, and the screen of one job writes nothing to the boards of
 // another. A window that lists one job's board files lists the next job's.
+// What a screen or Board Status shows of a board is decoded with that
+// board's own set-up, and a zone box's values worked out from two of its
+// reads come from its own replies.
 
 #include "app/form1.h"
 #include "app/openjob.h"
 #include "boardsim/commands_analogout.h"
+#include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_status.h"
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/site.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
@@ -89,13 +96,17 @@ protected:
 
     // A board file of the job: a main board at the firmware version, every
     // analog input's decimals code as given.
-    void writeBoardFile(const QString& job, const QString& name, int firmware, const char* decimals)
+    // `records` sets further records (record r at r).
+    void writeBoardFile(const QString& job, const QString& name, int firmware, const char* decimals,
+                        const std::map<int, QString>& more = {})
     {
         QStringList records(1695);
         records[1601] = "1";
         records[1278] = QString::number(firmware);
         for (int n = 0; n < 8; ++n)
             records[1469 + n] = QString::fromLatin1(decimals);
+        for (const auto& [r, text] : more)
+            records[r - 1] = text;
         ASSERT_TRUE(QDir(home()).mkpath(job));
         ASSERT_TRUE(record::writeTextFile(homeFile(job + "/" + name), 128, records, nullptr));
     }
@@ -190,6 +201,29 @@ protected:
         board2->clearLog();
     }
 
+    // Board 1 (firmware 19) acts its output 1 in reverse and has a
+    // thermistor on input 1, as it answers (its file says otherwise); board
+    // 2 (firmware 18) acts no output in reverse and has a 0-10 V sensor on
+    // input 1, as its file says, and never answers its sensor types. Both
+    // hold output 1 off and read 350.0 on input 1.
+    void twoSetUps()
+    {
+        board1->setFirmware(19);
+        board2->setFirmware(18);
+        writeBoardFile("Plaza", "board1.KVL", 19, kTenths, {{1111, "1"}, {1280, "0"}});
+        writeBoardFile("Plaza", "board2.KVL", 18, kTenths, {{1111, "1"}, {1280, "0"}});
+        for (boardsim::Board* b : {board1, board2}) {
+            boardsim::setOutputBits(*b, 0);
+            boardsim::setInputCount(*b, 1, 3500);
+            b->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\0'));
+        }
+        board1->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
+        boardsim::ReplyRule silent;
+        silent.cmd = 71;
+        silent.never = true;
+        board2->addRule(silent);
+    }
+
     boardsim::Site site;
     boardsim::Board* board1 = nullptr;
     boardsim::Board* board2 = nullptr;
@@ -232,6 +266,35 @@ TEST_F(GraphicBoards, AnAnalogOutputSetpointIsScaledByItsOwnBoardsFile)
         EXPECT_EQ(board2->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), held2.toHex(' '));
         closeGraphic();
     }
+}
+
+// Board 1 holds -32768 (00 80) as analog-output setpoint 1 and -257 as
+// setpoint 2: the boxes show -3276.8 and -0.0257 whole, and Edit then Send
+// with nothing typed writes the board's own bytes back unchanged.
+TEST_F(GraphicBoards, ASetpointBoxShowsTheWholeValueAndAnUntypedSendWritesItBack)
+{
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+    writeScreen({"0,AOSETPOINT,Heat,1,1,2000,2600,655,255,101,0,000.0",
+                 "0,AOSETPOINT,Cool,1,2,2000,3200,655,255,102,0,.0000"});
+    const QByteArray held1 = aoRecords({-32768, -257, 17, -50}, 40);
+    board1->writeMemory(boardsim::kAnalogOutMemory, held1);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphicShowing("-3276.8", "-0.0257");
+    EXPECT_EQ(g.box(101)->text(), "-3276.8");
+    QPushButton* edit = pressEdit(g);
+    clearLogs();
+    Dialogs::clear();
+    edit->click();
+    ASSERT_TRUE(settle(60));
+    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    const QList<QByteArray> writes = framesWithCommand(*board1, 66);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].mid(4 + 2, 2).toHex(' '), "00 80");
+    EXPECT_EQ(board1->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), held1.toHex(' '));
+    closeGraphic();
 }
 
 // Board 1 is at firmware 20 (a set of 80), board 2 at 17 (a set of 56), as
@@ -313,8 +376,9 @@ TEST_F(GraphicBoards, AScreenOfOneJobWritesNothingAfterAnotherJobOpens)
         ASSERT_NO_FATAL_FAILURE(c.change());
         ASSERT_TRUE(settle(60));
         // Open Job hangs up first: the user connects again.
-        if (form1().online == 0)
+        if (form1().online == 0) {
             ASSERT_NO_FATAL_FAILURE(connectAnew());
+        }
         EXPECT_FALSE(g.isLoaded());
         EXPECT_FALSE(editor->isLoaded());
 
@@ -360,6 +424,123 @@ TEST_F(GraphicBoards, BoardStatusStepsThroughTheFilesOfTheJobOpenNow)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_EQ(form1().boardFilePath(), homeFile("Annex/board3.KVL"));
     EXPECT_EQ(timedate().address, 3);
+}
+
+// Each board's outputs and inputs on one screen, one board after the other:
+// board 2's output 1 is off and its input 1 reads 350.0 on its 0-10 V
+// sensor, whatever board 1 answered before it; board 1's show its own
+// answered set-up (output 1 reverse acting, input 1 a thermistor).
+TEST_F(GraphicBoards, EachBoardsOutputsAndInputsAreDecodedWithItsOwnSetUp)
+{
+    twoSetUps();
+    writeScreen({"0,DODATA,Out1,1,1,2000,2600,655,255,101,0,0000",
+                 "0,DODATA,Out2,2,1,2000,3200,655,255,102,0,0000",
+                 "0,AIDATA,In1,1,1,2000,3800,655,255,103,0,000.0",
+                 "0,AIDATA,In2,2,1,2000,4400,655,255,104,0,000.0"});
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    const auto inputReads = [](boardsim::Board* b) { return framesWithCommand(*b, 30).size(); };
+    EXPECT_TRUE(waitFor(60, [&] {
+        return g.box(104) && g.box(102)->text() != "NA" && g.box(104)->text() != "NA" && inputReads(board1) >= 2 &&
+               inputReads(board2) >= 2;
+    }));
+    EXPECT_EQ(g.box(101)->text(), "ON");
+    EXPECT_EQ(g.box(102)->text(), "OFF");
+    EXPECT_EQ(g.box(103)->text(), "ON");
+    EXPECT_EQ(g.box(104)->text(), "350.0");
+    closeGraphic();
+}
+
+// The same on Board Status, stepped from board 1 to board 2 with Next.
+TEST_F(GraphicBoards, BoardStatusDecodesTheBoardItStepsToWithThatBoardsSetUp)
+{
+    twoSetUps();
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    const auto text = [&d](const char* name) { return d.live().shown[QString::fromLatin1(name)].text; };
+    ASSERT_TRUE(waitFor(30, [&] { return text("oiText9") == "ON" && text("aitb1") == "ON" && !d.live().ticking(); }))
+        << text("oiText9").toStdString() << " " << text("aitb1").toStdString();
+    board2->clearLog();
+    d.donext_Click();
+    ASSERT_EQ(timedate().address, 2);
+    EXPECT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, 30).size() >= 2 && !d.live().ticking(); }));
+    EXPECT_EQ(text("oiText9"), "OFF");
+    EXPECT_EQ(text("aitb1"), "350.0");
+    d.control<QPushButton>("iodone")->click();
+    EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
+// Boards of firmware 100 tell which outputs a switch on the board holds on or
+// off: board 1's output 1 is switched on there, board 2's is left to the
+// board. Board Status reads board 1 first; then a screen of both boards
+// shows each board's output 1 as that board tells it.
+TEST_F(GraphicBoards, EachBoardsSwitchedOutputsAreItsOwn)
+{
+    for (boardsim::Board* b : {board1, board2}) {
+        b->setFirmware(100);
+        boardsim::setOutputBits(*b, 0);
+    }
+    QByteArray switched(16, '\0');
+    switched[0] = 0x01; // output 1 switched on
+    board1->writeMemory(boardsim::kExtSourceMemory, switched);
+    board2->writeMemory(boardsim::kExtSourceMemory, QByteArray(16, '\0'));
+    writeBoardFile("Plaza", "board1.KVL", 100, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 100, kTenths);
+    writeScreen({"0,DODATA,Out1,1,1,2000,2600,655,255,101,0,0000",
+                 "0,DODATA,Out2,2,1,2000,3200,655,255,102,0,0000"});
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(waitFor(30, [&d] { return d.live().shown["oiText9"].text == "ON" && !d.live().ticking(); }));
+    d.control<QPushButton>("iodone")->click();
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    EXPECT_TRUE(waitFor(60, [&] {
+        return g.box(102) && g.box(101)->text() != "NA" && g.box(102)->text() != "NA" &&
+               framesWithCommand(*board2, 42).size() >= 2;
+    }));
+    EXPECT_EQ(g.box(101)->text(), "ON");
+    EXPECT_EQ(g.box(102)->text(), "OFF");
+    closeGraphic();
+}
+
+// Two VAV boxes on a screen: each box's point 8 (its heating control
+// setpoint) is its own heating setpoint plus its own control offset, on a
+// screen with and without the boxes' outputs.
+TEST_F(GraphicBoards, EachBoxsPoint8IsWorkedOutFromItsOwnReplies)
+{
+    site.add(3, boardsim::BoardKind::Vav);
+    site.add(4, boardsim::BoardKind::Vav);
+    site.zoneBox(3)->reads[123] = {0x02, 0xBC, 0, 0}; // 70.0
+    site.zoneBox(3)->reads[135] = {0x00, 0x0A, 0, 0}; // +1.0
+    site.zoneBox(4)->reads[123] = {0x02, 0x8A, 0, 0}; // 65.0
+    site.zoneBox(4)->reads[135] = {0x00, 0x14, 0, 0}; // +2.0
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    for (const char* name : {"board3.KVL", "board4.KVL"})
+        writeBoardFile("Plaza", name, 2106, kTenths, {{1602, "2"}});
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const bool outputs : {false, true}) {
+        SCOPED_TRACE(outputs ? "with the boxes' outputs" : "point 8 alone");
+        QStringList elements = {"0,VAVDATA,Heat3,3,8,2000,2600,655,255,101,0,0000",
+                                "0,VAVDATA,Heat4,4,8,2000,3200,655,255,102,0,0000"};
+        if (outputs)
+            elements << "0,VAVAODODIDATA,Fan3,3,3,2000,3800,655,255,103,0,0000"
+                     << "0,VAVAODODIDATA,Fan4,4,3,2000,4400,655,255,104,0,0000";
+        writeScreen(elements);
+        form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+        Graphic& g = graphic();
+        EXPECT_TRUE(waitFor(30, [&] { return g.box(102) && g.box(101)->text() == "71.0" && g.box(102)->text() == "67.0"; }))
+            << (g.box(102) ? (g.box(101)->text() + " " + g.box(102)->text()).toStdString() : "no box");
+        closeGraphic();
+    }
 }
 
 } // namespace

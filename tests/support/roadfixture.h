@@ -102,14 +102,16 @@ inline void pickInOpenJob(const QString& job, const QString& boardFile)
 }
 
 // A new TCP connection to the port given, as Connect makes it after a
-// Hangup, with the version check as the handshake.
-inline void connectAnew(quint16 port)
+// Hangup (the host named as the user typed it), with the version check as
+// the handshake.
+inline void connectAnew(quint16 port, const QString& host = QStringLiteral("127.0.0.1"))
 {
     Form6& f6 = form6();
     f6.flush = 0; // as the Connect menu item does
     f6.newConnection();
+    f6.comm.spvipaddress = host;
     f6.comm.spvport = port;
-    f6.tcpClient().setRemoteHost("127.0.0.1");
+    f6.tcpClient().setRemoteHost(host);
     f6.tcpClient().setRemotePort(port);
     f6.tcpClient().connectToRemote();
     ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tvx::test {
 
 bool makeFifo(const QString& path);
@@ -31,10 +33,13 @@ private:
 };
 
 // For its lifetime the program runs as the ordinary user id (user and group)
-// instead of root; ok() tells whether it could (only root can).
+// instead of root; ok() tells whether it could (only root can). The second
+// form gives the user a group of its own and the supplementary groups
+// listed, as a member of a team's group logs in.
 class AsUser {
 public:
     explicit AsUser(unsigned id);
+    AsUser(unsigned id, unsigned group, std::vector<unsigned> groups);
     ~AsUser();
     AsUser(const AsUser&) = delete;
     AsUser& operator=(const AsUser&) = delete;
@@ -42,6 +47,8 @@ public:
 
 private:
     bool ok_ = false;
+    bool groupsSet_ = false;
+    std::vector<unsigned> rootGroups_;
 };
 
 } // namespace tvx::test

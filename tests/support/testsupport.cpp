@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,11 +76,29 @@ AsUser::AsUser(unsigned id)
     ok_ = ::geteuid() == 0 && ::setegid(gid_t(id)) == 0 && ::seteuid(uid_t(id)) == 0;
 }
 
+AsUser::AsUser(unsigned id, unsigned group, std::vector<unsigned> groups)
+{
+    if (::geteuid() != 0)
+        return;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> mine(size_t(n > 0 ? n : 0));
+    if (n > 0 && ::getgroups(n, mine.data()) != n)
+        return;
+    rootGroups_.assign(mine.begin(), mine.end());
+    std::vector<gid_t> theirs(groups.begin(), groups.end());
+    groupsSet_ = ::setgroups(theirs.size(), theirs.data()) == 0;
+    ok_ = groupsSet_ && ::setegid(gid_t(group)) == 0 && ::seteuid(uid_t(id)) == 0;
+}
+
 AsUser::~AsUser()
 {
-    if (ok_) {
+    if (ok_ || groupsSet_) {
         [[maybe_unused]] const int u = ::seteuid(0);
         [[maybe_unused]] const int g = ::setegid(0);
+    }
+    if (groupsSet_) {
+        const std::vector<gid_t> back(rootGroups_.begin(), rootGroups_.end());
+        [[maybe_unused]] const int s = ::setgroups(back.size(), back.data());
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,6 +232,12 @@ protected:
 
     std::optional<CarrierSwitch> carrier;
 };
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 } // namespace
 
@@ -485,6 +492,10 @@ TEST_F(DwnloadTest, AllBoardsSkipsAFileWithoutAddressAndKeepsEachBoardsData)
     EXPECT_EQ(count("plant.KVL No Board Address In File Name, Skipped"), 1);
     EXPECT_EQ(count("board1.KVL Complete"), 1);
     EXPECT_EQ(count("board2.KVL Complete"), 1);
+    // The run's last summary does not call a run that skipped a file whole.
+    EXPECT_TRUE(d.logtext().endsWith("plant.KVL No Board Address In File Name, Skipped\r\n"
+                                     "plant.KVL  Board File Skipped  Failed \r\nSend Data Failure Count = 1\r\n\r\n"))
+        << d.logtext().toStdString();
     // One holiday frame a board, each to its own address.
     const auto frames = framesOf(24);
     ASSERT_EQ(frames.size(), 2);
@@ -542,6 +553,107 @@ TEST_F(DwnloadTest, ARetrieveIntoABoardFileThatCannotBeWrittenAsksTheBoardNothin
     runOnly(Box::Holiday, false);
     EXPECT_EQ(framesOf(24).size(), 1);
     ASSERT_TRUE(QFile::setPermissions(boardPath, QFile::ReadOwner | QFile::WriteOwner));
+}
+
+// A board file whose read stopped at a value it cannot hold is never saved,
+// and what was not read of it is not its own: neither direction asks the
+// board anything of it. The log says why and the summary counts it.
+TEST_F(DwnloadTest, ABoardFileNotReadCompletelyIsSkippedBeforeAnyRequest)
+{
+    QStringList records(1695);
+    records[0] = "5";
+    records[611 - 1] = "300"; // no byte: the read stops here
+    ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+    ASSERT_TRUE(form1().openBoardFile(boardPath));
+    ASSERT_FALSE(form1().dbopen());
+    const QByteArray before = fileBytes(boardPath);
+    struct Case {
+        bool retrieve;
+        const char* line;
+    } cases[] = {
+        {true, "board1.KVL Cannot Be Written (board1.KVL was not read completely), Skipped"},
+        {false, "board1.KVL Cannot Be Sent (board1.KVL was not read completely), Skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retrieve ? "retrieve" : "send");
+        Dialogs::clear();
+        board->clearLog();
+        runOnly(Box::Holiday, c.retrieve);
+        EXPECT_TRUE(board->requests().isEmpty());
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_EQ(count(c.line), 1) << d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL  Board File Skipped  Failed "), 1);
+        EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 0);
+        EXPECT_EQ(fileBytes(boardPath), before);
+        ASSERT_TRUE(d.unload());
+    }
+}
+
+// In an all-boards Receive a board file not read completely is skipped
+// before its first request, and the boards after it are received; the
+// run's last summary names it.
+TEST_F(DwnloadTest, AnAllBoardsReceiveSkipsABoardFileNotReadCompletelyAndGoesOn)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    QStringList records(1695);
+    ASSERT_TRUE(record::writeTextFile(dir + "/board3.KVL", 128, records, nullptr));
+    records[611 - 1] = "300";
+    ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, records, nullptr));
+    const QByteArray board2 = fileBytes(dir + "/board2.KVL");
+    board->addAddress(2);
+    board->addAddress(3);
+    d.dlmode = true;
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.sysdl()->setChecked(true);
+    d.dlapply_Click();
+    d.dlmode = false;
+    for (const QByteArray& f : board->requests())
+        EXPECT_TRUE(f.size() < 2 || f[1] != 2) << f.toHex(' ').toStdString();
+    const QList<QByteArray> holidays = framesOf(25);
+    ASSERT_EQ(holidays.size(), 2);
+    EXPECT_EQ(int(holidays[0][1]), 1);
+    EXPECT_EQ(int(holidays[1][1]), 3);
+    EXPECT_EQ(count("board2.KVL Cannot Be Written (board2.KVL was not read completely), Skipped"), 1)
+        << d.logtext().toStdString();
+    EXPECT_EQ(count("board3.KVL Complete"), 1);
+    EXPECT_TRUE(d.logtext().endsWith("board3.KVL Complete\r\nboard2.KVL  Board File Skipped  Failed \r\n"
+                                     "Send Data Failure Count = 1\r\n\r\n"))
+        << d.logtext().toStdString();
+    EXPECT_EQ(fileBytes(dir + "/board2.KVL"), board2);
+    // The switch's own report of the read, once.
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Error 6   Overflow"});
+}
+
+// A Receive whose closing save fails has not kept what it read: every data
+// set it stored is counted failed, the log says why, and no box stops the
+// run (the titles' own save inside the pass included).
+TEST_F(DwnloadTest, AReceiveWhoseSaveFailsCountsEveryDataSetItStored)
+{
+    ASSERT_TRUE(form1().dbsave());
+    const QByteArray before = fileBytes(boardPath);
+    Dialogs::clear();
+    setWriteFailureHook([](qint64) { return false; });
+    d.dlmode = true;
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    d.box(Box::Titles)->setChecked(true);
+    d.dlapply_Click();
+    d.dlmode = false;
+    setWriteFailureHook(nullptr);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(count("board1.KVL Was Not Saved (board1.KVL cannot be written: no space left on device)"), 1)
+        << d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 1);
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 1);
+    EXPECT_EQ(count("board1.KVL  Input Output Titles  Failed "), 1);
+    EXPECT_EQ(count("Send Data Failure Count = 3"), 1);
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 0);
+    EXPECT_EQ(fileBytes(boardPath), before);
 }
 
 // A board that answers the setpoint read but not the version check before
@@ -648,6 +760,29 @@ TEST_F(DwnloadTest, AStrayIsNamedUnderTheBoardFileThatHoldsIt)
     EXPECT_EQ(count("board3.KVL" + named), 1);
     EXPECT_FALSE(d.logtext().contains("board2.KVL  Setpoint Setup")) << d.logtext().toStdString();
     EXPECT_EQ(count("board3.KVL Complete"), 1);
+}
+
+// A keypad time out of its range: no keypad frame goes, the log says which
+// value once, and the locking step after it goes once.
+TEST_F(DwnloadTest, AKeypadStepRefusedForAValueOutOfRangeNamesItAndLeavesTheNextStepAlone)
+{
+    rec(631) = "1234"; // time level 1's hours
+    ASSERT_TRUE(form1().dbsave());
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Keypad)->setChecked(true);
+    d.box(Box::Lock)->setChecked(true);
+    d.dlapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(framesOf(51).isEmpty());
+    EXPECT_EQ(count("board1.KVL  Keypad Access Setup  Send Was Not Carried Out: Invalid Input: Time Level 1 hours "
+                    "is 1234 (allowed 0 - 17)"),
+              1)
+        << d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  Keypad Schedules  Failed "), 1);
+    EXPECT_EQ(count("Send Data Locking Schedule ..."), 1) << d.logtext().toStdString();
+    EXPECT_EQ(framesOf(62).size(), 1);
+    EXPECT_FALSE(d.logtext().contains("Locking Schedule  Failed")) << d.logtext().toStdString();
 }
 
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)

@@ -19,6 +19,7 @@ struct SummaryCase {
 };
 
 const QString kEnd = "\r\n";
+constexpr int kSkip = 100; // the pass's board file skipped whole
 
 } // namespace
 
@@ -46,6 +47,11 @@ TEST(Tally, SummariesOfOneOrSeveralPasses)
          "b.KVL  Holiday Schedules  Failed \r\nb.KVL  Input Output Titles  Failed \r\n"
          "Send Data Failure Count = 2\r\n\r\n"},
         {"entries out of range are ignored", true, {{0, 24, -1}}, "Data Sent 100% Successful !\r\n\r\n"},
+        {"a skipped board file counts once, also in the summaries after it",
+         false,
+         {{kSkip}, {}},
+         "b.KVL  Board File Skipped  Failed \r\nSend Data Failure Count = 1\r\n\r\n"},
+        {"a skip is the pass's own", true, {{kSkip}, {}}, "Data Sent 100% Successful !\r\n\r\n"},
     };
     for (const SummaryCase& c : cases) {
         Tally t;
@@ -53,8 +59,12 @@ TEST(Tally, SummariesOfOneOrSeveralPasses)
         QString last;
         for (const auto& pass : c.passes) {
             t.clear();
-            for (int e : pass)
-                t.mark(e);
+            for (int e : pass) {
+                if (e == kSkip)
+                    t.markSkipped();
+                else
+                    t.mark(e);
+            }
             last = t.summary(c.currentBoard, "b.KVL");
         }
         EXPECT_EQ(last, c.lastSummary) << c.what;

@@ -45,9 +45,10 @@ Shown fieldShown(LiveData& live, const QString& control, bool withColour)
     return {f.text, withColour ? f.colour : std::nullopt};
 }
 
-// A zone-box element: the page's field when the box polled now answered
-// its read; else the box keeps its text, as the page may still hold another
-// box's value.
+// A zone-box element, or a main board's input or output: the page's field
+// when the board polled now answered its read (and, for an input or output,
+// its own set-up decoded it); else the box keeps its text, as the page may
+// still hold another board's value.
 void showAnswered(LiveData& live, BoxAccess& boxes, int box, const QString& control, bool withColour)
 {
     const livedata::Field f = live.field(control);
@@ -117,7 +118,7 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
         int p = -1;
         if (tag == u"AIDATA") {
             if (flag(live, "aicommflg") && (p = pointIn(e, 1, 8)) > 0)
-                boxes.show(box, fieldShown(live, n("aitb", p), false));
+                showAnswered(live, boxes, box, n("aitb", p), false);
         } else if (tag == u"METERDATA") {
             if (flag(live, "metercommflg") && (p = pointIn(e, 1, 16)) > 0) {
                 static const char* kMeters[] = {"kwhmeter", "kwmeter", "kwpmeter", "kwptimemeter"};
@@ -138,7 +139,7 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
             }
         } else if (tag == u"DODATA") {
             if (flag(live, "dodicommflg") && (p = pointIn(e, 1, 8)) > 0)
-                boxes.show(box, fieldShown(live, n("oiText", p + 8), true));
+                showAnswered(live, boxes, box, n("oiText", p + 8), true);
         } else if (tag == u"AODATA") {
             if (flag(live, "aocommflg") && (p = pointIn(e, 1, 4)) > 0)
                 boxes.show(box, fieldShown(live, n("ao", p), false));
@@ -209,9 +210,11 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         }
         ok = ok && sched == scheduleboards[i] && setp == setpointboards[i] && ao == aosetpointboards[i];
 
+        // A box the user typed in gives what it holds; the others keep the
+        // value just read from the board.
         file_.forEachElement([&](int r, const Element& e) {
             const int box = r - kFirstElementRecord;
-            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box))
+            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box) || !boxes.typed(box))
                 return;
             const QString& tag = e.tag();
             int p = -1;
@@ -252,7 +255,8 @@ void ScreenSession::readLogicBoxes(LiveData& live, BoxAccess& boxes, QStringView
 {
     file_.forEachElement([&](int r, const Element& e) {
         const int box = r - kFirstElementRecord;
-        if (e.tag() != tag || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
+        if (e.tag() != tag || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box) ||
+            boxes.keeps(box))
             return;
         live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
         lvaddress = e.address();

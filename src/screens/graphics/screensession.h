@@ -24,6 +24,21 @@ public:
     virtual QString text(int index) = 0;
     // Sets the text, and the back colour when the value gives one.
     virtual void show(int index, const Shown& value) = 0;
+    // The user has changed the box since a read last showed a value in it.
+    // An entry box that was not changed goes back to its board as the board
+    // holds it, not as the box shows it.
+    virtual bool typed(int index)
+    {
+        (void)index;
+        return true;
+    }
+    // The box keeps what the user typed: a read now neither shows a value
+    // in it nor takes it for a value read.
+    virtual bool keeps(int index)
+    {
+        (void)index;
+        return false;
+    }
 };
 
 class ScreenSession {

@@ -245,11 +245,19 @@ std::optional<Tokens> scanStatement(const QString& line, int n, QString* error)
         return t;
 
     // ELSE VAR e = w;
+    const QString elseTarget = QStringLiteral("Syntax Error Else Statment Line %1").arg(n);
     sc.skip();
-    if (!sc.take(u"ELSE VAR "))
+    if (!sc.take(u"ELSE VAR ")) {
+        // The ELSE target runs off the line (nothing after the character
+        // that follows the R of its VAR is ended by a blank): that is the
+        // ELSE statement's own fault.
+        const qsizetype r = line.indexOf(QLatin1Char('R'), sc.pos());
+        if (r >= 0 && line.indexOf(QLatin1Char(' '), r + 2) < 0)
+            return fail(elseTarget);
         return fail(bad);
+    }
     if (!sc.collect(t[13], u" "))
-        return fail(QStringLiteral("Syntax Error Else Statment Line %1").arg(n));
+        return fail(elseTarget);
     if (!isNumber(t[13]))
         return fail(bad);
     sc.skip();

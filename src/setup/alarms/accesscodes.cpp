@@ -1,5 +1,6 @@
 #include "setup/alarms/accesscodes.h"
 
+#include "app/stepwindow.h"
 #include "common/numtext.h"
 
 namespace tvx::keypad {
@@ -35,6 +36,24 @@ bool valid(const QStringList& times, const QStringList& records)
             ok = false;
     }
     return ok;
+}
+
+QStringList outOfRange(const QStringList& times, const QStringList& records)
+{
+    static const char* const kParts[3] = {"hours", "minutes", "seconds"};
+    QStringList out;
+    const auto check = [&out](const QString& what, const QString& text, Limits l) {
+        if (!within(text, l))
+            out << stepwindow::outOfRange(what, numval(text), l.lo, l.hi);
+    };
+    for (int k = 1; k <= kTimeValues; ++k)
+        check(QStringLiteral("Time Level %1 %2").arg((k - 1) / 3 + 1).arg(QString::fromLatin1(kParts[(k - 1) % 3])),
+              times.value(k), kTime[(k - 1) % 3]);
+    for (int r = 0; r < kRecords; ++r) {
+        check(QStringLiteral("Record %1 access code").arg(r + 1), records.value(3 * r + 1), kCode);
+        check(QStringLiteral("Record %1 binary output").arg(r + 1), records.value(3 * r + 2), kOutput);
+    }
+    return out;
 }
 
 std::optional<QByteArray> payload(const QStringList& times, const QStringList& records)

@@ -30,6 +30,10 @@ constexpr int kCommand = 51;
 // 3(r-1)+1, output 3(r-1)+2). True when every value is in its range.
 bool valid(const QStringList& times, const QStringList& records);
 
+// Each value out of its range, named as the window names it ("Time Level 1
+// hours is 1234 (allowed 0 - 17)"); empty when every value fits.
+QStringList outOfRange(const QStringList& times, const QStringList& records);
+
 // The payload, or nothing when a value is out of its range (nothing of it
 // may reach the board then).
 std::optional<QByteArray> payload(const QStringList& times, const QStringList& records);

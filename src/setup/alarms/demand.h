@@ -54,6 +54,8 @@ public:
     bool idiotproof() override; // the table, and on Edit the peak entries too
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Load Shedding"); }
     QString readButtonName() const override { return QStringLiteral("lsupdate"); }
     QString exitButtonName() const override { return QStringLiteral("lsdone"); }

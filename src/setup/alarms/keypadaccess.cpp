@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/openers.h"
 #include "app/qa.h"
+#include "app/unattended.h"
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/format.h"
@@ -191,6 +192,7 @@ void Access::Form_Load()
     disconnect(done, nullptr, this, nullptr);
     connect(done, &QAbstractButton::clicked, this, [this] { accexit_Click(); });
     accpos = 0;
+    refusalTold_.clear();
     display();
 }
 
@@ -256,8 +258,17 @@ void Access::accsnd()
     const std::optional<QByteArray> p = keypad::payload(acctime, accrec);
     if (!p) {
         markFailed();
+        // Which value stopped it, once (in a bulk run a line of its log).
+        const QString told = command::notCarriedOutText(
+            QStringLiteral("Send"),
+            QStringLiteral("Invalid Input: ") + keypad::outOfRange(acctime, accrec).join(QStringLiteral(", ")));
+        if (told != refusalTold_) {
+            refusalTold_ = told;
+            tell(*this, told, MsgIcon::Exclamation);
+        }
         return;
     }
+    refusalTold_.clear();
     std::vector<SendFrame> frames;
     for (int frame = 1; frame <= 2; ++frame) {
         SendFrame f{keypad::kCommand, {}};

@@ -65,6 +65,8 @@ public:
     void sendDataSet() override { accsnd(); }
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Keypad Access Setup"); }
     QString exitButtonName() const override { return QStringLiteral("accexit"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;
@@ -74,6 +76,9 @@ protected:
     void releaseControls() override;
 
 private:
+    // The refusal of accsnd told since the window was loaded: a retry of the
+    // same values does not tell it again.
+    QString refusalTold_;
     QLineEdit* time_[keypad::kTimeValues + 1] = {};
     QLineEdit* cname_ = nullptr;
     QLineEdit* idcode_ = nullptr;

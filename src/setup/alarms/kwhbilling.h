@@ -49,6 +49,8 @@ public:
     bool idiotproof() override { return true; } // free text, as typed
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Sub Metering Setup"); }
     QString exitButtonName() const override { return QStringLiteral("pbsexit"); }
     QString saveallCaption() const override { return QStringLiteral("&Save To File"); }

@@ -69,6 +69,8 @@ public:
     bool idiotproof() override { return true; } // labels are free text
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Meter Status"); }
     QString exitButtonName() const override { return QStringLiteral("dmdone"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;

@@ -240,13 +240,14 @@ void AssignPoint::paload()
     exchange(86, data, 1);
 }
 
-void AssignPoint::pareceive()
+bool AssignPoint::pareceive()
 {
     if (!exchange(87, {blocknum}, kBlockReply))
-        return;
+        return false;
     for (int i = 1; i <= kBlockData; ++i)
         padat[i] = QString::number(rxd()[5 + i]);
     padat[kFieldLength * 3] = QString::number(kPadSpace);
+    return true;
 }
 
 namespace {
@@ -288,17 +289,20 @@ void AssignPoint::readpa()
 {
     if (!boardTakesTitles())
         return;
-    bool failed = false;
-    for (blocknum = 1; blocknum <= kBlockCount; ++blocknum) {
-        pareceive();
-        if (!form6().failed())
-            blockdisplay();
-        else
-            failed = true;
-    }
-    blocknum = kBlockCount;
-    if (failed)
-        markFailed();
+    // A block the user has overtaken (Edit, Send, a close) is neither asked
+    // for nor shown over what the user types.
+    asRead([this] {
+        bool failed = false;
+        for (blocknum = 1; blocknum <= kBlockCount; ++blocknum) {
+            if (pareceive())
+                blockdisplay();
+            else
+                failed = true;
+        }
+        blocknum = kBlockCount;
+        if (failed)
+            markFailed();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -37,11 +37,13 @@ public:
     // The send fails (Form6's outcome and commfailflg) when any block failed.
     void sendpa();
     // Reads blocks 1-8 into the titles; an unanswered block keeps its three
-    // titles, and the read then counts as failed.
+    // titles, and the read then counts as failed. Once the user has pressed
+    // Edit or Send, or closes the window, the read shows nothing more.
     void readpa();
-    // One block, by blocknum: sends it from padat / reads it into padat.
+    // One block, by blocknum: sends it from padat / reads it into padat
+    // (true when answered and taken).
     void paload();
-    void pareceive();
+    bool pareceive();
     // Stores a title into padat from position on, padded to 25 characters,
     // and advances the position past them.
     void blockloop(const QString& title, int& position);

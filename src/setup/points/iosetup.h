@@ -84,6 +84,8 @@ public:
     QLabel* inputLabel(int n); // row label of input n (1-8)
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Sensor Setup"); }
     QString readButtonName() const override { return QStringLiteral("iodwnload"); }
     QString exitButtonName() const override { return QStringLiteral("ioexit"); }

@@ -273,6 +273,13 @@ DataSetPattern::Range Locking::rangeOf(int k) const
     return {};
 }
 
+QString Locking::valueName(int k) const
+{
+    if (k >= 1 && k <= 8)
+        return QStringLiteral("Output ") + QString::number(k) + QStringLiteral(" Locked To");
+    return DataSetPattern::valueName(k);
+}
+
 void Locking::secondEditPress()
 {
     // The boxes as typed, checked before anything is stored or sent.

@@ -70,6 +70,7 @@ protected:
     void showTitles() override;
     void takeInFromControls() override;
     Range rangeOf(int k) const override;
+    QString valueName(int k) const override;
     void secondEditPress() override;
 
 private:

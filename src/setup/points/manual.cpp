@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
+#include "app/scaling.h"
 #include "app/titles.h"
 #include "common/command.h"
 #include "common/numtext.h"
@@ -271,8 +272,18 @@ void Manual::oidisplay()
         return;
     const double fw = firmware();
     const int status = oidat[statusByteAt(fw) - 4];
+    // The board's own reverse-action mask: as it answered, else as its own
+    // board file says; without either the boxes keep their text.
+    const int address = frameHeader().address;
+    std::optional<int> mask;
+    if (actAddress_ == address && actTie_.holds())
+        mask = actdat[kMaskByteAt - 5];
+    else if (const std::optional<BoardScaling> board = BoardScaling::of(address))
+        mask = board->reverseMask();
+    if (!mask && fw >= 18)
+        return;
     for (int n = 1; n <= kOutputs; ++n) {
-        const bool on = outputOn(status, actdat[kMaskByteAt - 5], fw, n);
+        const bool on = outputOn(status, mask.value_or(0), fw, n);
         backcolour::showStatus(manText(n), on ? QStringLiteral("ON") : QStringLiteral("OFF"),
                                on ? backcolour::kGreen : backcolour::kRed);
     }
@@ -304,6 +315,8 @@ void Manual::actionreceive()
         return;
     for (int k = 1; k <= 58; ++k)
         actdat[k] = rxd()[5 + k];
+    actAddress_ = frameHeader().address;
+    actTie_.make();
 }
 
 // ---------------------------------------------------------------------------

@@ -125,6 +125,11 @@ void Tolvanex::buildValues(QWidget* form, QBoxLayout* area)
     outer->addWidget(setup);
     area->addWidget(cframe);
     addValueFrame(cframe);
+    // Where an edit that ended unsent says why.
+    auto* word = new QLabel(form);
+    word->setObjectName(QStringLiteral("sendstat"));
+    word->setWordWrap(true);
+    area->addWidget(word);
 
     // Hidden as designed: the pump status.
     auto* status = new QGroupBox(QStringLiteral("Pump Status"), form);
@@ -168,6 +173,7 @@ void Tolvanex::Form_Load()
     saveall()->setText(QStringLiteral("&Edit"));
     editflg = false;
     tvxsendflg = false;
+    showEndedWord(QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -267,8 +273,18 @@ void Tolvanex::fileShown()
 // ---------------------------------------------------------------------------
 // Edit cycle: the refresh does the sending.
 
+void Tolvanex::showEndedWord(const QString& word)
+{
+    endedWord_ = word;
+    if (isLoaded())
+        if (QLabel* l = label(QStringLiteral("sendstat")))
+            l->setText(word);
+}
+
 void Tolvanex::firstEditPress()
 {
+    editMoment_ = command::moment();
+    showEndedWord(QString());
     saveall()->setText(QStringLiteral("Send To Controller"));
     setValueFramesEnabled(true);
     editflg = true; // the refresh reads no heater data meanwhile
@@ -282,25 +298,31 @@ void Tolvanex::secondEditPress()
         Dialogs::message(QString::fromLatin1(kSendNeedsJob), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    // Nothing of another board file is stored or sent, nor, online, what
-    // was read from a board the link may no longer reach (another address or
-    // peer, or a modem connection that has ended): the edit ends, so that
-    // the refresh reads the board.
-    const bool online = form1().online == 1;
-    const char* refused = !shownFile_.holds()                          ? kSendOtherFile
-                          : online && shownRead_ && shownBoard_ != boardNow() ? kSendNotRead
-                                                                       : nullptr;
-    if (refused) {
+    // Nothing of another board file is stored or sent: the edit ends, so
+    // that the refresh reads the board.
+    if (!shownFile_.holds()) {
         leaveEditMode();
-        Dialogs::message(QString::fromLatin1(refused), MsgButtons::Ok, MsgIcon::Exclamation);
+        Dialogs::message(QString::fromLatin1(kSendOtherFile), MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
+    // Online, what was read from a board the link may no longer reach
+    // (another address or peer, or a modem connection that has ended) is not
+    // sent. It is this board file's all the same: the Send stores it with
+    // what was typed, as it stores before it sends.
+    const bool online = form1().online == 1;
+    const bool notSent = online && shownRead_ && shownBoard_ != boardNow();
     if (!tvxldvar())
         return;
     dbload();
-    display();
+    if (!notSent)
+        display();
     if (!storeInBoardFile())
         return;
+    if (notSent) {
+        leaveEditMode();
+        Dialogs::message(QString::fromLatin1(kSendNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     // Not online: the board file holds the values, and nothing is sent.
     if (!online) {
         leaveEditMode();
@@ -320,8 +342,19 @@ void Tolvanex::boardChanged()
     // drops it and says so, even once the same board is open again.
     if (tvxsendflg && sendDropped_.isEmpty())
         sendDropped_ = command::changedSince(sendMoment_);
-    // The values typed go to no board: the refresh reads the open one.
+    // The values typed go to no board: the refresh reads the open one. An
+    // edit not yet sent says so in the window, where a pending send is told
+    // by the refresh; no message box stops what changed the board.
     if (editflg) {
+        if (!tvxsendflg) {
+            const auto gone = [this](const char* part) {
+                return !command::changedSince(editMoment_, {part}).isEmpty();
+            };
+            const QString why = gone(moment::kJob)         ? QStringLiteral("The Job Was Closed Or Another Job Was Opened")
+                                : gone(moment::kBoardFile) ? QStringLiteral("Another Board File Was Opened")
+                                                           : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew");
+            showEndedWord(command::notCarriedOutText(QStringLiteral("The Edit"), why));
+        }
         if (isLoaded())
             leaveEditMode();
         editflg = false;

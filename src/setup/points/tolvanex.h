@@ -35,11 +35,12 @@ public:
     // The refusal of the send while no board file is open.
     static constexpr const char* kSendNeedsJob = "A Job File Must Be Open To Store And Send These Values";
     // The send refused: the values shown were read over a link that has
-    // gone since (the board at its other end may not be this one).
+    // gone since (the board at its other end may not be this one). They are
+    // stored in the board file all the same.
     static constexpr const char* kSendNotRead =
         "Send To Controller Was Not Carried Out: The Heater Values Shown Were Read From Another Board Or Over "
-        "Another Connection. Press Edit Once This Board's Values Show, Or Exit And Open The Window Again "
-        "To Send This Board File's Values";
+        "Another Connection. They Are Stored In The Board File With What Was Typed. Press Edit Once This "
+        "Board's Values Show, Or Exit And Open The Window Again To Send The Board File's Values";
     // The send refused: the values shown are another board file's (another
     // job or board file was opened without the window being shown it).
     static constexpr const char* kSendOtherFile =
@@ -88,6 +89,11 @@ private:
     void boardChanged();
 
     QStringList sendMoment_;
+    // The moment of the first Edit press, and why the edit last ended unsent
+    // (empty: it did not), shown in the window until the next Edit.
+    QStringList editMoment_;
+    QString endedWord_;
+    void showEndedWord(const QString& word);
     // Why a pending send was dropped when the moment changed (empty: it was not).
     QString sendDropped_;
     // What the window shows is the open board file's: its own values (as

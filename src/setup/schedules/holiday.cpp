@@ -173,6 +173,16 @@ DataSetPattern::Range Holiday::rangeOf(int k) const
     return {};
 }
 
+QString Holiday::valueName(int k) const
+{
+    // "Holiday 1 Month", "Holiday 1 Day", then each output by its title.
+    if (k <= kDates)
+        return QStringLiteral("Holiday ") + QString::number((k + 1) / 2) +
+               (k % 2 == 1 ? QStringLiteral(" Month") : QStringLiteral(" Day"));
+    const QString title = titles::digiout(k - kDates).trimmed();
+    return title.isEmpty() ? QStringLiteral("Output ") + QString::number(k - kDates) : title;
+}
+
 std::vector<DataSetPattern::SendFrame> Holiday::sendFrames()
 {
     return {{kSendCmd, dataSet()}};

@@ -55,6 +55,7 @@ protected:
     void showTitles() override;
     void takeInFromControls() override;
     Range rangeOf(int k) const override;
+    QString valueName(int k) const override;
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     bool checksOnExit() const override { return true; }

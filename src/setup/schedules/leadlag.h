@@ -48,6 +48,9 @@ public:
     QLabel* dilb(int n); // 1-8
 
 protected:
+    // Both presses run the window's own input check: a value out of range
+    // that the window does not show cannot be put right in it.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Timed Overrides"); }
     QString readButtonName() const override { return QStringLiteral("llupdate"); }
     QString exitButtonName() const override { return QStringLiteral("lldone"); }

@@ -90,6 +90,8 @@ public:
     QPushButton* lsprev();
 
 protected:
+    // Both presses run the window's own input check.
+    bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Time Schedules"); }
     QString readButtonName() const override { return QStringLiteral("lsupdate"); }
     QString saveallCaption() const override { return QStringLiteral("&Save Data To File"); }

@@ -205,6 +205,8 @@ void ZoneBox::clearReadings()
     for (int i = 22; i <= 25; ++i)
         setupdat[i].clear();
     qoroffset.clear();
+    qoroffsetBox_ = -1;
+    offsetBox_ = -1;
     answeredBy_.clear();
     answeredNow_.clear();
     // An edit that ended with the board is still told.
@@ -257,13 +259,12 @@ void ZoneBox::put(const QString& name, const QString& text, std::optional<int> c
     }
 }
 
-void ZoneBox::filledFrom(const QString& name, const QString& source)
+void ZoneBox::controlSetpoint(const QString& name, const QString& source)
 {
     const auto by = answeredBy_.find(source);
-    if (by == answeredBy_.end() || by->second != boxAddress()) {
-        answeredBy_.erase(name);
-        answeredNow_.erase(name);
-    }
+    if (offsetBox_ != boxAddress() || by == answeredBy_.end() || by->second != boxAddress())
+        return;
+    put(name, fmt(numval(text(source)) + offset_, u"#0.0"));
 }
 
 void ZoneBox::onOff(const QString& name, bool on)
@@ -365,6 +366,7 @@ void ZoneBox::decode(int cmd)
         put(QStringLiteral("vavaistat5"), fmt(u16(d1, d2), u"0"));
         put(QStringLiteral("vavaistat4"), tenths(s16(d3, d4)));
         fill(0, text(QStringLiteral("vavaistat4")));
+        controlSetpoint(QStringLiteral("vavaistat6"), QStringLiteral("vavaistat4"));
         break;
     case 118:
         fill(2, fmt(u16(d1, d2), u"0"));
@@ -388,6 +390,7 @@ void ZoneBox::decode(int cmd)
         break;
     case 123:
         put(QStringLiteral("vavaistat9"), tenths(s16(d1, d2)));
+        controlSetpoint(QStringLiteral("vavaistat11"), QStringLiteral("vavaistat9"));
         if (!checked[QStringLiteral("setbackenb")])
             fill(6, text(QStringLiteral("vavaistat9")));
         for (int i = 0; i < 4; ++i)
@@ -437,15 +440,16 @@ void ZoneBox::decode(int cmd)
             fill(16, QStringLiteral("N/A"));
         }
         break;
-    case 135: {
-        const double offset = s16(d1, d2) * 0.1;
-        put(QStringLiteral("vavaistat6"), fmt(numval(text(QStringLiteral("vavaistat4"))) + offset, u"#0.0"));
-        put(QStringLiteral("vavaistat11"), fmt(numval(text(QStringLiteral("vavaistat9"))) + offset, u"#0.0"));
-        filledFrom(QStringLiteral("vavaistat6"), QStringLiteral("vavaistat4"));
-        filledFrom(QStringLiteral("vavaistat11"), QStringLiteral("vavaistat9"));
+    case 135:
+        // The offset is added to whichever of the box's setpoints is read
+        // first, the other one when it comes (the status page reads the
+        // setpoints before the offset, a screen the heating one after it).
+        offset_ = s16(d1, d2) * 0.1;
+        offsetBox_ = boxAddress();
+        controlSetpoint(QStringLiteral("vavaistat6"), QStringLiteral("vavaistat4"));
+        controlSetpoint(QStringLiteral("vavaistat11"), QStringLiteral("vavaistat9"));
         fill(15, fmt(d4, u"00"));
         break;
-    }
     case 140:
         // The options are the set-up's, as its boxes are.
         if (editHeld())
@@ -1117,6 +1121,10 @@ void ZoneBox::momentChanged()
     lockCalibration();
     dropOverrides();
     dropFieldCalibration();
+    // Nor does an offset read over the link or for the board file before
+    // decode a value now.
+    offsetBox_ = -1;
+    qoroffsetBox_ = -1;
 }
 
 void ZoneBox::occupiedchkbox_Click(int index)
@@ -1332,7 +1340,13 @@ void ZoneBox::qorpoll()
     // One step a read: a tick that gave way is taken up where it stopped,
     // and the status page's round waits for its group to be read.
     Form6::Steps steps(form6(), kPoller, boxAddress(), 100 + 10 * tab + (tab == 0 ? qorcnt : 0));
-    const auto step = [&steps](const std::function<void()>& fn) { steps.step(fn); };
+    // Each box shows its value as its read is answered, not when the
+    // rotation step ends.
+    const auto step = [&steps, this](const std::function<void()>& fn) {
+        steps.step(fn);
+        if (changed)
+            changed();
+    };
     if (!vaveditflg) {
         lvaddress = boxAddress();
         const auto answered = [this] { return lvcommflg; };
@@ -1387,10 +1401,12 @@ void ZoneBox::qorpoll()
                                 scale ? numstr(numval(logicvardata) * scale) : logicvardata);
                     });
                 };
+                // The offset is this box's variable 75; until it is read the
+                // boxes keep their text.
                 const auto plusOffset = [&](int n, const char* box) {
                     step([&] {
                         logicRead(n);
-                        if (answered())
+                        if (answered() && qoroffsetBox_ == boxAddress())
                             put(QString::fromLatin1(box), numstr(numval(logicvardata) + numval(qoroffset)));
                     });
                 };
@@ -1438,6 +1454,7 @@ void ZoneBox::qorpoll()
                         if (answered()) {
                             put(QStringLiteral("vavaistat2"), logicvardata);
                             qoroffset = logicvardata;
+                            qoroffsetBox_ = boxAddress();
                         }
                     });
                     break;
@@ -1460,11 +1477,13 @@ void ZoneBox::qorpoll()
         changed();
 }
 
-bool ZoneBox::vavdata()
+bool ZoneBox::vavdata(bool heating)
 {
     bool any = false;
     for (int cmd : {108, 110, 112, 135})
         any = read(cmd) || any;
+    if (heating)
+        any = read(123) || any;
     return any;
 }
 

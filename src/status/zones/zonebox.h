@@ -197,8 +197,11 @@ public:
     void vavpoll();
     void qorpoll();
     // The graphic cycle's zone-box reads (poll-mask bits 32 and 64).
-    // True when the box answered any of them.
-    bool vavdata();
+    // True when the box answered any of them. The heating control setpoint
+    // (VAVDATA point 8) is the heating setpoint of 123 plus the offset of
+    // 135: with `heating` 123 is read after 135 here, for a screen whose
+    // bit 64 reads do not come.
+    bool vavdata(bool heating = false);
     bool vavmodes();
 
     bool lastFailed() const { return lastFailed_; }
@@ -262,9 +265,10 @@ private:
     bool chosenHolds();
     bool mayWrite();
 
-    // A field's value depends on another's: it counts as this box's
-    // answered value only when that one does too.
-    void filledFrom(const QString& name, const QString& source);
+    // A setpoint's control setpoint (item 6 from item 4, item 11 from item
+    // 9): this box's setpoint plus this box's control offset, once both are
+    // this box's answered values; until then the field keeps its text.
+    void controlSetpoint(const QString& name, const QString& source);
 
     ZoneLink& link_;
     bool lastFailed_ = false;
@@ -274,6 +278,11 @@ private:
     std::map<QString, int> answeredBy_;
     std::set<QString> answeredNow_;
     std::vector<int> lastReply_;
+    // The control offset of read 135 and the box that answered it (-1: none).
+    double offset_ = 0;
+    int offsetBox_ = -1;
+    // The box whose variable 75 qoroffset holds (-1: none).
+    int qoroffsetBox_ = -1;
     // Each kept piece is tied to the board file, job and connection it was
     // made under; it reaches no box once that has changed.
     command::Tie editTie_;

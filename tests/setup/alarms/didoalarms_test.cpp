@@ -89,8 +89,9 @@ TEST_F(DidoWindow, ReadsTheTablesByFirmware)
         EXPECT_EQ(board->replies()[2].size(), c.reply2);
         const int n1 = c.reply1 - 6, n2 = c.reply2 - 6;
         EXPECT_EQ(d.didat(n1), QString::number(n1));
-        if (n1 < 49)
+        if (n1 < 49) {
             EXPECT_EQ(d.didat(n1 + 1), ""); // nothing past the layout's values
+        }
         EXPECT_EQ(d.doaidat(n2), QString::number(100 + n2));
         EXPECT_FALSE(failed());
     }

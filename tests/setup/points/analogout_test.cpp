@@ -91,10 +91,12 @@ TEST_P(AnalogoutFrames, ByFirmware)
     for (int cmd : c.reads)
         reads << wire(1, cmd, {});
     EXPECT_EQ(board->requests(), reads);
-    if (!c.reads.empty())
+    if (!c.reads.empty()) {
         EXPECT_EQ(board->replies()[1].size(), 54);
-    if (c.reads.size() == 2)
+    }
+    if (c.reads.size() == 2) {
         EXPECT_EQ(board->replies()[2].size(), 14);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, AnalogoutFrames,

@@ -102,10 +102,12 @@ TEST_P(IosetupRead, FramesAndWhatTheWindowShows)
             expected << wire(1, cmd, {});
     }
     EXPECT_EQ(board->requests(), expected);
-    if (c.firmware == 29)
+    if (c.firmware == 29) {
         EXPECT_EQ(board->requests()[2], bytesOf({0x05, 0x01, 0x39, 0x03, 0x02, 0xD1, 0x01, 0x19, 0x03}));
-    if (c.firmware >= 19)
+    }
+    if (c.firmware >= 19) {
         EXPECT_EQ(board->replies().last().size(), 64);
+    }
 
     EXPECT_EQ(io.sensortype(0)->currentIndex(), c.firmware >= 9 ? 1 : 0);
     EXPECT_EQ(io.setup().sensdat[9], c.firmware >= 9 ? "77" : "");
@@ -213,8 +215,9 @@ TEST_P(IosetupSend, FramesByteForByte)
         }
     }
     EXPECT_EQ(board->requests(), expected);
-    if (c.firmware >= 17)
+    if (c.firmware >= 17) {
         EXPECT_EQ(framesOf(60).value(0), bytesOf({0x05, 0x01, 0x3C, 0x04, 0x04, 0x02, 0xD1, 0x01, 0x21, 0x03}));
+    }
     EXPECT_EQ(form1().combox() == "Upgrade Firmware", c.firmware < 17);
     if (c.firmware >= 18) {
         EXPECT_EQ(boardsim::blockBytes(*board, 9), block);

@@ -181,13 +181,26 @@ TEST_F(LockingWindow, Refusals)
     EXPECT_TRUE(w.editflg);
     w.unload();
 
-    // A lock above 8 from the board: refused already at Edit.
+    // A lock above 8 from the board: named at Edit, which opens the boxes to
+    // put it right; the Send refuses it until then.
     rec(1265) = "12";
     open();
     Dialogs::clear();
     w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 1 Locked To is 12 (allowed 0 - 8)"});
+    ASSERT_TRUE(w.editflg);
+    Dialogs::clear();
+    board->clearLog();
+    w.saveall()->click();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_TRUE(w.editflg);
+    EXPECT_TRUE(board->requests().isEmpty());
+    type("olcombo1", "3");
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_FALSE(w.editflg);
+    EXPECT_EQ(fileRecord(1265), "3");
 }
 
 TEST_F(LockingWindow, EnableNeitherOneNorZeroSelectsNeither)

@@ -241,6 +241,41 @@ INSTANTIATE_TEST_SUITE_P(Firmware, ManualStatus,
                                            StatusCase{20, 45, 64, "OFF OFF ON"}),
                          [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
 
+// Opened on board 1, whose output 1 acts in reverse as it answers, then on
+// board 2, which never answers its action block and whose own file says
+// output 1 acts directly: each board's output 1, on at both, shows through
+// its own board's mask.
+TEST_F(ManualWindow, EachBoardsOutputsShowThroughItsOwnReverseMask)
+{
+    setFirmware(19);
+    boardsim::setOutputBits(*board, 0x01);
+    board->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
+    openAnd([&] {
+        form1().autoupdate();
+        EXPECT_EQ(m.manText(1)->text(), "OFF");
+    });
+
+    board->addAddress(2);
+    boardsim::ReplyRule silent;
+    silent.cmd = 87;
+    silent.address = 2;
+    silent.never = true;
+    board->addRule(silent);
+    QStringList records(1695);
+    records[1278] = "19";
+    records[1279] = "0"; // record 1280: no output acts in reverse
+    const QString path2 = homeFile("Site/board2.KVL");
+    ASSERT_TRUE(record::writeTextFile(path2, 128, records, nullptr));
+    ASSERT_TRUE(form1().openBoardFile(path2));
+    ASSERT_TRUE(form1().dbopen());
+    frameHeader().address = 2;
+    openAnd([&] {
+        form1().autoupdate();
+        EXPECT_FALSE(framesOf(87).isEmpty());
+        EXPECT_EQ(m.manText(1)->text(), "ON");
+    });
+}
+
 TEST_F(ManualWindow, OfflineOpensNothing)
 {
     form1().online = 0;

@@ -563,8 +563,9 @@ TEST_F(SetpointWhileBusy, SendThatCanNoLongerRunSendsNothingAndSaysSo)
         EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({9, 9}));
         EXPECT_EQ(fileRecord(451), "70"); // the board file has the press
         EXPECT_TRUE(form1().lastSendFailed());
-        if (c.panelStays) // else the link's own texts follow
+        if (c.panelStays) { // else the link's own texts follow
             EXPECT_EQ(form1().panel(2), "Data Transfer Failure !!");
+        }
         EXPECT_TRUE(Dialogs::shownTexts().contains("Nothing Was Sent To The Controller Please Try Again!"))
             << Dialogs::shownTexts().join('|').toStdString();
         EXPECT_FALSE(w.sending());

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -374,6 +376,45 @@ TEST_F(TitlesWindow, RefreshReadsTheTitlesOfTheShownWindow)
     EXPECT_EQ(titles::digiout(1), "Boiler" + QString(18, ' '));
     EXPECT_EQ(a.exitButton()->text(), "&Exit");
     EXPECT_EQ(refresh::backColor(a.exitButton()), 65280);
+}
+
+// Edit pressed and a title typed while the refresh's read of the first
+// title block waits for its reply: no block the read takes shows over the
+// edit (the later ones are not asked for), and Send writes what was typed.
+TEST_F(TitlesWindow, WhatIsTypedWhileTheTitlesAreReadIsSent)
+{
+    setAllDefaults();
+    a.form()->show();
+    a.box(1)->setText("Boiler");
+    a.sendpa();
+    a.box(1)->setText("Boiler");
+    board->addRule({87, {}, 1.0});
+    board->clearLog();
+    bool typed = false;
+    auto* poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        if (framesOf(87).isEmpty() || !form6().busy())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        a.saveall()->click(); // Edit
+        a.box(1)->selectAll();
+        QTest::keyClicks(a.box(1), "Supply Fan");
+        typed = true;
+    });
+    poll->start();
+    form1().autoupdate();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(a.box(1)->text(), "Supply Fan");
+    EXPECT_EQ(titles::digiout(1), "Supply Fan");
+    EXPECT_EQ(framesOf(87).size(), 1);
+    board->clearRules();
+    board->clearLog();
+    a.saveall()->click(); // Send To Controller
+    EXPECT_EQ(framesOf(86).size(), 8);
+    EXPECT_EQ(boardTitles(1)[0], "Supply Fan" + QString(14, ' '));
+    EXPECT_EQ(fileRecord(615), "Supply Fan");
 }
 
 // A board that answers every title read late and loses one frame: on every

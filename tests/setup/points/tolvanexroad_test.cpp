@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 
@@ -244,9 +245,12 @@ protected:
             return;
         }
         // A Send of what was read from a board the link may no longer reach:
-        // refused, nothing stored or sent.
+        // refused and nothing sent, but what the user typed is stored in the
+        // board file with the rest, as the Send stores before it sends.
         EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
-        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), fileBefore);
+        EXPECT_NE(fileBefore, "125");
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1490), "200");
         EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
         f.Timer1()->start();
         ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "30.0"; }));
@@ -286,6 +290,23 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
             ASSERT_EQ(form1().online, 0);
             form6().newConnection();
             connect();
+            form1().getpath();
+            form1().jobfile()->setListIndex(0);
+            toolbar::jobfile_Click();
+        },
+        1, "board1.KVL", Shown::Read);
+}
+
+// The same board reached again, named "localhost" where it was "127.0.0.1":
+// the socket reaches the same peer, so what was read goes back to it with
+// the edit.
+TEST_F(HeaterOverASwitch, HangupAndConnectToTheSameBoardNamedLocalhost)
+{
+    sendAfter(
+        [this] {
+            form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+            ASSERT_EQ(form1().online, 0);
+            ASSERT_NO_FATAL_FAILURE(connectAnew(server->port(), QStringLiteral("localhost")));
             form1().getpath();
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
@@ -449,4 +470,53 @@ TEST_F(HeaterOverASwitch, ASendWhileNotOnlineStoresInTheBoardFile)
     EXPECT_EQ(fileRecord(1490), "200"); // internal 20.0 as read
     EXPECT_EQ(fileRecord(1497), "128"); // the level as read
     EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
+}
+
+// Board 1 read, Edit, 55.5 typed, not sent; then another board file opens
+// or the link is hung up. The edit ends, and the window says why, as the
+// zone page does, until the next Edit; no message box stops anything.
+TEST_F(HeaterOverASwitch, AnEditEndedUnsentSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"board2.KVL clicked in the list",
+         [] {
+             form1().getpath();
+             form1().jobfile()->setListIndex(1);
+             toolbar::jobfile_Click();
+         },
+         "Another Board File Was Opened"},
+        {"Hangup", [] { form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger(); },
+         "The Link Was Hung Up, Lost Or Connected Anew"},
+    };
+    Tolvanex& t = tolvanex();
+    ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form1().getpath();
+        form1().jobfile()->setListIndex(0);
+        toolbar::jobfile_Click();
+        ASSERT_TRUE(settle(60));
+        ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "-10.0"; }));
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.box("edt(0)"), "55.5");
+        Dialogs::clear();
+        c.change();
+        ASSERT_TRUE(settle(60));
+        EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        QLabel* word = t.control<QLabel>("sendstat");
+        ASSERT_NE(word, nullptr);
+        EXPECT_EQ(word->text(), command::notCarriedOutText("The Edit", QString::fromLatin1(c.why)));
+        EXPECT_TRUE(word->isVisible());
+        // The next Edit takes it away.
+        t.saveall()->click();
+        EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+        EXPECT_TRUE(word->text().isEmpty());
+    }
 }

@@ -340,28 +340,32 @@ TEST_F(HolidayWindow, SendPressThatCannotStoreStaysInEditModeAndSendsNothing)
     EXPECT_NE(h.saved(1), "9"); // a close still sees the change
 }
 
-TEST_F(HolidayWindow, OutOfRangeDateIsRefusedAtEitherPress)
+// A date out of range on screen (as the board file or the board holds it):
+// the first press names it and opens the boxes for the user to correct it;
+// the second press refuses it until it is corrected.
+TEST_F(HolidayWindow, OutOfRangeDateIsNamedAtEditAndRefusedAtSend)
 {
     struct Case {
         int box;
         const char* text;
-    } cases[] = {{1, "13"}, {2, "32"}, {29, "-1"}};
+        const char* named;
+    } cases[] = {{1, "13", "Invalid Input: Holiday 1 Month is 13 (allowed 0 - 12)"},
+                 {2, "32", "Invalid Input: Holiday 1 Day is 32 (allowed 0 - 31)"},
+                 {29, "-1", "Invalid Input: Holiday 15 Month is -1 (allowed 0 - 12)"}};
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        // First press: the message once, still in view mode.
+        // First press: the value named once, and the boxes open.
         h.hsText(c.box)->setText(c.text);
         Dialogs::clear();
         h.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
-        expectViewMode();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.named)});
+        ASSERT_TRUE(h.editflg);
+        EXPECT_EQ(h.saveall()->text(), "Send To Controller");
+        EXPECT_TRUE(h.control<QWidget>("Frame1")->isEnabled());
 
         // Second press: the message once, still in edit mode; nothing reaches
         // the board file or the board.
-        h.hsText(c.box)->setText("1");
-        h.saveall()->click();
-        ASSERT_TRUE(h.editflg);
-        h.hsText(c.box)->setText(c.text);
         board->clearLog();
         Dialogs::clear();
         h.saveall()->click();
@@ -641,4 +645,47 @@ TEST_F(HolidayWindow, Screenshot)
     pumpEvents(20);
     EXPECT_TRUE(w->grab().toImage().save(
         QDir(QCoreApplication::applicationDirPath()).filePath("holiday-window-edit.png")));
+}
+
+// The board holds month 13 for holiday 1: the refresh shows it; Edit names
+// it and opens the boxes; Send refuses it and sends nothing; once the user
+// has put it right, Send stores and sends the correction with the board's
+// other values.
+TEST_F(HolidayWindow, AMonthTheBoardHoldsOutOfRangeCanBeCorrectedAndSent)
+{
+    board->writeMemory(boardsim::kHolidayMemory, holidayBytes({13, 25, 7, 4}, {1}));
+    open();
+    h.form()->show();
+    form1().autoupdate();
+    ASSERT_EQ(h.hsText(1)->text(), "13");
+    ASSERT_EQ(h.hsText(3)->text(), "07");
+    Dialogs::clear();
+    h.saveall()->click(); // Edit
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Holiday 1 Month is 13 (allowed 0 - 12)"});
+    ASSERT_TRUE(h.editflg);
+    EXPECT_TRUE(h.control<QWidget>("Frame1")->isEnabled());
+
+    board->clearLog();
+    Dialogs::clear();
+    h.saveall()->click(); // Send, not corrected
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_TRUE(h.editflg);
+    EXPECT_TRUE(framesOf(24).isEmpty());
+    EXPECT_EQ(fileRecord(1), "");
+
+    Dialogs::clear();
+    QTest::mouseClick(h.hsText(1), Qt::LeftButton);
+    h.hsText(1)->selectAll();
+    QTest::keyClicks(h.hsText(1), "12");
+    h.saveall()->click(); // Send
+    for (int i = 0; i < 20 && h.sending(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_FALSE(h.editflg);
+    const QList<QByteArray> sent = framesOf(24);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], wire(1, 24, holidayBytes({12, 25, 7, 4}, {1})));
+    EXPECT_EQ(boardsim::holidayBytes(*board), holidayBytes({12, 25, 7, 4}, {1}));
+    EXPECT_EQ(fileRecord(1), "12");
+    EXPECT_EQ(fileRecord(2), "25");
 }

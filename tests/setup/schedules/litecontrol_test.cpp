@@ -218,8 +218,9 @@ TEST_F(LitecontrolWindow, SendFromAnEmptyBoardFileByFirmware)
             EXPECT_EQ(req[2].size(), 91);
             EXPECT_EQ(l.lsduty(1), 1);
         }
-        if (c.firmware < 100)
+        if (c.firmware < 100) {
             EXPECT_EQ(req.last(), wire(1, 60, kBackupData));
+        }
         EXPECT_EQ(board->readMemory(0xFCFE, 4), c.firmware < 100 ? QByteArray("LSBK") : QByteArray(4, '\0'));
         EXPECT_EQ(l.lsvals(1), "1");
         EXPECT_EQ(boardsim::lightingBlock(*board, 1).left(2), bytesOf({1, 0}));
@@ -255,8 +256,9 @@ TEST_F(LitecontrolWindow, AnyFailedFrameFailsTheSendWhichGoesOn)
         l.litecontorlload();
         EXPECT_EQ(board->requests().size(), c.frames);
         EXPECT_EQ(failed(), c.failed);
-        if (c.failed)
+        if (c.failed) {
             EXPECT_TRUE(form1().commfailflg);
+        }
         EXPECT_EQ(framesOf(60).size(), c.frames - 3);
         board->clearFaults();
         board->clearLog();
@@ -590,8 +592,9 @@ TEST_F(LitecontrolWindow, SendToAllControllersWalksFromTheCurrentBoardUp)
     QMap<int, int> framesTo;
     for (const QByteArray& f : board->requests()) {
         framesTo[static_cast<std::uint8_t>(f[1])]++;
-        if (static_cast<std::uint8_t>(f[2]) == 60)
+        if (static_cast<std::uint8_t>(f[2]) == 60) {
             EXPECT_EQ(f.mid(4, 7), kBackupData);
+        }
     }
     // Four frames a send; board 4 gets three sends.
     EXPECT_EQ(framesTo, (QMap<int, int>{{3, 4}, {4, 12}, {5, 4}}));

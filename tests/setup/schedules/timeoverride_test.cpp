@@ -95,11 +95,23 @@ TEST_F(TimeoverrideWindow, RefusedMinutes)
         board->clearLog();
         w.saveall()->click(); // first press
         if (c.refused) {
+            // Named, and the boxes open to put it right; the Send refuses it.
+            ASSERT_EQ(Dialogs::shown().size(), 1u);
+            EXPECT_EQ(Dialogs::shown()[0].text,
+                      "Invalid Input: Output 3 is " + QString::fromLatin1(c.typed) + " (allowed 0 - 255)");
+            EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::None);
+            ASSERT_TRUE(w.editflg);
+            Dialogs::clear();
+            w.saveall()->click();
             ASSERT_EQ(Dialogs::shown().size(), 1u);
             EXPECT_EQ(Dialogs::shown()[0].text, "Invalid Input");
             EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::None);
-            EXPECT_FALSE(w.editflg);
+            EXPECT_TRUE(w.editflg);
             EXPECT_TRUE(board->requests().isEmpty());
+            // Put right for the next case.
+            w.timoText(4)->setText("0");
+            w.saveall()->click();
+            ASSERT_FALSE(w.editflg);
         } else {
             w.saveall()->click();
             ASSERT_EQ(framesOf(45).size(), 1);

@@ -55,8 +55,9 @@ TEST(HexReader, ChecksEveryRecord)
         EXPECT_EQ(r.fault, c.fault) << c.what;
         EXPECT_EQ(r.line, c.line) << c.what;
         EXPECT_EQ(r.formatCode(), c.code) << c.what;
-        if (c.fault != HexFault::None)
+        if (c.fault != HexFault::None) {
             EXPECT_FALSE(refusalText("C:/fw/2106.hex", r).isEmpty()) << c.what;
+        }
     }
 }
 

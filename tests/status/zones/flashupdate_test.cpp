@@ -378,8 +378,9 @@ TEST_F(FlashTest, FilesAreCheckedBeforeAnyFrame)
         Dialogs::clear();
         const QString path = fwFile("2107.hex");
         QFile::remove(path);
-        if (!c.content.isEmpty())
+        if (!c.content.isEmpty()) {
             ASSERT_TRUE(writeFile(path, c.content));
+        }
         const FlashOutcome o = run(settings(path, 2, "2106"));
         EXPECT_TRUE(board->requests().isEmpty());
         EXPECT_FALSE(o.succeeded());
@@ -387,8 +388,9 @@ TEST_F(FlashTest, FilesAreCheckedBeforeAnyFrame)
         ASSERT_FALSE(Dialogs::shown().empty());
         EXPECT_EQ(Dialogs::shown().back().text, QString::fromLatin1(c.message));
         EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_TRUE(log.endsWith("Building File Image\r\n" + flashErrorText(c.code) + "\r\n"));
+        }
     }
 }
 

@@ -82,8 +82,9 @@ TEST_F(FlashPage, LoadFileChecksTheCpuDigit)
         EXPECT_EQ(w.loadf()->isEnabled(), !c.loaded);
         EXPECT_EQ(w.cputoggle(0)->isEnabled(), !c.loaded);
         EXPECT_EQ(w.cputoggle(1)->isEnabled(), !c.loaded);
-        if (c.loaded)
+        if (c.loaded) {
             EXPECT_EQ(w.fileprefix, fwFile(""));
+        }
     }
     // Not a regular file, or too large: refused at once, nothing held open.
     QDir().mkpath(fwFile(""));

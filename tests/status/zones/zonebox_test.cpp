@@ -184,7 +184,7 @@ TEST_F(ZoneBoxPages, ReadsDecodeTheirFourBytes)
     EXPECT_EQ(zb.setupdat[14].left(5), "0.785");
     box->reads[135] = {0x00, 0x0A, 0, 7};
     zb.read(135);
-    EXPECT_EQ(zb.text("vavaistat6"), "1.0"); // label 4 still empty
+    EXPECT_EQ(zb.text("vavaistat6"), ""); // no cooling setpoint of the box read: keeps its text
     EXPECT_EQ(zb.text("vavaistat11"), "69.0");
     EXPECT_EQ(zb.setupdat[15], "07");
 }
@@ -770,6 +770,27 @@ TEST_F(ZoneBoxPages, AFieldIsAnsweredOnlyForTheBoxWhoseReadFilledIt)
     ASSERT_TRUE(zb.read(112));
     zb.clearReadings();
     EXPECT_FALSE(zb.answered("vavaistat4"));
+
+    // A screen reads the offset before the heating setpoint: box 3's control
+    // setpoints are its own setpoints plus its own offset, whichever came
+    // first; box 4's offset is added to none of box 3's.
+    frameHeader().address = 4;
+    box->reads[135] = {0x00, 0x14, 0, 0}; // +2.0
+    ASSERT_TRUE(zb.read(135));
+    frameHeader().address = 3;
+    zb.newReads();
+    box->reads[112] = {0, 0, 0x02, 0xEE}; // 75.0
+    box->reads[123] = {0x02, 0xBC, 0, 0}; // 70.0
+    ASSERT_TRUE(zb.read(112));
+    EXPECT_FALSE(zb.answered("vavaistat6"));
+    box->reads[135] = {0x00, 0x0A, 0, 0}; // +1.0
+    ASSERT_TRUE(zb.read(135));
+    EXPECT_EQ(zb.text("vavaistat6"), "76.0");
+    EXPECT_FALSE(zb.answered("vavaistat11"));
+    ASSERT_TRUE(zb.read(123));
+    EXPECT_EQ(zb.text("vavaistat11"), "71.0");
+    EXPECT_TRUE(zb.answered("vavaistat6"));
+    EXPECT_TRUE(zb.answered("vavaistat11"));
 }
 
 // ---------------------------------------------------------------------------

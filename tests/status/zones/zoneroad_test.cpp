@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace tvx;
@@ -121,6 +122,44 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
 
     d.control<QPushButton>("iodone")->click();
     ASSERT_TRUE(waitFor(20, [&d] { return !d.live().ticking(); }));
+    if (d.isLoaded())
+        d.control<QPushButton>("iodone")->click();
+    EXPECT_FALSE(d.isLoaded());
+}
+
+// A heat-pump box whose output 2 (variable 118) never answers: output 1
+// (variable 117), answered before it in the same rotation step, shows on
+// the page while 118 is still being tried.
+TEST_F(ZoneRoad, AHeatPumpStatusBoxShowsItsValueAsItsReadIsAnswered)
+{
+    boardsim::ZoneFlash& box = zoneBoxJob(0x2205);
+    ASSERT_FALSE(HasFailure());
+    box.vars[117] = 1;
+    boardsim::ReplyRule never;
+    never.cmd = 141;
+    never.data = QByteArray(1, char(118));
+    never.never = true;
+    board->addRule(never);
+    setTimeScale(0.05);
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    // What the page shows as 118 is tried the second time.
+    int tries118 = 0;
+    QString shown;
+    bool ticking = false;
+    board->logSink = [&](const QString& line) {
+        if (!line.startsWith(QLatin1String("<- 05 01 8D 01 76")) || ++tries118 != 2)
+            return;
+        QLineEdit* out1 = d.form() ? d.form()->findChild<QLineEdit*>("vavout1") : nullptr;
+        shown = out1 ? out1->text() : QStringLiteral("no box");
+        ticking = d.live().ticking();
+    };
+    ASSERT_TRUE(waitFor(120, [&] { return tries118 >= 2; }));
+    EXPECT_EQ(shown, "ON");
+    EXPECT_TRUE(ticking);
+    board->logSink = nullptr;
+    d.control<QPushButton>("iodone")->click();
+    ASSERT_TRUE(waitFor(120, [&d] { return !d.live().ticking(); }));
     if (d.isLoaded())
         d.control<QPushButton>("iodone")->click();
     EXPECT_FALSE(d.isLoaded());

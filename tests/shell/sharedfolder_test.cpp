@@ -1,0 +1,322 @@
+// A team shares one program folder: a folder of the team's group that gives
+// its files that group (set-group-ID), each member working with umask 002.
+// Two members start the program there in turn, save what the other made
+// and make jobs; every file keeps its owner, the team's group and its
+// group-writable mode. Run as root, which acts as each member.
+
+#include "app/form1.h"
+#include "app/jobdirlist.h"
+#include "app/jobstore.h"
+#include "app/login.h"
+#include "app/openjob.h"
+#include "app/passwordhash.h"
+#include "app/pwsetup.h"
+#include "app/qa.h"
+#include "common/filelistbox.h"
+#include "common/recordfile.h"
+#include "connection/comm.h"
+#include "support/specialfiles.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+constexpr unsigned kTeam = 5200;
+constexpr unsigned kMemberA = 5201;
+constexpr unsigned kMemberB = 5202;
+
+struct Owner {
+    unsigned uid;
+    unsigned gid;
+    unsigned mode;
+    bool operator==(const Owner&) const = default;
+};
+
+void PrintTo(const Owner& o, std::ostream* os)
+{
+    *os << o.uid << ':' << o.gid << " 0" << std::oct << o.mode << std::dec;
+}
+
+Owner ownerOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {unsigned(-1), unsigned(-1), 0};
+    return {unsigned(st.st_uid), unsigned(st.st_gid), unsigned(st.st_mode & 07777)};
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// For its lifetime the program runs as that member of the team.
+struct Member : AsUser {
+    explicit Member(unsigned id) : AsUser(id, id, {kTeam}) {}
+};
+
+class SharedFolder : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as two members of a team";
+        setPasswordHashIterations(1000);
+        umask_ = ::umask(002);
+        const QByteArray folder = QFile::encodeName(home());
+        ASSERT_EQ(::chown(folder.constData(), 0, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+    }
+    void TearDown() override
+    {
+        ::umask(umask_);
+        setPasswordHashIterations(0);
+        WindowTest::TearDown();
+    }
+
+    // Runs fn in the first window other than `except` that comes up modal,
+    // with its name, then closes it.
+    static void whenAnyModal(std::function<void(const QString&)> fn, const QString& except = {})
+    {
+        auto* t = new QTimer;
+        t->setInterval(1);
+        QObject::connect(t, &QTimer::timeout, [t, fn, except] {
+            for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+                if (!w->isModalRunning() || w->name() == except)
+                    continue;
+                t->stop();
+                t->deleteLater();
+                fn(w->name());
+                if (w->isLoaded() && w->isModalRunning() && !w->unload())
+                    w->hide();
+                return;
+            }
+        });
+        t->start();
+    }
+    // Starts the program afresh; the name of the window start-up shows
+    // modal at its end, after running fn in it.
+    QString start(std::function<void(const QString&)> fn = [](const QString&) {})
+    {
+        WindowRegistry::instance().reset();
+        Dialogs::clear();
+        form1().passwordenb = 0;
+        form1().pwlevel = 0;
+        QString first;
+        whenAnyModal([&first, fn](const QString& name) {
+            first = name;
+            fn(name);
+        });
+        form1().startup();
+        return first;
+    }
+    // The Open Job window's job and board file, applied.
+    static bool openBoardFile(const QString& job, const QString& file)
+    {
+        form1().online = 1; // no connection window in between
+        OpenJob& oj = openjob();
+        JobDirList* dirs = oj.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == job)
+                dirs->setPath(dirs->entryPath(i));
+        FileListBox* files = oj.jobfile();
+        for (int i = 0; i < files->listCount(); ++i)
+            if (files->fileName(i) == file)
+                files->setListIndex(i);
+        oj.jobfile_Click();
+        oj.ojapply_Click();
+        return form1().boardFileOpen();
+    }
+    // File > Save Job.
+    static void saveJob()
+    {
+        QAction* save = form1().mainWindow()->findChild<QAction*>("mnusav");
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+    }
+    // New Job: the name and board count, saved.
+    static bool newJob(const QString& name, const QString& boards)
+    {
+        QA& q = qa();
+        q.ssnobut_Click();
+        q.ssanswer()->setEditText(name);
+        q.brdconnect()->setEditText(boards);
+        q.Phonenum()->setEditText("5551234");
+        q.ipaddress()->setText("10.0.0.5");
+        q.portbox()->setText("4765");
+        return q.setaction();
+    }
+    static QStringList texts() { return Dialogs::shownTexts(); }
+    static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
+
+    mode_t umask_ = 022;
+};
+
+} // namespace
+
+// Member A starts the program first in the team's folder and makes a job;
+// member B starts it there as well, leaves the connection window (its port
+// settings saved), turns passwords on, saves A's board file and makes a job
+// of its own; A then starts with B's passwords and saves B's board file.
+// Every file keeps its maker as owner, the team's group and mode 0664 (the
+// password file 0660, kept from the world).
+TEST_F(SharedFolder, TwoMembersStartSaveAndMakeJobsInOneProgramFolder)
+{
+    const QString programFiles[] = {"systemdat.txt", "commdat.txt", "plist.mdb", "icon.png"};
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        EXPECT_EQ(start([](const QString&) { comm().commdone_Click(); }), "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        EXPECT_EQ(ownerOf(homeFile("Kestrix.dll")), (Owner{kMemberA, kTeam, 0660}));
+        for (const QString& name : programFiles)
+            EXPECT_EQ(ownerOf(homeFile(name)), (Owner{kMemberA, kTeam, 0664})) << name.toStdString();
+        ASSERT_TRUE(newJob("Plant A", "2")) << shown();
+        EXPECT_EQ(ownerOf(homeFile("Plant A")), (Owner{kMemberA, kTeam, 02775}));
+        for (const QString name : {"board1.KVL", "board2.KVL"})
+            EXPECT_EQ(ownerOf(homeFile("Plant A/" + name)), (Owner{kMemberA, kTeam, 0664})) << name.toStdString();
+    }
+    const QByteArray portsOfA = bytesOf(homeFile("commdat.txt"));
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        // Starts as A did: the password file is read, passwords are off.
+        EXPECT_EQ(start([](const QString&) {
+                      comm().dtime()->setText("7");
+                      comm().commdone_Click();
+                  }),
+                  "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        EXPECT_NE(bytesOf(homeFile("commdat.txt")), portsOfA);
+
+        Pwsetup& pw = pwsetup();
+        pw.passwords(4)->setText("Four-pass");
+        pw.pwenb()->setChecked(true);
+        pw.saveall_Click();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+        form1().dbdata[0] = "saved by B";
+        saveJob();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        QStringList records;
+        ASSERT_TRUE(record::readTextFile(homeFile("Plant A/board1.KVL"), 128, 1695, records, nullptr));
+        EXPECT_EQ(records[0], "saved by B");
+
+        ASSERT_TRUE(newJob("Plant B", "1")) << shown();
+        EXPECT_EQ(ownerOf(homeFile("Plant B/board1.KVL")), (Owner{kMemberB, kTeam, 0664}));
+        form1().closeBoardFile();
+    }
+    EXPECT_EQ(ownerOf(homeFile("Kestrix.dll")), (Owner{kMemberA, kTeam, 0660}));
+    for (const QString& name : programFiles)
+        EXPECT_EQ(ownerOf(homeFile(name)), (Owner{kMemberA, kTeam, 0664})) << name.toStdString();
+    EXPECT_EQ(ownerOf(homeFile("Plant A/board1.KVL")), (Owner{kMemberA, kTeam, 0664}));
+    // B's site record follows A's.
+    const QByteArray sites = bytesOf(homeFile("systemdat.txt"));
+    EXPECT_TRUE(sites.contains("Plant A") && sites.indexOf("Plant B") > sites.indexOf("Plant A"));
+
+    {
+        const Member a(kMemberA);
+        // Passwords B turned on ask A at the start, and B's pass.
+        EXPECT_EQ(start([](const QString& name) {
+                      if (name != "login")
+                          return;
+                      whenAnyModal([](const QString&) { comm().commdone_Click(); }, "login");
+                      login().epassword()->setText("Four-pass");
+                      login().form()->findChild<QPushButton*>("blogin")->click();
+                  }),
+                  "login");
+        EXPECT_EQ(form1().pwlevel, 4);
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        for (const QString job : {"Plant B", "Plant A"}) {
+            ASSERT_TRUE(openBoardFile(job, "board1.KVL")) << shown();
+            form1().dbdata[0] = "saved by A";
+            saveJob();
+            EXPECT_TRUE(texts().isEmpty()) << shown();
+        }
+        form1().closeBoardFile();
+    }
+    QStringList records;
+    ASSERT_TRUE(record::readTextFile(homeFile("Plant B/board1.KVL"), 128, 1695, records, nullptr));
+    EXPECT_EQ(records[0], "saved by A");
+    EXPECT_EQ(ownerOf(homeFile("Plant B/board1.KVL")), (Owner{kMemberB, kTeam, 0664}));
+    EXPECT_EQ(ownerOf(homeFile("commdat.txt")), (Owner{kMemberA, kTeam, 0664}));
+    const QStringList left =
+        QDir(home()).entryList({".*tvxsave*", ".*tvxcopy*"}, QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+}
+
+// A board file another member turned into a link (here to B's own notes) in
+// a job folder that member does not own is not written through by B: Save
+// Job says which link and whose, and the notes stay as they were. B's own
+// link is written through.
+TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+    // B's notes in a folder of B's; B's own board file where B may write
+    // the file but not the folder.
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("b"));
+    const QString notes = elsewhere.filePath("b/notes.KVL");
+    const QString mine = elsewhere.filePath("mine.KVL");
+    QStringList records(1695);
+    records[0] = "B's own";
+    records[1601] = "1";
+    ASSERT_TRUE(record::writeTextFile(notes, 128, records, nullptr));
+    ASSERT_TRUE(record::writeTextFile(mine, 128, records, nullptr));
+    for (const QString& f : {notes, mine, elsewhere.filePath("b")})
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kMemberB, kMemberB), 0);
+    const QByteArray notesBefore = bytesOf(notes);
+    ASSERT_TRUE(QDir(home()).mkdir("Plant A")); // the team lead's
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
+        ASSERT_TRUE(QFile::link(notes, homeFile("Plant A/board2.KVL")));
+    }
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(QFile::link(mine, homeFile("Plant A/board3.KVL")));
+        ASSERT_TRUE(openBoardFile("Plant A", "board2.KVL")) << shown();
+        form1().dbdata[0] = "over B's notes";
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{"File Error 70   board2.KVL is a link made by user 5201: a save writes "
+                                       "through a link only when it is your own or the folder owner's, so "
+                                       "board2.KVL has not been written; remove the link to save the file there "
+                                       "anew"});
+        Dialogs::clear();
+        ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
+        form1().dbdata[0] = "through B's own link";
+        saveJob();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        form1().closeBoardFile();
+    }
+    EXPECT_EQ(bytesOf(notes), notesBefore);
+    EXPECT_TRUE(QFileInfo(homeFile("Plant A/board2.KVL")).isSymLink());
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(mine, 128, 1695, back, nullptr));
+    EXPECT_EQ(back[0], "through B's own link");
+    EXPECT_TRUE(QFileInfo(homeFile("Plant A/board3.KVL")).isSymLink());
+}
