@@ -1,12 +1,23 @@
-// Bulk-transfer benchmark against the simulated board (not a test): five
+// Bulk-transfer benchmark against the simulated board (not a test): nine
 // runs of a full send and a full retrieve of every data set of one main
 // board at firmware 24 on an emulated 9600-baud line (pseudo-terminal).
 // Prints the time of each divided by the pure wire time of its bytes, beyond
 // the pauses the passes make on purpose (printed apart), as min / median /
-// max of the five runs (aim: a median of at most 1.05). Then what an
+// max of the nine runs (aim: a median of at most 1.02). Then what an
 // exchange spends beyond the wire: the time a frame beyond its wire time
-// and the pauses, the event-loop wakes during it, and the cost of the
-// due-reply bookkeeping alone (its rule run as an exchange runs it).
+// and the pauses, the event-loop wakes of the program during it, and where
+// that time goes: the simulated line's own lateness (its replies go out on
+// millisecond timers), the program's turn from a reply to its next request,
+// the start and the end of the pass (its first request, and what follows
+// its last reply: the board file's save) and the rest (the windows' work
+// between data sets); last the cost of the due-reply bookkeeping alone (its
+// rule run as an exchange runs it).
+//
+// The board answers from a thread of its own, as a board at the far end of
+// a real line does: it takes each request as it comes and answers on time
+// whatever the program is doing, and its wakes are not counted as the
+// program's. "bench_transfer same-thread" runs it on the program's thread
+// instead, as the benchmark did before.
 
 #include "../tools/boardsim/commands_alarms.h"
 #include "../tools/boardsim/commands_analogout.h"
@@ -35,8 +46,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace tvx;
@@ -115,56 +129,122 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The board on a thread of its own (unless asked otherwise); what the
+    // program reads of it is read there, between runs.
+    const bool sameThread = argc > 1 && std::strcmp(argv[1], "same-thread") == 0;
+    QThread lineThread;
+    if (!sameThread) {
+        board.moveToThread(&lineThread);
+        pty.moveToThread(&lineThread);
+        lineThread.start();
+    }
+    const auto onBoard = [&](const std::function<void()>& fn) {
+        if (sameThread)
+            fn();
+        else
+            QMetaObject::invokeMethod(&board, fn, Qt::BlockingQueuedConnection);
+    };
+
     Dwnload& d = dwnload();
     d.load();
-    constexpr int kRuns = 5;
-    std::vector<double> ratios[2];
-    std::vector<double> beyond[2], wakes[2];
+    constexpr int kRuns = 9;
+    struct Figures {
+        std::vector<double> ratio, beyond, wakes, late, turn, ends, rest;
+    } fig[2];
     int woke = 0;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&woke] { ++woke; });
     for (int run = 1; run <= kRuns; ++run) {
         for (bool retrieve : {false, true}) {
             d.dlmode = retrieve;
-            board.clearLog();
+            onBoard([&board] { board.clearLog(); });
             QElapsedTimer t;
             t.start();
             woke = 0;
             const double t0 = programSeconds();
             d.dlapply_Click();
             const double took = t.nsecsElapsed() / 1e9;
-            bench::traceTick(board, t0);
-            double wire = 0;
-            for (const boardsim::LogEntry& e : board.log())
+            const int wakes = woke;
+            QList<boardsim::LogEntry> log;
+            onBoard([&] {
+                bench::traceTick(board, t0);
+                log = board.log();
+            });
+            // Each request and its reply: the reply is due its wire time (and
+            // the request's) after the request came; what it comes later is
+            // the simulated line's. From a reply to the next request is the
+            // program's turn.
+            double wire = 0, late = 0;
+            std::vector<double> turns;
+            int frames = 0;
+            for (qsizetype i = 0; i < log.size(); ++i) {
+                const boardsim::LogEntry& e = log[i];
                 wire += board.wireTime(static_cast<int>(e.bytes.size()));
+                if (e.fromBoard)
+                    continue;
+                ++frames;
+                if (i + 1 < log.size() && log[i + 1].fromBoard) {
+                    const boardsim::LogEntry& r = log[i + 1];
+                    late += r.at - e.at -
+                            board.wireTime(static_cast<int>(e.bytes.size()) + static_cast<int>(r.bytes.size()));
+                    if (i + 2 < log.size() && !log[i + 2].fromBoard)
+                        turns.push_back(log[i + 2].at - r.at);
+                }
+            }
+            frames = std::max(1, frames);
             // The meter set-up read pauses 1 s between its two reads.
             const double pauses = retrieve ? 1.0 : 0.0;
             const double ratio = wire > 0 ? (took - pauses) / wire : 0.0;
-            ratios[retrieve].push_back(ratio);
-            const int frames = std::max<int>(1, static_cast<int>(board.requests().size()));
-            beyond[retrieve].push_back((took - pauses - wire) * 1e3 / frames);
-            wakes[retrieve].push_back(double(woke) / frames);
+            const double beyond = took - pauses - wire;
+            std::sort(turns.begin(), turns.end());
+            const double turn = turns.empty() ? 0.0 : turns[turns.size() / 2];
+            // Before the first request and after the last reply.
+            const double ends = log.isEmpty() ? 0.0 : (log.front().at - t0) + (t0 + took - log.back().at);
+            Figures& g = fig[retrieve];
+            g.ratio.push_back(ratio);
+            g.beyond.push_back(beyond * 1e3 / frames);
+            g.wakes.push_back(double(wakes) / frames);
+            g.late.push_back(late * 1e3 / frames);
+            g.turn.push_back(turn * 1e3);
+            g.ends.push_back(ends * 1e3 / frames);
+            g.rest.push_back((beyond - late - turn * frames - ends) * 1e3 / frames);
             std::printf("run %d, bulk %s at firmware 24, 9600 baud: %d frames, %.3f s, wire time %.3f s, "
-                        "pauses %.3f s, ratio beyond the pauses %.3f, %s failed data sets\n",
-                        run, retrieve ? "retrieve" : "send", static_cast<int>(board.requests().size()), took, wire,
-                        pauses, ratio, qPrintable(d.tally().failcount()));
+                        "pauses %.3f s, ratio beyond the pauses %.3f, %.1f wakes a frame, %s failed data sets\n",
+                        run, retrieve ? "retrieve" : "send", frames, took, wire, pauses, ratio,
+                        double(wakes) / frames, qPrintable(d.tally().failcount()));
             std::fflush(stdout);
         }
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (bool retrieve : {false, true}) {
-        std::vector<double>& r = ratios[retrieve];
+        const Figures& g = fig[retrieve];
+        const char* what = retrieve ? "retrieve" : "send";
+        std::vector<double> r = g.ratio;
         std::sort(r.begin(), r.end());
         std::printf("bulk %s, %d runs: ratio beyond the pauses min %.3f, median %.3f, max %.3f "
-                    "(aim: a median of at most 1.05)\n",
-                    retrieve ? "retrieve" : "send", kRuns, r.front(), r[r.size() / 2], r.back());
-        std::sort(beyond[retrieve].begin(), beyond[retrieve].end());
-        std::sort(wakes[retrieve].begin(), wakes[retrieve].end());
-        std::printf("bulk %s: beyond the wire and the pauses %.3f ms a frame (median), %.1f event-loop wakes a "
-                    "frame (median)\n",
-                    retrieve ? "retrieve" : "send", beyond[retrieve][kRuns / 2], wakes[retrieve][kRuns / 2]);
+                    "(aim: a median of at most 1.02)\n",
+                    what, kRuns, r.front(), median(r), r.back());
+        std::printf("bulk %s: %.1f event-loop wakes of the program a frame (median; aim: at most 5)\n", what,
+                    median(g.wakes));
+        std::printf("bulk %s: beyond the wire and the pauses %.3f ms a frame (median): the simulated line's own "
+                    "lateness %.3f ms, the program's turn from a reply to the next request %.3f ms (median "
+                    "turn), the start and the end of the pass %.3f ms, the rest (between data sets) %.3f ms\n",
+                    what, median(g.beyond), median(g.late), median(g.turn), median(g.ends), median(g.rest));
     }
     std::printf("due-reply bookkeeping of an exchange answered at once: %.3f us\n", bookkeepingMicroseconds());
     d.discardControls();
     form6().MSComm1().setPortOpen(false);
+    if (!sameThread) {
+        // The board comes back to this thread before its own ends.
+        onBoard([&] {
+            pty.moveToThread(app.thread());
+            board.moveToThread(app.thread());
+        });
+        lineThread.quit();
+        lineThread.wait();
+    }
     WindowRegistry::instance().reset();
     return 0;
 }

@@ -50,7 +50,20 @@ QString StatusPanel::shownText() const
 {
     const int room = std::max(0, contentsRect().width() - 2 * margin() - 2 * indent());
     if (room != shownRoom_ || text_ != shownFor_) {
-        shown_ = fontMetrics().elidedText(text_, Qt::ElideRight, room);
+        if (room != shownRoom_)
+            cut_.clear();
+        const auto kept = cut_.constFind(text_);
+        if (kept != cut_.cend()) {
+            shown_ = *kept;
+        } else {
+            // Cutting a text measures it glyph by glyph: the dearest step
+            // of a new text.
+            shown_ = fontMetrics().elidedText(text_, Qt::ElideRight, room);
+            constexpr qsizetype kKept = 256;
+            if (cut_.size() >= kKept)
+                cut_.clear();
+            cut_.insert(text_, shown_);
+        }
         shownFor_ = text_;
         shownRoom_ = room;
     }
@@ -106,6 +119,7 @@ void StatusPanel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         shownRoom_ = -1; // cut again with the new font
+        cut_.clear();
         updateTip();
     }
 }

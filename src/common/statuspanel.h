@@ -9,8 +9,11 @@
 // text costs only the repaint of its own panel: the panel's size never
 // depends on its text (the status bar is not laid out again), setting the
 // text it shows already changes nothing, and the cut text and the tool tip
-// are worked out again only when the text or the width changes.
+// are worked out again only when the text or the width changes. The texts
+// the link writes come back frame after frame, so the cut form of each is
+// kept for as long as the font and the width stay.
 
+#include <QHash>
 #include <QLabel>
 #include <QString>
 
@@ -51,6 +54,8 @@ private:
     mutable QString shown_;
     mutable QString shownFor_;
     mutable int shownRoom_ = -1;
+    // The cut form of the texts shown lately, for the room of shownRoom_.
+    mutable QHash<QString, QString> cut_;
 };
 
 } // namespace tvx

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -44,10 +45,18 @@ void pumpOnce(int realMsCap)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, realMsCap)));
         return;
     }
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(std::max(1, realMsCap));
+    // One timer for every pass (a wait may run inside another's events: each
+    // pass sets it for itself), stopped once the events have run so that it
+    // never wakes the loop after the pass.
+    static QPointer<QTimer> wake;
+    if (!wake) {
+        wake = new QTimer(app);
+        wake->setSingleShot(true);
+    }
+    wake->start(std::max(1, realMsCap));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (wake)
+        wake->stop();
 }
 
 constexpr int kMaxSleepMs = 50;

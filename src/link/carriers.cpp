@@ -30,6 +30,18 @@ void SerialCarrier::clearInput()
 
 LinkFault SerialCarrier::send(const QByteArray& frame, const SendContext& ctx)
 {
+    if (!(ctx.byteDelay > 0)) {
+        // No pause between the bytes: they leave back to back all the same,
+        // so the frame goes to the port in one write. Nothing comes in
+        // between (no events run), so the echo reads after each byte take
+        // at most what one read per byte would have taken.
+        if (LinkFault f = port_.output(frame))
+            return f;
+        for (qsizetype i = 0; i < frame.size() && port_.inBufferCount() > 0; ++i)
+            port_.read(ctx.echoLimit);
+        port_.clearOutput();
+        return {};
+    }
     for (const char b : frame) {
         if (LinkFault f = port_.output(QByteArray(1, b)))
             return f;

@@ -523,6 +523,9 @@ void Form6::sendit(TransferArray& txd)
         active().clearInput();
     }
     setStatus(QStringLiteral("Sending Data ......"));
+    // Events run once as the frame goes out: the checksum below takes
+    // microseconds, and a pass of events after each of its bytes only woke
+    // the event loop a few dozen times a frame for nothing.
     doEvents();
     // From here the exchange reads as failed until the reply wait starts.
     timeout = static_cast<std::int32_t>(std::lround(tdelay));
@@ -541,13 +544,12 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n - 2; ++i) {
         txd[i] = static_cast<std::int16_t>(txd[i] & 0xFF);
         sum += txd[i];
-        doEvents();
     }
     txd[n - 1] = static_cast<std::int16_t>(sum % 256);
     if (n > kMaxRequest)
         return;
 
-    // The events let through while the frame was built may have ended the
+    // The events let through as the frame was built may have ended the
     // program: then it is not sent.
     if (programEnding())
         return;
@@ -791,7 +793,8 @@ void Form6::receiveReply(TransferArray& rxd)
                 setStatus(QStringLiteral("Data Transfer Failed NAK ") + recwait);
                 timeout = failed;
             }
-            doEvents();
+            // Events run once the reply has been checked (below): the check
+            // takes microseconds.
             if (r > 2) {
                 if (!needsElements(rxd, r - 1))
                     return;

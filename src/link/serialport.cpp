@@ -3,6 +3,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tvx {
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(std::make_unique<QSerialPort>())
@@ -82,9 +84,12 @@ int SerialPort::inBufferCount() const
 
 QByteArray SerialPort::read(int n)
 {
-    if (!port_->isOpen())
+    // Only what waits: a read of everything with nothing waiting would still
+    // set aside a read buffer of its own.
+    const qint64 waiting = port_->isOpen() ? port_->bytesAvailable() : 0;
+    if (waiting <= 0)
         return {};
-    const QByteArray b = n > 0 ? port_->read(n) : port_->readAll();
+    const QByteArray b = port_->read(n > 0 ? std::min<qint64>(n, waiting) : waiting);
     gone_ += static_cast<std::uint64_t>(b.size());
     return b;
 }
@@ -99,7 +104,7 @@ void SerialPort::clearInput()
     if (port_->isOpen()) {
         gone_ += static_cast<std::uint64_t>(port_->bytesAvailable());
         port_->clear(QSerialPort::Input);
-        gone_ += static_cast<std::uint64_t>(port_->readAll().size());
+        read(0); // anything left, counted as it goes
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/numtext.h"
 #include "common/wait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 using namespace tvx;
@@ -100,6 +101,28 @@ TEST_F(Exchange, LongestRequestIs100Bytes)
     EXPECT_TRUE(failed());
     EXPECT_TRUE(form1().combox().startsWith("No Response...0  "));
     EXPECT_EQ(txd[101], 3); // the array still got its end byte
+}
+
+TEST_F(Exchange, ALongFrameWakesTheEventLoopNoMoreThanAShortOne)
+{
+    board->commands().add(90, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return boardsim::Board::ack();
+    });
+    int wakes = 0;
+    QObject counting;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counting,
+                     [&wakes] { ++wakes; });
+    const auto wakesOf = [&](const QByteArray& data) {
+        wakes = 0;
+        exchange(90, data, 1);
+        EXPECT_FALSE(failed());
+        return wakes;
+    };
+    const int shortFrame = wakesOf({});
+    const int longFrame = wakesOf(QByteArray(94, '\x01'));
+    // Events run as the frame goes out and while its reply is awaited, not
+    // once more for each byte of it (one pass more is a busy machine's).
+    EXPECT_LE(longFrame, shortFrame + 1) << shortFrame;
 }
 
 TEST_F(Exchange, RefusalFailsButElementOneKeepsTheRefusal)
