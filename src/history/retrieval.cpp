@@ -4,8 +4,9 @@
 #include "common/fileerror.h"
 #include "common/recordfile.h"
 
-#include <algorithm>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tvx::history {
 
