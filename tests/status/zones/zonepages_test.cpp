@@ -90,7 +90,9 @@ TEST_F(ZonePages, DetectsTheBoxAndShowsItsStatus)
     box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
     box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
     ASSERT_TRUE(openers::open("dostat"));
-    // The opening tick: no main board answers, the zone box does.
+    // The opening tick, the window's own timer's (it may run once the window
+    // is open on a busy machine): no main board answers, the zone box does.
+    ASSERT_TRUE(waitFor(2000, [this] { return form1().btype != 0 && !d.live().ticking(); }));
     EXPECT_EQ(commands(), (std::vector<int>{7, 7, 131, 108, 110, 112, 123, 124, 131, 135, 130, 57}));
     EXPECT_EQ(form1().btype, 2);
     board->clearLog();
