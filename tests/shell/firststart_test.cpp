@@ -47,26 +47,6 @@ protected:
         WindowTest::TearDown();
     }
 
-    // Runs fn in the first window other than `except` that comes up modal,
-    // with its name, then closes it.
-    static void whenAnyModal(std::function<void(const QString&)> fn, const QString& except = {})
-    {
-        auto* t = new QTimer;
-        t->setInterval(1);
-        QObject::connect(t, &QTimer::timeout, [t, fn, except] {
-            for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
-                if (!w->isModalRunning() || w->name() == except)
-                    continue;
-                t->stop();
-                t->deleteLater();
-                fn(w->name());
-                if (w->isLoaded() && w->isModalRunning() && !w->unload())
-                    w->hide();
-                return;
-            }
-        });
-        t->start();
-    }
     // Starts the program; returns the name of the window start-up shows
     // modal at its end, after running fn in it.
     QString start(std::function<void()> fn = [] {})

@@ -158,6 +158,25 @@ bool settle(double seconds)
     return pumpUntil(seconds, [] { return !command::waiting(); });
 }
 
+void whenAnyModal(std::function<void(const QString&)> fn, const QString& except)
+{
+    auto* t = new QTimer;
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, [t, fn, except] {
+        for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
+            if (!w->isModalRunning() || w->name() == except)
+                continue;
+            t->stop();
+            t->deleteLater();
+            fn(w->name());
+            if (w->isLoaded() && w->isModalRunning() && !w->unload())
+                w->hide();
+            return;
+        }
+    });
+    t->start();
+}
+
 void showRealBoxFor(const QString& text, double seconds)
 {
     QTimer user;

@@ -64,6 +64,10 @@ bool settle(double seconds = 10);
 // meanwhile, as under a box the user reads.
 void showRealBoxFor(const QString& text, double seconds);
 
+// Runs fn in the first window other than `except` that comes up modal,
+// with its name, then closes it.
+void whenAnyModal(std::function<void(const QString&)> fn, const QString& except = {});
+
 // v as `bytes` bytes, low byte first.
 inline QByteArray littleEndian(qint64 v, int bytes)
 {
