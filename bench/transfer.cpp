@@ -6,8 +6,9 @@
 // max of the nine runs (aim: a median of at most 1.02). Then what an
 // exchange spends beyond the wire: the time a frame beyond its wire time
 // and the pauses, the event-loop wakes of the program during it, and where
-// that time goes: the simulated line's own lateness (its replies go out on
-// millisecond timers), the program's turn from a reply to its next request,
+// that time goes: the simulated line's own lateness (the pseudo-terminal's,
+// and its thread's wake; its replies go out at their time to a few
+// hundredths of a millisecond), the program's turn from a reply to its next request,
 // the start and the end of the pass (its first request, and what follows
 // its last reply: the board file's save) and the rest (the windows' work
 // between data sets); last the cost of the due-reply bookkeeping alone (its
@@ -17,7 +18,8 @@
 // a real line does: it takes each request as it comes and answers on time
 // whatever the program is doing, and its wakes are not counted as the
 // program's. "bench_transfer same-thread" runs it on the program's thread
-// instead, as the benchmark did before.
+// instead, as the benchmark did before (its replies then go out on the event
+// loop's millisecond timers).
 
 #include "../tools/boardsim/commands_alarms.h"
 #include "../tools/boardsim/commands_analogout.h"
@@ -134,6 +136,9 @@ int main(int argc, char** argv)
     const bool sameThread = argc > 1 && std::strcmp(argv[1], "same-thread") == 0;
     QThread lineThread;
     if (!sameThread) {
+        // On its own thread the line sends each reply at its time, not up
+        // to a millisecond late as the event loop's timers would.
+        pty.line().setExact(true);
         board.moveToThread(&lineThread);
         pty.moveToThread(&lineThread);
         lineThread.start();

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <array>
 #include <optional>
@@ -322,8 +323,26 @@ void Dwnload::secdelay()
 void Dwnload::logWrite(const QString& text)
 {
     QPlainTextEdit* box = dlstat();
+    // A line break split between the log and the line ("\r" | "\n") would
+    // read as two: then the whole log goes in again.
+    const bool split = logtext_.endsWith(QLatin1Char('\r')) && text.startsWith(QLatin1Char('\n'));
     logtext_ += text;
-    box->setPlainText(logtext_);
+    QTextDocument* doc = box->document();
+    if (doc && doc == logDoc_ && doc->revision() == logRevision_ && !split) {
+        // The box still shows the log: the line goes at its end, as putting
+        // in the whole log would show it (no undo step either).
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        doc->setUndoRedoEnabled(undo);
+        doc->setModified(false);
+    } else {
+        box->setPlainText(logtext_);
+    }
+    logDoc_ = doc;
+    logRevision_ = doc ? doc->revision() : -1;
     box->setFocus();
     QTextCursor c = box->textCursor();
     c.movePosition(QTextCursor::End);
@@ -335,8 +354,10 @@ void Dwnload::logWrite(const QString& text)
 void Dwnload::errorstatus()
 {
     logWrite(tally_.summary(brddl()->isChecked(), passFile_.isEmpty() ? passFileName() : passFile_));
-    if (dlstop == 2)
+    if (dlstop == 2) {
         dlstat()->setPlainText(transfer::kCanceledText);
+        logDoc_ = nullptr;
+    }
     dlstop = 0;
 }
 
@@ -366,6 +387,7 @@ void Dwnload::dlapply_Click()
     dlstop = 0;
     logtext_.clear();
     dlstat()->clear();
+    logDoc_ = nullptr;
     tally_.startRun();
     if (form1().online == 0) {
         dlstat()->setPlainText(transfer::kOfflineText);

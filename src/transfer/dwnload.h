@@ -12,6 +12,7 @@
 #include "transfer/passsteps.h"
 #include "transfer/tally.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,6 +22,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+
+class QTextDocument;
 
 namespace tvx {
 
@@ -104,6 +107,11 @@ private:
     std::int16_t brdindex = 0;
     std::uint8_t retrycnt = 0;
     QString logtext_;
+    // The log box as the last log line left it (its document and that
+    // document's revision): while it is so, the next line is added at its
+    // end instead of the whole log being put in again.
+    QPointer<QTextDocument> logDoc_;
+    int logRevision_ = -1;
     QString passFile_; // the board file of the running pass
     QList<int> stored_; // failure entries of the data sets the running pass stored
     transfer::Tally tally_;

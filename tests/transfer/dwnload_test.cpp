@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <optional>
@@ -365,6 +366,52 @@ TEST_F(DwnloadTest, SendOfEveryDataSetAtFirmware24)
     EXPECT_TRUE(d.exitButton()->isEnabled());
     EXPECT_TRUE(form1().udstop);
     EXPECT_FALSE(d.running());
+}
+
+// The log box shows the run's whole log, line by line as it grows, with the
+// caret at its end; a second run shows only its own log; a canceled run
+// shows the cancel text and the next run its log again.
+TEST_F(DwnloadTest, TheLogBoxShowsTheWholeLogOfTheRunWithTheCaretAtItsEnd)
+{
+    const auto shown = [this] {
+        QPlainTextEdit whole;
+        whole.setPlainText(d.logtext());
+        return whole.toPlainText();
+    };
+    d.load();
+    QStringList seen;
+    bool asTheLog = true;
+    QObject::connect(d.dlstat()->document(), &QTextDocument::contentsChanged, d.dlstat(), [&] {
+        if (!d.logtext().isEmpty())
+            asTheLog = asTheLog && d.dlstat()->toPlainText() == shown();
+    });
+    for (int run = 1; run <= 2; ++run) {
+        d.dlapply_Click();
+        EXPECT_EQ(d.dlstat()->toPlainText(), shown()) << run;
+        EXPECT_TRUE(d.dlstat()->textCursor().atEnd()) << run;
+        EXPECT_FALSE(d.dlstat()->document()->isUndoAvailable()) << run;
+        EXPECT_FALSE(d.dlstat()->document()->isModified()) << run;
+        EXPECT_EQ(d.logtext().count("board1.KVL Complete"), 1) << run;
+        seen << d.dlstat()->toPlainText();
+    }
+    EXPECT_TRUE(asTheLog);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_TRUE(seen[0].startsWith("Send Data Holiday Schedules ...\nSend Data Setpoint Occupied Schedules ...\n"))
+        << seen[0].toStdString();
+
+    // Canceled: the cancel text; the next run shows its log again.
+    board->commands().add(24, [this](boardsim::Board&, const boardsim::Request&) {
+        d.dlcancel_Click();
+        return std::optional<QByteArray>(boardsim::Board::ack());
+    });
+    d.dlapply_Click();
+    EXPECT_EQ(d.dlstat()->toPlainText(), "Send Data Canceled");
+    board->commands().add(24, [](boardsim::Board&, const boardsim::Request&) {
+        return std::optional<QByteArray>(boardsim::Board::ack());
+    });
+    d.dlapply_Click();
+    EXPECT_EQ(d.dlstat()->toPlainText(), shown());
+    EXPECT_EQ(d.dlstat()->toPlainText(), seen[0]);
 }
 
 TEST_F(DwnloadTest, SilentHolidayIsTriedRetryCountPlusOneTimesAndCounted)

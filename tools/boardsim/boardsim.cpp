@@ -5,6 +5,9 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace boardsim {
 
@@ -263,7 +266,17 @@ void Line::deliver(const QByteArray& bytes, double delay)
     for (const QByteArray& p : pieces) {
         const std::uint64_t seq = nextSeq_++;
         queue_.push_back({seq, p, first ? bytes : QByteArray()});
-        QTimer::singleShot(tvx::realMs(at - now), this, [this, seq] { sendUpTo(seq); });
+        if (exact_) {
+            // Woken a millisecond early at most, then the rest slept.
+            const double ms = std::floor((at - now) * tvx::timeScale() * 1000.0) - 1.0;
+            QTimer::singleShot(static_cast<int>(std::max(0.0, ms)), Qt::PreciseTimer, this, [this, seq, at] {
+                for (double left = at - tvx::programSeconds(); left > 0; left = at - tvx::programSeconds())
+                    std::this_thread::sleep_for(std::chrono::duration<double>(left * tvx::timeScale()));
+                sendUpTo(seq);
+            });
+        } else {
+            QTimer::singleShot(tvx::realMs(at - now), this, [this, seq] { sendUpTo(seq); });
+        }
         first = false;
         at += pieceGap_;
     }

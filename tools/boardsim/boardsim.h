@@ -228,6 +228,12 @@ public:
         pieceSize_ = size;
         pieceGap_ = gap;
     }
+    // Replies go out at their time to a few hundredths of a millisecond
+    // instead of on the event loop's millisecond timers (which come up to a
+    // millisecond late): the line's thread sleeps the last part of each
+    // wait. For a board on a thread of its own, where the sleep holds up
+    // nothing else.
+    void setExact(bool on) { exact_ = on; }
 
 private:
     void deliver(const QByteArray& bytes, double delay);
@@ -246,6 +252,7 @@ private:
     int pieceSize_ = 0;
     double pieceGap_ = 0;
     double nextFree_ = 0; // when the line's output is done
+    bool exact_ = false;
 };
 
 QString hexLine(const QByteArray& bytes); // "05 01 07 00 10 03"
