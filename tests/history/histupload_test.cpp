@@ -468,10 +468,7 @@ protected:
         HistuploadWindow::SetUp();
         if (HasFatalFailure())
             return;
-        if (GetParam() != LinkKind::Serial)
-            form6().plugCarrier(LinkKind::Serial, nullptr);
-        carrier.emplace(*board);
-        ASSERT_TRUE(carrier->use(GetParam()));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
         wait = GetParam() == LinkKind::Serial ? 10.0 : 4.0; // a block's reply wait
         setTimeScale(0.2 / wait); // a reply wait lasts 200 ms
     }

@@ -23,10 +23,7 @@ protected:
         // A reply wait lasts 400 ms on every carrier: sockets move their
         // bytes well within a tenth of it, also on a busy machine.
         setTimeScale(0.4 / wait);
-        if (GetParam() != LinkKind::Serial)
-            form6().plugCarrier(LinkKind::Serial, nullptr);
-        carrier.emplace(*board);
-        ASSERT_TRUE(carrier->use(GetParam()));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
         for (int cmd : {41, 90})
             board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
                 return boardsim::Board::ack();

@@ -8,6 +8,8 @@
 #include "link/form6.h"
 #include "link/tcpclient.h"
 
+#include <optional>
+
 namespace tvx::test {
 
 class CarrierSwitch {
@@ -47,6 +49,15 @@ public:
     boardsim::GatewayServer& gatewayServer() { return gateway_; }
     // The reply wait of an ordinary command on the carrier.
     static double replyWait(LinkKind kind) { return kind == LinkKind::Serial ? 2.0 : 4.0; }
+    // The link goes over `kind` alone (a socket carrier with the serial slot
+    // emptied), the switch made in `carrier`.
+    static bool useAlone(std::optional<CarrierSwitch>& carrier, boardsim::Bus& bus, LinkKind kind)
+    {
+        if (kind != LinkKind::Serial)
+            form6().plugCarrier(LinkKind::Serial, nullptr);
+        carrier.emplace(bus);
+        return carrier->use(kind);
+    }
 
 private:
     boardsim::TcpServer tcp_;

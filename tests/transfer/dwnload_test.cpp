@@ -183,10 +183,7 @@ protected:
         // acknowledgement comes more than a quarter of a reply wait before
         // the line is given to another request, ample on a busy machine.
         setTimeScale(0.8 / wait);
-        if (kind != LinkKind::Serial)
-            form6().plugCarrier(LinkKind::Serial, nullptr);
-        carrier.emplace(*board);
-        ASSERT_TRUE(carrier->use(kind));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
         // Every reply takes a twentieth of a reply wait.
         board->setReplyDelay(0.05 * wait);
         boardsim::ReplyRule holiday;
@@ -220,10 +217,7 @@ protected:
         if (HasFatalFailure())
             return;
         setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
-        if (GetParam() != LinkKind::Serial)
-            form6().plugCarrier(LinkKind::Serial, nullptr);
-        carrier.emplace(*board);
-        ASSERT_TRUE(carrier->use(GetParam()));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
     }
     void TearDown() override
     {

@@ -279,10 +279,7 @@ protected:
         // a quarter of a reply wait before the next pair may go, ample on a
         // busy machine.
         setTimeScale(0.8 / pairWait());
-        if (GetParam() != LinkKind::Serial)
-            form6().plugCarrier(LinkKind::Serial, nullptr);
-        carrier.emplace(*board);
-        ASSERT_TRUE(carrier->use(GetParam()));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
     }
     void TearDown() override
     {

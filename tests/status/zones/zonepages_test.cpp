@@ -375,10 +375,7 @@ protected:
         // comes more than a quarter of a reply wait before the line is given
         // to another request, ample on a busy machine.
         setTimeScale(0.8 / wait);
-        if (kind != LinkKind::Serial)
-            form6().plugCarrier(LinkKind::Serial, nullptr);
-        carrier.emplace(*board);
-        ASSERT_TRUE(carrier->use(kind));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
         box->version[2] = 0x2201;
         const std::pair<int, int> vars[] = {{103, 0x0102}, {105, 0x696A}, {107, 0x000F},
                                             {109, 0x0304}, {111, 0x6B6C}, {113, 0x1020}};
