@@ -467,7 +467,12 @@ TEST_F(GraphicBoards, BoardStatusDecodesTheBoardItStepsToWithThatBoardsSetUp)
     board2->clearLog();
     d.donext_Click();
     ASSERT_EQ(timedate().address, 2);
-    EXPECT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, 30).size() >= 2 && !d.live().ticking(); }));
+    // A slow step lets ticks run inside it, and the step blanks the boxes
+    // as it ends: the values show on the tick after.
+    EXPECT_TRUE(waitFor(30, [&] {
+        return framesWithCommand(*board2, 30).size() >= 2 && !d.live().ticking() && !text("oiText9").isEmpty() &&
+               !text("aitb1").isEmpty();
+    }));
     EXPECT_EQ(text("oiText9"), "OFF");
     EXPECT_EQ(text("aitb1"), "350.0");
     d.control<QPushButton>("iodone")->click();
