@@ -3,6 +3,7 @@
 // File" from the menu and retrieves the inputs into a file.
 #include "app/form1.h"
 #include "app/openjob.h"
+#include "common/command.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setup.h"
@@ -34,14 +35,16 @@ using namespace tvx::test;
 
 namespace {
 
-// Acts on the first window that comes up modal, then closes it.
+// Acts on the first window that comes up modal, then closes it: as a
+// user's first action, at a moment when a press runs at once (not while the
+// window's opening or a poll waits below it, when the press would wait).
 void onModal(std::function<void(Window&)> fn)
 {
     auto* t = new QTimer;
     t->setInterval(1);
     QObject::connect(t, &QTimer::timeout, [t, fn] {
         for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
-            if (!w->isModalRunning() || form6().busy())
+            if (!w->isModalRunning() || form6().busy() || !command::mayRunNow())
                 continue;
             t->stop();
             t->deleteLater();

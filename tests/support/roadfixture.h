@@ -10,6 +10,7 @@
 #include "app/openjob.h"
 #include "boardsim/boardsim.h"
 #include "boardsim/transports.h"
+#include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/wait.h"
@@ -56,7 +57,8 @@ inline void closeFirstModal()
 
 // Runs fn once the window is up modal, as a user's first action: never from
 // inside a refresh pass that is waiting for the board (a close would be
-// refused then, as it is for a user). Whatever fn leaves, the window is
+// refused then, as it is for a user), nor while anything else waits below
+// (a press would wait for it, and fn would look before the press ran). Whatever fn leaves, the window is
 // closed afterwards so that the modal wait always ends.
 inline void whenModal(const QString& name, std::function<void()> fn)
 {
@@ -66,7 +68,7 @@ inline void whenModal(const QString& name, std::function<void()> fn)
         Window* w = WindowRegistry::instance().find(name);
         if (!w || !w->isModalRunning())
             return;
-        if (form1().refreshRunning() || form6().busy())
+        if (form1().refreshRunning() || form6().busy() || !command::mayRunNow())
             return;
         t->stop();
         t->deleteLater();

@@ -164,7 +164,9 @@ void whenAnyModal(std::function<void(const QString&)> fn, const QString& except)
     t->setInterval(1);
     QObject::connect(t, &QTimer::timeout, [t, fn, except] {
         for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
-            if (!w->isModalRunning() || w->name() == except)
+            // At a moment when a press runs at once, not while something
+            // waits below it.
+            if (!w->isModalRunning() || w->name() == except || !command::mayRunNow())
                 continue;
             t->stop();
             t->deleteLater();

@@ -5,6 +5,7 @@
 
 #include "app/jobstore.h"
 #include "app/openers.h"
+#include "common/command.h"
 #include "boardsim/commands_manual.h"
 #include "boardsim/commands_status.h"
 #include "link/frameheader.h"
@@ -72,11 +73,12 @@ protected:
     void openAnd(const std::function<void()>& work)
     {
         // The work starts once the window is up (the opening's reads let
-        // events through before that).
+        // events through before that), at a moment when a click runs at once
+        // (not while something waits below it, when the click would wait).
         QTimer timer;
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!m.isModalRunning())
+            if (!m.isModalRunning() || !command::mayRunNow())
                 return;
             timer.stop();
             work();
