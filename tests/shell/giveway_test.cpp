@@ -224,7 +224,10 @@ protected:
 
     // The window came up within the exchange on the line at the press: no
     // frame went to the board between the press and the opening, and it
-    // opened soon after that exchange's reply was in; nobody was told.
+    // opened after that exchange's reply was in, before a second late reply
+    // could have come (kLate more; at this time scale the window's own
+    // opening on a loaded machine takes a good part of a second of program
+    // time); nobody was told.
     void expectOpenedWithinOneExchange(const Opening& o)
     {
         EXPECT_TRUE(o.pressedInPoll);
@@ -232,8 +235,8 @@ protected:
         EXPECT_EQ(framesBetween(o.pressed, o.opened), 0);
         const double reply = firstReplyAfter(o.pressed);
         ASSERT_GT(reply, 0);
-        EXPECT_LT(o.opened - reply, 1.5) << "opened " << o.opened - o.pressed << " s after the press";
-        EXPECT_LT(o.opened - o.pressed, kLate + 1.5);
+        EXPECT_LT(o.opened - reply, kLate) << "opened " << o.opened - o.pressed << " s after the press";
+        EXPECT_LT(o.opened - o.pressed, 2 * kLate);
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
         EXPECT_EQ(form6().noresponsecnt, 0);
         EXPECT_EQ(form1().linestat(), "ON LINE");
