@@ -11,8 +11,9 @@
 // hundredths of a millisecond), the program's turn from a reply to its next request,
 // the start and the end of the pass (its first request, and what follows
 // its last reply: the board file's save) and the rest (the windows' work
-// between data sets); last the cost of the due-reply bookkeeping alone (its
-// rule run as an exchange runs it).
+// between data sets, with the part of it that builds the data-set windows'
+// controls for their steps); last the cost of the due-reply bookkeeping alone
+// (its rule run as an exchange runs it).
 //
 // The board answers from a thread of its own, as a board at the far end of
 // a real line does: it takes each request as it comes and answers on time
@@ -154,7 +155,7 @@ int main(int argc, char** argv)
     d.load();
     constexpr int kRuns = 9;
     struct Figures {
-        std::vector<double> ratio, beyond, wakes, late, turn, ends, rest;
+        std::vector<double> ratio, beyond, wakes, late, turn, ends, rest, controls;
     } fig[2];
     int woke = 0;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&woke] { ++woke; });
@@ -166,7 +167,9 @@ int main(int argc, char** argv)
             t.start();
             woke = 0;
             const double t0 = programSeconds();
+            const double built0 = Window::controlBuildingSeconds();
             d.dlapply_Click();
+            const double built = Window::controlBuildingSeconds() - built0;
             const double took = t.nsecsElapsed() / 1e9;
             const int wakes = woke;
             QList<boardsim::LogEntry> log;
@@ -212,6 +215,7 @@ int main(int argc, char** argv)
             g.turn.push_back(turn * 1e3);
             g.ends.push_back(ends * 1e3 / frames);
             g.rest.push_back((beyond - late - turn * frames - ends) * 1e3 / frames);
+            g.controls.push_back(built * 1e3 / frames);
             std::printf("run %d, bulk %s at firmware 24, 9600 baud: %d frames, %.3f s, wire time %.3f s, "
                         "pauses %.3f s, ratio beyond the pauses %.3f, %.1f wakes a frame, %s failed data sets\n",
                         run, retrieve ? "retrieve" : "send", frames, took, wire, pauses, ratio,
@@ -235,8 +239,10 @@ int main(int argc, char** argv)
                     median(g.wakes));
         std::printf("bulk %s: beyond the wire and the pauses %.3f ms a frame (median): the simulated line's own "
                     "lateness %.3f ms, the program's turn from a reply to the next request %.3f ms (median "
-                    "turn), the start and the end of the pass %.3f ms, the rest (between data sets) %.3f ms\n",
-                    what, median(g.beyond), median(g.late), median(g.turn), median(g.ends), median(g.rest));
+                    "turn), the start and the end of the pass %.3f ms, the rest (between data sets) %.3f ms, "
+                    "of which building the data-set windows' controls %.3f ms\n",
+                    what, median(g.beyond), median(g.late), median(g.turn), median(g.ends), median(g.rest),
+                    median(g.controls));
     }
     std::printf("due-reply bookkeeping of an exchange answered at once: %.3f us\n", bookkeepingMicroseconds());
     d.discardControls();

@@ -12,8 +12,15 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace tvx {
+
+namespace {
+double builtSeconds = 0; // real seconds spent building controls, since the start
+} // namespace
+
+double Window::controlBuildingSeconds() { return builtSeconds; }
 
 Window::Window(const QString& name) : name_(name) { setObjectName(name + QStringLiteral("_object")); }
 
@@ -36,7 +43,9 @@ void Window::load()
 {
     if (form_)
         return;
+    const auto began = std::chrono::steady_clock::now();
     QWidget* f = createForm();
+    builtSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     f->setObjectName(name_);
     applyProgramIcon(f);
     f->installEventFilter(this);

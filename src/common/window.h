@@ -66,6 +66,9 @@ public:
     // step (the end of the run).
     void discardControls();
     bool isModalRunning() const { return modalLoop_ != nullptr; }
+    // Real seconds every window has spent building its controls (createForm)
+    // since the program started: for the benchmarks.
+    static double controlBuildingSeconds();
 
 signals:
     void windowLoaded();
