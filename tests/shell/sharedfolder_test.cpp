@@ -5,16 +5,15 @@
 // group-writable mode. Run as root, which acts as each member.
 
 #include "app/form1.h"
-#include "app/jobdirlist.h"
 #include "app/jobstore.h"
 #include "app/login.h"
 #include "app/openjob.h"
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
 #include "app/qa.h"
-#include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
+#include "support/roadfixture.h"
 #include "support/specialfiles.h"
 #include "support/testsupport.h"
 
@@ -114,17 +113,7 @@ protected:
     static bool openBoardFile(const QString& job, const QString& file)
     {
         form1().online = 1; // no connection window in between
-        OpenJob& oj = openjob();
-        JobDirList* dirs = oj.jobdir();
-        for (int i = 0; i < dirs->listCount(); ++i)
-            if (dirs->item(i)->text() == job)
-                dirs->setPath(dirs->entryPath(i));
-        FileListBox* files = oj.jobfile();
-        for (int i = 0; i < files->listCount(); ++i)
-            if (files->fileName(i) == file)
-                files->setListIndex(i);
-        oj.jobfile_Click();
-        oj.ojapply_Click();
+        chooseInOpenJob(job, file).ojapply_Click();
         return form1().boardFileOpen();
     }
     // File > Save Job.
