@@ -7,8 +7,8 @@
 // exchange spends beyond the wire: the time a frame beyond its wire time
 // and the pauses, the event-loop wakes of the program during it, and where
 // that time goes: the simulated line's own lateness (the pseudo-terminal's,
-// and its thread's wake; its replies go out at their time to a few
-// hundredths of a millisecond), the program's turn from a reply to its next request,
+// and its thread's; its replies go out at their time to a few
+// microseconds), the program's turn from a reply to its next request,
 // the start and the end of the pass (its first request, and what follows
 // its last reply: the board file's save) and the rest (the windows' work
 // between data sets, with the part of it that builds the data-set windows'
@@ -18,7 +18,11 @@
 // The board answers from a thread of its own, as a board at the far end of
 // a real line does: it takes each request as it comes and answers on time
 // whatever the program is doing, and its wakes are not counted as the
-// program's. "bench_transfer same-thread" runs it on the program's thread
+// program's. That thread keeps a core busy: it looks at the line at every
+// turn of its loop and stays awake up to each reply's time, so that neither
+// the wake of a sleeping thread nor the late end of a sleep (a tenth of a
+// millisecond each on a virtual machine) is counted as the line's.
+// "bench_transfer same-thread" runs the board on the program's thread
 // instead, as the benchmark did before (its replies then go out on the event
 // loop's millisecond timers).
 
@@ -137,9 +141,10 @@ int main(int argc, char** argv)
     const bool sameThread = argc > 1 && std::strcmp(argv[1], "same-thread") == 0;
     QThread lineThread;
     if (!sameThread) {
-        // On its own thread the line sends each reply at its time, not up
-        // to a millisecond late as the event loop's timers would.
-        pty.line().setExact(true);
+        // On its own thread the board takes each request as it comes and
+        // sends each reply at its time, not up to a millisecond late as the
+        // event loop's timers would, nor a thread's wake late.
+        pty.setExact(true);
         board.moveToThread(&lineThread);
         pty.moveToThread(&lineThread);
         lineThread.start();
@@ -250,6 +255,7 @@ int main(int argc, char** argv)
     if (!sameThread) {
         // The board comes back to this thread before its own ends.
         onBoard([&] {
+            pty.setExact(false);
             pty.moveToThread(app.thread());
             board.moveToThread(app.thread());
         });

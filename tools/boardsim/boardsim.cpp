@@ -5,9 +5,7 @@
 
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace boardsim {
 
@@ -267,11 +265,12 @@ void Line::deliver(const QByteArray& bytes, double delay)
         const std::uint64_t seq = nextSeq_++;
         queue_.push_back({seq, p, first ? bytes : QByteArray()});
         if (exact_) {
-            // Woken a millisecond early at most, then the rest slept.
+            // Woken a millisecond early at most, then awake to the time: a
+            // sleep, however short, ends a wake of the thread late.
             const double ms = std::floor((at - now) * tvx::timeScale() * 1000.0) - 1.0;
             QTimer::singleShot(static_cast<int>(std::max(0.0, ms)), Qt::PreciseTimer, this, [this, seq, at] {
-                for (double left = at - tvx::programSeconds(); left > 0; left = at - tvx::programSeconds())
-                    std::this_thread::sleep_for(std::chrono::duration<double>(left * tvx::timeScale()));
+                while (tvx::programSeconds() < at) {
+                }
                 sendUpTo(seq);
             });
         } else {

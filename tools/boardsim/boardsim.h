@@ -228,11 +228,11 @@ public:
         pieceSize_ = size;
         pieceGap_ = gap;
     }
-    // Replies go out at their time to a few hundredths of a millisecond
-    // instead of on the event loop's millisecond timers (which come up to a
-    // millisecond late): the line's thread sleeps the last part of each
-    // wait. For a board on a thread of its own, where the sleep holds up
-    // nothing else.
+    // Replies go out at their time to a few microseconds instead of on the
+    // event loop's millisecond timers (which come up to a millisecond late):
+    // the line's thread stays awake through the last part of each wait, as a
+    // board's own clock does. For a board on a thread of its own, where
+    // that holds up nothing else.
     void setExact(bool on) { exact_ = on; }
 
 private:

@@ -221,6 +221,21 @@ bool PseudoTerminal::open()
     return true;
 }
 
+void PseudoTerminal::setPolled(bool on)
+{
+    if (!on) {
+        delete poll_;
+        poll_ = nullptr;
+        return;
+    }
+    if (poll_)
+        return;
+    poll_ = new QTimer(this);
+    poll_->setInterval(0);
+    connect(poll_, &QTimer::timeout, this, [this] { readMaster(); });
+    poll_->start();
+}
+
 void PseudoTerminal::write(const QByteArray& bytes)
 {
     if (master_ < 0)

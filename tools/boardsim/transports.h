@@ -18,6 +18,7 @@
 class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace boardsim {
 
@@ -138,6 +139,12 @@ public:
     void write(const QByteArray& bytes);
     // What the program wrote, as it arrives.
     std::function<void(const QByteArray&)> onRead;
+    // Looks at the line at every turn of the thread's event loop instead of
+    // being woken when bytes come: a board's serial port takes each byte as
+    // it comes, and the wake of a sleeping thread (a tenth of a millisecond
+    // or more on a virtual machine) is no part of a real line. The thread
+    // stays busy; for a board on a thread of its own.
+    void setPolled(bool on);
 
 private:
     void readMaster();
@@ -146,6 +153,7 @@ private:
     int slave_ = -1;
     QString path_;
     QSocketNotifier* notifier_ = nullptr;
+    QTimer* poll_ = nullptr;
 };
 
 // The board on a pseudo-terminal, as on a direct cable.
@@ -156,6 +164,15 @@ public:
     bool open() { return pty_->open(); }
     QString devicePath() const { return pty_->devicePath(); }
     Line& line() { return *line_; }
+    // The board answers as on a real line, to a few microseconds: requests
+    // are taken as they come and replies go out at their time (see
+    // Line::setExact and PseudoTerminal::setPolled). For a board on a thread
+    // of its own.
+    void setExact(bool on)
+    {
+        line_->setExact(on);
+        pty_->setPolled(on);
+    }
 
 private:
     Line* line_;
