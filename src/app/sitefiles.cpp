@@ -77,8 +77,9 @@ bool nameFits(const QString& name)
 QString unfitNameText(const QString& name)
 {
     return QStringLiteral("The Settings Of ") + name +
-           QStringLiteral(" Cannot Be Kept: A Site Name May Hold At Most 32 Characters Of The Windows Character "
-                          "Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To Keep Them");
+           QStringLiteral(
+               " Cannot Be Kept: A Site Name May Hold At Most 32 Characters Of The Windows Character "
+               "Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To Keep Them");
 }
 
 bool readSites(QList<siterecord>& out, FileError* err, bool* cut)

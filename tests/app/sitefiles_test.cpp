@@ -16,9 +16,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tvx {
@@ -438,8 +438,8 @@ TEST_F(LookupTest, NamesCompareExactlyAfterStrippingTheStoredBlanks)
         {"Plant A", SiteDirectory::Lookup::Found, 1},
         {"Plant B", SiteDirectory::Lookup::Found, 2},
         {"plant c", SiteDirectory::Lookup::Found, 3},
-        {"Plant A ", SiteDirectory::Lookup::Unfit, 4},    // the search name keeps its blanks: no record holds it
-        {"plant a", SiteDirectory::Lookup::NotAdded, 4},  // letter case counts
+        {"Plant A ", SiteDirectory::Lookup::Unfit, 4}, // the search name keeps its blanks: no record holds it
+        {"plant a", SiteDirectory::Lookup::NotAdded, 4}, // letter case counts
         {"Plant", SiteDirectory::Lookup::NotAdded, 4},
     };
     for (const Case& c : cases) {
@@ -682,26 +682,28 @@ TEST_F(LookupTest, ANameARecordCannotHoldIsNeitherAddedNorTakenForAnotherSite)
             const auto r = dir.findsysname(c.name, c.name);
             EXPECT_EQ(r.outcome, SiteDirectory::Lookup::Unfit);
             EXPECT_TRUE(r.runChkpath()); // its own folder is opened
-            EXPECT_EQ(r.statusTexts,
-                      QStringList{"The Settings Of " + c.name +
-                                  " Cannot Be Kept: A Site Name May Hold At Most 32 Characters Of The Windows "
-                                  "Character Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To "
-                                  "Keep Them\r\n"});
+            EXPECT_EQ(
+                r.statusTexts,
+                QStringList{"The Settings Of " + c.name +
+                            " Cannot Be Kept: A Site Name May Hold At Most 32 Characters Of The Windows "
+                            "Character Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To "
+                            "Keep Them\r\n"});
             EXPECT_EQ(r.record.ipAddress(), "127.0.0.1");
             EXPECT_EQ(r.record.port(), "4765");
             EXPECT_EQ(r.record.baud(), "2400");
             EXPECT_EQ(r.record.phone(), "");
             bool written = true;
             QString notKept;
-            EXPECT_TRUE(dir.savecommdat({c.name, "9600", "10.9.9.9", "555-0909", "5009"}, somePorts(), nullptr,
-                                        &written, &notKept));
+            EXPECT_TRUE(dir.savecommdat({c.name, "9600", "10.9.9.9", "555-0909", "5009"}, somePorts(),
+                                        nullptr, &written, &notKept));
             EXPECT_FALSE(written);
             EXPECT_EQ(notKept, sitefiles::unfitNameText(c.name));
             EXPECT_EQ(readFile(sitePath()), before);
         }
         // The folder named as the record would have been is a site of its own.
         const auto other = dir.findsysname(c.storedAs, c.storedAs);
-        ASSERT_TRUE(other.outcome == SiteDirectory::Lookup::Found || other.outcome == SiteDirectory::Lookup::Added);
+        ASSERT_TRUE(other.outcome == SiteDirectory::Lookup::Found ||
+                    other.outcome == SiteDirectory::Lookup::Added);
         EXPECT_NE(other.record.ipAddress(), "10.9.9.9");
         EXPECT_NE(other.record.port(), "5009");
     }
@@ -900,7 +902,6 @@ TEST_F(SiteFilesTest, NewJobTakesAddressAndPortOfTheFirstSeedRow)
     EXPECT_EQ(port, "4765");
 }
 
-
 // ---------------------------------------------------------------------------
 // Two members at once
 
@@ -953,8 +954,8 @@ TEST_F(LookupTest, TwoMembersChangesAtOnceBothStay)
     const QByteArray plantC = siteBytes("plant c", "", "", "", "");
     auto newJob = [](const QByteArray& name) {
         return [name] {
-            return sitefiles::appendSite(siterecord::fromBytes(siteBytes(name, "", "2400", "", "4765")), nullptr,
-                                         nullptr);
+            return sitefiles::appendSite(siterecord::fromBytes(siteBytes(name, "", "2400", "", "4765")),
+                                         nullptr, nullptr);
         };
     };
     SiteDirectory other;
@@ -971,13 +972,23 @@ TEST_F(LookupTest, TwoMembersChangesAtOnceBothStay)
              dir.findsysname("Plant A", QString());
              other.findsysname("Plant B", QString());
          },
-         [&] { return dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"}, somePorts(), nullptr); },
-         [&] { return other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr); },
-         {siteBytes("Plant A", "555-0101", "19200", "10.0.0.1", "4801"), siteBytes("Plant B", "", "2400", "10.0.0.2", "4802"),
-          plantC}},
-        {"two new jobs", [] {}, newJob("Job X"), newJob("Job Y"),
-         {plantA, plantB, plantC, siteBytes("Job X", "", "2400", "", "4765"), siteBytes("Job Y", "", "2400", "", "4765")}},
-        {"a site added and a new job", [] {},
+         [&] {
+             return dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"}, somePorts(),
+                                    nullptr);
+         },
+         [&] {
+             return other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr);
+         },
+         {siteBytes("Plant A", "555-0101", "19200", "10.0.0.1", "4801"),
+          siteBytes("Plant B", "", "2400", "10.0.0.2", "4802"), plantC}},
+        {"two new jobs",
+         [] {},
+         newJob("Job X"),
+         newJob("Job Y"),
+         {plantA, plantB, plantC, siteBytes("Job X", "", "2400", "", "4765"),
+          siteBytes("Job Y", "", "2400", "", "4765")}},
+        {"a site added and a new job",
+         [] {},
          [&] { return dir.findsysname("Plant D", "Plant D").outcome == SiteDirectory::Lookup::Added; },
          newJob("Job Y"),
          {plantA, plantB, plantC, siteBytes("Plant D", "", "2400", "127.0.0.1", "4765"),

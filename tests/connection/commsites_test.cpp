@@ -370,7 +370,8 @@ TEST_F(CommSites, AFolderNameASiteRecordCannotHoldIsToldAndNeverShownAnotherSite
         ASSERT_EQ(c.AutoType1()->Text(), name);
         c.AutoType1_Click();
     };
-    for (const auto& pick : {std::function<void(const QString&)>(fromList), std::function<void(const QString&)>(fromBox)}) {
+    for (const auto& pick :
+         {std::function<void(const QString&)>(fromList), std::function<void(const QString&)>(fromBox)}) {
         fromList("Plant A");
         ASSERT_EQ(comm().ipaddress()->text(), "127.0.0.1");
         ASSERT_EQ(comm().portbox()->text(), "4801");
