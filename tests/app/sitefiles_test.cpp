@@ -1013,6 +1013,51 @@ TEST_F(LookupTest, TwoMembersChangesAtOnceBothStay)
     }
 }
 
+// Two members of a team save two sites at once in their shared folder (the
+// team's group, set-group-ID, umask 002): the second's save of the site
+// directory the first made is written in place. Both changes stay, and the
+// directory stays the first member's, the team's and group-writable.
+TEST_F(LookupTest, TwoMembersOfATeamSavingTwoSitesAtOnceBothKeepTheirChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two members of a team";
+    constexpr unsigned kTeam = 5300, kMemberA = 5301, kMemberB = 5302;
+    const mode_t umask = ::umask(002);
+    ASSERT_EQ(::chown(QFile::encodeName(home()).constData(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 02775), 0);
+    for (const QString& f : {sitePath(), portPath()}) {
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kMemberA, kTeam), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0664), 0);
+    }
+    SiteDirectory other;
+    other.openfile();
+    ASSERT_EQ(dir.findsysname("Plant A", QString()).outcome, SiteDirectory::Lookup::Found);
+    ASSERT_EQ(other.findsysname("Plant B", QString()).outcome, SiteDirectory::Lookup::Found);
+    const bool saved = atOnce(
+        [&] {
+            const test::AsUser a(kMemberA, kMemberA, {kTeam});
+            return a.ok() && dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"}, somePorts(),
+                                             nullptr);
+        },
+        [&] {
+            const test::AsUser b(kMemberB, kMemberB, {kTeam});
+            return b.ok() && other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr);
+        });
+    ::umask(umask);
+    EXPECT_TRUE(saved);
+    const QByteArray all = readFile(sitePath());
+    EXPECT_EQ(QString::fromLatin1(all.left(138)),
+              QString::fromLatin1(siteBytes("Plant A", "555-0101", "19200", "10.0.0.1", "4801")));
+    EXPECT_EQ(QString::fromLatin1(all.mid(138, 138)),
+              QString::fromLatin1(siteBytes("Plant B", "", "2400", "10.0.0.2", "4802")));
+    EXPECT_EQ(all.size(), 3 * 138);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(sitePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kMemberA);
+    EXPECT_EQ(st.st_gid, kTeam);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
 // Saved by root in another user's program folder, the port settings and the
 // site directory stay that user's: owner, group and mode as they were.
 TEST_F(LookupTest, ASaveByRootLeavesTheFilesToTheirOwner)
