@@ -1036,12 +1036,13 @@ TEST_F(LookupTest, TwoMembersOfATeamSavingTwoSitesAtOnceBothKeepTheirChange)
     const bool saved = atOnce(
         [&] {
             const test::AsUser a(kMemberA, kMemberA, {kTeam});
-            return a.ok() && dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"}, somePorts(),
-                                             nullptr);
+            return a.ok() && dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"},
+                                             somePorts(), nullptr);
         },
         [&] {
             const test::AsUser b(kMemberB, kMemberB, {kTeam});
-            return b.ok() && other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr);
+            return b.ok() &&
+                   other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr);
         });
     ::umask(umask);
     EXPECT_TRUE(saved);
