@@ -387,6 +387,9 @@ TEST_F(CommSites, AFolderNameASiteRecordCannotHoldIsToldAndNeverShownAnotherSite
         EXPECT_EQ(file("systemdat.txt"), sites);
         c.ipaddress()->setText("10.9.9.9");
         c.portbox()->setText("5009");
+        statuses.clear();
+        c.addbutton_Click(); // "&Save"
+        EXPECT_EQ(statuses, QStringList{told + "\r\n"});
         Dialogs::clear();
         c.commdone_Click();
         EXPECT_FALSE(c.isLoaded());
