@@ -7,7 +7,6 @@
 #include "app/scaling.h"
 #include "app/sitefiles.h"
 #include "common/command.h"
-#include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/format.h"
@@ -522,8 +521,7 @@ QString jobNameRefusal(const QString& name)
         return QStringLiteral("Job Name to is Long");
     if (!isPlainName(name))
         return QStringLiteral("Invalid File Name");
-    const QByteArray bytes = toCp1252(name);
-    if (bytes.size() > siterecord::kName.width || fromCp1252(bytes) != name || name.trimmed() != name)
+    if (!sitefiles::nameFits(name) || name.trimmed() != name)
         return QStringLiteral("A Job Name May Hold At Most 32 Characters Of The Windows Character Set, With "
                               "No Blank At Its Start Or End");
     return {};

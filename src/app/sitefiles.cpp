@@ -1,11 +1,15 @@
 #include "app/sitefiles.h"
 
+#include "common/cp1252.h"
 #include "common/programfolder.h"
 #include "common/recordfile.h"
 #include "common/userfile.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tvx {
 
@@ -14,6 +18,35 @@ namespace {
 // Seed-table field names.
 const QString kSystemNumbers = QStringLiteral("System Numbers");
 const QString kBoardData = QStringLiteral("BoardData");
+
+// Each change of the site directory is read, made and written by one member
+// at a time, for as long as one of these lives: two members changing two
+// sites at once, or making two jobs, both keep their change. The hold is on
+// the folder that holds the directory (where a link leads to it), since the
+// file itself is replaced by each save. A folder that cannot be opened is
+// changed without.
+class ChangeHold {
+public:
+    ChangeHold()
+    {
+        const QFileInfo site(sitefiles::siteDirectoryPath());
+        const QString target = site.canonicalFilePath();
+        const QString folder = target.isEmpty() ? site.absolutePath() : QFileInfo(target).absolutePath();
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            holdWhileInUse(fd_, true);
+    }
+    ~ChangeHold()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ChangeHold(const ChangeHold&) = delete;
+    ChangeHold& operator=(const ChangeHold&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -33,6 +66,20 @@ QString portSettingsPath()
 QString seedDatabasePath()
 {
     return inProgramFolder(QStringLiteral("plist.mdb"));
+}
+
+bool nameFits(const QString& name)
+{
+    const QByteArray bytes = toCp1252(name);
+    return bytes.size() <= siterecord::kName.width && fromCp1252(bytes) == name && !name.endsWith(u' ');
+}
+
+QString unfitNameText(const QString& name)
+{
+    return QStringLiteral("The Settings Of ") + name +
+           QStringLiteral(
+               " Cannot Be Kept: A Site Name May Hold At Most 32 Characters Of The Windows Character "
+               "Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To Keep Them");
 }
 
 bool readSites(QList<siterecord>& out, FileError* err, bool* cut)
@@ -62,6 +109,7 @@ bool putSite(int recNo, const siterecord& rec, FileError* err)
 
 bool appendSite(const siterecord& rec, int* recNo, FileError* err)
 {
+    const ChangeHold hold;
     QList<siterecord> sites;
     bool cut = false;
     if (namePresent(siteDirectoryPath()) && !readSites(sites, err, &cut))
@@ -175,25 +223,29 @@ SiteDirectory::OpenResult SiteDirectory::openfile()
 
     // A site directory that is there, even as a link whose target cannot be
     // reached, is no first start.
-    if (namePresent(sitePath)) {
+    auto openExisting = [&]() {
+        OpenResult there;
         FileError e;
         QList<siterecord> sites;
         if (!sitefiles::readSites(sites, &e)) {
             // Neither it nor the port settings are written until it can be
             // read (savecommdat reads it again first).
-            res.error = e;
-            res.reports.append(sitefiles::unreadSiteDirectoryText(e));
+            there.error = e;
+            there.reports.append(sitefiles::unreadSiteDirectoryText(e));
             if (namePresent(portPath) && sitefiles::readPortSettings(port_, &e))
-                res.fillPortBoxes = true;
-            return res;
+                there.fillPortBoxes = true;
+            return there;
         }
-        if (!namePresent(portPath) && !writeFileAtomic(portPath, {}, &e))
-            note(e);
-        else if (!sitefiles::readPortSettings(port_, &e))
-            note(e);
-        res.fillPortBoxes = true;
-        return res;
-    }
+        if ((!namePresent(portPath) && !writeFileAtomic(portPath, {}, &e)) ||
+            !sitefiles::readPortSettings(port_, &e)) {
+            there.error = e;
+            there.reports.append(e.text());
+        }
+        there.fillPortBoxes = true;
+        return there;
+    };
+    if (namePresent(sitePath))
+        return openExisting();
 
     // First start: a new site directory, seeded from "System Numbers". The
     // table's first row is passed over: rows 2, 3, ... become records 1, 2, ...
@@ -234,9 +286,16 @@ SiteDirectory::OpenResult SiteDirectory::openfile()
         }
     }
     FileError e;
-    if (!writeFileAtomic(sitePath, sites, &e)) {
-        note(e);
-        res.seededSites = 0;
+    {
+        // Another member's first start may have made it meanwhile: theirs
+        // is kept, and read.
+        const ChangeHold hold;
+        if (namePresent(sitePath))
+            return openExisting();
+        if (!writeFileAtomic(sitePath, sites, &e)) {
+            note(e);
+            res.seededSites = 0;
+        }
     }
     current_ = res.seededSites + 1;
 
@@ -283,6 +342,7 @@ QString SiteDirectory::Lookup::errorText(const QString& mark) const
 SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, const QString& autoTypeText)
 {
     Lookup res;
+    const ChangeHold hold; // an addition goes where the directory ends when it is written
     QList<siterecord> recs;
     bool cut = false;
     FileError e;
@@ -291,6 +351,26 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
         res.error = e;
         return res;
     }
+    // Not found (or not to be looked for): the next record is the place of
+    // an addition.
+    auto notFound = [&] {
+        current_ = sitefiles::newSiteRecord(recs, cut);
+        chosen_ = false;
+        res.recordNumber = current_;
+    };
+    // A name a record cannot hold: no record is this site's (one that looks
+    // like it is another folder's), and one added for it would be stored
+    // under another name, never to be found by this one. The boxes show a
+    // new site's values, kept nowhere.
+    auto unfit = [&](const QString& name) {
+        notFound();
+        res.outcome = Lookup::Unfit;
+        res.record = newSite(QString());
+        res.statusTexts = {sitefiles::unfitNameText(name) + QStringLiteral("\r\n")};
+        return res;
+    };
+    if (!sitefiles::nameFits(searchName))
+        return unfit(searchName);
 
     // Only the stored name loses its trailing blanks before the comparison.
     const qsizetype examined = std::min<qsizetype>(recs.size(), sitefiles::kMaxSites);
@@ -310,25 +390,19 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
         }
     }
 
-    // Not found: the next record is the place of an addition.
-    current_ = sitefiles::newSiteRecord(recs, cut);
-    chosen_ = false;
-    res.recordNumber = current_;
+    notFound();
     if (autoTypeText.isEmpty()) {
         res.outcome = Lookup::NotAdded;
         return res;
     }
+    if (!sitefiles::nameFits(autoTypeText))
+        return unfit(autoTypeText);
     if (current_ > sitefiles::kMaxSites) {
         res.outcome = Lookup::Full;
         res.statusTexts = {kDirectoryFull};
         return res;
     }
-    siterecord rec;
-    rec.setName(autoTypeText);
-    rec.setPhone(QString());
-    rec.setBaud(QString::fromLatin1(sitefiles::kDefaultBaud));
-    rec.setIpAddress(QString::fromLatin1(sitefiles::kDefaultIpAddress));
-    rec.setPort(QString::fromLatin1(sitefiles::kDefaultPort));
+    const siterecord rec = newSite(autoTypeText);
     if (!sitefiles::putSite(current_, rec, &e)) {
         res.outcome = Lookup::Failed;
         res.error = e;
@@ -342,15 +416,26 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
     return res;
 }
 
+siterecord SiteDirectory::newSite(const QString& name)
+{
+    siterecord rec;
+    if (!name.isEmpty())
+        rec.setName(name);
+    rec.setPhone(QString());
+    rec.setBaud(QString::fromLatin1(sitefiles::kDefaultBaud));
+    rec.setIpAddress(QString::fromLatin1(sitefiles::kDefaultIpAddress));
+    rec.setPort(QString::fromLatin1(sitefiles::kDefaultPort));
+    return rec;
+}
+
 int SiteDirectory::chkpath(const QString& sysnameText) const
 {
+    if (const qsizetype exact = jobNames_.indexOf(sysnameText); exact >= 0)
+        return int(exact);
     QString name = sysnameText;
     while (name.endsWith(u' '))
         name.chop(1);
-    for (int i = 0; i < jobNames_.size(); ++i)
-        if (jobNames_[i] == name)
-            return i;
-    return -1;
+    return int(jobNames_.indexOf(name));
 }
 
 QString SiteDirectory::chkpathErrorText(const FileError& err, int mark)
@@ -360,15 +445,18 @@ QString SiteDirectory::chkpathErrorText(const FileError& err, int mark)
 }
 
 bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports, FileError* err,
-                                bool* siteWritten)
+                                bool* siteWritten, QString* notKept)
 {
     if (siteWritten)
         *siteWritten = false;
+    if (notKept)
+        notKept->clear();
     auto trimmed = [](QString s) {
         while (s.endsWith(u' '))
             s.chop(1);
         return s;
     };
+    const ChangeHold hold; // the record is written into the directory as it is now
     // A site directory that is there and cannot be read: nothing is
     // written, the port settings neither.
     QList<siterecord> recs;
@@ -414,6 +502,11 @@ bool SiteDirectory::savecommdat(const SiteFields& site, const PortFields& ports,
         const bool append = current_ == sitefiles::newSiteRecord(recs, cut) && current_ <= sitefiles::kMaxSites;
         if (!append)
             return true;
+        if (!sitefiles::nameFits(site.systemName)) {
+            if (notKept)
+                *notKept = sitefiles::unfitNameText(site.systemName);
+            return true;
+        }
         siterecord rec;
         rec.setName(site.systemName);
         rec.setBaud(site.baud);

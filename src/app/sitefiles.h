@@ -121,6 +121,16 @@ QString siteDirectoryPath(); // systemdat.txt in the program folder
 QString portSettingsPath();  // commdat.txt in the program folder
 QString seedDatabasePath();  // plist.mdb in the program folder
 
+// Whether the name field of a site record holds name exactly: at most 32
+// bytes of Windows-1252 and no blank at its end (a stored name is read
+// without its trailing blanks). A site stored under a name cut, changed or
+// stripped would never be found again, and could be found by the folder
+// whose name it was made into.
+bool nameFits(const QString& name);
+// What the user is told of a job folder whose name does not fit: its
+// settings are not kept until it is renamed.
+QString unfitNameText(const QString& name);
+
 // Every whole record of the site directory (a trailing record cut short is
 // left out; cut tells whether there is one). A missing file is error 53.
 bool readSites(QList<siterecord>& out, FileError* err, bool* cut = nullptr);
@@ -130,7 +140,9 @@ int newSiteRecord(const QList<siterecord>& sites, bool cut);
 // Writes record recNo (1-based), extending the file when needed.
 bool putSite(int recNo, const siterecord& rec, FileError* err);
 // Appends the record after the last record (see newSiteRecord); recNo
-// receives its number.
+// receives its number. Like every change of the site directory, it is read,
+// made and written by one member at a time, so two members' new sites take
+// two records.
 bool appendSite(const siterecord& rec, int* recNo, FileError* err);
 
 // Record 1 of the port settings, from a file of any size; a short or empty
@@ -203,6 +215,12 @@ public:
             NotAdded, // not found and nothing to add: the lookup ends
             Full,     // not found and the directory is full: nothing added
             Failed,   // file error: show errorText() and end
+            // The name searched for (or the one to be added) does not fit a
+            // record (sitefiles::nameFits): no record is taken as the site's
+            // and none is added. The boxes show a new site's values, which
+            // are not kept; the status text tells the user to rename the
+            // folder; then chkpath.
+            Unfit,
         } outcome = NotAdded;
         int recordNumber = 0;
         siterecord record;       // Found / Added: the five boxes show its fields
@@ -211,18 +229,21 @@ public:
         // The status text of a failed lookup: error number, description,
         // "    Prg Pos = " and the position mark.
         QString errorText(const QString& mark = QString()) const;
-        bool runChkpath() const { return outcome == Found || outcome == Added; }
+        bool runChkpath() const { return outcome == Found || outcome == Added || outcome == Unfit; }
     };
     // Looks searchName up among records 1-500 (record names stripped of
     // trailing blanks, exact and case-sensitive). When missing and
     // autoTypeText is not empty, adds a record for autoTypeText after the
-    // last record.
+    // last record. A name that does not fit a record is never looked up nor
+    // added (Unfit).
     Lookup findsysname(const QString& searchName, const QString& autoTypeText);
 
     // ---- Pointing the job store at the site --------------------------
 
     // The first collected job whose name equals the text (trailing blanks
-    // stripped), or -1.
+    // stripped), or -1. A job named exactly as the text comes first: a
+    // folder whose name ends in a blank is its own site, not the one of the
+    // name without it.
     int chkpath(const QString& sysnameText) const;
     // The status text of a failed step of the job selection.
     static QString chkpathErrorText(const FileError& err, int mark);
@@ -256,11 +277,14 @@ public:
     // the site. A job picked elsewhere meanwhile (site.systemName) never
     // goes into this site's place, and a save with nothing changed writes
     // nothing.
+    // A site whose name does not fit a record (sitefiles::nameFits) is not
+    // added: notKept gets the text that tells the user why.
     // A site directory that is there and cannot be read: nothing is
     // written, the port settings neither.
-    // siteWritten tells whether it was written.
+    // siteWritten tells whether it was written. The site directory is read
+    // and written by one member at a time, as by every change of it.
     bool savecommdat(const SiteFields& site, const PortFields& ports, FileError* err,
-                     bool* siteWritten = nullptr);
+                     bool* siteWritten = nullptr, QString* notKept = nullptr);
 
     // ---- State ---------------------------------------------------------------
 
@@ -269,6 +293,9 @@ public:
     const portrecord& port() const { return port_; }
 
 private:
+    // A site as a lookup adds it (without a name when name is empty).
+    static siterecord newSite(const QString& name);
+
     int current_ = 1;
     bool chosen_ = false; // current_ was found or added by a lookup
     siterecord held_;     // chosen_: the record as the window was shown it

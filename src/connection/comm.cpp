@@ -917,6 +917,13 @@ void Comm::findsysname()
         showSite(lk.record);
         setComrxd(SiteDirectory::kSystemFileOpened);
         break;
+    case SiteDirectory::Lookup::Unfit:
+        // The folder picked is the site: its own name, a new site's values
+        // (never another site's address), and how to keep them.
+        showSite(lk.record);
+        ui_->sysname->setText(openjob().systemname);
+        setComrxd(lk.statusTexts.first());
+        break;
     case SiteDirectory::Lookup::NotAdded:
         return;
     case SiteDirectory::Lookup::Full:
@@ -974,7 +981,7 @@ void Comm::chkpath()
     }
 }
 
-void Comm::savecommdat(FileError* err)
+void Comm::savecommdat(FileError* err, QString* notKept)
 {
     load();
     Ui& u = *ui_;
@@ -986,26 +993,32 @@ void Comm::savecommdat(FileError* err)
                                     u.modemcomm->currentText(),
                                     u.mtim->text(),
                                     u.dtime->text()};
-    sites_.savecommdat(site, ports, err);
+    sites_.savecommdat(site, ports, err, nullptr, notKept);
 }
 
 void Comm::addbutton_Click()
 {
     FileError e;
-    savecommdat(&e);
+    QString notKept;
+    savecommdat(&e, &notKept);
     if (e)
         setComrxd(QStringLiteral("File Error  ") + QString::number(e.number));
+    else if (!notKept.isEmpty())
+        setComrxd(notKept + QStringLiteral("\r\n"));
 }
 
 void Comm::commdone_Click()
 {
     FileError e;
-    savecommdat(&e);
+    QString notKept;
+    savecommdat(&e, &notKept);
     // A file that cannot be written (a full disk) must not keep the window
     // open: the error is shown once, with what it cost, and the window closes.
     if (e)
         Dialogs::message(e.text() + QStringLiteral("\r\nThe Communication Settings Were Not Saved"),
                          MsgButtons::Ok, MsgIcon::Critical);
+    else if (!notKept.isEmpty())
+        Dialogs::message(notKept, MsgButtons::Ok, MsgIcon::Exclamation);
     unload(UnloadMode::Code);
 }
 

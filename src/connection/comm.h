@@ -162,7 +162,7 @@ private:
     void closeSerial();
     void chkpath();
     void showSite(const siterecord& rec);
-    void savecommdat(FileError* err);
+    void savecommdat(FileError* err, QString* notKept = nullptr);
     void comText1Changed(bool panel);
     bool loadSeedRows(QString* why);
     QString addressAndPort();

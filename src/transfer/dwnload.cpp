@@ -534,12 +534,11 @@ void Dwnload::pass(bool retrieve)
             break;
         }
     }
-    if (!stopped)
-        logWrite(fileName + QStringLiteral(" Complete") + transfer::kLineEnd);
     if (retrieve) {
         keepZoneAddress();
         // What was read reaches the board file only here: when it cannot be
-        // saved, every data set stored in the pass is lost, and counted.
+        // saved, every data set stored in the pass is lost, and counted. The
+        // log tells it before the pass's end, which follows it.
         QString why;
         if (!f.dbsave(&why)) {
             logWrite(fileName + QStringLiteral(" Was Not Saved (") + why + u')' + transfer::kLineEnd);
@@ -547,6 +546,8 @@ void Dwnload::pass(bool retrieve)
                 tally_.mark(entry);
         }
     }
+    if (!stopped)
+        logWrite(fileName + QStringLiteral(" Complete") + transfer::kLineEnd);
     stored_.clear();
     errorstatus();
     passFile_.clear();

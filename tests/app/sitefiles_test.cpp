@@ -12,9 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tvx {
@@ -434,8 +438,8 @@ TEST_F(LookupTest, NamesCompareExactlyAfterStrippingTheStoredBlanks)
         {"Plant A", SiteDirectory::Lookup::Found, 1},
         {"Plant B", SiteDirectory::Lookup::Found, 2},
         {"plant c", SiteDirectory::Lookup::Found, 3},
-        {"Plant A ", SiteDirectory::Lookup::NotAdded, 4}, // the search name keeps its blanks
-        {"plant a", SiteDirectory::Lookup::NotAdded, 4},  // letter case counts
+        {"Plant A ", SiteDirectory::Lookup::Unfit, 4}, // the search name keeps its blanks: no record holds it
+        {"plant a", SiteDirectory::Lookup::NotAdded, 4}, // letter case counts
         {"Plant", SiteDirectory::Lookup::NotAdded, 4},
     };
     for (const Case& c : cases) {
@@ -444,9 +448,11 @@ TEST_F(LookupTest, NamesCompareExactlyAfterStrippingTheStoredBlanks)
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.recordNumber, c.record);
         EXPECT_EQ(dir.currentRecord(), c.record);
-        EXPECT_EQ(r.runChkpath(), c.outcome == SiteDirectory::Lookup::Found);
+        EXPECT_EQ(r.runChkpath(), c.outcome != SiteDirectory::Lookup::NotAdded);
         if (c.outcome == SiteDirectory::Lookup::Found)
             EXPECT_EQ(r.statusTexts, QStringList{"System File Opened \r\n"});
+        else if (c.outcome == SiteDirectory::Lookup::Unfit)
+            EXPECT_EQ(r.statusTexts, QStringList{sitefiles::unfitNameText(c.search) + "\r\n"});
         else
             EXPECT_TRUE(r.statusTexts.isEmpty());
     }
@@ -650,6 +656,67 @@ TEST_F(LookupTest, SaveDoesNotOverwriteARecordAppendedMeanwhile)
     EXPECT_EQ(readFile(sitePath()).mid(3 * 138), other.bytes);
 }
 
+// A job folder whose name a record cannot hold exactly (too long, a
+// character outside Windows-1252, a blank at its end) is never taken for
+// the site whose name it would be stored as, and adds nothing however often
+// it is picked and saved: what is typed for it is not kept, and the user is
+// told why. The other site keeps its own record.
+TEST_F(LookupTest, ANameARecordCannotHoldIsNeitherAddedNorTakenForAnotherSite)
+{
+    const QString shortName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    struct Case {
+        QString name;
+        QString storedAs; // the folder whose name a record for it would hold
+    };
+    const QList<Case> cases = {
+        {shortName + "-north", shortName},
+        {"Plant A ", "Plant A"},
+        {"Plant \u0394", "Plant ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_FALSE(sitefiles::nameFits(c.name));
+        EXPECT_TRUE(sitefiles::nameFits(c.storedAs));
+        const QByteArray before = readFile(sitePath());
+        for (int pick = 0; pick < 2; ++pick) {
+            const auto r = dir.findsysname(c.name, c.name);
+            EXPECT_EQ(r.outcome, SiteDirectory::Lookup::Unfit);
+            EXPECT_TRUE(r.runChkpath()); // its own folder is opened
+            EXPECT_EQ(
+                r.statusTexts,
+                QStringList{"The Settings Of " + c.name +
+                            " Cannot Be Kept: A Site Name May Hold At Most 32 Characters Of The Windows "
+                            "Character Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To "
+                            "Keep Them\r\n"});
+            EXPECT_EQ(r.record.ipAddress(), "127.0.0.1");
+            EXPECT_EQ(r.record.port(), "4765");
+            EXPECT_EQ(r.record.baud(), "2400");
+            EXPECT_EQ(r.record.phone(), "");
+            bool written = true;
+            QString notKept;
+            EXPECT_TRUE(dir.savecommdat({c.name, "9600", "10.9.9.9", "555-0909", "5009"}, somePorts(),
+                                        nullptr, &written, &notKept));
+            EXPECT_FALSE(written);
+            EXPECT_EQ(notKept, sitefiles::unfitNameText(c.name));
+            EXPECT_EQ(readFile(sitePath()), before);
+        }
+        // The folder named as the record would have been is a site of its own.
+        const auto other = dir.findsysname(c.storedAs, c.storedAs);
+        ASSERT_TRUE(other.outcome == SiteDirectory::Lookup::Found ||
+                    other.outcome == SiteDirectory::Lookup::Added);
+        EXPECT_NE(other.record.ipAddress(), "10.9.9.9");
+        EXPECT_NE(other.record.port(), "5009");
+    }
+    // A name the box holds but the one to be added does not: nothing is added.
+    const QByteArray before = readFile(sitePath());
+    EXPECT_EQ(dir.findsysname("Plant Q", shortName + "-north").outcome, SiteDirectory::Lookup::Unfit);
+    EXPECT_EQ(readFile(sitePath()), before);
+    // Each folder's own site: the one named exactly comes first.
+    dir.addsystem({home() + "/Plant A", home() + "/Plant A "});
+    EXPECT_EQ(dir.chkpath("Plant A "), 1);
+    EXPECT_EQ(dir.chkpath("Plant A"), 0);
+}
+
 TEST_F(SiteFilesTest, SaveAfterSeedingAppendsTheNextRecord)
 {
     ASSERT_TRUE(test::jet4::writeFile(dbPath(), {systemNumbers(2), boardData(v("2"), v("ATZ"))}));
@@ -835,6 +902,162 @@ TEST_F(SiteFilesTest, NewJobTakesAddressAndPortOfTheFirstSeedRow)
     EXPECT_EQ(port, "4765");
 }
 
+// ---------------------------------------------------------------------------
+// Two members at once
+
+// Runs mine here and theirs in a second process that starts its change
+// while this one is writing the site directory (its write held up for a
+// moment), and waits for both. True when both succeeded.
+bool atOnce(const std::function<bool()>& mine, const std::function<bool()>& theirs)
+{
+    int go[2];
+    if (::pipe(go) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::close(go[1]);
+        char c = 0;
+        const bool ok = ::read(go[0], &c, 1) == 1 && theirs();
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(go[0]);
+    auto start = [&go] {
+        if (go[1] >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(go[1], "g", 1);
+            ::close(go[1]);
+            go[1] = -1;
+        }
+    };
+    setWriteFailureHook([&start](qint64 end) {
+        if (end % siterecord::kLength == 0 && end > 0) { // the site directory's write
+            start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        return true;
+    });
+    const bool ok = mine();
+    setWriteFailureHook({});
+    start();
+    int status = 0;
+    const bool theirsOk = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok && theirsOk;
+}
+
+// Two members change the site directory at once: two sites' settings, two
+// new jobs, a site added by a lookup and a new job. Both changes stay.
+TEST_F(LookupTest, TwoMembersChangesAtOnceBothStay)
+{
+    const QByteArray plantA = siteBytes("Plant A", "555-0101", "9600", "192.168.1.20", "4801");
+    const QByteArray plantB = siteBytes("Plant B", "", "2400", "", "4765");
+    const QByteArray plantC = siteBytes("plant c", "", "", "", "");
+    auto newJob = [](const QByteArray& name) {
+        return [name] {
+            return sitefiles::appendSite(siterecord::fromBytes(siteBytes(name, "", "2400", "", "4765")),
+                                         nullptr, nullptr);
+        };
+    };
+    SiteDirectory other;
+    other.openfile();
+    struct Case {
+        const char* what;
+        std::function<void()> before; // the lookups each member made
+        std::function<bool()> mine, theirs;
+        QList<QByteArray> after; // the records; past the third, in either order
+    };
+    const QList<Case> cases = {
+        {"two sites saved",
+         [&] {
+             dir.findsysname("Plant A", QString());
+             other.findsysname("Plant B", QString());
+         },
+         [&] {
+             return dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"}, somePorts(),
+                                    nullptr);
+         },
+         [&] {
+             return other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr);
+         },
+         {siteBytes("Plant A", "555-0101", "19200", "10.0.0.1", "4801"),
+          siteBytes("Plant B", "", "2400", "10.0.0.2", "4802"), plantC}},
+        {"two new jobs",
+         [] {},
+         newJob("Job X"),
+         newJob("Job Y"),
+         {plantA, plantB, plantC, siteBytes("Job X", "", "2400", "", "4765"),
+          siteBytes("Job Y", "", "2400", "", "4765")}},
+        {"a site added and a new job",
+         [] {},
+         [&] { return dir.findsysname("Plant D", "Plant D").outcome == SiteDirectory::Lookup::Added; },
+         newJob("Job Y"),
+         {plantA, plantB, plantC, siteBytes("Plant D", "", "2400", "127.0.0.1", "4765"),
+          siteBytes("Job Y", "", "2400", "", "4765")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSites({plantA, plantB, plantC});
+        c.before();
+        ASSERT_TRUE(atOnce(c.mine, c.theirs));
+        const QByteArray all = readFile(sitePath());
+        EXPECT_EQ(all.size(), c.after.size() * 138) << all.toStdString();
+        QStringList found, want;
+        for (qsizetype i = 0; i < c.after.size(); ++i) {
+            found.append(QString::fromLatin1(all.mid(i * 138, 138)));
+            want.append(QString::fromLatin1(c.after[i]));
+        }
+        // The records past the third are in the order the two made them.
+        std::sort(found.begin() + 3, found.end());
+        std::sort(want.begin() + 3, want.end());
+        EXPECT_EQ(found, want);
+    }
+}
+
+// Two members of a team save two sites at once in their shared folder (the
+// team's group, set-group-ID, umask 002): the second's save of the site
+// directory the first made is written in place. Both changes stay, and the
+// directory stays the first member's, the team's and group-writable.
+TEST_F(LookupTest, TwoMembersOfATeamSavingTwoSitesAtOnceBothKeepTheirChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two members of a team";
+    constexpr unsigned kTeam = 5300, kMemberA = 5301, kMemberB = 5302;
+    const mode_t umask = ::umask(002);
+    ASSERT_EQ(::chown(QFile::encodeName(home()).constData(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 02775), 0);
+    for (const QString& f : {sitePath(), portPath()}) {
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kMemberA, kTeam), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0664), 0);
+    }
+    SiteDirectory other;
+    other.openfile();
+    ASSERT_EQ(dir.findsysname("Plant A", QString()).outcome, SiteDirectory::Lookup::Found);
+    ASSERT_EQ(other.findsysname("Plant B", QString()).outcome, SiteDirectory::Lookup::Found);
+    const bool saved = atOnce(
+        [&] {
+            const test::AsUser a(kMemberA, kMemberA, {kTeam});
+            return a.ok() && dir.savecommdat({"Plant A", "19200", "10.0.0.1", "555-0101", "4801"},
+                                             somePorts(), nullptr);
+        },
+        [&] {
+            const test::AsUser b(kMemberB, kMemberB, {kTeam});
+            return b.ok() &&
+                   other.savecommdat({"Plant B", "2400", "10.0.0.2", "", "4802"}, somePorts(), nullptr);
+        });
+    ::umask(umask);
+    EXPECT_TRUE(saved);
+    const QByteArray all = readFile(sitePath());
+    EXPECT_EQ(QString::fromLatin1(all.left(138)),
+              QString::fromLatin1(siteBytes("Plant A", "555-0101", "19200", "10.0.0.1", "4801")));
+    EXPECT_EQ(QString::fromLatin1(all.mid(138, 138)),
+              QString::fromLatin1(siteBytes("Plant B", "", "2400", "10.0.0.2", "4802")));
+    EXPECT_EQ(all.size(), 3 * 138);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(sitePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kMemberA);
+    EXPECT_EQ(st.st_gid, kTeam);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
 
 // Saved by root in another user's program folder, the port settings and the
 // site directory stay that user's: owner, group and mode as they were.

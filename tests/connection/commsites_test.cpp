@@ -6,6 +6,7 @@
 #include "support/commfixture.h"
 
 #include "app/jobdirlist.h"
+#include "app/jobedit.h"
 #include "app/openjob.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
@@ -336,6 +337,95 @@ TEST_F(CommSites, ASiteWhoseBoardFileCannotOpenLeavesNoBoardFileToSaveInto)
         w.unload(UnloadMode::Code);
         Dialogs::clear();
     }
+}
+
+// Job folders "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345" and the same with "-north":
+// a site record holds only the first as it is. Picked from the list or the
+// box, the long one opens its own board file, shows a new site's values and
+// tells the user to rename it; what is typed for it is not kept, and
+// nothing is added however often it is picked. The short one never shows
+// the long one's address. Renamed with Edit Job, it is a site of its own.
+TEST_F(CommSites, AFolderNameASiteRecordCannotHoldIsToldAndNeverShownAnotherSitesAddress)
+{
+    const QString shortName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    const QString longName = shortName + "-north";
+    const QString told = sitefiles::unfitNameText(longName);
+    put("systemdat.txt", site("Plant A", "555-0101", "9600", "127.0.0.1", "4801"));
+    const QByteArray sites = file("systemdat.txt");
+    job("Plant A");
+    job(shortName);
+    job(longName);
+    Form1& f = form1();
+    f.qconflg = true;
+    auto fromList = [this](const QString& name) {
+        Comm& c = window();
+        const auto items = c.syslist()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        c.syslist()->setCurrentItem(items.first());
+        c.syslist_Click();
+    };
+    auto fromBox = [this](const QString& name) {
+        Comm& c = window();
+        c.AutoType1()->setText(name);
+        ASSERT_EQ(c.AutoType1()->Text(), name);
+        c.AutoType1_Click();
+    };
+    for (const auto& pick :
+         {std::function<void(const QString&)>(fromList), std::function<void(const QString&)>(fromBox)}) {
+        fromList("Plant A");
+        ASSERT_EQ(comm().ipaddress()->text(), "127.0.0.1");
+        ASSERT_EQ(comm().portbox()->text(), "4801");
+        statuses.clear();
+        pick(longName);
+        Comm& c = comm();
+        EXPECT_EQ(statuses, QStringList{told + "\r\n"});
+        EXPECT_EQ(c.sysname()->text(), longName);
+        EXPECT_EQ(c.Phonenum()->text(), "");
+        EXPECT_EQ(c.ipaddress()->text(), "127.0.0.1");
+        EXPECT_EQ(c.portbox()->text(), "4765");
+        EXPECT_EQ(f.boardFilePath(), homeFile(longName + "/board1.KVL"));
+        EXPECT_EQ(file("systemdat.txt"), sites);
+        c.ipaddress()->setText("10.9.9.9");
+        c.portbox()->setText("5009");
+        statuses.clear();
+        c.addbutton_Click(); // "&Save"
+        EXPECT_EQ(statuses, QStringList{told + "\r\n"});
+        Dialogs::clear();
+        c.commdone_Click();
+        EXPECT_FALSE(c.isLoaded());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{told});
+        EXPECT_EQ(file("systemdat.txt"), sites);
+    }
+
+    fromBox(shortName);
+    Comm& c = comm();
+    EXPECT_EQ(c.ipaddress()->text(), "127.0.0.1");
+    EXPECT_EQ(c.portbox()->text(), "4765");
+    EXPECT_EQ(f.boardFilePath(), homeFile(shortName + "/board1.KVL"));
+    EXPECT_EQ(file("systemdat.txt"), sites + site(shortName.toLatin1(), "", "2400", "127.0.0.1", "4765"));
+    c.commdone_Click();
+
+    // The way on: Edit Job renames the folder, and its settings are kept.
+    JobEdit& e = jobedit();
+    JobDirList* dirs = e.jobdir();
+    for (int i = 0; i < dirs->listCount(); ++i)
+        if (dirs->item(i)->text() == longName)
+            dirs->setPath(dirs->entryPath(i));
+    e.sysname()->setText("North");
+    e.editapply()->click();
+    e.unload(UnloadMode::Code);
+    ASSERT_TRUE(QDir(homeFile("North")).exists());
+    fromBox("North");
+    comm().ipaddress()->setText("10.9.9.9");
+    comm().portbox()->setText("5009");
+    comm().commdone_Click();
+    fromList("North");
+    EXPECT_EQ(comm().ipaddress()->text(), "10.9.9.9");
+    EXPECT_EQ(comm().portbox()->text(), "5009");
+    EXPECT_EQ(f.boardFilePath(), homeFile("North/board1.KVL"));
+    fromBox(shortName);
+    EXPECT_EQ(comm().ipaddress()->text(), "127.0.0.1");
+    EXPECT_EQ(file("systemdat.txt").size(), 3 * 138);
 }
 
 TEST_F(CommSites, AutocompletePickAddsAMissingSiteWithoutAPublicAddress)

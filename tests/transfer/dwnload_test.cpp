@@ -697,6 +697,32 @@ TEST_F(DwnloadTest, AReceiveWhoseSaveFailsCountsEveryDataSetItStored)
     EXPECT_EQ(fileBytes(boardPath), before);
 }
 
+// The log tells a failed closing save before the pass's end, on the current
+// board file and in an all-boards run alike.
+TEST_F(DwnloadTest, AReceiveTellsItsFailedSaveBeforeItsEnd)
+{
+    for (const bool allBoards : {false, true}) {
+        SCOPED_TRACE(allBoards ? "all boards" : "current board");
+        setWriteFailureHook([](qint64) { return false; });
+        d.dlmode = true;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Holiday)->setChecked(true);
+        d.sysdl()->setChecked(allBoards);
+        d.dlapply_Click();
+        d.dlmode = false;
+        setWriteFailureHook(nullptr);
+        const QStringList lines = logLines();
+        const qsizetype notSaved =
+            lines.indexOf("board1.KVL Was Not Saved (board1.KVL cannot be written: no space left on device)");
+        ASSERT_GE(notSaved, 0) << d.logtext().toStdString();
+        EXPECT_EQ(lines.value(notSaved + 1), "board1.KVL Complete") << d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL Complete"), 1);
+        EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 1);
+        ASSERT_TRUE(d.unload());
+    }
+}
+
 // A board that answers the setpoint read but not the version check before
 // it: the read counts by its own exchange and stores what the board holds,
 // as when the check is answered.
