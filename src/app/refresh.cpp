@@ -188,7 +188,7 @@ void readHeater(DataSetWindow& w)
     // goes until the board reached now has been read. A pass that gives way
     // leaves the send to the next one.
     if (w.isLoaded() && w.intVariable(QStringLiteral("tvxsendflg")) != 0 &&
-        w.intVariable(QStringLiteral("tvxreadfirst")) != 0) {
+        w.hasRoutine(QStringLiteral("tvxreadtaken")) && w.intVariable(QStringLiteral("tvxreadfirst")) != 0) {
         refresh::markBusy(button("exitall"));
         form6().tvxreceive();
         if (!w.isLoaded())
