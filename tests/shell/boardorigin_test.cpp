@@ -106,6 +106,22 @@ protected:
         ASSERT_TRUE(read);
     }
 
+    // In Timed Overrides in edit mode, every value typed for the board
+    // (Disable, 2-9 minutes), Send: those go to it.
+    static void everyValueTypedGoesTo(Timeoverride& t, const boardsim::Board& b)
+    {
+        for (int n = 2; n <= 9; ++n)
+            t.timoText(n)->setText(QString::number(n));
+        t.timoOption(2)->click();
+        Dialogs::clear();
+        t.saveall()->click();
+        settle(60);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(b, 45);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].mid(4, 9), bytesOf({0, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+
     // Edit, then "Send To Controller", in the window open now.
     static void editAndSend(DataSetPattern& w)
     {
@@ -143,16 +159,7 @@ TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
         EXPECT_EQ(t.saveall()->text(), "Send To Controller");
 
         // Every value typed for board 2: those go.
-        for (int n = 2; n <= 9; ++n)
-            t.timoText(n)->setText(QString::number(n));
-        t.timoOption(2)->click();
-        Dialogs::clear();
-        t.saveall()->click();
-        settle(60);
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*b2, 45);
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent[0].mid(4, 9), bytesOf({0, 2, 3, 4, 5, 6, 7, 8, 9}));
+        everyValueTypedGoesTo(t, *b2);
         t.exitButton()->click();
     });
     EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
@@ -491,16 +498,7 @@ TEST_F(TypedValues, ABoardSilentAtTheSamePortGetsNoneOfTheValuesReadOverTheOldCo
         EXPECT_EQ(t.saveall()->text(), "Send To Controller");
 
         // Every value typed for this board: those go.
-        Dialogs::clear();
-        for (int n = 2; n <= 9; ++n)
-            type(t.timoText(n), QString::number(n));
-        QTest::mouseClick(t.timoOption(2), Qt::LeftButton);
-        t.saveall()->click();
-        settle(60);
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*b, 45);
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent[0].mid(4, 9), bytesOf({0, 2, 3, 4, 5, 6, 7, 8, 9}));
+        everyValueTypedGoesTo(t, *b);
         t.exitButton()->click();
     });
     EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
