@@ -323,6 +323,9 @@ void Tolvanex::secondEditPress()
     // stores it with what was typed, as it stores before it sends.
     const bool online = form1().online == 1;
     const bool readFirst = online && shownRead_ && shownBoard_ != boardNow();
+    // What the press takes is what the window shows: a read the window has
+    // not shown (its pass gave way) is not what the buffer holds from here.
+    readsSeen_ = form6().heaterReads();
     if (!tvxldvar())
         return;
     dbload();
