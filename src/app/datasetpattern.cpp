@@ -165,7 +165,13 @@ void DataSetPattern::setDat(int k, const QString& text)
 
 QString DataSetPattern::boardNow()
 {
-    const QString link = form1().online != 1 ? QStringLiteral("offline") : form6().farEnd();
+    // Another connection may reach another board at the same peer (a port
+    // forward, a gateway in front of several sites, a board replaced), so
+    // the connection is part of it, not only where the link goes.
+    const Form6& f6 = form6();
+    const QString link = form1().online != 1
+                             ? QStringLiteral("offline")
+                             : f6.farEnd() + QStringLiteral(" connection ") + QString::number(f6.connection());
     return link + QStringLiteral(" address ") + QString::number(frameHeader().address);
 }
 

@@ -240,10 +240,11 @@ protected:
     // Where the set goes: to the board over the link open now, or only into
     // the open board file (a Send while the link is not online). A value
     // read from a board is its board file's whatever became of the link it
-    // came over. It goes to the board over any connection that reaches the
-    // same board: the same address at the same TCP peer, gateway or serial
-    // port; over a modem only the connection it was read over, since the
-    // number dialled may be another site's.
+    // came over. It goes to the board only over the connection it was read
+    // over, to the same address: after a Hangup, a lost link or a new
+    // Connect the same host and port, serial port or number dialled may
+    // reach another board, so the window reads the board again (or the user
+    // types the value) before it goes.
     enum class Goes { ToBoard, ToBoardFile };
     // Why the set may not go there: the refusal told, naming the values
     // that are not the open board's and the way past, or empty when every
@@ -278,9 +279,9 @@ protected:
     // Stores the data set into the board-file records (form1.save<X>) and
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
-    // The board the link reaches now: the address and where the link goes
-    // (the peer the socket reached, the serial device; a modem connection
-    // counts as its own: the number dialled may be another site's).
+    // The board the link reaches now: the address, where the link goes (the
+    // peer the socket reached, the serial device, the modem connection) and
+    // the connection it goes over.
     static QString boardNow();
 
 private:

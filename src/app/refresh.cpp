@@ -184,6 +184,21 @@ void readHeater(DataSetWindow& w)
     }
     if (w.intVariable(QStringLiteral("tvxsendflg")) != 0 && w.hasRoutine(QStringLiteral("tvxsendcheck")))
         w.run(QStringLiteral("tvxsendcheck"));
+    // What the window shows was read over another connection: none of it
+    // goes until the board reached now has been read. A pass that gives way
+    // leaves the send to the next one.
+    if (w.isLoaded() && w.intVariable(QStringLiteral("tvxsendflg")) != 0 &&
+        w.hasRoutine(QStringLiteral("tvxreadtaken")) && w.intVariable(QStringLiteral("tvxreadfirst")) != 0) {
+        refresh::markBusy(button("exitall"));
+        form6().tvxreceive();
+        if (!w.isLoaded())
+            return;
+        refresh::markIdle(button("exitall"));
+        button("exitall")->setText(QStringLiteral("&Exit"));
+        if (form6().gaveWay())
+            return;
+        w.run(form6().failed() ? QStringLiteral("tvxreadfailed") : QStringLiteral("tvxreadtaken"));
+    }
     if (w.isLoaded() && w.intVariable(QStringLiteral("tvxsendflg")) != 0) {
         form6().tvxload();
         w.setIntVariable(QStringLiteral("tvxsendflg"), 0);

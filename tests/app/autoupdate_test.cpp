@@ -260,9 +260,17 @@ public:
         addIntVariable(
             "tvxsendflg", [this] { return sendflg; }, [this](int v) { sendflg = v; });
         addRoutine("tvxdisplay", [this] { ++displays; });
+        addIntVariable(
+            "tvxreadfirst", [this] { return readfirst; }, [this](int v) { readfirst = v; });
+        addRoutine("tvxreadtaken", [this] { ++taken; });
+        addRoutine("tvxreadfailed", [this] {
+            ++readFailed;
+            sendflg = 0;
+        });
     }
     QAbstractButton* exitButton() override { return control<QPushButton>("exitall"); }
     int stop = 0, sendflg = 0, displays = 0;
+    int readfirst = 0, taken = 0, readFailed = 0;
 
 protected:
     QWidget* createForm() override
@@ -298,6 +306,47 @@ TEST_F(MainTasks, HeaterWindowIsReadAndItsPendingSendMade)
     EXPECT_EQ(h.sendflg, 0);
     EXPECT_EQ(h.control<QPushButton>("saveall")->text(), "Edit");
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+}
+
+// A pending send of values read over another connection: the board is
+// read first (107), even in edit mode; the send (106) follows only when it
+// answered, after the window has taken the reply.
+TEST_F(MainTasks, AHeaterSendOfValuesReadOverAnotherConnectionReadsTheBoardFirst)
+{
+    struct Case {
+        const char* name;
+        bool answers;
+        std::vector<int> commands;
+    };
+    const Case cases[] = {{"answered", true, {7, 107, 106}}, {"silent", false, {7, 107}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHeater& h = win<FakeHeater>();
+        h.show();
+        h.stop = 1;
+        h.sendflg = 1;
+        h.readfirst = 1;
+        h.taken = h.readFailed = h.displays = 0;
+        board->clearRules();
+        if (!c.answers) {
+            boardsim::ReplyRule silent;
+            silent.cmd = 107;
+            silent.never = true;
+            board->addRule(silent);
+        }
+        board->clearLog();
+        form1().autoupdate();
+        std::vector<int> commands;
+        for (const QByteArray& r : board->requests())
+            commands.push_back(static_cast<std::uint8_t>(r[2]));
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(h.taken, c.answers ? 1 : 0);
+        EXPECT_EQ(h.readFailed, c.answers ? 0 : 1);
+        EXPECT_EQ(h.displays, 0);
+        EXPECT_EQ(h.sendflg, 0);
+        h.readfirst = 0;
+        h.unload();
+    }
 }
 
 TEST_F(MainTasks, FailedHeaterSendIsReportedAndEditModeKept)

@@ -258,14 +258,27 @@ TEST_F(Pattern, AWindowThatDoesNotWaitForTheRefreshCloses)
     EXPECT_TRUE(s.unload(UnloadMode::User));
 }
 
-// A value read from the board goes back to the board it came from, over a
-// new connection too, and to no other address.
+// A value read from the board goes back only to the board it came from, over
+// the connection it was read over: after a Hangup and Connect on the same
+// line it goes once it has been read again, and never to another address.
 TEST_F(Pattern, AReadGoesOnlyToTheBoardItCameFrom)
 {
+    const QStringList refused{
+        "Sample Send Was Not Carried Out: Value 1, Value 2, Value 3, Value 4, Value 5 Were Read From "
+        "Another Board Or Over Another Connection. Exit And Open The Window Again To Read This "
+        "Board, Or Type Them"};
     board->writeMemory(0x3000, bytesOf({11, 12, 13, 14, 15}));
     s.load();
     s.run("smreceive");
     form6().newConnection(); // Hangup and Connect on the same line
+    board->clearLog();
+    s.run("smload");
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_TRUE(failed());
+    EXPECT_EQ(Dialogs::shownTexts(), refused);
+
+    Dialogs::clear();
+    s.run("smreceive");
     board->clearLog();
     s.run("smload");
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
@@ -276,10 +289,7 @@ TEST_F(Pattern, AReadGoesOnlyToTheBoardItCameFrom)
     s.run("smload");
     EXPECT_TRUE(board->requests().isEmpty());
     EXPECT_TRUE(failed());
-    EXPECT_EQ(Dialogs::shownTexts(),
-              QStringList{"Sample Send Was Not Carried Out: Value 1, Value 2, Value 3, Value 4, Value 5 Were Read From "
-                          "Another Board Or Over Another Connection. Exit And Open The Window Again To Read This "
-                          "Board, Or Type Them"});
+    EXPECT_EQ(Dialogs::shownTexts(), refused);
     frameHeader().address = 1;
 }
 

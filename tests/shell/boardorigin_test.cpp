@@ -106,6 +106,22 @@ protected:
         ASSERT_TRUE(read);
     }
 
+    // In Timed Overrides in edit mode, every value typed for the board
+    // (Disable, 2-9 minutes), Send: those go to it.
+    static void everyValueTypedGoesTo(Timeoverride& t, const boardsim::Board& b)
+    {
+        for (int n = 2; n <= 9; ++n)
+            t.timoText(n)->setText(QString::number(n));
+        t.timoOption(2)->click();
+        Dialogs::clear();
+        t.saveall()->click();
+        settle(60);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QList<QByteArray> sent = framesWithCommand(b, 45);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].mid(4, 9), bytesOf({0, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+
     // Edit, then "Send To Controller", in the window open now.
     static void editAndSend(DataSetPattern& w)
     {
@@ -143,16 +159,7 @@ TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
         EXPECT_EQ(t.saveall()->text(), "Send To Controller");
 
         // Every value typed for board 2: those go.
-        for (int n = 2; n <= 9; ++n)
-            t.timoText(n)->setText(QString::number(n));
-        t.timoOption(2)->click();
-        Dialogs::clear();
-        t.saveall()->click();
-        settle(60);
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        const QList<QByteArray> sent = framesWithCommand(*b2, 45);
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent[0].mid(4, 9), bytesOf({0, 2, 3, 4, 5, 6, 7, 8, 9}));
+        everyValueTypedGoesTo(t, *b2);
         t.exitButton()->click();
     });
     EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
@@ -353,6 +360,9 @@ protected:
     }
 
     std::unique_ptr<boardsim::TcpServer> server2;
+    // Another site at the same host and port; it outlives the fixture's
+    // server, which ends in TearDown.
+    std::unique_ptr<boardsim::Site> otherSite;
 };
 
 struct TypedCase {
@@ -422,19 +432,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Read on board 1 over "127.0.0.1", Hangup, Connect to the same board named
-// "localhost", the reopened window's read unanswered; Edit, one value typed,
-// Send: the socket reaches the same peer, so the values read from this board
-// go back to it with the one typed.
+// "localhost"; the reopened window reads it (it now holds 8 minutes for
+// output 1); Edit, one value typed, Send: the values read from this board
+// over this connection go back to it with the one typed.
 TEST_F(TypedValues, TheSameBoardNamedLocalhostGetsItsOwnValuesBack)
 {
     ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
     Timeoverride& t = timeoverride();
     ASSERT_NO_FATAL_FAILURE(hangupAndConnect(false, QStringLiteral("localhost")));
-    b1->commands().remove(46);
+    b1->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({1, 8, 150, 0, 0, 0, 0, 0, 0}));
     b1->clearLog();
     Dialogs::clear();
     inWindow("timeoverride", [&] {
-        ASSERT_TRUE(waitFor(60, [this] { return framesWithCommand(*b1, 46).size() >= 2; }));
+        ASSERT_TRUE(waitFor(60, [&t] { return t.timoText(2)->text().trimmed() == "08"; }));
+        ASSERT_TRUE(waitFor(60, [] { return !form1().refreshRunning(); }));
         t.saveall()->click();
         ASSERT_EQ(t.saveall()->text(), "Send To Controller");
         type(t.timoText(3), "9");
@@ -445,8 +456,52 @@ TEST_F(TypedValues, TheSameBoardNamedLocalhostGetsItsOwnValuesBack)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     const QList<QByteArray> sent = framesWithCommand(*b1, 45);
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].mid(4, 9).toHex(' '), bytesOf({1, 7, 9, 0, 0, 0, 0, 0, 0}).toHex(' '));
+    EXPECT_EQ(sent[0].mid(4, 9).toHex(' '), bytesOf({1, 8, 9, 0, 0, 0, 0, 0, 0}).toHex(' '));
     EXPECT_TRUE(framesWithCommand(*b2, 45).isEmpty());
+}
+
+// Read on board 1, Hangup; another site now answers at the same host and
+// port, its board 1 silent to 46; Connect; the window reopened keeps what
+// it read over the old connection. Edit, one value typed, Send: nothing
+// goes, the refusal names what was read over another connection, and once
+// every value is typed for this board, they go.
+TEST_F(TypedValues, ABoardSilentAtTheSamePortGetsNoneOfTheValuesReadOverTheOldConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
+    Timeoverride& t = timeoverride();
+    hangupItem()->trigger();
+    ASSERT_EQ(form1().online, 0);
+    const quint16 port = server->port();
+    server.reset();
+    otherSite = std::make_unique<boardsim::Site>();
+    boardsim::Board* b = otherSite->add(1, boardsim::BoardKind::Main, 18);
+    b->writeMemory(boardsim::kTimedOverrideMemory, bytesOf({0, 20, 30, 0, 0, 0, 0, 0, 0}));
+    b->commands().remove(46);
+    server = std::make_unique<boardsim::TcpServer>(*otherSite);
+    ASSERT_TRUE(server->listen(port));
+    ASSERT_NO_FATAL_FAILURE(connectAnew(port));
+    form1().udstop = true;
+    Dialogs::clear();
+    inWindow("timeoverride", [&] {
+        ASSERT_TRUE(waitFor(60, [b] { return framesWithCommand(*b, 46).size() >= 2; }));
+        t.saveall()->click();
+        ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+        type(t.timoText(3), "9");
+        t.saveall()->click();
+        settle(60);
+        EXPECT_TRUE(framesWithCommand(*b, 45).isEmpty());
+        ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+        const QString text = Dialogs::shownTexts()[0];
+        EXPECT_TRUE(text.startsWith("Timed Overrides Send Was Not Carried Out: Enable/Disable, Output 1,"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("Were Read From Another Board Or Over Another Connection")) << text.toStdString();
+        EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+
+        // Every value typed for this board: those go.
+        everyValueTypedGoesTo(t, *b);
+        t.exitButton()->click();
+    });
+    EXPECT_TRUE(framesWithCommand(*b1, 45).isEmpty());
 }
 
 // Read on board 1 and untouched, then board2.KVL clicked: the refusal names

@@ -40,6 +40,8 @@ Tolvanex::Tolvanex() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral
     addRoutine(QStringLiteral("tvxldvar"), [this] { tvxldvar(); });
     addRoutine(QStringLiteral("loadtvxraw"), [this] { loadtvxraw(); });
     addRoutine(QStringLiteral("tvxsendcheck"), [this] { tvxsendcheck(); });
+    addRoutine(QStringLiteral("tvxreadtaken"), [this] { tvxreadtaken(); });
+    addRoutine(QStringLiteral("tvxreadfailed"), [this] { tvxreadfailed(); });
     // The edit mode is the refresh's stop flag.
     addIntVariable(
         QStringLiteral("tolvanexstop"), [this] { return editflg ? 1 : 0; },
@@ -47,6 +49,9 @@ Tolvanex::Tolvanex() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral
     addIntVariable(
         QStringLiteral("tvxsendflg"), [this] { return tvxsendflg ? 1 : 0; },
         [this](int v) { tvxsendflg = v != 0; });
+    addIntVariable(
+        QStringLiteral("tvxreadfirst"), [this] { return tvxsendflg && tvxreadfirst ? 1 : 0; },
+        [this](int v) { tvxreadfirst = v != 0; });
     command::onMomentChange(this, [this] { boardChanged(); });
 }
 
@@ -117,6 +122,11 @@ void Tolvanex::buildValues(QWidget* form, QBoxLayout* area)
             selectAllOnFocus(b);
             connect(b, &QLineEdit::textChanged, b,
                     [b](const QString& t) { b->setCursorPosition(static_cast<int>(t.size())); });
+            // What the user types (never what the window shows) marks the box.
+            connect(b, &QLineEdit::textEdited, this, [this, at = static_cast<size_t>(pump * 3 + c - 1)] {
+                if (typed_.size() > at)
+                    typed_[at] = true;
+            });
             g->addWidget(b, pump + 1, c++);
             b->setVisible(pump == 0);
         }
@@ -284,6 +294,7 @@ void Tolvanex::showEndedWord(const QString& word)
 void Tolvanex::firstEditPress()
 {
     editMoment_ = command::moment();
+    typed_.assign(fields().size(), false);
     showEndedWord(QString());
     saveall()->setText(QStringLiteral("Send To Controller"));
     setValueFramesEnabled(true);
@@ -306,31 +317,75 @@ void Tolvanex::secondEditPress()
         return;
     }
     // Online, what was read from a board the link may no longer reach
-    // (another address or peer, or a modem connection that has ended) is not
-    // sent. It is this board file's all the same: the Send stores it with
-    // what was typed, as it stores before it sends.
+    // (another address, or over a connection that has ended: the same host
+    // and port may now reach another board) is not sent: the refresh reads
+    // the board first. It is this board file's all the same: the Send
+    // stores it with what was typed, as it stores before it sends.
     const bool online = form1().online == 1;
-    const bool notSent = online && shownRead_ && shownBoard_ != boardNow();
+    const bool readFirst = online && shownRead_ && shownBoard_ != boardNow();
+    // What the press takes is what the window shows: a read the window has
+    // not shown (its pass gave way) is not what the buffer holds from here.
+    readsSeen_ = form6().heaterReads();
     if (!tvxldvar())
         return;
     dbload();
-    if (!notSent)
-        display();
+    display();
     if (!storeInBoardFile())
         return;
-    if (notSent) {
-        leaveEditMode();
-        Dialogs::message(QString::fromLatin1(kSendNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
-        return;
-    }
     // Not online: the board file holds the values, and nothing is sent.
     if (!online) {
         leaveEditMode();
         return;
     }
+    typedAtPress_ = typed_;
+    typedAtPress_.resize(fields().size(), false);
+    pressed_ = bytes();
+    tvxreadfirst = readFirst;
     tvxsendflg = true;
     sendMoment_ = command::moment();
     sendDropped_.clear();
+}
+
+void Tolvanex::tvxreadtaken()
+{
+    // The pending send is still the press's (else it is dropped and told).
+    tvxsendcheck();
+    if (!tvxsendflg || !tvxreadfirst)
+        return;
+    tvxreadfirst = false;
+    // The board's own values, read now, with what the user typed at the
+    // press; stored before they are sent, as the press stores.
+    std::vector<std::uint8_t> b(heater::kBytes + 1, 0);
+    form6().tvxdataload(b);
+    const std::vector<Field> f = fields();
+    for (size_t i = 0; i < f.size(); ++i)
+        if (typedAtPress_[i])
+            for (int byte : {f[i].byte, f[i].byte + 1})
+                b[static_cast<size_t>(byte)] = pressed_[static_cast<size_t>(byte)];
+    form6().tvxdatasend(b);
+    readsSeen_ = form6().heaterReads();
+    shownBoard_ = boardNow();
+    shownFile_.make({moment::kJob, moment::kBoardFile});
+    shownRead_ = true;
+    setBytes(b);
+    dbload();
+    if (isLoaded())
+        display();
+    if (!storeInBoardFile())
+        tvxsendflg = false; // the board never holds what its file does not
+}
+
+void Tolvanex::tvxreadfailed()
+{
+    tvxsendcheck();
+    if (!tvxsendflg || !tvxreadfirst)
+        return;
+    tvxsendflg = false;
+    tvxreadfirst = false;
+    if (isLoaded())
+        leaveEditMode();
+    editflg = false;
+    Dialogs::message(QString::fromLatin1(kSendNotRead), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Tolvanex::boardChanged()

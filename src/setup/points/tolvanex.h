@@ -15,7 +15,10 @@
 // field cannot hold is refused), stores the board file and asks the refresh
 // to send; the close asks nothing. Opening a board file's data set also puts
 // it into the heater buffer, so that after a board-file switch the window
-// shows the new board file's values.
+// shows the new board file's values. A Send of values read over an earlier
+// connection has the refresh read the board first (tvxreadfirst): the
+// board's own values go with the boxes the user typed in, or, when the
+// board does not answer, nothing goes.
 
 #include "app/datasetpattern.h"
 #include "common/command.h"
@@ -34,13 +37,15 @@ public:
     static constexpr const char* kName = "tolvanex";
     // The refusal of the send while no board file is open.
     static constexpr const char* kSendNeedsJob = "A Job File Must Be Open To Store And Send These Values";
-    // The send refused: the values shown were read over a link that has
-    // gone since (the board at its other end may not be this one). They are
-    // stored in the board file all the same.
+    // The send dropped: the values shown were read over a connection that
+    // has gone since (the board at its other end may not be this one), and
+    // the board reached now did not answer when it was read again before
+    // the send. They are stored in the board file all the same.
     static constexpr const char* kSendNotRead =
         "Send To Controller Was Not Carried Out: The Heater Values Shown Were Read From Another Board Or Over "
-        "Another Connection. They Are Stored In The Board File With What Was Typed. Press Edit Once This "
-        "Board's Values Show, Or Exit And Open The Window Again To Send The Board File's Values";
+        "Another Connection, And This Board Did Not Answer When They Were Read Again. They Are Stored In The "
+        "Board File With What Was Typed. Press Edit Once This Board's Values Show, Or Exit And Open The Window "
+        "Again To Send The Board File's Values";
     // The send refused: the values shown are another board file's (another
     // job or board file was opened without the window being shown it).
     static constexpr const char* kSendOtherFile =
@@ -61,6 +66,13 @@ public:
     // A pending send is made only for the moment of its press (see
     // tvxsendcheck, which the refresh runs before the send).
     void tvxsendcheck();
+    // A pending send of values read over another connection: the refresh
+    // reads the board first (tvxreadfirst), then runs tvxreadtaken (the
+    // board's values with what was typed, stored, go) or, when the read
+    // failed, tvxreadfailed (nothing goes, and the user is told).
+    bool tvxreadfirst = false;
+    void tvxreadtaken();
+    void tvxreadfailed();
     // The window shows the open board file's values, opened from the menu:
     // a Send may take them (as it may what the refresh reads from the board).
     void boardFileShown() { fileShown(); }
@@ -105,6 +117,11 @@ private:
     // The board file's values are shown (not yet replaced by a read).
     void fileShown();
     std::uint64_t readsSeen_ = 0; // the link's heater reads the window has shown
+    // The boxes the user typed in since the first Edit press (by fields()),
+    // and, at the Send press, those and the bytes the press took.
+    std::vector<bool> typed_;
+    std::vector<bool> typedAtPress_;
+    std::vector<std::uint8_t> pressed_;
     std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);
     // The six boxes, with the first byte of the field each one holds.

@@ -135,9 +135,9 @@ namespace {
 // file or the link changes. The window leaves edit mode and the 55.5 goes
 // nowhere. After another board file is opened the window shows that file's
 // own values, and a Send writes them with what was typed for them. After a
-// new connection to the same board file, what was read over the old link is
-// refused until the board is read again; once it is, Send writes what was
-// read from it and typed for it.
+// new connection to the same board file, what was read over the old link
+// goes nowhere: the Send reads the board reached now first and writes what
+// was read from it and typed for it.
 class HeaterOverASwitch : public TolvanexRoad {
 protected:
     void SetUp() override
@@ -199,9 +199,8 @@ protected:
 
     // What the window shows after the change, and so what its Send does.
     enum class Shown {
-        File,    // the board file's own values: stored and sent
-        Read,    // what was read from this same board: stored and sent
-        Refused, // what was read from a board the link may no longer reach
+        File,      // the board file's own values: stored and sent
+        ReadAgain, // what was read over the old connection: the board reached now is read first
     };
     void sendAfter(const std::function<void()>& change, int address, const QString& file, Shown shown)
     {
@@ -236,30 +235,18 @@ protected:
             expectSent(address, {0, 125});
             return;
         }
-        if (shown == Shown::Read) {
-            // What was read from this board before the change, with the 12.5.
-            EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
-            f.Timer1()->start();
-            ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-            expectSent(address, {1, 125, 0, 200, 0, 0, 0, 0, 0, 0, 128});
-            return;
-        }
-        // A Send of what was read from a board the link may no longer reach:
-        // refused and nothing sent, but what the user typed is stored in the
-        // board file with the rest, as the Send stores before it sends.
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
+        // What was read over the old connection is stored in the board file
+        // with the 12.5, as the Send stores before it sends, but none of it
+        // goes: the board reached now is read first, and its own values go
+        // with the 12.5, to it and to the board file.
         EXPECT_NE(fileBefore, "125");
         EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
-        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1490), "200");
-        EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
+        EXPECT_EQ(t.intVariable("tvxsendflg"), 1);
         f.Timer1()->start();
-        ASSERT_TRUE(waitFor(6, [&t] { return t.box("edt(0)")->text() == "30.0"; }));
-        EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
-
-        // Read: Edit, 12.5 typed, Send.
-        Dialogs::clear();
-        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
         ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1490), "180");
+        EXPECT_EQ(t.box("edt(0)")->text(), "12.5");
+        EXPECT_EQ(t.box("idt(0)")->text(), "18.0");
         expectSent(address, {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64});
     }
 };
@@ -294,12 +281,11 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
         },
-        1, "board1.KVL", Shown::Read);
+        1, "board1.KVL", Shown::ReadAgain);
 }
 
 // The same board reached again, named "localhost" where it was "127.0.0.1":
-// the socket reaches the same peer, so what was read goes back to it with
-// the edit.
+// it gets its own values back with the edit, as the Send reads them first.
 TEST_F(HeaterOverASwitch, HangupAndConnectToTheSameBoardNamedLocalhost)
 {
     sendAfter(
@@ -311,12 +297,12 @@ TEST_F(HeaterOverASwitch, HangupAndConnectToTheSameBoardNamedLocalhost)
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
         },
-        1, "board1.KVL", Shown::Read);
+        1, "board1.KVL", Shown::ReadAgain);
 }
 
 // The same board file, but the new connection reaches another site's board 1:
-// what was read from the first one is not sent there; once the window has
-// read the board reached, its values go.
+// what was read from the first one is not sent there; the Send reads the
+// board reached and its values go.
 TEST_F(HeaterOverASwitch, HangupAndConnectToAnotherSite)
 {
     auto other = std::make_unique<boardsim::Board>(1, 18);
@@ -344,7 +330,7 @@ TEST_F(HeaterOverASwitch, HangupAndConnectToAnotherSite)
             form1().jobfile()->setListIndex(0);
             toolbar::jobfile_Click();
         },
-        1, "board1.KVL", Shown::Refused);
+        1, "board1.KVL", Shown::ReadAgain);
     // The first site's board got nothing.
     EXPECT_TRUE(framesWithCommand(*other, 106).isEmpty());
 }
@@ -443,6 +429,99 @@ TEST_F(HeaterOnASilentBoard, SendsItsOwnFileValuesWithTheEdit)
     EXPECT_EQ(boardFileRecord(path, 1488), "43");
     EXPECT_EQ(boardFileRecord(path, 1489), "2");
     EXPECT_EQ(boardFileRecord(path, 1508), "200");
+}
+
+namespace {
+
+// Board A read into the heater window; Hangup; board B now answers at the
+// same host and port (a port forward, a gateway in front of several sites,
+// a board replaced during service); Connect; Edit at once, before the
+// refresh reads B; 55.5 typed; Send. B gets none of the bytes read from A:
+// the Send reads B first and writes B's own values with the 55.5, or, when
+// B does not answer that read, writes nothing and says why. What was typed
+// is stored in the board file either way.
+class HeaterOnAnotherBoardAtTheSamePort : public HeaterOverASwitch {
+protected:
+    void editAndSendToB(bool bAnswers)
+    {
+        Tolvanex& t = tolvanex();
+        ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
+        Form1& f = form1();
+        ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+        f.mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+        ASSERT_EQ(f.online, 0);
+        // B, at address 1: pump 1 external 30.0, internal 18.0, override
+        // 0.7, level 64.
+        const quint16 port = server->port();
+        server.reset();
+        boardB = std::make_unique<boardsim::Board>(1, 18);
+        const int bytes[22] = {0, 44, 1, 180, 0, 7, 0, 0, 0, 0, 64};
+        for (int k = 0; k < 22; ++k)
+            boardB->heater()[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(bytes[k]);
+        boardsim::ReplyRule silent;
+        silent.cmd = 107;
+        silent.never = true;
+        if (!bAnswers)
+            boardB->addRule(silent);
+        server = std::make_unique<boardsim::TcpServer>(*boardB);
+        ASSERT_TRUE(server->listen(port));
+        // The refresh does not read B before the Edit.
+        f.Timer1()->stop();
+        ASSERT_NO_FATAL_FAILURE(connectAnew(port));
+        f.udstop = true;
+        ASSERT_EQ(t.box("edt(0)")->text(), "-10.0");
+        board->clearLog();
+        Dialogs::clear();
+
+        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "55.5"));
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        // Stored before anything is sent: 55.5 is 555, that is 43, 2.
+        EXPECT_EQ(fileRecord(1488), "43");
+        EXPECT_EQ(fileRecord(1489), "2");
+        f.Timer1()->start();
+        ASSERT_TRUE(waitFor(20, [&t] { return t.saveall()->text().remove('&') == "Edit"; }));
+        EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
+        const QList<QByteArray> sent = framesWithCommand(*boardB, 106);
+        if (bAnswers) {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            ASSERT_EQ(sent.size(), 1);
+            EXPECT_EQ(sent[0].mid(4, 22).toHex(' '),
+                      bytesOf({0, 43, 2, 180, 0, 7, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).toHex(' '));
+            EXPECT_EQ(fileRecord(1490), "180");
+            EXPECT_EQ(fileRecord(1497), "64");
+            return;
+        }
+        EXPECT_TRUE(sent.isEmpty()) << sent.value(0).toHex(' ').toStdString();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(Tolvanex::kSendNotRead)});
+        EXPECT_EQ(fileRecord(1488), "43");
+        EXPECT_EQ(t.intVariable("tvxsendflg"), 0);
+
+        // Once B answers, the window shows B's values and a Send writes them.
+        boardB->clearRules();
+        ASSERT_TRUE(waitFor(20, [&t] { return t.box("edt(0)")->text() == "30.0"; }));
+        Dialogs::clear();
+        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
+        ASSERT_TRUE(waitFor(20, [this] { return !framesWithCommand(*boardB, 106).isEmpty(); }));
+        ASSERT_TRUE(waitFor(20, [&t] { return t.saveall()->text().remove('&') == "Edit"; }));
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(framesWithCommand(*boardB, 106)[0].mid(4, 11).toHex(' '),
+                  bytesOf({0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64}).toHex(' '));
+    }
+
+    // Declared here, it outlives the fixture's server, which ends in TearDown.
+    std::unique_ptr<boardsim::Board> boardB;
+};
+
+} // namespace
+
+TEST_F(HeaterOnAnotherBoardAtTheSamePort, BAnsweringGetsItsOwnValuesWithTheEdit)
+{
+    editAndSendToB(true);
+}
+
+TEST_F(HeaterOnAnotherBoardAtTheSamePort, BSilentGetsNothingAndTheEditIsStored)
+{
+    editAndSendToB(false);
 }
 
 // Board 1 read into the heater window; the link goes (hung up); Edit, 55.5,
