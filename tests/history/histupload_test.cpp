@@ -116,6 +116,30 @@ TEST_F(HistuploadWindow, KwRetrievalFramesAndFile)
     EXPECT_TRUE(w.hudone()->isEnabled());
 }
 
+// The transfer ended by the end marker: "Wait Cycles" (`hutbtout`) shows 0,
+// and `tstat` the outcome of the link's last wait, 0 for a good one.
+TEST_F(HistuploadWindow, TheWaitFiguresAfterTheEndMarker)
+{
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    boardsim::logRecords(*board, 54, 0, 10, recs);
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    Dialogs::queueFile(homeFile("Site/kw.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(w.hublock()->text(), "3");
+    auto* hutbtout = w.form()->findChild<QLabel*>("hutbtout");
+    auto* tstat = w.form()->findChild<QLabel*>("tstat");
+    ASSERT_TRUE(hutbtout);
+    EXPECT_EQ(hutbtout->text(), "0");
+    ASSERT_TRUE(tstat) << "no tstat label";
+    EXPECT_EQ(tstat->text(), "0");
+}
+
 TEST_F(HistuploadWindow, RefusalsBeforeAnyTraffic)
 {
     w.load();
