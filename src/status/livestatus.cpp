@@ -525,7 +525,8 @@ void LiveStatus::graphicpoll()
     // screen shows, and only when bit 64's reads do not read it anyway: a
     // heat-pump box has no such read, and a silent one would hold the line
     // for every try of it.
-    const bool heating = (mask & 64) == 0 && f.btype == 2 && graphic.shows && graphic.shows(QStringLiteral("VAVDATA"), 8);
+    const bool heating =
+        (mask & 96) == 32 && f.btype == 2 && graphic.shows && graphic.shows(QStringLiteral("VAVDATA"), 8);
     // The outputs and their control sources are a step each (see mainpoll);
     // what the screen shows of the outputs is the first one's. A read gives
     // whether the board answered it.

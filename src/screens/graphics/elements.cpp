@@ -133,7 +133,8 @@ bool hasElement(const GraphicsFile& file, int screen, const QString& address, QS
     const double board = numval(address);
     bool found = false;
     file.forEachElement([&](int, const Element& e) {
-        found = found || (numval(e[4]) == board && numval(e[1]) == screen && e.tag() == tag && e.point() == point);
+        found = found ||
+                (numval(e[4]) == board && numval(e[1]) == screen && e.tag() == tag && e.point() == point);
     });
     return found;
 }
