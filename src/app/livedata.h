@@ -82,6 +82,9 @@ struct GraphicHooks {
     std::function<bool()> visible;
     std::function<void()> loadf;
     std::function<void()> graphicenb;
+    // The shown screen has an element of the current board of that type tag
+    // and point number.
+    std::function<bool(const QString& tag, int point)> shows;
     std::function<void()> rxdlogicdata;
     std::function<void()> qorrxdlogicdata;
     std::function<void()> loadvalue;

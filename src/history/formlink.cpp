@@ -6,11 +6,22 @@
 #include "link/form6.h"
 #include "link/frameheader.h"
 
+#include <QLabel>
+
 namespace tvx::history {
 
 double scaledCount(int input, int count)
 {
     return numval(scaling().scale(input, QString::number(count)));
+}
+
+void showWaits(BlockReply reply, QLabel* hutbtout, QLabel* tstat)
+{
+    const WaitFigures f = waitFigures(reply, form6().timeout, form6().recwait);
+    if (f.hutbtout && hutbtout)
+        hutbtout->setText(*f.hutbtout);
+    if (f.tstat && tstat)
+        tstat->setText(*f.tstat);
 }
 
 bool FormLink::versionCheck(int& firmware, int& boardYear)

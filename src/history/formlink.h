@@ -4,6 +4,8 @@
 #include "history/retrieval.h"
 #include "link/frame.h"
 
+class QLabel;
+
 namespace tvx::history {
 
 class FormLink : public HistoryLink {
@@ -20,6 +22,10 @@ private:
     TransferArray txd_ = makeTransfer();
     TransferArray rxd_ = makeTransfer();
 };
+
+// The link's wait figures after that reply of a block transfer, on a
+// window's labels `hutbtout` and `tstat`.
+void showWaits(BlockReply reply, QLabel* hutbtout, QLabel* tstat);
 
 // A one-byte input count (firmware below 18) as the scaling service gives
 // it for the input's sensor set-up.

@@ -70,8 +70,11 @@ public:
         if (!w_.ui_)
             return;
         w_.ui_->hublock->setText(QString::number(number));
-        w_.ui_->hutbtout->setText(form6().recwait);
-        w_.ui_->tstat->setText(QString::number(form6().timeout));
+    }
+    void waited(BlockReply reply) override
+    {
+        if (w_.ui_)
+            showWaits(reply, w_.ui_->hutbtout, w_.ui_->tstat);
     }
     void linkStatus(const QString& t) override { form1().setCombox(t); }
     void events() override { tvx::doEvents(); }

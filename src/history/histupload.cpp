@@ -50,6 +50,7 @@ struct Histupload::Ui {
     QCheckBox* uploadsel[12] = {};
     QLabel* rcount = nullptr;
     QLabel* hutbtout = nullptr;
+    QLabel* tstat = nullptr;
     QLabel* hublock = nullptr;
     QProgressBar* barblock = nullptr;
     QLabel* uploadstatus = nullptr;
@@ -76,7 +77,11 @@ public:
             return;
         w_.ui_->hublock->setText(QString::number(count));
         w_.ui_->barblock->setValue(number);
-        w_.ui_->hutbtout->setText(form6().recwait);
+    }
+    void waited(BlockReply reply) override
+    {
+        if (w_.ui_)
+            showWaits(reply, w_.ui_->hutbtout, w_.ui_->tstat);
     }
     void recordCount(int n) override
     {
@@ -176,6 +181,8 @@ QWidget* Histupload::createForm()
     ui_->rcount->setObjectName(QStringLiteral("rcount"));
     ui_->hutbtout = new QLabel(QStringLiteral("0"), stat);
     ui_->hutbtout->setObjectName(QStringLiteral("hutbtout"));
+    ui_->tstat = new QLabel(QStringLiteral("0"), stat);
+    ui_->tstat->setObjectName(QStringLiteral("tstat"));
     ui_->hublock = new QLabel(QStringLiteral("0"), stat);
     ui_->hublock->setObjectName(QStringLiteral("hublock"));
     ui_->barblock = new QProgressBar(stat);
@@ -189,9 +196,10 @@ QWidget* Histupload::createForm()
     s->addWidget(ui_->rcount, 0, 1);
     s->addWidget(new QLabel(QStringLiteral("Wait Cycles")), 0, 2);
     s->addWidget(ui_->hutbtout, 0, 3);
+    s->addWidget(ui_->tstat, 0, 4);
     s->addWidget(ui_->barblock, 1, 0, 1, 3);
     s->addWidget(ui_->hublock, 1, 3);
-    s->addWidget(ui_->uploadstatus, 2, 0, 1, 4);
+    s->addWidget(ui_->uploadstatus, 2, 0, 1, 5);
     top->addWidget(stat);
 
     auto* buttons = new QHBoxLayout;

@@ -148,17 +148,21 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv, bool lastTry
         link_.exchange(cmd, {q.p, q.startMonth, q.startDay, q.endMonth, q.endDay}, shape.replyLength);
     if (!reply)
         return false;
+    view_.waited(BlockReply::Request);
     for (;;) {
         if (reply->size() < shape.replyLength || !store_.add(*reply, shape.dataBytes) ||
             store_.size() > kMaxRequestBytes)
             return failed();
         view_.blocks(store_.blockstat(), store_.lastNumber());
-        if (store_.ended())
+        if (store_.ended()) {
+            view_.waited(BlockReply::EndMarker);
             break;
+        }
         view_.linkStatus(QStringLiteral("Data Sent..."));
         if (cancelled())
             return false;
         reply = link_.nextBlock(shape.replyLength);
+        view_.waited(BlockReply::NextBlock);
         if (!reply)
             return failed();
     }

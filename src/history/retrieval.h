@@ -7,6 +7,7 @@
 // retrieval window adapts the link to it and shows what the run reports
 // through RetrievalView.
 #include "history/blockstore.h"
+#include "history/blockwaits.h"
 #include "history/csvsections.h"
 #include "history/decoders.h"
 #include "history/histsetup.h"
@@ -45,6 +46,8 @@ public:
     virtual void status(const QString&) {}
     virtual void itemState(int, ItemState) {}
     virtual void blocks(int /*count*/, int /*number*/) {}
+    // The link's wait figures after that reply of the block transfer.
+    virtual void waited(BlockReply) {}
     virtual void recordCount(int) {}
     virtual void linkStatus(const QString&) {}
     virtual void untick(int) {}

@@ -827,6 +827,11 @@ void Graphic::graphicenb()
     live().setVariable(QStringLiteral("cmdenb"), QString::number(session_.graphicenb(form1().addressbox())));
 }
 
+bool Graphic::shows(const QString& tag, int point) const
+{
+    return session_.shows(form1().addressbox(), tag, point);
+}
+
 void Graphic::loadf()
 {
     session_.loadf(live());

@@ -83,6 +83,9 @@ public:
 
     // ---- the status window's refresh tick ----
     void graphicenb();
+    // The shown screen has an element of the current board of that type tag
+    // and point number.
+    bool shows(const QString& tag, int point) const;
     void loadf();
     void loadvalue();
     void rxdlogicdata();

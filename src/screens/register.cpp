@@ -25,6 +25,7 @@ void registerWindows()
     hooks.visible = [] { return graphic().isLoaded() && graphic().isVisible(); };
     hooks.loadf = [] { graphic().loadf(); };
     hooks.graphicenb = [] { graphic().graphicenb(); };
+    hooks.shows = [](const QString& tag, int point) { return graphic().shows(tag, point); };
     hooks.rxdlogicdata = [] { graphic().rxdlogicdata(); };
     hooks.qorrxdlogicdata = [] { graphic().qorrxdlogicdata(); };
     hooks.loadvalue = [] { graphic().loadvalue(); };

@@ -520,6 +520,13 @@ void LiveStatus::graphicpoll()
     });
     const int mask = cmdenb;
     auto bit = [&](int b) { return (mask & b) == b && go(); };
+    // The heating setpoint (123) goes with bit 32's reads only to a VAV box
+    // whose point 8 (its heating control setpoint, worked out from it) the
+    // screen shows, and only when bit 64's reads do not read it anyway: a
+    // heat-pump box has no such read, and a silent one would hold the line
+    // for every try of it.
+    const bool heating =
+        (mask & 96) == 32 && f.btype == 2 && graphic.shows && graphic.shows(QStringLiteral("VAVDATA"), 8);
     // The outputs and their control sources are a step each (see mainpoll);
     // what the screen shows of the outputs is the first one's. A read gives
     // whether the board answered it.
@@ -553,7 +560,7 @@ void LiveStatus::graphicpoll()
         {8, main(&LiveStatus::soreceive, 8)},
         {16, main(&LiveStatus::sreceive, 16)},
         {32,
-         zones.vavdata ? std::function<bool()>([this, mask] { return zones.vavdata((mask & 64) == 0); })
+         zones.vavdata ? std::function<bool()>([this, heating] { return zones.vavdata(heating); })
                        : std::function<bool()>()},
         {64, zones.vavmodes},
         {128, main(&LiveStatus::meterreceive, 128)},

@@ -47,8 +47,9 @@ struct ZoneBoxHooks {
     std::function<void()> vavpoll;
     std::function<void()> qorpoll;
     // Poll-mask bits 32 and 64: true when the box answered any of them.
-    // Bit 32's reads take the heating setpoint too when bit 64's do not
-    // come (true): its control setpoint is worked out from it.
+    // Bit 32's reads take the heating setpoint too (true) for a VAV box
+    // whose heating control setpoint the screen shows and whose bit-64
+    // reads do not come: that control setpoint is worked out from it.
     std::function<bool(bool)> vavdata;
     std::function<bool()> vavmodes;
     std::function<void()> clear;    // blanks what was read from the box

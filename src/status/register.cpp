@@ -90,6 +90,7 @@ private:
             l.graphic.visible = [] { return graphicHooks().visible && graphicHooks().visible(); };
             l.graphic.loadf = [] { if (graphicHooks().loadf) graphicHooks().loadf(); };
             l.graphic.graphicenb = [] { if (graphicHooks().graphicenb) graphicHooks().graphicenb(); };
+            l.graphic.shows = [](const QString& tag, int point) { return graphicHooks().shows && graphicHooks().shows(tag, point); };
             l.graphic.rxdlogicdata = [] { if (graphicHooks().rxdlogicdata) graphicHooks().rxdlogicdata(); };
             l.graphic.qorrxdlogicdata = [] { if (graphicHooks().qorrxdlogicdata) graphicHooks().qorrxdlogicdata(); };
             l.graphic.loadvalue = [] { if (graphicHooks().loadvalue) graphicHooks().loadvalue(); };

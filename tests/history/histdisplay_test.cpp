@@ -153,6 +153,18 @@ TEST_F(HistdisplayWindow, FifteenMinuteDayRetrievedAndCharted)
     EXPECT_TRUE(shot.save(QDir(QCoreApplication::applicationDirPath()).filePath("histdisplay-window.png")));
 }
 
+// The day's transfer ended by the end marker: `hutbtout` shows 0, `tstat`
+// the outcome of the link's last wait, 0 for a good one.
+TEST_F(HistdisplayWindow, TheWaitFiguresAfterTheEndMarker)
+{
+    w.load();
+    w.Check1(0)->click();
+    retrieve();
+    EXPECT_EQ(w.uploadstatus()->text(), "History Retrieval Complete!");
+    EXPECT_EQ(w.hutbtout()->text(), "0");
+    EXPECT_EQ(w.tstat()->text(), "0");
+}
+
 TEST_F(HistdisplayWindow, HalfHourModeUntickAndLineOrBar)
 {
     w.load();

@@ -69,6 +69,21 @@ protected:
         w.huText(3)->setCurrentText(QString::number(em));
         w.huText(4)->setCurrentText(QString::number(ed));
     }
+    // kW meters 1 and 2, 15 minutes: 27 records on day 8 of month m make
+    // three 97-byte blocks; days 8-10 retrieved into Site/kw.txt.
+    void retrieveKw(int m)
+    {
+        setSetup({{9, 3}, {10, 15}, {15, 10}});
+        QByteArray recs;
+        for (int q = 0; q < 27; ++q)
+            recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+        boardsim::logRecords(*board, 54, 0, 10, recs);
+        w.load();
+        w.uploadsel(4)->setChecked(true);
+        dates(m, 8, m, 10);
+        Dialogs::queueFile(homeFile("Site/kw.txt"));
+        w.huCommand1()->click();
+    }
     QByteArray file(const QString& name)
     {
         QFile f(homeFile(name));
@@ -79,20 +94,10 @@ protected:
 
 TEST_F(HistuploadWindow, KwRetrievalFramesAndFile)
 {
-    // kW meters 1 and 2, 15 minutes: 27 records make three 97-byte blocks.
-    setSetup({{9, 3}, {10, 15}, {15, 10}});
     const int m = testMonth();
-    QByteArray recs;
-    for (int q = 0; q < 27; ++q)
-        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
-    boardsim::logRecords(*board, 54, 0, 10, recs);
-    w.load();
-    w.uploadsel(4)->setChecked(true);
-    dates(m, 8, m, 10);
-    Dialogs::queueFile(homeFile("Site/kw.txt"));
     carrier->clearInput();
     const int before = static_cast<int>(carrier->sent().size());
-    w.huCommand1()->click();
+    retrieveKw(m);
 
     // The request, then one raw 0D after each of the three data blocks.
     QStringList wire;
@@ -114,6 +119,20 @@ TEST_F(HistuploadWindow, KwRetrievalFramesAndFile)
     EXPECT_EQ(w.rcount()->text(), "27");
     EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
     EXPECT_TRUE(w.hudone()->isEnabled());
+}
+
+// The transfer ended by the end marker: "Wait Cycles" (`hutbtout`) shows 0,
+// and `tstat` the outcome of the link's last wait, 0 for a good one.
+TEST_F(HistuploadWindow, TheWaitFiguresAfterTheEndMarker)
+{
+    retrieveKw(testMonth());
+    EXPECT_EQ(w.hublock()->text(), "3");
+    auto* hutbtout = w.form()->findChild<QLabel*>("hutbtout");
+    auto* tstat = w.form()->findChild<QLabel*>("tstat");
+    ASSERT_TRUE(hutbtout);
+    EXPECT_EQ(hutbtout->text(), "0");
+    ASSERT_TRUE(tstat) << "no tstat label";
+    EXPECT_EQ(tstat->text(), "0");
 }
 
 TEST_F(HistuploadWindow, RefusalsBeforeAnyTraffic)

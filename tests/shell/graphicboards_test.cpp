@@ -548,4 +548,46 @@ TEST_F(GraphicBoards, EachBoxsPoint8IsWorkedOutFromItsOwnReplies)
     }
 }
 
+// Two main boards, a VAV box and a heat-pump box on one screen; the
+// heat-pump box never answers the VAV read 123. The heating setpoint (123)
+// goes with a box's VAVDATA reads only to a VAV box whose point 8 the screen
+// shows; never to the heat-pump box, whatever its elements, and never to a
+// box whose point 8 is not on the screen. The main boards' inputs show.
+TEST_F(GraphicBoards, TheHeatingSetpointIsReadOnlyForAVavBoxsPoint8)
+{
+    site.add(3, boardsim::BoardKind::Vav);
+    boardsim::Board* pump = site.add(4, boardsim::BoardKind::HeatPump);
+    boardsim::ReplyRule silent;
+    silent.cmd = 123;
+    silent.never = true;
+    pump->addRule(silent);
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board3.KVL", 2106, kTenths, {{1602, "2"}});
+    writeBoardFile("Plaza", "board4.KVL", 2201, kTenths, {{1602, "3"}});
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    boardsim::Board* vav = site.board(3);
+    for (const int vavPoint : {1, 8}) {
+        SCOPED_TRACE(vavPoint == 8 ? "the VAV box's point 8 shown" : "the VAV box's point 1 alone");
+        writeScreen({"0,AIDATA,In1,1,1,2000,2600,655,255,101,0,000.0",
+                     "0,AIDATA,In2,2,1,2000,3200,655,255,102,0,000.0",
+                     QStringLiteral("0,VAVDATA,Vav3,3,%1,2000,3800,655,255,103,0,0000").arg(vavPoint),
+                     "0,VAVDATA,Heat4,4,8,2000,4400,655,255,104,0,0000",
+                     "0,QORLOGICVAR,Space4,4,103,2000,5000,655,255,105,0,0000"});
+        for (boardsim::Board* b : {board1, board2, vav, pump})
+            b->clearLog();
+        form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+        Graphic& g = graphic();
+        EXPECT_TRUE(waitFor(60, [&] {
+            return g.box(102) && g.box(101)->text() != "NA" && g.box(102)->text() != "NA" &&
+                   framesWithCommand(*vav, 108).size() >= 2 && framesWithCommand(*pump, 108).size() >= 2 &&
+                   !dostat().live().ticking();
+        })) << (g.box(102) ? (g.box(101)->text() + " " + g.box(102)->text()).toStdString() : "no box");
+        EXPECT_EQ(framesWithCommand(*pump, 123).size(), 0);
+        EXPECT_EQ(framesWithCommand(*vav, 123).isEmpty(), vavPoint != 8);
+        closeGraphic();
+    }
+}
+
 } // namespace

@@ -145,6 +145,40 @@ TEST_F(StatusPoll, GraphicCycleFollowsThePollMask)
     EXPECT_TRUE(live.tschcommflg2);
 }
 
+// The zone-box reads of bit 32 take the heating setpoint (123) too only for
+// a VAV box whose point 8 the screen shows, when bit 64's reads (which read
+// it) do not come; never for a heat-pump box.
+TEST_F(StatusPoll, GraphicCycleReadsTheHeatingSetpointOnlyForAVavBoxsPoint8)
+{
+    struct Row {
+        int btype;
+        int mask;
+        bool point8;
+        bool heating;
+    };
+    const Row rows[] = {{2, 32, true, true}, {2, 32, false, false}, {3, 32, true, false}, {2, 96, true, false}};
+    live.graphic.visible = [] { return true; };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "board type " << r.btype << ", mask " << r.mask << ", point 8 "
+                                        << r.point8);
+        form1().btype = static_cast<std::uint8_t>(r.btype);
+        live.graphic.graphicenb = [this, r] { live.cmdenb = static_cast<std::int16_t>(r.mask); };
+        QStringList asked;
+        live.graphic.shows = [&asked, r](const QString& tag, int point) {
+            asked << tag + QString::number(point);
+            return r.point8;
+        };
+        std::vector<bool> heating;
+        live.zones.vavdata = [&heating](bool h) {
+            heating.push_back(h);
+            return true;
+        };
+        live.tick();
+        EXPECT_EQ(heating, std::vector<bool>{r.heating});
+        EXPECT_TRUE(asked.isEmpty() || asked == QStringList{"VAVDATA8"}) << asked.join(' ').toStdString();
+    }
+}
+
 TEST_F(StatusPoll, AbortMidCycleSkipsTheRestAndIsCleared)
 {
     firmware(18);

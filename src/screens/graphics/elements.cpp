@@ -128,6 +128,17 @@ int pollMask(const GraphicsFile& file, int screen, const QString& address)
     return mask;
 }
 
+bool hasElement(const GraphicsFile& file, int screen, const QString& address, QStringView tag, int point)
+{
+    const double board = numval(address);
+    bool found = false;
+    file.forEachElement([&](int, const Element& e) {
+        found = found ||
+                (numval(e[4]) == board && numval(e[1]) == screen && e.tag() == tag && e.point() == point);
+    });
+    return found;
+}
+
 BoardTable boardsUsed(const GraphicsFile& file, int screen)
 {
     BoardTable used{};

@@ -46,6 +46,9 @@ QString unformatValue(const QString& text, QStringView format);
 // The poll mask of the shown screen for the board at address (the numeric
 // value of the current board's address text).
 int pollMask(const GraphicsFile& file, int screen, const QString& address);
+// The screen has an element of the board at address of that type tag and
+// point number.
+bool hasElement(const GraphicsFile& file, int screen, const QString& address, QStringView tag, int point);
 
 // Boards (0..255) that have an element on the screen.
 using BoardTable = std::array<bool, 256>;

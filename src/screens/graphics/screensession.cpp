@@ -82,6 +82,11 @@ int ScreenSession::graphicenb(const QString& addressbox) const
     return pollMask(file_, shownscreen, addressbox);
 }
 
+bool ScreenSession::shows(const QString& addressbox, QStringView tag, int point) const
+{
+    return hasElement(file_, shownscreen, addressbox, tag, point);
+}
+
 void ScreenSession::loadf(LiveData& live)
 {
     if (nextBoard(boardused, addresspos)) {

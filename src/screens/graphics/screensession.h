@@ -67,6 +67,9 @@ public:
 
     // The poll mask of the shown screen for the current board.
     int graphicenb(const QString& addressbox) const;
+    // The shown screen has an element of that board of that type tag and
+    // point number.
+    bool shows(const QString& addressbox, QStringView tag, int point) const;
     // Steps to the next board of the screen (autonext); at the end of a scan
     // sets autocnt to 4 instead.
     void loadf(livedata::LiveData& live);

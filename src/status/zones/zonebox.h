@@ -199,8 +199,8 @@ public:
     // The graphic cycle's zone-box reads (poll-mask bits 32 and 64).
     // True when the box answered any of them. The heating control setpoint
     // (VAVDATA point 8) is the heating setpoint of 123 plus the offset of
-    // 135: with `heating` 123 is read after 135 here, for a screen whose
-    // bit 64 reads do not come.
+    // 135: with `heating` 123 is read after 135 here, for a screen that
+    // shows a VAV box's point 8 and whose bit 64 reads do not come.
     bool vavdata(bool heating = false);
     bool vavmodes();
 
