@@ -502,12 +502,15 @@ void DataSetPattern::nameStraysAtSend()
         if (!to.contains(s.text))
             to << s.text;
     }
+    // A message box names the window; a line of a bulk run's log has it.
+    const bool logged = Unattended::active() && !isVisible();
     QString text;
     if (!refused.isEmpty())
-        text = command::notCarriedOutText(QStringLiteral("Send"),
+        text = command::notCarriedOutText(logged ? QStringLiteral("Send") : caption() + QStringLiteral(" Send"),
                                           QStringLiteral("Invalid Input: ") + refused.join(QStringLiteral(", ")));
     else if (!held.isEmpty())
-        text = QStringLiteral("Invalid Input: ") + held.join(QStringLiteral(", ")) + QStringLiteral(", sent unchanged");
+        text = (logged ? QString() : caption() + QStringLiteral(" Send: ")) + QStringLiteral("Invalid Input: ") +
+               held.join(QStringLiteral(", ")) + QStringLiteral(", sent unchanged");
     // A retry of the same send tells nothing new.
     if (text.isEmpty() || text == straysTold_)
         return;

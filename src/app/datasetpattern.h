@@ -22,6 +22,10 @@
 // - a value is put into a frame only when it fits its byte; the input check
 //   refuses one that does not ("Invalid Input"), and a send that would carry
 //   one is not made and reads as failed;
+// - the first Edit press opens the values whatever the board or its file
+//   holds, naming each value out of range; the Send refuses what the user
+//   can put right until it is, and sends a value the user cannot see as the
+//   board's own byte; a send no press of the window made names them;
 // - a send or read of several frames fails when any frame fails: the link's
 //   outcome variables are left showing the failure, whatever the last frame
 //   did;
