@@ -331,6 +331,7 @@ bool DataSetPattern::readOvertaken() const
 
 void DataSetPattern::sendDataSet()
 {
+    nameStraysAtSend();
     sendAll(sendFrames());
 }
 
@@ -437,24 +438,49 @@ bool DataSetPattern::fits(int k, double v) const
 bool DataSetPattern::idiotproof()
 {
     errflg = 0;
-    for (int k = 1; k <= elementCount(); ++k)
-        if (!fits(k, numval(dat(k))))
-            errflg = 1;
-    if (errflg == 1)
-        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
-    return errflg == 0;
+    QStringList named;
+    bool unseen = false;
+    for (const Stray& s : strayValues()) {
+        // What the user cannot see goes back as the board's own byte; one no
+        // byte holds is only stored back offline.
+        if (!s.shown && (s.fitsByte || form1().online != 1))
+            continue;
+        errflg = 1;
+        unseen = unseen || !s.shown;
+        if (!named.contains(s.text))
+            named << s.text;
+    }
+    if (errflg != 1)
+        return true;
+    // A value the user cannot see is named, with the way past: the board's
+    // own value, read when the window is opened again.
+    Dialogs::message(unseen ? QStringLiteral("Invalid Input: ") + named.join(QStringLiteral(", ")) +
+                                  QStringLiteral(". Exit And Open The Window Again To Read This Board")
+                            : QStringLiteral("Invalid Input"),
+                     MsgButtons::Ok, invalidIcon());
+    return false;
+}
+
+std::vector<DataSetPattern::Stray> DataSetPattern::strayValues() const
+{
+    std::vector<Stray> out;
+    for (int k = 1; k <= elementCount(); ++k) {
+        const double v = numval(dat(k));
+        if (!checked(k) || fits(k, v))
+            continue;
+        const Range r = rangeOf(k);
+        out.push_back({k, stepwindow::outOfRange(valueName(k), v, std::max(r.lo, 0.0), std::min(r.hi, 255.0)),
+                       shownToUser(k), toByte(v).has_value()});
+    }
+    return out;
 }
 
 QStringList DataSetPattern::strays() const
 {
     QStringList named;
-    for (int k = 1; k <= elementCount(); ++k) {
-        const double v = numval(dat(k));
-        if (fits(k, v))
-            continue;
-        const Range r = rangeOf(k);
-        named << stepwindow::outOfRange(valueName(k), v, std::max(r.lo, 0.0), std::min(r.hi, 255.0));
-    }
+    for (const Stray& s : strayValues())
+        if (!named.contains(s.text))
+            named << s.text;
     return named;
 }
 
@@ -467,6 +493,35 @@ bool DataSetPattern::checkPress()
         Dialogs::message(QStringLiteral("Invalid Input: ") + named.join(QStringLiteral(", ")), MsgButtons::Ok,
                          invalidIcon());
     return true;
+}
+
+void DataSetPattern::nameStraysAtSend()
+{
+    // The window's own Send press named them at Edit, and refused what no
+    // byte holds.
+    if (sending_)
+        return;
+    QStringList held;
+    QStringList refused;
+    for (const Stray& s : strayValues()) {
+        QStringList& to = s.fitsByte ? held : refused;
+        if (!to.contains(s.text))
+            to << s.text;
+    }
+    // A message box names the window; a line of a bulk run's log has it.
+    const bool logged = Unattended::active() && !isVisible();
+    QString text;
+    if (!refused.isEmpty())
+        text = command::notCarriedOutText(logged ? QStringLiteral("Send") : caption() + QStringLiteral(" Send"),
+                                          QStringLiteral("Invalid Input: ") + refused.join(QStringLiteral(", ")));
+    else if (!held.isEmpty())
+        text = (logged ? QString() : caption() + QStringLiteral(" Send: ")) + QStringLiteral("Invalid Input: ") +
+               held.join(QStringLiteral(", ")) + QStringLiteral(", sent unchanged");
+    // A retry of the same send tells nothing new.
+    if (text.isEmpty() || text == straysTold_)
+        return;
+    straysTold_ = text;
+    tell(*this, text, refused.isEmpty() ? invalidIcon() : MsgIcon::Exclamation);
 }
 
 void DataSetPattern::savecopy()
@@ -625,6 +680,7 @@ void DataSetPattern::controlsReleased()
     delete userEdits_;
     userEdits_ = nullptr;
     userEdit_ = false;
+    straysTold_.clear();
     releaseControls();
 }
 

@@ -22,6 +22,10 @@
 // - a value is put into a frame only when it fits its byte; the input check
 //   refuses one that does not ("Invalid Input"), and a send that would carry
 //   one is not made and reads as failed;
+// - the first Edit press opens the values whatever the board or its file
+//   holds, naming each value out of range; the Send refuses what the user
+//   can put right until it is, and sends a value the user cannot see as the
+//   board's own byte; a send no press of the window made names them;
 // - a send or read of several frames fails when any frame fails: the link's
 //   outcome variables are left showing the failure, whatever the last frame
 //   did;
@@ -168,16 +172,44 @@ protected:
     // Whether v fits element k: its range, and a byte the board can hold.
     bool fits(int k, double v) const;
     virtual MsgIcon invalidIcon() const { return MsgIcon::Critical; }
-    // The check an Edit press runs before anything else. By default the
-    // Send (second press) runs the input check. The first press opens the
-    // values for editing whatever they hold: nothing has been typed yet,
-    // and a value held out of range (read from the board or kept in the
-    // board file) is named, so that the user can put it right before the
-    // Send. A window whose input check is its own states its presses.
+    // Whether the input check looks at element k at all: not at one that
+    // never goes to the board as it is held (kept in the board file only,
+    // or set by the send itself).
+    virtual bool checked(int) const { return true; }
+    // Whether the user sees element k in the window and can put it right
+    // there. A value the user cannot see is named at Edit and goes back as
+    // the board's own byte, in range or not; one that no byte holds (kept
+    // in a board file written elsewhere) is not sent: the Send names it and
+    // the way past, a read of the board. Offline the Send only stores, so
+    // it stores it back as it was.
+    virtual bool shownToUser(int) const { return true; }
+    // The check an Edit press runs before anything else. The Send (second
+    // press) runs the input check. The first press opens the values for
+    // editing whatever they hold: nothing has been typed yet, and a value
+    // held out of range (read from the board or kept in the board file) is
+    // named, so that the user can put it right before the Send, or knows
+    // what goes back as the board holds it. A window whose presses check
+    // only what is typed (the stepping windows) states its own.
     virtual bool checkPress();
-    // The values the input check would refuse, each named with its range
-    // ("Holiday 1 Month is 13 (allowed 0 - 12)").
+    // A value out of its range: element k, named with its range ("Holiday 1
+    // Month is 13 (allowed 0 - 12)"), whether the user sees it, and whether
+    // a byte holds it.
+    struct Stray {
+        int k = 0;
+        QString text;
+        bool shown = true;
+        bool fitsByte = false;
+    };
+    // The values the input check looks at that are out of range. A window
+    // whose values are not its elements states its own.
+    virtual std::vector<Stray> strayValues() const;
+    // Their texts, each once.
     QStringList strays() const;
+    // Before a send that is not this window's own Send press (send-all for
+    // another window, the bulk send): names the values out of range, once
+    // while the window is loaded; those a byte holds go as held, those it
+    // cannot hold stop the send. In a bulk run a line of its log.
+    void nameStraysAtSend();
     // Frames.
     virtual std::vector<SendFrame> sendFrames() { return {}; }
     virtual std::vector<ReadFrame> readFrames() { return {}; }
@@ -320,6 +352,7 @@ private:
     QStringList inputTexts_;
     bool closing_ = false;
     bool sending_ = false;
+    QString straysTold_; // what nameStraysAtSend told last while loaded
     bool closedWhileSending_ = false;
     unsigned moves_ = 0;     // user moves that make a running read stale
     int readDepth_ = 0;      // read routines running

@@ -60,6 +60,7 @@ public:
         QString name;
     };
     virtual Field fieldOf(int k) const = 0;
+    QString valueName(int k) const override { return fieldOf(k).name; }
     // For an element the user cannot change: the value the check puts in
     // place of one out of range (none: the element is refused, named).
     virtual std::optional<double> replacementOf(int) const { return std::nullopt; }

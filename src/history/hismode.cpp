@@ -72,8 +72,35 @@ HistSetup Hismode::record() const
 
 void Hismode::setRecord(const HistSetup& s)
 {
-    for (int k = 1; k <= kRecordBytes; ++k)
+    for (int k = 1; k <= kRecordBytes; ++k) {
+        // A value no byte holds stays as held where only its low byte would
+        // be put back: it is named, and nothing made from it goes out.
+        const double held = numval(dat(k + 1));
+        if (!toByte(held) && s.byte(k) == lowByte(static_cast<long long>(held)))
+            continue;
         setDat(k + 1, QString::number(s.byte(k)));
+    }
+}
+
+bool Hismode::shownToUser(int k) const
+{
+    // The enable box and the interval sliders show their bytes; the enable
+    // bits are the channel boxes, the sizes are worked out from the screen.
+    const int b = k - 1;
+    if (b == 1 || b == 3 || b == 10 || b == 32)
+        return true;
+    for (Group g : {Group::Inputs, Group::Kw, Group::Kwh, Group::KwPeak, Group::DiDo}) {
+        const GroupLayout& l = layoutOf(g);
+        if (b == l.bits || (g == Group::DiDo && b == l.bits + 1) || b == l.size || b == l.size + 1 || b == l.end ||
+            b == l.end + 1 || b == l.rec)
+            return true;
+    }
+    return false;
+}
+
+QString Hismode::valueName(int k) const
+{
+    return k == 1 ? QStringLiteral("History Mode") : QStringLiteral("History Set-up Byte ") + QString::number(k - 1);
 }
 
 // ---------------------------------------------------------------------------

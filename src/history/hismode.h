@@ -60,6 +60,13 @@ public:
 
 protected:
     QString caption() const override { return QStringLiteral("History Mode Setup"); }
+    // The record travels from firmware 20 only. The mode's options are
+    // hidden as designed, and so are the record bytes no box, slider or
+    // sizing sets (the meters' intervals, the spare bytes): they go back as
+    // held when a byte holds them.
+    bool checked(int k) const override { return k == 1 || fresh(); }
+    bool shownToUser(int k) const override;
+    QString valueName(int k) const override;
     QString exitButtonName() const override { return QStringLiteral("hmdone"); }
     QString saveallCaption() const override { return QStringLiteral("Edit"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;

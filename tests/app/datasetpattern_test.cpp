@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <set>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -32,8 +33,10 @@ public:
     }
     QLineEdit* box(int k) { return control<QLineEdit>(QStringLiteral("smText") + QString::number(k)); }
     bool refuseDuringRefresh = true;
+    std::set<int> unseen; // elements the window does not show
 
 protected:
+    bool shownToUser(int k) const override { return !unseen.contains(k); }
     QString caption() const override { return QStringLiteral("Sample"); }
     void buildValues(QWidget* form, QBoxLayout* area) override
     {
@@ -243,6 +246,72 @@ TEST_F(Pattern, AnInvalidValueIsNamedAtEditAndEndsTheSend)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_FALSE(s.editflg);
     EXPECT_EQ(s.dat(1), "99");
+}
+
+// A value the user cannot see is named at the first Edit; out of range, it
+// goes back as held when a byte holds it; no byte holding it, the Send names
+// it with the way past (online) or stores it back (offline). A send no press
+// of the window made (this window is not one send-all sends) names them
+// once, in a bulk run in its log.
+TEST_F(Pattern, AValueTheUserCannotSeeGoesBackAsTheBoardsByte)
+{
+    struct Case {
+        const char* value;
+        int online;
+        const char* atSend; // empty: sent or stored
+        const char* bulk;
+    };
+    const Case cases[] = {
+        {"100", 1, "", "Sample  Invalid Input: Value 1 is 100 (allowed 0 - 99), sent unchanged"},
+        {"300", 1,
+         "Invalid Input: Value 1 is 300 (allowed 0 - 99). Exit And Open The Window Again To Read This Board",
+         "Sample  Send Was Not Carried Out: Invalid Input: Value 1 is 300 (allowed 0 - 99)"},
+        {"300", 0, "", nullptr},
+    };
+    s.unseen = {1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.online ? " online" : " offline"));
+        form1().online = c.online;
+        s.load();
+        setData({QString::fromLatin1(c.value), "2", "3", "4", "5"});
+        s.display();
+        Dialogs::clear();
+        s.saveall()->click();
+        ASSERT_EQ(Dialogs::shownTexts(),
+                  QStringList{"Invalid Input: Value 1 is " + QString::fromLatin1(c.value) + " (allowed 0 - 99)"});
+        ASSERT_TRUE(s.editflg);
+        s.box(2)->setText("22");
+        Dialogs::clear();
+        board->clearLog();
+        s.saveall()->click();
+        if (*c.atSend) {
+            EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.atSend)});
+            EXPECT_TRUE(board->requests().isEmpty());
+            EXPECT_TRUE(s.editflg);
+        } else {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            EXPECT_FALSE(s.editflg);
+            EXPECT_EQ(s.dat(1), QString::fromLatin1(c.value)); // kept as held
+        }
+        s.unload();
+        if (!c.bulk)
+            continue;
+        // The bulk send: one line for two tries, the byte as held or nothing.
+        board->writeMemory(0x3000, QByteArray(2, '\0'));
+        QStringList log;
+        {
+            const Unattended run([&log](const QString& line) { log << line; });
+            s.load();
+            s.run("smload");
+            s.run("smload");
+            s.unload();
+        }
+        EXPECT_EQ(log, QStringList{QString::fromLatin1(c.bulk)});
+        EXPECT_EQ(static_cast<std::uint8_t>(board->readMemory(0x3000, 1)[0]), *c.atSend ? 0 : 100);
+        EXPECT_EQ(failed(), *c.atSend != 0);
+        form1().commfailflg = false;
+    }
+    form1().online = 1;
 }
 
 TEST_F(Pattern, AWindowThatDoesNotWaitForTheRefreshCloses)

@@ -37,6 +37,38 @@ protected:
     Hismode& h = hismode();
 };
 
+// A record byte no box, slider or sizing sets (a spare byte), kept in a
+// board file written elsewhere: no byte holding it, it is named at the first
+// Edit and stays as held, so nothing made from it goes out, and the Send
+// names it with the way past. One a byte holds goes back as held.
+TEST_F(HismodeWindow, ARecordByteTheWindowDoesNotShowGoesBackAsHeldOrIsNamed)
+{
+    rec(1338) = "300"; // record byte 40
+    open(21);
+    EXPECT_EQ(h.dat(41), "300");
+    const QString named = "History Set-up Byte 40 is 300 (allowed 0 - 255)";
+    h.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: " + named});
+    ASSERT_EQ(h.saveall()->text(), "Send To Controller");
+    Dialogs::clear();
+    board->clearLog();
+    h.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Invalid Input: " + named + ". Exit And Open The Window Again To Read This Board"});
+    EXPECT_TRUE(framesOf(94).isEmpty());
+    EXPECT_EQ(h.dat(41), "300");
+
+    h.discardControls();
+    rec(1338) = "77";
+    open(21);
+    Dialogs::clear();
+    h.saveall()->click();
+    h.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_EQ(framesOf(94).size(), 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(framesOf(94)[0][3 + 40]), 77);
+}
+
 TEST_F(HismodeWindow, SizingEditAndSendByFirmware)
 {
     open(21);

@@ -852,6 +852,41 @@ TEST_F(DwnloadTest, AKeypadStepRefusedForAValueOutOfRangeNamesItAndLeavesTheNext
     EXPECT_FALSE(d.logtext().contains("Locking Schedule  Failed")) << d.logtext().toStdString();
 }
 
+// A board file holding a Timed Overrides value out of range: one a byte
+// holds goes to the board as held and the log names it; one no byte holds
+// sends nothing of the data set, is named once, and fails the step.
+TEST_F(DwnloadTest, ATimedOverrideValueOutOfRangeIsNamedInTheLog)
+{
+    struct Case {
+        int record;
+        const char* value;
+        const char* line;
+        bool sent;
+    };
+    const Case cases[] = {
+        {867, "9", "board1.KVL  Timed Overrides  Invalid Input: Lead 1 is 9 (allowed 0 - 8), sent unchanged", true},
+        {866, "300",
+         "board1.KVL  Timed Overrides  Send Was Not Carried Out: Invalid Input: Cycle Days is 300 (allowed 0 - 255)",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        for (int r = 866; r <= 883; ++r)
+            rec(r) = "0";
+        rec(c.record) = QString::fromLatin1(c.value);
+        ASSERT_TRUE(form1().dbsave());
+        board->writeMemory(boardsim::kLeadLagMemory, QByteArray(18, '\0'));
+        board->clearLog();
+        runOnly(Box::Unoccupied, false);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(count(QString::fromLatin1(c.line)), 1) << d.logtext().toStdString();
+        EXPECT_EQ(framesOf(64).size(), c.sent ? 1 : 0);
+        EXPECT_EQ(static_cast<std::uint8_t>(board->readMemory(boardsim::kLeadLagMemory, 2)[1]), c.sent ? 9 : 0);
+        EXPECT_EQ(d.tally().marked(4), !c.sent);
+        ASSERT_TRUE(d.unload());
+    }
+}
+
 TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
 {
     struct Case {

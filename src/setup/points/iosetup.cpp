@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/openers.h"
+#include "app/stepwindow.h"
 #include "app/titles.h"
 #include "app/unattended.h"
 #include "common/format.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace tvx {
 
@@ -120,12 +122,19 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
         auto* type = new QComboBox(sensors);
         type->setObjectName(indexed("sensortype", i));
         sensortype_[i] = type;
-        connect(type, &QComboBox::currentIndexChanged, this, [this, n](int index) {
-            if (!filling_ && index >= 0) {
-                sensordata::chooseType(setup(), own_, n, index);
-                if (index == 5 || index == 6)
-                    pairChosen_[n].make({moment::kJob, moment::kBoardFile});
-            }
+        auto choose = [this, n](int index) {
+            sensordata::chooseType(setup(), own_, n, index);
+            if (index == 5 || index == 6)
+                pairChosen_[n].make({moment::kJob, moment::kBoardFile});
+        };
+        connect(type, &QComboBox::currentIndexChanged, this, [this, choose](int index) {
+            if (!filling_ && index >= 0)
+                choose(index);
+        });
+        // Choosing the type the list shows puts right a code it cannot show.
+        connect(type, &QComboBox::activated, this, [this, n, choose](int index) {
+            if (!filling_ && index >= 0 && numval(setup().sensdat.value(n)) != index)
+                choose(index);
         });
         g->addWidget(type, n, 1);
 
@@ -467,29 +476,44 @@ void Iosetup::changed()
 
 bool Iosetup::idiotproof()
 {
-    errflg = 0;
-    auto bytes = [this](const QStringList& a, int first, int last) {
-        for (int k = first; k <= last; ++k)
-            if (!textToByte(a.value(k)))
-                errflg = 1;
-    };
-    const SensorSetup& s = setup();
-    bytes(s.sensdat, 1, 16);
-    bytes(own_.mofdat, 1, 17);
-    bytes(own_.sadat, 1, 9);
     // A range the sensor block's two bytes cannot carry would reach the
     // board cut short.
     if (firmware() >= 18 && isLoaded())
         for (QLineEdit* box : sensordefine_)
-            if (!sensors::rangeFits(numval(box->text())))
+            if (!sensors::rangeFits(numval(box->text()))) {
                 errflg = 1;
-    if (errflg == 1)
-        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, MsgIcon::Critical);
-    return errflg == 0;
+                Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
+                return false;
+            }
+    return DataSetPattern::idiotproof();
 }
 
-// ---------------------------------------------------------------------------
-// Edit presses and the close
+std::vector<DataSetPattern::Stray> Iosetup::strayValues() const
+{
+    std::vector<Stray> out;
+    auto bytes = [&out](const QStringList& a, int first, int last, const std::function<QString(int)>& name,
+                        bool shown) {
+        for (int k = first; k <= last; ++k)
+            if (!textToByte(a.value(k)))
+                out.push_back({k, stepwindow::outOfRange(name(k), numval(a.value(k)), 0, 255), shown, false});
+    };
+    const SensorSetup& s = setup();
+    bytes(s.sensdat, 1, kInputs, [](int k) { return QStringLiteral("Input %1 Sensor Type").arg(k); }, true);
+    bytes(s.sensdat, kInputs + 1, 2 * kInputs, [](int k) { return QStringLiteral("Sensor Type Byte %1").arg(k); },
+          false);
+    // The minimum ON/OFF times and the averaging go from firmware 17 only.
+    if (firmware() < 17)
+        return out;
+    bytes(own_.mofdat, 1, 2 * kOutputs + 1, [](int k) {
+        if (k == 1)
+            return QStringLiteral("Enable Minimum ON OFF");
+        return QStringLiteral("Digital Output %1 Minimum %2 Minutes").arg(k / 2).arg(k % 2 == 0 ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    }, false);
+    bytes(own_.sadat, 1, 9, [](int k) {
+        return k == 1 ? QStringLiteral("Enable Sensor Averaging") : QStringLiteral("Sensor Averaging Entry %1").arg(k - 1);
+    }, false);
+    return out;
+}
 
 void Iosetup::firstEditPress()
 {
@@ -549,6 +573,7 @@ void Iosetup::ioload()
             sensordata::pairOfType(setup(), own_, n);
     // One send: every frame is checked before any goes out, and the send
     // fails when any frame fails.
+    nameStraysAtSend();
     sendFramesOf(sensordata::sendFrames(setup(), own_, fw));
     if (fw < 17)
         form1().setCombox(QStringLiteral("Upgrade Firmware"));

@@ -84,8 +84,11 @@ public:
     QLabel* inputLabel(int n); // row label of input n (1-8)
 
 protected:
-    // Both presses run the window's own input check.
-    bool checkPress() override { return idiotproof(); }
+    // The sensor types, minimum ON/OFF times and averaging entries that
+    // travel to the board must fit their bytes. Only the types of inputs
+    // 1-8 can be put right on screen (their lists); the other values are in
+    // frames hidden as designed.
+    std::vector<Stray> strayValues() const override;
     QString caption() const override { return QStringLiteral("Sensor Setup"); }
     QString readButtonName() const override { return QStringLiteral("iodwnload"); }
     QString exitButtonName() const override { return QStringLiteral("ioexit"); }

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/keyfilter.h"
 #include "app/openers.h"
+#include "app/stepwindow.h"
 #include "app/titles.h"
 #include "common/entrybox.h"
 #include "common/format.h"
@@ -34,17 +35,16 @@ int boutOf(int n) { return 6 + 3 * n; }
 const char* const kLeadLagNames[] = {"", "cycle", "lead1", "lag1", "lead2", "lag2"};
 const char* const kLeadLagLabels[] = {"", "Cycle Days", "Lead 1", "Lag 1", "Lead 2", "Lag 2"};
 
-// What the user cannot see on screen, named for the refusal message.
-QString hiddenName(int k)
+// The times of these digital inputs are on screen.
+constexpr int kShownInputs = 3;
+
+// The digital input whose time value k is (0: none).
+int timeInput(int k)
 {
-    if (k >= 1 && k <= 5)
-        return QString::fromLatin1(kLeadLagLabels[k]);
-    if (k == highOf(4) || k == lowOf(4))
-        return QStringLiteral("Override time of digital input 4");
     for (int n = 1; n <= kInputs; ++n)
-        if (k == boutOf(n))
-            return QStringLiteral("Binary output of digital input ") + QString::number(n);
-    return {};
+        if (k == highOf(n) || k == lowOf(n))
+            return n;
+    return 0;
 }
 
 const bool kRegistered = [] {
@@ -217,33 +217,39 @@ void Leadlag::showTitles()
     }
 }
 
-bool Leadlag::idiotproof()
+DataSetPattern::Range Leadlag::rangeOf(int k) const
 {
-    // Values the user cannot see are named, so that a board's stray value
-    // does not leave the user guessing; the visible ones get the plain
-    // message.
-    errflg = 0;
-    QString named;
-    for (int k = 1; k <= kElements; ++k) {
-        if (k == kEnable)
-            continue;
-        const double v = numval(dat(k));
-        const double hi = (k >= 2 && k <= 5) ? 8 : 255;
-        if (v >= 0 && v <= hi && toByte(v))
-            continue;
-        errflg = 1;
-        const QString name = hiddenName(k);
-        if (named.isEmpty() && !name.isEmpty())
-            named = name + QStringLiteral(" is ") + numstr(v) + QStringLiteral(" (allowed 0 - ") +
-                    numstr(hi) + QStringLiteral(")");
-    }
-    if (errflg == 1) {
-        QString text = QStringLiteral("Invalid Input");
-        if (!named.isEmpty())
-            text += QStringLiteral(": ") + named;
-        Dialogs::message(text, MsgButtons::Ok, MsgIcon::Critical);
-    }
-    return errflg == 0;
+    return k >= 2 && k <= 5 ? Range{0, 8} : Range{};
+}
+
+bool Leadlag::shownToUser(int k) const
+{
+    const int n = timeInput(k);
+    return k == kEnable || (n >= 1 && n <= kShownInputs);
+}
+
+QString Leadlag::valueName(int k) const
+{
+    if (k >= 1 && k <= 5)
+        return QString::fromLatin1(kLeadLagLabels[k]);
+    if (k == kEnable)
+        return QStringLiteral("Enable");
+    if (const int n = timeInput(k))
+        return QStringLiteral("Override time of digital input ") + QString::number(n);
+    for (int n = 1; n <= kInputs; ++n)
+        if (k == boutOf(n))
+            return QStringLiteral("Binary output of digital input ") + QString::number(n);
+    return DataSetPattern::valueName(k);
+}
+
+std::vector<DataSetPattern::Stray> Leadlag::strayValues() const
+{
+    std::vector<Stray> out = DataSetPattern::strayValues();
+    for (Stray& s : out)
+        if (const int n = timeInput(s.k))
+            s.text = stepwindow::outOfRange(valueName(s.k), numval(overrides::timeText(dat(highOf(n)), dat(lowOf(n)))),
+                                            0, 65535);
+    return out;
 }
 
 std::vector<DataSetPattern::SendFrame> Leadlag::sendFrames()

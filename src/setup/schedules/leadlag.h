@@ -40,7 +40,6 @@ public:
 
     void sendDataSet() override;    // also clears the error flag
     void receiveDataSet() override; // also clears the error flag
-    bool idiotproof() override;
 
     // Controls by name: cycle, lead1, lag1, lead2, lag2, delay1..4, bout1..4.
     QLineEdit* box(const QString& name);
@@ -48,9 +47,15 @@ public:
     QLabel* dilb(int n); // 1-8
 
 protected:
-    // Both presses run the window's own input check: a value out of range
-    // that the window does not show cannot be put right in it.
-    bool checkPress() override { return idiotproof(); }
+    // The check: the cycle, times and binary outputs are bytes, the four
+    // output numbers 0-8. Only the enable and the times of digital inputs
+    // 1-3 are on screen: every other value goes back as held when a byte
+    // holds it.
+    Range rangeOf(int k) const override;
+    bool shownToUser(int k) const override;
+    QString valueName(int k) const override;
+    // A time is named as the seconds its box shows.
+    std::vector<Stray> strayValues() const override;
     QString caption() const override { return QStringLiteral("Timed Overrides"); }
     QString readButtonName() const override { return QStringLiteral("llupdate"); }
     QString exitButtonName() const override { return QStringLiteral("lldone"); }

@@ -628,6 +628,7 @@ void Litecontrol::sendDataSet()
         td.address = static_cast<std::uint8_t>(lssysadr);
 
     // A value a byte cannot hold sends nothing at all, the backup included.
+    nameStraysAtSend();
     bool ok = allFit(frames);
     if (ok) {
         ok = sendAll(sendFramesOf(frames));
@@ -640,20 +641,45 @@ void Litecontrol::sendDataSet()
         markFailed();
 }
 
-bool Litecontrol::idiotproof()
+bool Litecontrol::checked(int k) const
 {
     // The link masks and the values kept in the board file only never reach
     // the board (record 1470 is shared with the sensor set-up, whose text may
-    // be any number), so only the sent values are checked.
-    errflg = 0;
-    for (int k = 1; k <= kElements; ++k) {
-        const bool sent = k <= 2 * kBlockValues || (k >= dutyElement(1) && k <= dutyElement(kDuty));
-        if (sent && !textToByte(dat(k)))
-            errflg = 1;
+    // be any number); the send sets the enable values itself, and the duty
+    // block goes only from firmware 19.
+    if (k >= valueElement(2) && k <= valueElement(2 * kBlockValues))
+        return true;
+    return k > dutyElement(1) && k <= dutyElement(kDuty) && form1().versionValue() >= kDutyFrom;
+}
+
+bool Litecontrol::shownToUser(int k) const
+{
+    return k >= valueElement(2) && k < valueElement(kFirstTimeValue + 4 * kTimeFrames);
+}
+
+QString Litecontrol::valueName(int k) const
+{
+    static const char* const kTimeParts[] = {"On Hour", "On Minute", "Off Hour", "Off Minute"};
+    const QString number = QString::number(k);
+    if (k >= valueElement(2) && k < valueElement(kFirstTimeValue)) {
+        const int p = k - firstValueOf(1);
+        return QStringLiteral("Output ") + QString::number(p / kPerOutput + 1) + u' ' +
+               QString::fromLatin1(kDays[p % kPerOutput / 2]) +
+               (p % 2 == 0 ? QStringLiteral(" Schedules 1 - 2") : QStringLiteral(" Schedules 3 - 4"));
     }
-    if (errflg == 1)
-        Dialogs::message(QStringLiteral("Invalid Input"), MsgButtons::Ok, invalidIcon());
-    return errflg == 0;
+    if (k >= valueElement(kFirstTimeValue) && k < valueElement(kFirstTimeValue + 4 * kTimeFrames)) {
+        const int p = k - valueElement(kFirstTimeValue);
+        return QStringLiteral("Time Frame ") + QString::number(p / 4 + 1) + u' ' + QString::fromLatin1(kTimeParts[p % 4]);
+    }
+    if (k <= valueElement(kValues))
+        return QStringLiteral("Schedule Value ") + number;
+    if (k <= dutyElement(kDuty)) {
+        const int i = k - dutyElement(1) + 1;
+        if (i >= dutyIndexOf(1) && i <= dutyIndexOf(kOutputs))
+            return QStringLiteral("Output ") + QString::number(i - dutyIndexOf(1) + 1) + QStringLiteral(" Duty Cycle");
+        return QStringLiteral("Duty Value ") + QString::number(i);
+    }
+    return QStringLiteral("Output ") + QString::number(k - linkElement(1) + 1) + QStringLiteral(" Link");
 }
 
 bool Litecontrol::schedulebackup()

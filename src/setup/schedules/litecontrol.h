@@ -45,9 +45,6 @@ public:
     void savesytem();
     void receiveDataSet() override;
     void sendDataSet() override;
-    // Refuses ("Invalid Input") a value that travels to the board and does
-    // not fit its byte; nothing else is range-checked.
-    bool idiotproof() override;
 
     // ---- window side ----
     void lsdisplay() { display(); }
@@ -90,8 +87,13 @@ public:
     QPushButton* lsprev();
 
 protected:
-    // Both presses run the window's own input check.
-    bool checkPress() override { return idiotproof(); }
+    // The input check refuses only a value that travels to the board as it
+    // is held and does not fit its byte; nothing else is range-checked. The
+    // values 162-168, the duty block's own values and the duty masks (whose
+    // boxes set four bits only) cannot be put right on screen.
+    bool checked(int k) const override;
+    bool shownToUser(int k) const override;
+    QString valueName(int k) const override;
     QString caption() const override { return QStringLiteral("Time Schedules"); }
     QString readButtonName() const override { return QStringLiteral("lsupdate"); }
     QString saveallCaption() const override { return QStringLiteral("&Save Data To File"); }

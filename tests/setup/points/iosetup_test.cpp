@@ -339,20 +339,82 @@ TEST_F(IosetupWindow, BelowFirmware18TheDecimalsAndCelsiusRecordsAreEmpty)
         EXPECT_EQ(fileRecord(r), "") << r;
 }
 
-TEST_F(IosetupWindow, OutOfRangeValuesEndTheEditPress)
+// A sensor type no byte holds in the board file, the board not read yet:
+// the first Edit names it and opens the boxes, the Send refuses it until a
+// type is chosen for the input, also the one its list shows.
+TEST_F(IosetupWindow, ATypeNoByteHoldsIsNamedAtEditAndPutRightByChoosingAType)
 {
     setFirmware(18);
-    rec(1209) = "300"; // a minimum ON time no byte holds
+    rec(1111) = "300";
+    open();
+    io.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Input 1 Sensor Type is 300 (allowed 0 - 255)"});
+    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
+    ASSERT_EQ(io.saveall()->text(), "Send To Controller");
+    EXPECT_TRUE(io.sensortype(0)->isEnabled());
+
+    Dialogs::clear();
+    board->clearLog();
+    io.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    EXPECT_TRUE(framesOf(72).isEmpty());
+    EXPECT_EQ(io.saveall()->text(), "Send To Controller");
+
+    ASSERT_EQ(io.sensortype(0)->currentIndex(), 0);
+    emit io.sensortype(0)->activated(0); // "Thermistor", as the list shows
+    io.sensortype(1)->setCurrentIndex(2);
+    Dialogs::clear();
+    io.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_EQ(framesOf(72).size(), 1);
+    EXPECT_EQ(framesOf(72)[0].mid(4, 2), values({0, 2}));
+    EXPECT_EQ(fileRecord(1111), "0");
+    EXPECT_EQ(io.saveall()->text(), "Edit");
+}
+
+// A minimum ON time no byte holds, in a frame hidden as designed: named at
+// the first Edit; the Send names it with the way past, a read of the board;
+// offline the Send stores it back as it was. A range the block's two bytes
+// cannot carry is refused.
+TEST_F(IosetupWindow, AHiddenValueNoByteHoldsIsNamedAndTheBoardsReadIsTheWayPast)
+{
+    setFirmware(18);
+    rec(1209) = "300";
     open();
     EXPECT_EQ(io.mof(0)->text(), "300");
     io.saveall()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
-    EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(io.saveall()->text(), "Edit");
-    // The message comes again with every display until a send or read ends.
+    const QString named = "Digital Output 1 Minimum ON Minutes is 300 (allowed 0 - 255)";
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: " + named});
+    ASSERT_EQ(io.saveall()->text(), "Send To Controller");
     Dialogs::clear();
-    io.iodisplay();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+    board->clearLog();
+    io.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"Invalid Input: " + named + ". Exit And Open The Window Again To Read This Board"});
+    EXPECT_TRUE(board->requests().isEmpty());
+    io.exitButton()->click();
+
+    // Opened again, the refresh reads the board's own.
+    open();
+    io.form()->show();
+    form1().autoupdate();
+    ASSERT_EQ(io.mof(0)->text(), "00");
+    Dialogs::clear();
+    io.saveall()->click();
+    io.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(framesOf(78).size(), 1);
+    io.exitButton()->click();
+
+    form1().online = 0;
+    rec(1209) = "300";
+    open();
+    io.saveall()->click();
+    Dialogs::clear();
+    io.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(fileRecord(1209), "300");
+    form1().online = 1;
 
     // A range the block's two bytes cannot carry is refused too.
     rec(1209) = "3";
@@ -360,11 +422,12 @@ TEST_F(IosetupWindow, OutOfRangeValuesEndTheEditPress)
     io.errflg = 0;
     io.saveall()->click();
     io.sensordefine(5)->setText("65536");
+    const QString stored = fileRecord(1132);
     Dialogs::clear();
     io.saveall()->click();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
     EXPECT_EQ(io.saveall()->text(), "Send To Controller");
-    EXPECT_EQ(fileRecord(1132), "");
+    EXPECT_EQ(fileRecord(1132), stored);
 }
 
 struct CloseCase {

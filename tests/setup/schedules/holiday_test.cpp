@@ -519,12 +519,14 @@ TEST_F(HolidayWindow, AValueTheByteCannotHoldIsNeverSent)
     EXPECT_TRUE(failed());
     EXPECT_TRUE(form1().commfailflg);
 
-    // Send-all reports it as a failed transfer.
+    // Send-all reports it as a failed transfer; what stopped it is named once.
     form1().globals.tryagain = 1;
     form1().savetoboard();
     EXPECT_TRUE(framesOf(24).isEmpty());
     EXPECT_EQ(form1().panel(2), "Data Transfer Failure !!");
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed Please Try Again!"});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              (QStringList{"Holiday Schedule Send Was Not Carried Out: Invalid Input: Output 3 is 300 (allowed 0 - 255)",
+                           "Data Transfer Failed Please Try Again!"}));
 }
 
 TEST_F(HolidayWindow, ChangeCheckComparesEveryElementByNumber)

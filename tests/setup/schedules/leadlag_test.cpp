@@ -147,19 +147,54 @@ TEST_F(LeadlagWindow, ReadFillsTheHiddenValuesAndSendsThemBack)
     EXPECT_EQ(w.errflg, 0);
 }
 
-TEST_F(LeadlagWindow, HiddenValueOutOfRangeIsNamed)
+// The board holds an output number the window does not show: the first Edit
+// names it and opens the boxes, and the Send carries the typed time with the
+// board's own byte.
+TEST_F(LeadlagWindow, TheBoardsLeadOutOfRangeIsNamedAtEditAndGoesBackWithTheTypedTime)
+{
+    board->writeMemory(boardsim::kLeadLagMemory, bytesOf({7, 9, 2, 3, 4, 1}));
+    open();
+    w.form()->show();
+    w.llreceive();
+    ASSERT_EQ(w.dat(2), "9");
+    w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Lead 1 is 9 (allowed 0 - 8)"});
+    EXPECT_TRUE(w.editflg);
+    EXPECT_TRUE(w.control<QWidget>("Frame1")->isEnabled());
+    Dialogs::clear();
+    box("delay1")->setText("300");
+    board->clearLog();
+    w.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_EQ(framesOf(64).size(), 1);
+    EXPECT_EQ(boardBytes(), bytesOf({7, 9, 2, 3, 4, 1, 1, 44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fileRecord(867), "9");
+    EXPECT_FALSE(w.editflg);
+}
+
+// Every value out of range is named at the first Edit, which opens the boxes
+// whatever the board file holds. At Send a value the window does not show
+// goes back as held when a byte holds it; one no byte holds is not sent and
+// the message names it with the way past; a time on screen is refused until
+// it is put right.
+TEST_F(LeadlagWindow, AValueOutOfRangeIsNamedAtEditAndOnlyBytesTheBoardHoldsGoOut)
 {
     struct Case {
         int record;
         const char* value;
-        const char* message;
+        const char* atEdit;
+        const char* atSend; // empty: sent
     };
+    const char* unseen = ". Exit And Open The Window Again To Read This Board";
     const Case cases[] = {
-        {867, "9", "Invalid Input: Lead 1 is 9 (allowed 0 - 8)"},
-        {870, "9", "Invalid Input: Lag 2 is 9 (allowed 0 - 8)"},
-        {866, "300", "Invalid Input: Cycle Days is 300 (allowed 0 - 255)"},
-        {883, "256", "Invalid Input: Binary output of digital input 4 is 256 (allowed 0 - 255)"},
-        {872, "256", "Invalid Input"}, // a visible time of 65536: the plain message
+        {867, "9", "Lead 1 is 9 (allowed 0 - 8)", ""},
+        {870, "9", "Lag 2 is 9 (allowed 0 - 8)", ""},
+        {866, "300", "Cycle Days is 300 (allowed 0 - 255)", "Cycle Days is 300 (allowed 0 - 255)"},
+        {883, "256", "Binary output of digital input 4 is 256 (allowed 0 - 255)",
+         "Binary output of digital input 4 is 256 (allowed 0 - 255)"},
+        {881, "256", "Override time of digital input 4 is 65536 (allowed 0 - 65535)",
+         "Override time of digital input 4 is 65536 (allowed 0 - 65535)"},
+        {872, "256", "Override time of digital input 1 is 65536 (allowed 0 - 65535)", "Invalid Input"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -169,9 +204,66 @@ TEST_F(LeadlagWindow, HiddenValueOutOfRangeIsNamed)
         open();
         Dialogs::clear();
         w.saveall()->click();
-        EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.message)});
-        EXPECT_FALSE(w.editflg);
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: " + QString::fromLatin1(c.atEdit)});
+        ASSERT_TRUE(w.editflg);
+        box("delay2")->setText("300");
+        Dialogs::clear();
+        board->clearLog();
+        w.saveall()->click();
+        const QString atSend = QString::fromLatin1(c.atSend);
+        if (atSend.isEmpty()) {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            ASSERT_EQ(framesOf(64).size(), 1);
+            EXPECT_EQ(static_cast<std::uint8_t>(framesOf(64)[0][3 + c.record - 865]), 9);
+            EXPECT_EQ(boardBytes().mid(9, 2), bytesOf({1, 44}));
+            EXPECT_FALSE(w.editflg);
+            continue;
+        }
+        const QString message = atSend == "Invalid Input" ? atSend : "Invalid Input: " + atSend + unseen;
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{message});
+        EXPECT_TRUE(framesOf(64).isEmpty());
+        EXPECT_NE(fileRecord(c.record), QString::fromLatin1(c.value));
+        EXPECT_TRUE(w.editflg);
+        w.exitButton()->click();
     }
+}
+
+// The way past a value no byte holds: the window opened again reads the
+// board's own. Offline the Send stores the typed time and the value as held.
+TEST_F(LeadlagWindow, AValueNoByteHoldsGivesWayToTheBoardsReadAndIsStoredOffline)
+{
+    board->writeMemory(boardsim::kLeadLagMemory, bytesOf({7}));
+    rec(866) = "300";
+    open();
+    w.saveall()->click();
+    box("delay2")->setText("300");
+    w.saveall()->click();
+    ASSERT_TRUE(w.editflg);
+    w.exitButton()->click();
+
+    open();
+    w.form()->show();
+    form1().autoupdate();
+    ASSERT_EQ(box("cycle")->text(), "07");
+    Dialogs::clear();
+    w.saveall()->click();
+    box("delay2")->setText("300");
+    w.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(boardBytes().mid(0, 11), bytesOf({7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 44}));
+    w.exitButton()->click();
+
+    form1().online = 0;
+    rec(866) = "300";
+    open();
+    w.saveall()->click();
+    box("delay2")->setText("600");
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(fileRecord(866), "300");
+    EXPECT_EQ(fileRecord(876), "88");
+    EXPECT_FALSE(w.editflg);
 }
 
 TEST_F(LeadlagWindow, CloseAsksOnlyOfflineAfterAChange)

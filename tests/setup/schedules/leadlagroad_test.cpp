@@ -1,7 +1,9 @@
 // The installer's road to the timed overrides of the digital inputs: start,
 // connect over a loopback TCP port, open the job, open the window from the
-// menu, see the board's values arrive with the refresh, edit, have a time
-// refused, send, and find the board and the board file changed.
+// menu, see the board's values arrive with the refresh, be told of the
+// board's lead output out of range at Edit, have a time refused, send, and
+// find the board and the board file changed, the lead output as the board
+// held it.
 
 #include "boardsim/commands_overrides.h"
 #include "common/recordfile.h"
@@ -43,8 +45,9 @@ protected:
 
 TEST_F(LeadlagRoad, DigitalInputOverrideTimeFromTheMenuToTheBoard)
 {
-    // The board: enable on, digital input 2 held 90 s, lead 1 on output 3.
-    board->writeMemory(boardsim::kLeadLagMemory, bytesOf({7, 3, 0, 0, 0, 1, 0, 0, 0, 0, 90}));
+    // The board: enable on, digital input 2 held 90 s, lead 1 on output 9,
+    // which the window does not show and allows only 0 - 8.
+    board->writeMemory(boardsim::kLeadLagMemory, bytesOf({7, 9, 0, 0, 0, 1, 0, 0, 0, 0, 90}));
     start();
     connect();
     openJob();
@@ -63,8 +66,10 @@ TEST_F(LeadlagRoad, DigitalInputOverrideTimeFromTheMenuToTheBoard)
         EXPECT_TRUE(w.dioenb()->isChecked());
         waitFor(0.5, [&w] { return w.exitButton()->text() == "&Exit"; });
 
+        Dialogs::clear();
         w.saveall()->click();
         ASSERT_EQ(w.saveall()->text(), "Send To Controller");
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Lead 1 is 9 (allowed 0 - 8)"});
         // A time past 65535 seconds is refused.
         type(delay1, "65536");
         board->clearLog();
@@ -80,10 +85,10 @@ TEST_F(LeadlagRoad, DigitalInputOverrideTimeFromTheMenuToTheBoard)
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
         const QList<QByteArray> frames = framesOf(64);
         ASSERT_EQ(frames.size(), 1);
-        EXPECT_EQ(frames[0], bytesOf({0x05, 0x01, 0x40, 0x12, 7, 3, 0, 0, 0, 1, 1, 44, 0, 0, 90, 0, 0, 0, 0, 0, 0,
-                                      0, 0xED, 0x03}));
+        EXPECT_EQ(frames[0], bytesOf({0x05, 0x01, 0x40, 0x12, 7, 9, 0, 0, 0, 1, 1, 44, 0, 0, 90, 0, 0, 0, 0, 0, 0,
+                                      0, 0xF3, 0x03}));
         EXPECT_EQ(delay1->text(), "00300");
-        EXPECT_EQ(fileRecord(867), "3");
+        EXPECT_EQ(fileRecord(867), "9");
         EXPECT_EQ(fileRecord(872), "1");
         EXPECT_EQ(fileRecord(873), "44");
         EXPECT_EQ(fileRecord(876), "90");
@@ -98,5 +103,5 @@ TEST_F(LeadlagRoad, DigitalInputOverrideTimeFromTheMenuToTheBoard)
     item->trigger();
     ASSERT_TRUE(done);
     EXPECT_TRUE(f.udstop);
-    EXPECT_EQ(board->readMemory(boardsim::kLeadLagMemory, 12), bytesOf({7, 3, 0, 0, 0, 1, 1, 44, 0, 0, 90, 0}));
+    EXPECT_EQ(board->readMemory(boardsim::kLeadLagMemory, 12), bytesOf({7, 9, 0, 0, 0, 1, 1, 44, 0, 0, 90, 0}));
 }

@@ -338,6 +338,88 @@ TEST_F(LitecontrolWindow, AValueTheByteCannotHoldIsRefusedAndNeverSent)
     EXPECT_EQ(fileRecord(valueRecord(170)), "999");
 }
 
+// The board file's enable value holds 300 and the board is silent to the
+// schedule read: the enable is the send's own to set, so the first Edit opens
+// the boxes naming nothing, and the Send carries the typed slot with the
+// enable 1.
+TEST_F(LitecontrolWindow, ABoardFileEnableNoByteHoldsLeavesEditAndSendToTheTypedValues)
+{
+    setFirmware(19);
+    rec(valueRecord(1)) = "300";
+    open();
+    l.form()->show();
+    board->inject({boardsim::Fault::Silence});
+    l.lsreceive();
+    ASSERT_TRUE(failed());
+    form1().commfailflg = false;
+    l.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_TRUE(l.editflg);
+    EXPECT_TRUE(l.control<QWidget>("Frame2")->isEnabled());
+    slot(1, 1)->setText("2");
+    board->clearLog();
+    l.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(commands(), (QList<int>{7, 70, 70, 93, 60}));
+    const QByteArray block1 = boardsim::lightingBlock(*board, 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(block1[0]), 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(block1[1]), 32);
+    EXPECT_EQ(fileRecord(valueRecord(2)), "32");
+    EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
+}
+
+// A value the window cannot put right (the second block's tail, the duty
+// block's own values and masks) is named at the first Edit. No byte holding
+// it, the Send names it with the way past, and the window opened again reads
+// the board's own and sends.
+TEST_F(LitecontrolWindow, AHiddenValueNoByteHoldsIsNamedAndTheBoardsReadIsTheWayPast)
+{
+    struct Case {
+        int record;
+        const char* name;
+    };
+    const Case cases[] = {{valueRecord(163), "Schedule Value 163"},
+                          {dutyRecord(2), "Duty Value 2"},
+                          {dutyRecord(5), "Output 3 Duty Cycle"}};
+    fillBoard();
+    setFirmware(19);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec(c.record) = "300";
+        const QString named = QString::fromLatin1(c.name) + " is 300 (allowed 0 - 255)";
+        open();
+        l.form()->show();
+        Dialogs::clear();
+        l.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: " + named});
+        ASSERT_TRUE(l.editflg);
+        slot(1, 1)->setText("2");
+        Dialogs::clear();
+        board->clearLog();
+        l.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(),
+                  QStringList{"Invalid Input: " + named + ". Exit And Open The Window Again To Read This Board"});
+        EXPECT_TRUE(board->requests().isEmpty());
+        EXPECT_TRUE(l.editflg);
+        l.exitButton()->click();
+
+        open();
+        l.form()->show();
+        form1().autoupdate();
+        ASSERT_EQ(l.lsvals(163), "163");
+        Dialogs::clear();
+        l.saveall()->click();
+        slot(1, 1)->setText("2");
+        board->clearLog();
+        l.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(commands(), (QList<int>{7, 70, 70, 93, 60}));
+        EXPECT_EQ(static_cast<std::uint8_t>(boardsim::lightingBlock(*board, 1)[1]), 2 * 16 + 2); // slot 2 read
+        l.exitButton()->click();
+        rec(c.record) = "0";
+    }
+}
+
 TEST_F(LitecontrolWindow, TimeBoxCompletesTwoDigitsWithAColon)
 {
     open();
