@@ -1,5 +1,6 @@
 #include "common/filesave.h"
 
+#include "common/savecopy.h"
 #include "common/userfile.h"
 
 #include <QFile>
@@ -8,11 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <deque>
+#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tvx {
@@ -22,6 +25,19 @@ std::function<bool(qint64)>& failureHook()
 {
     static std::function<bool(qint64)> hook;
     return hook;
+}
+
+std::function<void()>& stepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A step that changes what is on disk is about to be taken.
+void step()
+{
+    if (stepHook())
+        stepHook()();
 }
 
 bool fail(FileError* err, FileError e)
@@ -34,6 +50,8 @@ bool fail(FileError* err, FileError e)
 
 void setWriteFailureHook(std::function<bool(qint64)> hook) { failureHook() = std::move(hook); }
 
+void setSaveStepHook(std::function<void()> hook) { stepHook() = std::move(hook); }
+
 namespace {
 // A save writes its temporary file under a name of the program's own
 // (".name.tvxsave-XXXXXX") and holds a lock on it until the file has its
@@ -41,53 +59,64 @@ namespace {
 // was killed left behind: they go when the file is next saved. Nothing else
 // is touched, however much it looks like one (a user's ".name.backup").
 constexpr char kTemporaryMark[] = ".tvxsave-";
-// A save in place keeps a copy of what the file held beside it
-// (".name.tvxcopy-XXXXXX") until the new content is on disk. A copy left
-// behind is what a save cut short by a crash could not put back: it stays
-// for the user.
-constexpr char kCopyMark[] = ".tvxcopy-";
-
-// The longest name a folder holds.
-constexpr qsizetype kLongestName = 255;
-
-// ".name" and the mark, for six more characters to follow; a long name is cut
-// so that the whole stays a name a folder can hold.
-QByteArray hiddenPrefix(const QByteArray& fileName, const char* mark)
-{
-    const qsizetype room = kLongestName - 1 - qsizetype(std::strlen(mark)) - 6;
-    return QByteArray(".") + fileName.left(room) + mark;
-}
 
 QByteArray temporaryPrefix(const QByteArray& fileName)
 {
     return hiddenPrefix(fileName, kTemporaryMark);
 }
 
-void removeStaleTemporaries(const QByteArray& dir, const QByteArray& fileName)
+bool isNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+void removeStaleTemporaries(int dirFd, const QByteArray& fileName)
 {
     const QByteArray prefix = temporaryPrefix(fileName);
-    DIR* d = ::opendir(dir.constData());
-    if (!d)
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
         return;
-    const int dfd = ::dirfd(d);
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return;
+    }
     while (const dirent* e = ::readdir(d)) {
         const QByteArray name(e->d_name);
         if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
             continue;
         const QByteArray tail = name.sliced(prefix.size());
-        if (!std::all_of(tail.begin(), tail.end(), [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-            }))
+        if (!std::all_of(tail.begin(), tail.end(), isNameCharacter))
             continue;
-        const int fd = ::openat(dfd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dfd, name.constData(), 0);
+            ::unlinkat(dirFd, name.constData(), 0);
         ::close(fd);
     }
     ::closedir(d);
+}
+
+// Makes a new file prefix + six characters in the folder, with mode given
+// to the system as a file's creation asks it (the umask or the folder's
+// default ACL take their part). The open file, or -1 with errno.
+int makeHidden(int dirFd, const QByteArray& prefix, mode_t mode, QByteArray& name)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> letter(0, int(sizeof kLetters) - 2);
+    for (int tries = 0; tries < 100; ++tries) {
+        name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[letter(pick)];
+        const int fd = ::openat(dirFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 } // namespace
 
@@ -98,60 +127,117 @@ struct UntrustedLink {
     unsigned owner = 0;
 };
 
-// The file a save of path writes: the name itself, or, for a symbolic link,
-// the file it leads to (links followed to the end), so that a shared copy
-// stays shared. Each link on the way must be one the user may trust
-// (linkTrusted); the first that is not ends the search in *untrusted.
-// errno-style failure in *errNo.
+// The file a save of path writes: every folder of the path and the name
+// itself, each symbolic link on the way followed to where it leads, so that
+// a shared copy or folder stays shared. Each link must be one the user may
+// trust (linkTrusted): a folder link another member put in the team's
+// folder would have the save write wherever it leads. The first that is not
+// ends the search in *untrusted. target has no link left in it; errno-style
+// failure in *errNo.
 bool saveTarget(const QByteArray& path, QByteArray& target, int* errNo, UntrustedLink* untrusted)
 {
-    QByteArray at = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    std::deque<QByteArray> rest;
+    for (const QByteArray& part : path.split('/'))
+        if (!part.isEmpty())
+            rest.push_back(part);
+    QByteArray at; // the folders so far, from the root ("" for the root)
+    int links = 0;
+    while (!rest.empty()) {
+        const QByteArray part = rest.front();
+        rest.pop_front();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            at.truncate(std::max<qsizetype>(0, at.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray next = at + '/' + part;
         struct stat st {};
-        if (::lstat(at.constData(), &st) != 0) {
+        if (::lstat(next.constData(), &st) != 0) {
             if (errno != ENOENT) {
                 *errNo = errno;
                 return false;
             }
-            target = at; // made anew where the name leads
+            // Made anew where the name leads; a folder that is not there
+            // is found missing by the save.
+            target = next;
+            for (const QByteArray& p : rest)
+                target += '/' + p;
             return true;
         }
         if (!S_ISLNK(st.st_mode)) {
-            target = at;
-            return true;
+            at = next;
+            continue;
         }
         unsigned owner = unsigned(st.st_uid);
-        if (!linkTrusted(at, &owner)) {
-            untrusted->at = at;
+        if (!linkTrusted(next, &owner)) {
+            untrusted->at = next;
             untrusted->owner = owner;
             *errNo = EPERM;
             return false;
         }
+        if (++links > 40) {
+            *errNo = ELOOP;
+            return false;
+        }
         QByteArray link(4096, '\0');
-        const ssize_t n = ::readlink(at.constData(), link.data(), size_t(link.size()));
+        const ssize_t n = ::readlink(next.constData(), link.data(), size_t(link.size()));
         if (n < 0 || n >= link.size()) {
             *errNo = n < 0 ? errno : ENAMETOOLONG;
             return false;
         }
         link.truncate(n);
-        if (!link.startsWith('/'))
-            link = at.left(at.lastIndexOf('/') + 1) + link;
-        at = link;
+        if (link.startsWith('/'))
+            at.clear();
+        const QList<QByteArray> parts = link.split('/');
+        for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+            if (!p->isEmpty())
+                rest.push_front(*p);
     }
-    *errNo = ELOOP;
-    return false;
+    target = at.isEmpty() ? QByteArray("/") : at;
+    return true;
+}
+
+// The folder dir (with no link in it), opened one folder at a time without
+// following any link, so that what is written there is what the link rule
+// looked at. A folder that has become a link since is named in *changed.
+// The open folder, or -1 with errno.
+int openFolder(const QByteArray& dir, QByteArray* changed)
+{
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray at;
+    for (const QByteArray& part : dir.split('/')) {
+        if (part.isEmpty() || fd < 0)
+            continue;
+        at += '/' + part;
+        int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A folder the user may pass through but not list.
+        if (next < 0 && errno == EACCES)
+            next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int e = errno;
+        ::close(fd);
+        fd = next;
+        if (fd < 0) {
+            struct stat st {};
+            if ((e == ELOOP || e == ENOTDIR) && ::lstat(at.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                *changed = at;
+            errno = e;
+            return -1;
+        }
+    }
+    return fd;
 }
 
 // Whether the user may replace the file: its mode grants writing. A file
 // made read-only by its owner stays as it is, for an administrator too.
-bool mayReplace(const QByteArray& target, const struct stat& st)
+bool mayReplace(int dirFd, const QByteArray& name, const struct stat& st)
 {
     const uid_t me = ::geteuid();
     if (st.st_uid == me)
         return (st.st_mode & S_IWUSR) != 0;
     if (me == 0)
         return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    return ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) == 0;
+    return ::faccessat(dirFd, name.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 // Whether the system lets a user give a file another name (a hard link)
@@ -168,10 +254,56 @@ bool hardLinksProtected()
     return on;
 }
 
-// Gives the temporary file at fd what the file it replaces has: its owner,
-// its group and its mode, so that a save by root leaves the file to the user
-// it belongs to. 0 or the errno of what could not be given.
-int takeOver(int fd, const struct stat& old)
+// The names of the extended attributes of a file (its ACL among them):
+// of the file at path, or of the open file at fd when path is empty.
+QList<QByteArray> attributeNames(const QByteArray& path, int fd)
+{
+    QByteArray list(4096, '\0');
+    for (;;) {
+        const ssize_t n = path.isEmpty() ? ::flistxattr(fd, list.data(), size_t(list.size()))
+                                         : ::llistxattr(path.constData(), list.data(), size_t(list.size()));
+        if (n >= 0) {
+            list.truncate(n);
+            break;
+        }
+        if (errno != ERANGE)
+            return {};
+        list.resize(list.size() * 4);
+    }
+    QList<QByteArray> names = list.split('\0');
+    names.removeAll(QByteArray());
+    return names;
+}
+
+// Gives the open file at fd the extended attributes of the file at from
+// (its ACL entries, its user attributes), and takes away those it has that
+// from has not (an ACL the folder gave the new file). 0 or an errno.
+int takeAttributes(const QByteArray& from, int fd)
+{
+    const QList<QByteArray> theirs = attributeNames(from, -1);
+    for (const QByteArray& name : theirs) {
+        QByteArray value(4096, '\0');
+        ssize_t n = ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (n < 0 && errno == ERANGE) {
+            value.resize(64 * 1024);
+            n = ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+        }
+        if (n < 0)
+            return errno;
+        if (::fsetxattr(fd, name.constData(), value.constData(), size_t(n), 0) != 0)
+            return errno;
+    }
+    for (const QByteArray& name : attributeNames({}, fd))
+        if (!theirs.contains(name) && ::fremovexattr(fd, name.constData()) != 0 && errno != ENODATA)
+            return errno;
+    return 0;
+}
+
+// Gives the temporary file at fd what the file it replaces (old, reached
+// at from) has: its owner, its group, its ACL and other attributes and its
+// mode, so that a save by root leaves the file to the user it belongs to.
+// 0 or the errno of what could not be given.
+int takeOver(int fd, const struct stat& old, const QByteArray& from)
 {
     struct stat mine {};
     if (::fstat(fd, &mine) != 0)
@@ -181,34 +313,55 @@ int takeOver(int fd, const struct stat& old)
                      mine.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
             return errno;
     }
-    // After the owner: a change of owner may clear mode bits.
+    if (const int e = takeAttributes(from, fd))
+        return e;
+    // After the owner: a change of owner may clear mode bits. With an ACL,
+    // the group's bits are its mask, as the old file's are.
     if (::fchmod(fd, mode_t(old.st_mode & 07777)) != 0)
         return errno;
     return 0;
 }
 
-// The mode a new file is made with: as any file of the user's, 0666 less
-// the umask; without the world's bits for a file that is nobody else's
-// business (privateNew).
+// The mode a new file asks the system for: any file's 0666, which the umask
+// or the folder's default ACL narrow; without the world's bits for a file
+// that is nobody else's business (privateNew).
 mode_t newFileMode(bool privateNew)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = 0666 & ~mask;
-    if (privateNew)
-        mode &= ~mode_t(S_IRWXO);
-    return mode;
+    return privateNew ? 0660 : 0666;
 }
 
 // How a save goes: a temporary file renamed over the file, or the file
-// itself written in place.
+// itself written in place after a copy of it.
 struct Temporary {
-    QFileInfo info;        // the file it replaces (a link's target)
-    QByteArray targetName; // the same, encoded
-    QByteArray dir;        // the folder both are in
+    QByteArray dir;        // the folder both are in, encoded
+    QByteArray base;       // the file's own name there
     QByteArray name;       // the temporary's own name (none in place)
+    QByteArray copyName;   // in place, the copy's name
+    int dirFd = -1;        // the folder, held open from the check of its path on
     int fd = -1;           // the temporary, open and locked; in place, the file itself, open to read and write
+    int cfd = -1;          // in place, the copy
     bool inPlace = false;
+
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary()
+    {
+        for (int f : {cfd, fd, dirFd})
+            if (f >= 0)
+                ::close(f);
+    }
+    // The file as this process reaches it through the folder held open.
+    QByteArray reached() const { return "/proc/self/fd/" + QByteArray::number(dirFd) + '/' + base; }
+    void dropTemporary()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!name.isEmpty())
+            ::unlinkat(dirFd, name.constData(), 0);
+        name.clear();
+    }
 };
 
 QString reasonOf(int e)
@@ -216,12 +369,56 @@ QString reasonOf(int e)
     return QString::fromLocal8Bit(std::strerror(e)).toLower();
 }
 
+// The copy of the file written in place, made beside it before anything
+// is written (see savecopy.h). A folder that takes no new file has no room
+// for it: the save is refused, naming the folder and the way on.
+bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, FileError* err)
+{
+    t.copyName = copyNameOf(t.base);
+    int cfd = ::openat(t.dirFd, t.copyName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int e = errno;
+    const QString copyShown = QFile::decodeName(t.dir + '/' + t.copyName);
+    if (cfd < 0 && e == EEXIST) {
+        // A copy emptied where it could not be removed (another member's,
+        // in a sticky folder) is used again; anything else there is not
+        // this program's to write.
+        cfd = ::openat(t.dirFd, t.copyName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat cst {}, dst {};
+        if (cfd < 0 || ::fstat(cfd, &cst) != 0 || ::fstat(t.dirFd, &dst) != 0 || !trustedCopy(cst, old, dst) ||
+            ::ftruncate(cfd, 0) != 0) {
+            if (cfd >= 0)
+                ::close(cfd);
+            FileError f = FileError::make(70);
+            f.description = fileName + QStringLiteral(" cannot be saved in its place: ") + copyShown +
+                            QStringLiteral(" stands where the save keeps its copy of what the file holds, and "
+                                           "it is not one this save may use; remove it to save the file");
+            return fail(err, f);
+        }
+    } else if (cfd < 0) {
+        if (e != EACCES && e != EPERM && e != EROFS)
+            return fail(err, FileError::onFile(e, fileName, QStringLiteral("written")));
+        const QString dir = QFile::decodeName(t.dir);
+        FileError f = FileError::make(70);
+        f.description = fileName + QStringLiteral(" cannot be saved: a save in its place keeps a copy of what it "
+                                                  "holds beside it until it is done, and its folder ") +
+                        dir + QStringLiteral(" takes no new file (") + reasonOf(e) +
+                        QStringLiteral("); let the team make files in ") + dir + QStringLiteral(" to save it");
+        return fail(err, f);
+    }
+    // Readable by whoever may write the file: its group, its ACL, its mode.
+    [[maybe_unused]] const int g = ::fchown(cfd, uid_t(-1), old.st_gid);
+    takeAttributes(t.reached(), cfd);
+    ::fchmod(cfd, mode_t(old.st_mode & 0666));
+    t.cfd = cfd;
+    return true;
+}
+
 // The file itself, opened to be written in place: the same file that was
 // looked at (a name swapped meanwhile is refused), read and written by the
-// user.
+// user, held against readers and other saves, with its copy beside it.
 bool openInPlace(Temporary& t, const struct stat& old, const QString& fileName, FileError* err)
 {
-    const int fd = ::open(t.targetName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(t.dirFd, t.base.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
         if (e == EACCES || e == EPERM) {
@@ -235,19 +432,28 @@ bool openInPlace(Temporary& t, const struct stat& old, const QString& fileName, 
                                                fileName + QStringLiteral(" is not a regular file")));
         return fail(err, FileError::onFile(e, fileName, QStringLiteral("written")));
     }
-    struct stat now {};
-    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
-        ::close(fd);
-        return fail(err, FileError::onFile(FileError::make(75),
-                                           fileName + QStringLiteral(" was replaced while it was being saved")));
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     t.fd = fd;
     t.inPlace = true;
     t.name.clear();
-    return true;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        return fail(err, FileError::onFile(FileError::make(75),
+                                           fileName + QStringLiteral(" was replaced while it was being saved")));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // No reader sees it half written, nor another save write it meanwhile.
+    holdWhileInUse(fd, true);
+    return makeCopy(t, now, fileName, err);
+}
+
+// A path that is no longer what the link rule looked at.
+FileError changedError(const QString& fileName, const QByteArray& what)
+{
+    FileError e = FileError::make(70);
+    e.description = QFile::decodeName(what) + QStringLiteral(" was changed into a link while ") + fileName +
+                    QStringLiteral(" was being saved, so ") + fileName + QStringLiteral(" has not been written");
+    return e;
 }
 
 // The checks a save makes before it writes, and how it will write: a
@@ -278,7 +484,8 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
     int linkErr = 0;
     UntrustedLink untrusted;
     const QByteArray namedPath = QFile::encodeName(named.absoluteFilePath());
-    if (!saveTarget(namedPath, t.targetName, &linkErr, &untrusted)) {
+    QByteArray targetName;
+    if (!saveTarget(namedPath, targetName, &linkErr, &untrusted)) {
         if (untrusted.at.isEmpty())
             return fail(err, FileError::onFile(linkErr, named.fileName(), QStringLiteral("written")));
         // Another user's link may have been put there to have this user
@@ -292,34 +499,60 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
                         QStringLiteral(" has not been written; remove the link to save the file there anew");
         return fail(err, e);
     }
-    t.info = QFileInfo(QFile::decodeName(t.targetName));
+    const qsizetype slash = targetName.lastIndexOf('/');
+    t.dir = slash <= 0 ? QByteArray("/") : targetName.left(slash);
+    t.base = targetName.sliced(slash + 1);
+    QByteArray changed;
+    t.dirFd = openFolder(t.dir, &changed);
+    if (t.dirFd < 0) {
+        const int e = errno;
+        if (!changed.isEmpty())
+            return fail(err, changedError(named.fileName(), changed));
+        // A folder that is not there: the path is not found.
+        FileError f = FileError::onFile(e, named.fileName(), QStringLiteral("written"));
+        if (e == ENOENT || e == ENOTDIR)
+            f = FileError::onFile(FileError::make(76), f.about);
+        return fail(err, f);
+    }
     struct stat old {};
-    const bool replaces = ::stat(t.targetName.constData(), &old) == 0;
+    const bool replaces = ::fstatat(t.dirFd, t.base.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replaces) {
+        if (S_ISLNK(old.st_mode))
+            return fail(err, changedError(named.fileName(), targetName));
         if (!S_ISREG(old.st_mode))
             return fail(err, FileError::onFile(FileError::make(75),
                                                named.fileName() + QStringLiteral(" is not a regular file")));
-        if (!mayReplace(t.targetName, old)) {
+        if (!mayReplace(t.dirFd, t.base, old)) {
             FileError e = FileError::make(70);
             e.description = named.fileName() + (old.st_uid == ::geteuid() || ::geteuid() == 0
                                                     ? QStringLiteral(" is read-only: permission denied")
                                                     : QStringLiteral(" is another user's: permission denied"));
             return fail(err, e);
         }
+        // What a save cut short left goes back first: a new save starts
+        // from the whole old content.
+        const int rfd = ::openat(t.dirFd, t.base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (rfd >= 0) {
+            const bool back = putBackCutSave(rfd, path, err);
+            ::close(rfd);
+            if (!back)
+                return false;
+        }
     }
-    t.dir = QFile::encodeName(t.info.absolutePath());
     // A file with other names keeps them: it is written in place, where the
     // system vouches that whoever gave it those names could write it.
     const bool otherNames = replaces && old.st_nlink > 1;
     const bool linksVouched = otherNames && hardLinksProtected();
     if (linksVouched)
         return openInPlace(t, old, named.fileName(), err);
-    t.name = t.dir + "/" + temporaryPrefix(QFile::encodeName(t.info.fileName())) + "XXXXXX";
-    t.fd = ::mkstemp(t.name.data());
+    // A new file gets the mode the system gives it; a replacement is given
+    // the old file's below, and is the user's alone until then.
+    t.fd = makeHidden(t.dirFd, temporaryPrefix(t.base), replaces ? 0600 : newFileMode(privateNew), t.name);
     if (t.fd < 0) {
+        t.name.clear();
         const int e = errno;
         // A folder that takes no new file: a file the user may write there
-        // is written in place.
+        // is written in place, where its copy can be kept.
         if (replaces && (e == EACCES || e == EPERM))
             return openInPlace(t, old, named.fileName(), err);
         if (e == EACCES || e == EPERM || e == EROFS) {
@@ -328,30 +561,20 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
                             reasonOf(e) + u')';
             return fail(err, f);
         }
-        // A folder that is not there: the path is not found.
-        FileError f = FileError::onFile(e, named.fileName(), QStringLiteral("written"));
-        if (e == ENOENT)
-            f = FileError::onFile(FileError::make(76), f.about);
-        return fail(err, f);
+        return fail(err, FileError::onFile(e, named.fileName(), QStringLiteral("written")));
     }
     // Held until the temporary has the file's name (see above).
     ::flock(t.fd, LOCK_EX | LOCK_NB);
-
-    // A new file is made as any file of the user's; in a folder whose files
-    // take its group, the folder's group is the temporary's already.
-    const int given = replaces ? takeOver(t.fd, old) : ::fchmod(t.fd, newFileMode(privateNew)) != 0 ? errno : 0;
+    if (!replaces)
+        return true;
+    const int given = takeOver(t.fd, old, t.reached());
     if (given == 0)
         return true;
-    ::close(t.fd);
-    ::unlink(t.name.constData());
-    t.fd = -1;
-    t.name.clear();
-    if (!replaces)
-        return fail(err, FileError::onFile(given, named.fileName(), QStringLiteral("written")));
-    // The saver cannot give the new file the old one's owner or group (a
-    // member of a shared folder saving another member's file): the file is
-    // written in place and keeps them, and its mode.
-    if (given == EPERM && !otherNames)
+    t.dropTemporary();
+    // The saver cannot give the new file the old one's owner, group or
+    // attributes (a member of a shared folder saving another member's
+    // file): the file is written in place and keeps them, and its mode.
+    if ((given == EPERM || given == EACCES) && !otherNames)
         return openInPlace(t, old, named.fileName(), err);
     FileError e = FileError::make(70);
     if (given == EPERM) {
@@ -379,8 +602,11 @@ int putAt(int fd, qint64 at, const char* bytes, qint64 size, bool hooked)
     qint64 done = 0;
     while (done < size) {
         const qint64 n = std::min(kChunk, size - done);
-        if (hooked && failureHook() && !failureHook()(at + done + n))
-            return ENOSPC;
+        if (hooked) {
+            step();
+            if (failureHook() && !failureHook()(at + done + n))
+                return ENOSPC;
+        }
         const ssize_t w = ::pwrite(fd, bytes + done, static_cast<size_t>(n), at + done);
         if (w < 0) {
             if (errno == EINTR)
@@ -393,12 +619,12 @@ int putAt(int fd, qint64 at, const char* bytes, qint64 size, bool hooked)
 }
 
 // The whole content of the open file at fd; 0 or an errno.
-int readAll(int fd, QByteArray& out)
+int readAll(int fd, QByteArray& out, qint64 from = 0)
 {
     out.clear();
     for (;;) {
         char piece[64 * 1024];
-        const ssize_t n = ::pread(fd, piece, sizeof piece, out.size());
+        const ssize_t n = ::pread(fd, piece, sizeof piece, from + out.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -411,76 +637,72 @@ int readAll(int fd, QByteArray& out)
 }
 
 // Writes the file in place, as editors do when a rename would change what
-// the file is: what it holds is read and copied beside it first (where the
-// folder takes a file), the space the new content needs is set aside, and a
-// write that fails puts the old content back, so the file holds the old
-// content or the new one, never part of each. A save cut short by a crash
-// leaves the copy.
+// the file is: what it holds is read and copied beside it first, the space
+// the new content needs is set aside, and a write that fails puts the old
+// content back, so the file holds the old content or the new one, never
+// part of each. A save cut short by a crash leaves the copy, which the
+// file's next open puts back (savecopy.h).
 bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qint64 keepFrom, FileError* err)
 {
     const QString fileName = QFileInfo(path).fileName();
     const int fd = t.fd;
-    // No reader sees it half written, nor another save write it meanwhile.
-    holdWhileInUse(fd, true);
+    const int cfd = t.cfd;
     QByteArray old;
     if (const int e = readAll(fd, old)) {
-        ::close(fd);
+        dropCopy(t.dirFd, t.copyName, cfd);
         return fail(err, FileError::onFile(e, fileName, QStringLiteral("read")));
     }
     QByteArray content = data;
     if (keepFrom >= 0 && old.size() > keepFrom)
         content += QByteArrayView(old).sliced(keepFrom);
 
-    QByteArray copy = t.dir + "/" + hiddenPrefix(QFile::encodeName(t.info.fileName()), kCopyMark) + "XXXXXX";
-    const int cfd = ::mkstemp(copy.data());
     auto giveUp = [&](int e) {
-        ::close(fd);
-        if (cfd >= 0) {
-            ::close(cfd);
-            ::unlink(copy.constData());
-        }
+        dropCopy(t.dirFd, t.copyName, cfd);
         return fail(err, FileError::onFile(e, fileName, QStringLiteral("written")));
     };
-    if (cfd < 0) {
-        // A folder that takes no new file has no room for the copy: the old
-        // content is kept in memory alone.
-        if (errno != EACCES && errno != EPERM)
-            return giveUp(errno);
-        copy.clear();
-    } else {
-        ::fchmod(cfd, S_IRUSR | S_IWUSR);
-        if (const int e = putAt(cfd, 0, old.constData(), old.size(), true))
-            return giveUp(e);
-        if (::fsync(cfd) != 0)
-            return giveUp(errno);
-    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return giveUp(errno);
+    // The copy's header last: a copy without it was cut short before the
+    // file was touched.
+    if (const int e = putAt(cfd, kCopyHeaderBytes, old.constData(), old.size(), true))
+        return giveUp(e);
+    if (::fsync(cfd) != 0)
+        return giveUp(errno);
+    const QByteArray header = copyHeader(st, old.size());
+    step();
+    if (const int e = putAt(cfd, 0, header.constData(), header.size(), false))
+        return giveUp(e);
+    if (::fsync(cfd) != 0)
+        return giveUp(errno);
     // The room the new content needs, set aside before its first byte.
     if (!content.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, content.size()) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
         return giveUp(errno);
 
     int failed = putAt(fd, 0, content.constData(), content.size(), true);
-    if (!failed && ::ftruncate(fd, content.size()) != 0)
-        failed = errno;
+    if (!failed) {
+        step();
+        if (::ftruncate(fd, content.size()) != 0)
+            failed = errno;
+    }
     if (!failed && ::fsync(fd) != 0)
         failed = errno;
     if (failed) {
         // The old content back where it was.
         const bool restored = putAt(fd, 0, old.constData(), old.size(), false) == 0 &&
                               ::ftruncate(fd, old.size()) == 0 && ::fsync(fd) == 0;
-        if (restored || copy.isEmpty())
+        if (restored)
             return giveUp(failed);
-        ::close(fd);
-        ::close(cfd);
         FileError e = FileError::onFile(failed, fileName, QStringLiteral("written"));
-        e.description += QStringLiteral("; what it held is kept in ") + QFile::decodeName(copy);
+        e.description += QStringLiteral("; what it held is kept in ") + QFile::decodeName(t.dir + '/' + t.copyName) +
+                         QStringLiteral(" and is put back when it is next opened");
         return fail(err, e);
     }
-    ::close(fd);
-    if (cfd >= 0) {
-        ::close(cfd);
-        ::unlink(copy.constData());
-    }
+    // The new content is on disk: the copy goes.
+    step();
+    dropCopy(t.dirFd, t.copyName, cfd);
+    ::fsync(t.dirFd);
     if (err)
         *err = {};
     return true;
@@ -495,22 +717,17 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
         return false;
     if (t.inPlace)
         return writeInPlace(path, t, data, keepFrom, err);
-    const QFileInfo& info = t.info;
-    const QByteArray& dir = t.dir;
-    const QByteArray& tmpl = t.name;
-    const QByteArray& targetName = t.targetName;
-    const int fd = t.fd;
+    const QString fileName = QFileInfo(path).fileName();
 
     auto abandon = [&](int e) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return fail(err, FileError::onFile(e, QFileInfo(path).fileName(), QStringLiteral("written")));
+        t.dropTemporary();
+        return fail(err, FileError::onFile(e, fileName, QStringLiteral("written")));
     };
 
     qint64 done = 0;
     // Writes the bytes at the end of what is written so far; 0 or an errno.
     auto put = [&](const char* bytes, qint64 size) {
-        const int e = putAt(fd, done, bytes, size, true);
+        const int e = putAt(t.fd, done, bytes, size, true);
         if (e == 0)
             done += size;
         return e;
@@ -518,43 +735,36 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
     if (const int e = put(data.constData(), data.size()))
         return abandon(e);
     if (keepFrom >= 0) {
-        // The old file's bytes past its replaced start follow as they were.
-        QFile old;
-        FileError oe;
-        if (openUserFile(old, info.absoluteFilePath(), std::numeric_limits<qint64>::max(), &oe) &&
-            old.size() > keepFrom) {
-            if (!old.seek(keepFrom))
-                return abandon(EIO);
-            for (;;) {
-                errno = 0;
-                const QByteArray piece = old.read(64 * 1024);
-                if (old.error() != QFileDevice::NoError)
-                    return abandon(errno ? errno : EIO);
-                if (piece.isEmpty())
-                    break;
-                if (const int e = put(piece.constData(), piece.size()))
-                    return abandon(e);
-            }
-        } else if (oe.failed() && oe.number != 53) {
-            // A file that cannot be read would lose its tail.
-            ::close(fd);
-            ::unlink(tmpl.constData());
-            return fail(err, oe);
+        // The old file's bytes past its replaced start follow as they were,
+        // read from the file in the folder held open.
+        const int ofd = ::openat(t.dirFd, t.base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (ofd < 0 && errno != ENOENT) {
+            const int e = errno;
+            t.dropTemporary();
+            return fail(err, FileError::onFile(e, fileName, QStringLiteral("read")));
+        }
+        if (ofd >= 0) {
+            holdWhileInUse(ofd, false);
+            QByteArray tail;
+            const int re = readAll(ofd, tail, keepFrom);
+            ::close(ofd);
+            if (re)
+                return abandon(re);
+            if (const int e = put(tail.constData(), tail.size()))
+                return abandon(e);
         }
     }
-    if (::fsync(fd) != 0)
+    if (::fsync(t.fd) != 0)
         return abandon(errno);
     // Renamed while still open and locked; the content is on disk already.
-    if (::rename(tmpl.constData(), targetName.constData()) != 0)
+    step();
+    if (::renameat(t.dirFd, t.name.constData(), t.dirFd, t.base.constData()) != 0)
         return abandon(errno);
-    ::close(fd);
-    removeStaleTemporaries(dir, QFile::encodeName(info.fileName()));
+    ::close(t.fd);
+    t.fd = -1;
+    removeStaleTemporaries(t.dirFd, t.base);
     // Make the rename itself durable.
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ::fsync(t.dirFd);
     if (err)
         *err = {};
     return true;
@@ -566,9 +776,10 @@ bool checkWritable(const QString& path, FileError* err)
     Temporary t;
     if (!makeTemporary(path, false, t, err))
         return false;
-    ::close(t.fd);
-    if (!t.inPlace)
-        ::unlink(t.name.constData());
+    if (t.inPlace)
+        dropCopy(t.dirFd, t.copyName, t.cfd);
+    else
+        t.dropTemporary();
     if (err)
         *err = {};
     return true;
