@@ -239,16 +239,15 @@ TEST_F(SharedFolder, TwoMembersStartSaveAndMakeJobsInOneProgramFolder)
 // A board file another member turned into a link (here to B's own notes) in
 // a job folder that member does not own is not written through by B: Save
 // Job says which link and whose, and the notes stay as they were. B's own
-// link is written through.
+// link is written through, to B's own folder.
 TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWrittenThrough)
 {
     QTemporaryDir elsewhere;
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
-    // B's notes in a folder of B's; B's own board file where B may write
-    // the file but not the folder.
+    // B's notes and B's own board file in a folder of B's.
     ASSERT_TRUE(QDir(elsewhere.path()).mkdir("b"));
     const QString notes = elsewhere.filePath("b/notes.KVL");
-    const QString mine = elsewhere.filePath("mine.KVL");
+    const QString mine = elsewhere.filePath("b/mine.KVL");
     QStringList records(1695);
     records[0] = "B's own";
     records[1601] = "1";
@@ -288,4 +287,94 @@ TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWri
     ASSERT_TRUE(record::readTextFile(mine, 128, 1695, back, nullptr));
     EXPECT_EQ(back[0], "through B's own link");
     EXPECT_TRUE(QFileInfo(homeFile("Plant A/board3.KVL")).isSymLink());
+}
+
+// In a team's folder whose default ACL gives the team rwx, under umask 022,
+// every file the program makes at A's first start gives the team its ACL
+// rights, and B leaves the connection window (its port settings saved) and
+// saves passwords with no word.
+TEST_F(SharedFolder, InAFolderWithADefaultAclTheSecondMemberSavesThePortSettingsAndPasswords)
+{
+    for (const char* kind : {"access", "default"})
+        ASSERT_TRUE(setAcl(home(), kind,
+                           {{AclEntry::Owner, 7},
+                            {AclEntry::OwningGroup, 5},
+                            {AclEntry::Group, 7, kTeam},
+                            {AclEntry::Mask, 7},
+                            {AclEntry::Other, 5}}))
+            << kind;
+    ::umask(022);
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        EXPECT_EQ(start([](const QString&) { comm().commdone_Click(); }), "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+    }
+    // The group's bits show the ACL's mask: the team's rights.
+    EXPECT_EQ(ownerOf(homeFile("Kestrix.dll")), (Owner{kMemberA, kTeam, 0660}));
+    for (const QString name : {"systemdat.txt", "commdat.txt", "plist.mdb", "icon.png"})
+        EXPECT_EQ(ownerOf(homeFile(name)), (Owner{kMemberA, kTeam, 0664})) << name.toStdString();
+    const QByteArray portsOfA = bytesOf(homeFile("commdat.txt"));
+    const QByteArray passwordsOfA = bytesOf(homeFile("Kestrix.dll"));
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        EXPECT_EQ(start([](const QString&) {
+                      comm().dtime()->setText("7");
+                      comm().commdone_Click();
+                  }),
+                  "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        Pwsetup& pw = pwsetup();
+        pw.passwords(4)->setText("Four-pass");
+        pw.saveall_Click();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+    }
+    EXPECT_NE(bytesOf(homeFile("commdat.txt")), portsOfA);
+    EXPECT_NE(bytesOf(homeFile("Kestrix.dll")), passwordsOfA);
+    EXPECT_EQ(ownerOf(homeFile("commdat.txt")), (Owner{kMemberA, kTeam, 0664}));
+}
+
+// B turns the job folder A has open into a link to A's private folder: A's
+// Save Job is refused, naming the link and its maker, and A's private board
+// file is kept byte for byte.
+TEST_F(SharedFolder, AJobFolderAnotherMemberTurnedIntoALinkIsNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("a"));
+    const QString priv = elsewhere.filePath("a/board1.KVL");
+    QStringList records(1695);
+    records[0] = "A's private";
+    records[1601] = "1";
+    ASSERT_TRUE(record::writeTextFile(priv, 128, records, nullptr));
+    for (const QString& f : {priv, elsewhere.filePath("a")})
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kMemberA, kMemberA), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.filePath("a")).constData(), 0700), 0);
+    const QByteArray privBefore = bytesOf(priv);
+    records[0] = "the job's";
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+    }
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(QDir(home()).rename("Plant A", "Plant A.old"));
+        ASSERT_TRUE(QFile::link(elsewhere.filePath("a"), homeFile("Plant A")));
+    }
+    {
+        const Member a(kMemberA);
+        form1().dbdata[0] = "saved by A";
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{"File Error 70   " + homeFile("Plant A") +
+                                       " is a link made by user 5202: a save writes through a link only when it "
+                                       "is your own or the folder owner's, so board1.KVL has not been written; "
+                                       "remove the link to save the file there anew"});
+        form1().closeBoardFile();
+    }
+    EXPECT_EQ(bytesOf(priv), privBefore);
 }
