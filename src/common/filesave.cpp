@@ -594,46 +594,23 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
     return fail(err, e);
 }
 
-// Writes size bytes at fd's offset `at` on; the failure hook sees the end
-// offset of each chunk when `hooked`. 0 or an errno.
+// Writes size bytes at fd's offset `at` on, in chunks; the step and
+// failure hooks see each chunk (its end offset) when `hooked`. 0 or an
+// errno.
 int putAt(int fd, qint64 at, const char* bytes, qint64 size, bool hooked)
 {
+    if (!hooked)
+        return writeAt(fd, at, bytes, size);
     constexpr qint64 kChunk = 4096;
-    qint64 done = 0;
-    while (done < size) {
+    for (qint64 done = 0; done < size; done += kChunk) {
         const qint64 n = std::min(kChunk, size - done);
-        if (hooked) {
-            step();
-            if (failureHook() && !failureHook()(at + done + n))
-                return ENOSPC;
-        }
-        const ssize_t w = ::pwrite(fd, bytes + done, static_cast<size_t>(n), at + done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += w;
+        step();
+        if (failureHook() && !failureHook()(at + done + n))
+            return ENOSPC;
+        if (const int e = writeAt(fd, at + done, bytes + done, n))
+            return e;
     }
     return 0;
-}
-
-// The whole content of the open file at fd; 0 or an errno.
-int readAll(int fd, QByteArray& out, qint64 from = 0)
-{
-    out.clear();
-    for (;;) {
-        char piece[64 * 1024];
-        const ssize_t n = ::pread(fd, piece, sizeof piece, from + out.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        out.append(piece, n);
-    }
 }
 
 // Writes the file in place, as editors do when a rename would change what
@@ -648,7 +625,7 @@ bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qin
     const int fd = t.fd;
     const int cfd = t.cfd;
     QByteArray old;
-    if (const int e = readAll(fd, old)) {
+    if (const int e = readFrom(fd, old)) {
         dropCopy(t.dirFd, t.copyName, cfd);
         return fail(err, FileError::onFile(e, fileName, QStringLiteral("read")));
     }
@@ -746,7 +723,7 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
         if (ofd >= 0) {
             holdWhileInUse(ofd, false);
             QByteArray tail;
-            const int re = readAll(ofd, tail, keepFrom);
+            const int re = readFrom(ofd, tail, keepFrom);
             ::close(ofd);
             if (re)
                 return abandon(re);

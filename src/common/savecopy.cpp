@@ -33,13 +33,18 @@ quint64 numberAt(const QByteArray& in, qsizetype at)
     return n;
 }
 
-// The whole content of the open file at fd; 0 or an errno.
-int readWhole(int fd, QByteArray& out)
+QString reasonOf(int e)
+{
+    return QString::fromLocal8Bit(std::strerror(e)).toLower();
+}
+} // namespace
+
+int readFrom(int fd, QByteArray& out, qint64 from)
 {
     out.clear();
     for (;;) {
         char piece[64 * 1024];
-        const ssize_t n = ::pread(fd, piece, sizeof piece, out.size());
+        const ssize_t n = ::pread(fd, piece, sizeof piece, from + out.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -51,11 +56,11 @@ int readWhole(int fd, QByteArray& out)
     }
 }
 
-int writeWhole(int fd, const char* bytes, qint64 size)
+int writeAt(int fd, qint64 at, const char* bytes, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t w = ::pwrite(fd, bytes + done, size_t(size - done), done);
+        const ssize_t w = ::pwrite(fd, bytes + done, size_t(size - done), at + done);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -65,12 +70,6 @@ int writeWhole(int fd, const char* bytes, qint64 size)
     }
     return 0;
 }
-
-QString reasonOf(int e)
-{
-    return QString::fromLocal8Bit(std::strerror(e)).toLower();
-}
-} // namespace
 
 QByteArray hiddenPrefix(const QByteArray& fileName, const char* mark)
 {
@@ -175,7 +174,7 @@ bool putBackCutSave(int fd, const QString& path, FileError* err)
     QByteArray copy;
     struct stat opened {};
     if (::fstat(cfd, &opened) != 0 || opened.st_ino != cst.st_ino || opened.st_dev != cst.st_dev ||
-        readWhole(cfd, copy) != 0) {
+        readFrom(cfd, copy) != 0) {
         ::close(cfd);
         return done(true);
     }
@@ -203,7 +202,7 @@ bool putBackCutSave(int fd, const QString& path, FileError* err)
         return refuse(e);
     }
     const QByteArray held = copy.sliced(kCopyHeaderBytes);
-    int e = writeWhole(wfd, held.constData(), held.size());
+    int e = writeAt(wfd, 0, held.constData(), held.size());
     if (!e && ::ftruncate(wfd, held.size()) != 0)
         e = errno;
     if (!e && ::fsync(wfd) != 0)

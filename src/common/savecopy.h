@@ -23,6 +23,11 @@
 
 namespace tvx {
 
+// What the open file at fd holds from offset from on; 0 or an errno.
+int readFrom(int fd, QByteArray& out, qint64 from = 0);
+// Writes size bytes at offset at of the open file at fd; 0 or an errno.
+int writeAt(int fd, qint64 at, const char* bytes, qint64 size);
+
 // ".name" and the mark, cut so that six more characters still fit a name.
 QByteArray hiddenPrefix(const QByteArray& fileName, const char* mark);
 

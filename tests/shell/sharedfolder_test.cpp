@@ -135,6 +135,25 @@ protected:
         q.portbox()->setText("4765");
         return q.setaction();
     }
+    // A start after another member's: the password file is read and
+    // passwords are off; the connection window is left with a port setting
+    // of this member's (saved), then passwords are turned on with a pass
+    // for level 4. Each with no word.
+    void startChangingPortsAndPasswords()
+    {
+        EXPECT_EQ(start([](const QString&) {
+                      comm().dtime()->setText("7");
+                      comm().commdone_Click();
+                  }),
+                  "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        Pwsetup& pw = pwsetup();
+        pw.passwords(4)->setText("Four-pass");
+        pw.pwenb()->setChecked(true);
+        pw.saveall_Click();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -169,21 +188,8 @@ TEST_F(SharedFolder, TwoMembersStartSaveAndMakeJobsInOneProgramFolder)
     {
         const Member b(kMemberB);
         ASSERT_TRUE(b.ok());
-        // Starts as A did: the password file is read, passwords are off.
-        EXPECT_EQ(start([](const QString&) {
-                      comm().dtime()->setText("7");
-                      comm().commdone_Click();
-                  }),
-                  "comm");
-        EXPECT_TRUE(texts().isEmpty()) << shown();
-        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        startChangingPortsAndPasswords();
         EXPECT_NE(bytesOf(homeFile("commdat.txt")), portsOfA);
-
-        Pwsetup& pw = pwsetup();
-        pw.passwords(4)->setText("Four-pass");
-        pw.pwenb()->setChecked(true);
-        pw.saveall_Click();
-        EXPECT_TRUE(texts().isEmpty()) << shown();
 
         ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
         form1().dbdata[0] = "saved by B";
@@ -319,16 +325,7 @@ TEST_F(SharedFolder, InAFolderWithADefaultAclTheSecondMemberSavesThePortSettings
     {
         const Member b(kMemberB);
         ASSERT_TRUE(b.ok());
-        EXPECT_EQ(start([](const QString&) {
-                      comm().dtime()->setText("7");
-                      comm().commdone_Click();
-                  }),
-                  "comm");
-        EXPECT_TRUE(texts().isEmpty()) << shown();
-        Pwsetup& pw = pwsetup();
-        pw.passwords(4)->setText("Four-pass");
-        pw.saveall_Click();
-        EXPECT_TRUE(texts().isEmpty()) << shown();
+        startChangingPortsAndPasswords();
     }
     EXPECT_NE(bytesOf(homeFile("commdat.txt")), portsOfA);
     EXPECT_NE(bytesOf(homeFile("Kestrix.dll")), passwordsOfA);
