@@ -302,13 +302,13 @@ TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWri
 TEST_F(SharedFolder, InAFolderWithADefaultAclTheSecondMemberSavesThePortSettingsAndPasswords)
 {
     for (const char* kind : {"access", "default"})
-        ASSERT_TRUE(setAcl(home(), kind,
-                           {{AclEntry::Owner, 7},
-                            {AclEntry::OwningGroup, 5},
-                            {AclEntry::Group, 7, kTeam},
-                            {AclEntry::Mask, 7},
-                            {AclEntry::Other, 5}}))
-            << kind;
+        if (!setAcl(home(), kind,
+                    {{AclEntry::Owner, 7},
+                     {AclEntry::OwningGroup, 5},
+                     {AclEntry::Group, 7, kTeam},
+                     {AclEntry::Mask, 7},
+                     {AclEntry::Other, 5}}))
+            GTEST_SKIP() << "the file system keeps no ACL";
     ::umask(022);
     {
         const Member a(kMemberA);
@@ -333,9 +333,10 @@ TEST_F(SharedFolder, InAFolderWithADefaultAclTheSecondMemberSavesThePortSettings
 }
 
 // B turns the job folder A has open into a link to A's private folder: A's
-// Save Job is refused, naming the link and its maker, and A's private board
-// file is kept byte for byte.
-TEST_F(SharedFolder, AJobFolderAnotherMemberTurnedIntoALinkIsNotWrittenThrough)
+// Save Job is refused, naming the folder that changed, and A's private
+// board file is kept byte for byte. So is a folder B made in its place;
+// A's Open Job again saves where the job now is.
+TEST_F(SharedFolder, AJobFolderAnotherMemberReplacedSinceTheOpenIsNotWrittenThrough)
 {
     QTemporaryDir elsewhere;
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
@@ -357,6 +358,10 @@ TEST_F(SharedFolder, AJobFolderAnotherMemberTurnedIntoALinkIsNotWrittenThrough)
         ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
         ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
     }
+    const QString refused = "File Error 70   " + homeFile("Plant A") +
+                            " is no longer the folder board1.KVL was opened from (it has been replaced or moved "
+                            "since), so board1.KVL has not been written; open the job again to save it where it "
+                            "is now";
     {
         const Member b(kMemberB);
         ASSERT_TRUE(b.ok());
@@ -367,11 +372,33 @@ TEST_F(SharedFolder, AJobFolderAnotherMemberTurnedIntoALinkIsNotWrittenThrough)
         const Member a(kMemberA);
         form1().dbdata[0] = "saved by A";
         saveJob();
-        EXPECT_EQ(texts(), QStringList{"File Error 70   " + homeFile("Plant A") +
-                                       " is a link made by user 5202: a save writes through a link only when it "
-                                       "is your own or the folder owner's, so board1.KVL has not been written; "
-                                       "remove the link to save the file there anew"});
-        form1().closeBoardFile();
+        EXPECT_EQ(texts(), QStringList{refused});
+        Dialogs::clear();
     }
     EXPECT_EQ(bytesOf(priv), privBefore);
+    // A folder of B's in its place.
+    records[0] = "B's";
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(QFile::remove(homeFile("Plant A")));
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
+    }
+    const QByteArray ofB = bytesOf(homeFile("Plant A/board1.KVL"));
+    {
+        const Member a(kMemberA);
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{refused});
+        Dialogs::clear();
+        EXPECT_EQ(bytesOf(homeFile("Plant A/board1.KVL")), ofB);
+        // The way on: the job opened again, where it is now.
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+        form1().dbdata[0] = "saved by A";
+        saveJob();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        form1().closeBoardFile();
+    }
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(homeFile("Plant A/board1.KVL"), 128, 1695, back, nullptr));
+    EXPECT_EQ(back[0], "saved by A");
 }
