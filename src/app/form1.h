@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QMainWindow;
@@ -257,6 +258,10 @@ public:
 
 private:
     QString boardFilePath_;
+    // The folder the board file was opened from (device and inode): a save
+    // writes the file there or not at all.
+    std::pair<quint64, quint64> boardFolder_{};
+    FileError boardFolderChanged() const;
     // The board file whose last read stopped at an error: the array holds
     // only part of it, so it is never written until a read succeeds.
     QString unreadBoardFile_;

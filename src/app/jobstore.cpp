@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace tvx::jobstore {
 
@@ -871,6 +872,11 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
             *err = e;
         return false;
     }
+    // The folder the open chose, links followed.
+    struct stat folder {};
+    boardFolder_ = {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0)
+        boardFolder_ = {quint64(folder.st_dev), quint64(folder.st_ino)};
     file.close();
     boardfile = 1;
     boardFilePath_ = path;
@@ -979,7 +985,9 @@ bool Form1::dbsave(QString* why)
         // replaced whole: a failure leaves the previous file as it was, and
         // the array keeps every value for the next save. What a longer file
         // holds past the records was never read: it stays as it was.
-        record::writeTextFile(boardFilePath_, kRecordLength, records, &err, true);
+        err = boardFolderChanged();
+        if (!err.failed())
+            record::writeTextFile(boardFilePath_, kRecordLength, records, &err, true);
     }
     if (err.failed()) {
         if (why)
@@ -992,6 +1000,21 @@ bool Form1::dbsave(QString* why)
     return true;
 }
 
+FileError Form1::boardFolderChanged() const
+{
+    const QFileInfo file(boardFilePath_);
+    struct stat now {};
+    if (::stat(QFile::encodeName(file.absolutePath()).constData(), &now) == 0 &&
+        std::pair<quint64, quint64>{quint64(now.st_dev), quint64(now.st_ino)} == boardFolder_)
+        return {};
+    // Another member may have put another folder, or a link, in its place.
+    FileError e = FileError::make(70);
+    e.description = file.absolutePath() + QStringLiteral(" is no longer the folder ") + file.fileName() +
+                    QStringLiteral(" was opened from (it has been replaced or moved since), so ") + file.fileName() +
+                    QStringLiteral(" has not been written; open the job again to save it where it is now");
+    return e;
+}
+
 QString Form1::saveRefusal() const
 {
     if (!boardFileOpen())
@@ -999,7 +1022,9 @@ QString Form1::saveRefusal() const
     const QString name = QFileInfo(boardFilePath_).fileName();
     if (boardFilePath_ == unreadBoardFile_)
         return name + QStringLiteral(" was not read completely");
-    FileError err;
+    FileError err = boardFolderChanged();
+    if (err.failed())
+        return err.fileAndWhy(name, QStringLiteral("written"));
     if (!checkWritable(boardFilePath_, &err))
         return err.fileAndWhy(name, QStringLiteral("written"));
     return {};

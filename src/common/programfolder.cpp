@@ -1,12 +1,11 @@
 #include "common/programfolder.h"
 
+#include "common/filesave.h"
 #include "common/userfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 namespace tvx {
 
@@ -51,12 +50,10 @@ bool prepareProgramFolder()
     for (const auto& r : kResources) {
         const QString target = inProgramFolder(QString::fromLatin1(r[0]));
         if (!namePresent(target) && QFile::exists(QString::fromLatin1(r[1]))) {
-            // Made as any file of the user's: 0666 less the umask.
-            if (QFile::copy(QString::fromLatin1(r[1]), target)) {
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                ::chmod(QFile::encodeName(target).constData(), 0666 & ~mask);
-            }
+            // Made as any file of the user's, with the mode the system gives it.
+            QFile resource(QString::fromLatin1(r[1]));
+            if (resource.open(QIODevice::ReadOnly))
+                writeFileAtomic(target, resource.readAll(), nullptr);
         }
     }
     return true;

@@ -8,31 +8,14 @@
 //
 // Fixed-field records: a record is recLen bytes of blank-padded fields.
 //
-// Files are written whole or not at all: to a temporary file in the same
-// folder, flushed to disk and renamed over the old file, so a failure leaves
-// the old file as it was. The new file has the owner, group and mode of the
-// file it replaces (a save by root leaves another user's file to that user).
-// Where a rename cannot keep them (a member of a shared folder saving a file
-// another member made), where the folder takes no new file, and for a file
-// with other names (hard links), the file is written in place instead, as
-// editors do: after a copy of what it held beside it, with the room the new
-// content needs set aside first; a write that fails puts the old content
-// back. It keeps its owner, group, mode and names. A save writes the file it
-// names: through a symbolic link (the temporary file beside the link's
-// target, renamed there) where the link may be trusted (the user's own, or
-// its folder owner's: userfile.h); another user's link is refused, naming
-// it and its owner. A new file is made as any file of the user's: 0666 less
-// the umask, in the folder's group where the folder gives its files its
-// group. A file whose mode forbids writing, one that is no regular file, and
-// one that could not be read (userfile.h) are refused and kept. Refusals name
-// the file and why.
+// Files are saved as filesave.h saves them.
 
+#include "common/filesave.h"
 #include "common/fileerror.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace tvx {
 
@@ -76,28 +59,5 @@ bool putRecord(const QString& path, int recLen, qint64 maxBytes, int recNo, cons
                FileError* err);
 
 } // namespace record
-
-// Whether a save of path would be done now: the checks a save makes before it
-// writes, with its temporary file made and removed again. A run that ends in
-// writing a file asks this before its first request, so that nothing is
-// fetched for a file that could not take it.
-bool checkWritable(const QString& path, FileError* err);
-
-// Writes data as the file's whole new content (temporary file, flush, rename;
-// or in place, see above). The file keeps its owner, group and mode;
-// privateNew makes a new file without the world's bits, from before its
-// first byte is written.
-bool writeFileAtomic(const QString& path, const QByteArray& data, FileError* err, bool privateNew = false);
-// The same, but data only replaces the file's first data.size() bytes:
-// whatever the file holds past them follows in the new file as it was.
-bool writeFileHead(const QString& path, const QByteArray& data, FileError* err);
-// The same, for a head whose length changes: data replaces the file's first
-// oldHeadBytes bytes, and what the file holds past them follows.
-bool writeFileOverHead(const QString& path, const QByteArray& data, qint64 oldHeadBytes, FileError* err,
-                       bool privateNew = false);
-
-// Test seam: when set, called with the number of bytes about to be written in
-// each chunk's end offset; returning false makes that write fail with 61.
-void setWriteFailureHook(std::function<bool(qint64 endOffset)> hook);
 
 } // namespace tvx

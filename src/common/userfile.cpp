@@ -1,5 +1,7 @@
 #include "common/userfile.h"
 
+#include "common/savecopy.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -92,17 +94,20 @@ void forgetUnread(const QString& path)
     noteRead(path);
 }
 
-void holdWhileInUse(int fd, bool writing)
+bool holdWhileInUse(int fd, bool writing)
 {
     // Others hold it only while they read or write it: a few milliseconds.
     // One who holds it longer is no save of this program's, and is not
     // waited for beyond a second.
     const int how = writing ? LOCK_EX : LOCK_SH;
     for (int tries = 0; tries < 200; ++tries) {
-        if (::flock(fd, how | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-            return;
+        if (::flock(fd, how | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return false;
 }
 
 QString userName(unsigned uid)
@@ -170,7 +175,13 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failRead(path, err, FileError::onFile(errno, fileName, QStringLiteral("read")));
-    // A save writing the file in place is let finish first.
+    // A save writing the file in place is let finish first, and what one
+    // cut short left is put back.
+    FileError cut;
+    if (!putBackCutSave(fd, path, &cut)) {
+        ::close(fd);
+        return failRead(path, err, cut);
+    }
     holdWhileInUse(fd, false);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -40,8 +40,8 @@ void forgetUnread(const QString& path);
 // A file written in place is held by its writer, and one being read by its
 // readers (a lock on the open file at fd), so that no reader sees part of
 // the old content and part of the new. Waits while another holds it, a
-// second at most.
-void holdWhileInUse(int fd, bool writing);
+// second at most; whether it is held.
+bool holdWhileInUse(int fd, bool writing);
 
 // The name of the user with id uid, or "user <uid>" when it has none.
 QString userName(unsigned uid);
@@ -59,6 +59,7 @@ FileError tooLargeError(qint64 maxBytes);
 
 // Opens path for reading into file (closed first). A missing file, one that
 // is not a regular file and one larger than maxBytes are refused at once.
+// What a save cut short left is put back first (savecopy.h).
 bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* err);
 
 // Reads an open file whole from its start, at most maxBytes; a file that has

@@ -14,12 +14,17 @@
 #include <QFileInfo>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tvx;
+using tvx::test::AclEntry;
 using tvx::test::AsUser;
+using tvx::test::attributeOf;
+using tvx::test::setAcl;
+using tvx::test::setAttribute;
 
 namespace {
 unsigned modeOf(const QString& path)
@@ -463,8 +468,10 @@ TEST(RecordFile, AMemberSavesWhatAnotherMemberMadeAndItStaysTheirs)
 }
 
 // Where a rename cannot serve, the file is written in place and keeps what
-// it is: a file the user may write in a folder the user may not, and a file
-// with other names (hard links), whose names all show the new content.
+// it is: a file with other names (hard links), whose names all show the new
+// content. A file the user may write in a folder that takes no new file has
+// no room for the copy a save in place keeps: the save is refused, naming
+// the folder and the way on, which then saves it in place.
 TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
 {
     QTemporaryDir dir;
@@ -492,6 +499,26 @@ TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
     ASSERT_TRUE(putBytes(own, "old"));
     ASSERT_TRUE(give(path, {0, 0, 0666}));
     ASSERT_TRUE(give(own, {12345, 12345, 0644}));
+    for (const QString& name : {path, own}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString refused = QFileInfo(name).fileName() +
+                                " cannot be saved: a save in its place keeps a copy of what it holds beside it "
+                                "until it is done, and its folder " +
+                                dir.path() + " takes no new file (permission denied); let the team make files in " +
+                                dir.path() + " to save it";
+        const QByteArray before = readBytes(name);
+        {
+            const AsUser user(12345);
+            ASSERT_TRUE(user.ok());
+            EXPECT_FALSE(checkWritable(name, &err));
+            EXPECT_EQ(err.description, refused);
+            EXPECT_FALSE(writeFileAtomic(name, "written in place", &err));
+            EXPECT_EQ(err.text(), "File Error 70  " + refused);
+        }
+        EXPECT_EQ(readBytes(name), before);
+    }
+    // The way on: the folder takes the user's files.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     {
         const AsUser user(12345);
         ASSERT_TRUE(user.ok());
@@ -501,7 +528,12 @@ TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
             EXPECT_TRUE(writeFileAtomic(name, "written in place", &err)) << err.description.toStdString();
             EXPECT_EQ(readBytes(name), "written in place");
         }
-        // A new file there is still refused.
+    }
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+    // A new file where the folder takes none is refused.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    {
+        const AsUser user(12345);
         EXPECT_FALSE(writeFileAtomic(dir.filePath("new.csv"), "new", &err));
         EXPECT_EQ(err.text(),
                   "File Error 70  new.csv cannot be written: its folder is not writable (permission denied)");
@@ -704,4 +736,227 @@ TEST(RecordFile, AReaderAndASaveInPlaceWaitForEachOther)
     EXPECT_TRUE(done);
     reader.join();
     EXPECT_EQ(readBytes(dir.filePath("second.KVL")), "saved");
+}
+
+namespace {
+// Runs a save as a member in a process of its own, killed just before its
+// step-th step that changes the disk. Whether the save was done before it.
+bool savedUnlessKilled(unsigned member, int step, const std::function<bool()>& save)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const Member m(member);
+        int steps = 0;
+        setSaveStepHook([&] {
+            if (++steps == step)
+                ::_exit(3);
+        });
+        ::_exit(m.ok() && save() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A team's folder by its ACL: the team may do all there, and so in every
+// file made in it.
+const std::initializer_list<AclEntry> kTeamRwx = {{AclEntry::Owner, 7},
+                                                  {AclEntry::OwningGroup, 5},
+                                                  {AclEntry::Group, 7, kTeam},
+                                                  {AclEntry::Mask, 7},
+                                                  {AclEntry::Other, 5}};
+} // namespace
+
+// A member's save in place of another member's file, killed at any step of
+// it, leaves the old content or the new for each member's next read, never
+// part of each: the next read puts back the copy the save kept. Also a file
+// of one write (the password file), killed between its write and its
+// truncation.
+TEST(RecordFile, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewForTheNextRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two members of a team";
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    const Umask mask(002);
+    const struct {
+        const char* name;
+        QByteArray old;
+        QByteArray saved;
+    } cases[] = {
+        {"board1.KVL", QByteArray(3 * 4096 + 100, 'o'), QByteArray(2 * 4096 + 7, 'n')},
+        {"Kestrix.dll", QByteArray(100, 'o'), QByteArray(50, 'n')},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        bool done = false;
+        for (int step = 1; !done && step < 20; ++step) {
+            SCOPED_TRACE(std::string(c.name) + " killed at step " + std::to_string(step));
+            ASSERT_TRUE(putBytes(path, c.old));
+            ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+            done = savedUnlessKilled(kMemberB, step, [&] { return writeFileAtomic(path, c.saved, nullptr); });
+            for (unsigned reader : {kMemberA, kMemberB}) {
+                const Member m(reader);
+                ASSERT_TRUE(m.ok());
+                QByteArray read;
+                FileError err;
+                ASSERT_TRUE(readUserFile(path, 1 << 20, read, &err)) << err.description.toStdString();
+                EXPECT_TRUE(read == c.old || read == c.saved) << read.size() << " bytes read";
+                if (done) {
+                    EXPECT_EQ(read, c.saved);
+                }
+            }
+            EXPECT_EQ(ownerOf(path), (Owner{kMemberA, kTeam, 0664}));
+            EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+        }
+        EXPECT_TRUE(done);
+    }
+}
+
+// One who may read the file but not write it, and so cannot put back what a
+// cut save left, is told the file and the copy; the copy is kept for a
+// member who can.
+TEST(RecordFile, ACutSaveThatCannotBePutBackNamesTheFileAndTheCopy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    const QString path = dir.filePath("board1.KVL");
+    ASSERT_TRUE(putBytes(path, QByteArray(5000, 'o')));
+    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+    // Killed in the middle of the file's own write (after the copy's two).
+    ASSERT_FALSE(savedUnlessKilled(kMemberB, 5, [&] { return writeFileAtomic(path, QByteArray(6000, 'n'), nullptr); }));
+    {
+        // One outside the team, who may read the file and not write it.
+        const AsUser outsider(12345);
+        ASSERT_TRUE(outsider.ok());
+        QByteArray read;
+        FileError err;
+        EXPECT_FALSE(readUserFile(path, 1 << 20, read, &err));
+        EXPECT_EQ(err.text(), "File Error 70  board1.KVL was being saved when the save was cut short, and what it held "
+                              "before cannot be put back from " +
+                                  dir.filePath(".board1.KVL.tvxcopy") +
+                                  " (permission denied); a member who may write both puts it back by opening "
+                                  "board1.KVL");
+    }
+    const Member a(kMemberA);
+    QByteArray read;
+    ASSERT_TRUE(readUserFile(path, 1 << 20, read, nullptr));
+    EXPECT_EQ(read, QByteArray(5000, 'o'));
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+}
+
+// A folder link another member put where the team's job folder was is
+// refused at the save, naming the link and its maker: the private file it
+// leads to is kept byte for byte. The user's own folder link is written
+// through.
+TEST(RecordFile, AFolderLinkAnotherMemberPutInThePathIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString team = dir.filePath("team");
+    const QString priv = dir.filePath("a");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("team"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("a"));
+    ASSERT_TRUE(makeTeamFolder(team, kLead));
+    ASSERT_TRUE(QDir(team).mkdir("Plant A"));
+    ASSERT_TRUE(give(team + "/Plant A", {kMemberA, kTeam, 02775}));
+    ASSERT_TRUE(putBytes(priv + "/board1.KVL", "A's private records"));
+    ASSERT_TRUE(give(priv + "/board1.KVL", {kMemberA, kMemberA, 0600}));
+    ASSERT_TRUE(give(priv, {kMemberA, kMemberA, 0700}));
+    const QString saved = team + "/Plant A/board1.KVL";
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(QDir(team).rename("Plant A", "Plant A.old"));
+        ASSERT_EQ(::symlink(QFile::encodeName(priv).constData(), QFile::encodeName(team + "/Plant A").constData()), 0);
+    }
+    const Member a(kMemberA);
+    ASSERT_TRUE(a.ok());
+    const QString refused = team + "/Plant A is a link made by user 5102: a save writes through a link only when "
+                                   "it is your own or the folder owner's, so board1.KVL has not been written; "
+                                   "remove the link to save the file there anew";
+    for (const Save& save : kSaves) {
+        FileError err;
+        EXPECT_FALSE(checkWritable(saved, &err));
+        EXPECT_EQ(err.description, refused);
+        EXPECT_FALSE(save(saved, &err));
+        EXPECT_EQ(err.text(), "File Error 70  " + refused);
+    }
+    EXPECT_EQ(readBytes(priv + "/board1.KVL"), "A's private records");
+    // A's own link to a folder of A's is A's to follow.
+    ASSERT_EQ(::symlink(QFile::encodeName(priv).constData(), QFile::encodeName(team + "/mine").constData()), 0);
+    FileError err;
+    EXPECT_TRUE(writeFileAtomic(team + "/mine/board1.KVL", "through A's own link", &err))
+        << err.description.toStdString();
+    EXPECT_EQ(readBytes(priv + "/board1.KVL"), "through A's own link");
+}
+
+// In a folder whose default ACL gives the team rwx, under umask 022, every
+// file the program makes gives the team its ACL rights (the system's mode,
+// never one the program sets), the password file without the world's: the
+// second member saves each after the first made it.
+TEST(RecordFile, InAFolderWithADefaultAclEveryNewFileGivesTheTeamItsRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    const QString team = dir.path();
+    ASSERT_EQ(::chown(QFile::encodeName(team).constData(), kLead, kTeam), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0775), 0);
+    for (const char* kind : {"access", "default"})
+        if (!setAcl(team, kind, kTeamRwx))
+            GTEST_SKIP() << "the file system keeps no ACL";
+    const Umask mask(022);
+    const struct {
+        const char* name;
+        bool privateNew;
+        unsigned mode;
+    } files[] = {{"commdat.txt", false, 0664}, {"Kestrix.dll", true, 0660}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.filePath(f.name);
+        FileError err;
+        {
+            const Member a(kMemberA);
+            ASSERT_TRUE(a.ok());
+            ASSERT_TRUE(writeFileAtomic(path, "A's", &err, f.privateNew)) << err.description.toStdString();
+        }
+        // The group's bits show the ACL's mask.
+        EXPECT_EQ(modeOf(path), f.mode);
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        EXPECT_TRUE(writeFileAtomic(path, "B's", &err, f.privateNew)) << err.description.toStdString();
+        EXPECT_EQ(readBytes(path), "B's");
+    }
+}
+
+// The owner's save keeps the file's ACL entries and its other attributes,
+// and its mode: every way a file is saved.
+TEST(RecordFile, ASaveKeepsTheFilesAclAndAttributes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board1.KVL");
+    ASSERT_TRUE(putBytes(path, QByteArray(300, 'a')));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    if (!setAcl(path, "access",
+                {{AclEntry::Owner, 6}, {AclEntry::User, 6, 5104}, {AclEntry::OwningGroup, 4},
+                 {AclEntry::Mask, 6}, {AclEntry::Other, 0}}) ||
+        !setAttribute(path, "user.site", "north"))
+        GTEST_SKIP() << "the file system keeps no ACL or user attribute";
+    const QByteArray kept = attributeOf(path, "system.posix_acl_access");
+    ASSERT_FALSE(kept.isEmpty());
+    const unsigned mode = modeOf(path);
+    int n = 0;
+    for (const Save& save : kSaves) {
+        SCOPED_TRACE(n++);
+        FileError err;
+        ASSERT_TRUE(save(path, &err)) << err.description.toStdString();
+        EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), kept);
+        EXPECT_EQ(attributeOf(path, "user.site"), "north");
+        EXPECT_EQ(modeOf(path), mode);
+    }
 }

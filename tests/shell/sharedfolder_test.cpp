@@ -135,6 +135,25 @@ protected:
         q.portbox()->setText("4765");
         return q.setaction();
     }
+    // A start after another member's: the password file is read and
+    // passwords are off; the connection window is left with a port setting
+    // of this member's (saved), then passwords are turned on with a pass
+    // for level 4. Each with no word.
+    void startChangingPortsAndPasswords()
+    {
+        EXPECT_EQ(start([](const QString&) {
+                      comm().dtime()->setText("7");
+                      comm().commdone_Click();
+                  }),
+                  "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        Pwsetup& pw = pwsetup();
+        pw.passwords(4)->setText("Four-pass");
+        pw.pwenb()->setChecked(true);
+        pw.saveall_Click();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -169,21 +188,8 @@ TEST_F(SharedFolder, TwoMembersStartSaveAndMakeJobsInOneProgramFolder)
     {
         const Member b(kMemberB);
         ASSERT_TRUE(b.ok());
-        // Starts as A did: the password file is read, passwords are off.
-        EXPECT_EQ(start([](const QString&) {
-                      comm().dtime()->setText("7");
-                      comm().commdone_Click();
-                  }),
-                  "comm");
-        EXPECT_TRUE(texts().isEmpty()) << shown();
-        EXPECT_FALSE(Pwsetup::fileUnread().failed());
+        startChangingPortsAndPasswords();
         EXPECT_NE(bytesOf(homeFile("commdat.txt")), portsOfA);
-
-        Pwsetup& pw = pwsetup();
-        pw.passwords(4)->setText("Four-pass");
-        pw.pwenb()->setChecked(true);
-        pw.saveall_Click();
-        EXPECT_TRUE(texts().isEmpty()) << shown();
 
         ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
         form1().dbdata[0] = "saved by B";
@@ -239,16 +245,15 @@ TEST_F(SharedFolder, TwoMembersStartSaveAndMakeJobsInOneProgramFolder)
 // A board file another member turned into a link (here to B's own notes) in
 // a job folder that member does not own is not written through by B: Save
 // Job says which link and whose, and the notes stay as they were. B's own
-// link is written through.
+// link is written through, to B's own folder.
 TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWrittenThrough)
 {
     QTemporaryDir elsewhere;
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
-    // B's notes in a folder of B's; B's own board file where B may write
-    // the file but not the folder.
+    // B's notes and B's own board file in a folder of B's.
     ASSERT_TRUE(QDir(elsewhere.path()).mkdir("b"));
     const QString notes = elsewhere.filePath("b/notes.KVL");
-    const QString mine = elsewhere.filePath("mine.KVL");
+    const QString mine = elsewhere.filePath("b/mine.KVL");
     QStringList records(1695);
     records[0] = "B's own";
     records[1601] = "1";
@@ -288,4 +293,112 @@ TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWri
     ASSERT_TRUE(record::readTextFile(mine, 128, 1695, back, nullptr));
     EXPECT_EQ(back[0], "through B's own link");
     EXPECT_TRUE(QFileInfo(homeFile("Plant A/board3.KVL")).isSymLink());
+}
+
+// In a team's folder whose default ACL gives the team rwx, under umask 022,
+// every file the program makes at A's first start gives the team its ACL
+// rights, and B leaves the connection window (its port settings saved) and
+// saves passwords with no word.
+TEST_F(SharedFolder, InAFolderWithADefaultAclTheSecondMemberSavesThePortSettingsAndPasswords)
+{
+    for (const char* kind : {"access", "default"})
+        if (!setAcl(home(), kind,
+                    {{AclEntry::Owner, 7},
+                     {AclEntry::OwningGroup, 5},
+                     {AclEntry::Group, 7, kTeam},
+                     {AclEntry::Mask, 7},
+                     {AclEntry::Other, 5}}))
+            GTEST_SKIP() << "the file system keeps no ACL";
+    ::umask(022);
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        EXPECT_EQ(start([](const QString&) { comm().commdone_Click(); }), "comm");
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+    }
+    // The group's bits show the ACL's mask: the team's rights.
+    EXPECT_EQ(ownerOf(homeFile("Kestrix.dll")), (Owner{kMemberA, kTeam, 0660}));
+    for (const QString name : {"systemdat.txt", "commdat.txt", "plist.mdb", "icon.png"})
+        EXPECT_EQ(ownerOf(homeFile(name)), (Owner{kMemberA, kTeam, 0664})) << name.toStdString();
+    const QByteArray portsOfA = bytesOf(homeFile("commdat.txt"));
+    const QByteArray passwordsOfA = bytesOf(homeFile("Kestrix.dll"));
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        startChangingPortsAndPasswords();
+    }
+    EXPECT_NE(bytesOf(homeFile("commdat.txt")), portsOfA);
+    EXPECT_NE(bytesOf(homeFile("Kestrix.dll")), passwordsOfA);
+    EXPECT_EQ(ownerOf(homeFile("commdat.txt")), (Owner{kMemberA, kTeam, 0664}));
+}
+
+// B turns the job folder A has open into a link to A's private folder: A's
+// Save Job is refused, naming the folder that changed, and A's private
+// board file is kept byte for byte. So is a folder B made in its place;
+// A's Open Job again saves where the job now is.
+TEST_F(SharedFolder, AJobFolderAnotherMemberReplacedSinceTheOpenIsNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("a"));
+    const QString priv = elsewhere.filePath("a/board1.KVL");
+    QStringList records(1695);
+    records[0] = "A's private";
+    records[1601] = "1";
+    ASSERT_TRUE(record::writeTextFile(priv, 128, records, nullptr));
+    for (const QString& f : {priv, elsewhere.filePath("a")})
+        ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kMemberA, kMemberA), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.filePath("a")).constData(), 0700), 0);
+    const QByteArray privBefore = bytesOf(priv);
+    records[0] = "the job's";
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+    }
+    const QString refused = "File Error 70   " + homeFile("Plant A") +
+                            " is no longer the folder board1.KVL was opened from (it has been replaced or moved "
+                            "since), so board1.KVL has not been written; open the job again to save it where it "
+                            "is now";
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(QDir(home()).rename("Plant A", "Plant A.old"));
+        ASSERT_TRUE(QFile::link(elsewhere.filePath("a"), homeFile("Plant A")));
+    }
+    {
+        const Member a(kMemberA);
+        form1().dbdata[0] = "saved by A";
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{refused});
+        Dialogs::clear();
+    }
+    EXPECT_EQ(bytesOf(priv), privBefore);
+    // A folder of B's in its place.
+    records[0] = "B's";
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(QFile::remove(homeFile("Plant A")));
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plant A/board1.KVL"), 128, records, nullptr));
+    }
+    const QByteArray ofB = bytesOf(homeFile("Plant A/board1.KVL"));
+    {
+        const Member a(kMemberA);
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{refused});
+        Dialogs::clear();
+        EXPECT_EQ(bytesOf(homeFile("Plant A/board1.KVL")), ofB);
+        // The way on: the job opened again, where it is now.
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+        form1().dbdata[0] = "saved by A";
+        saveJob();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        form1().closeBoardFile();
+    }
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(homeFile("Plant A/board1.KVL"), 128, 1695, back, nullptr));
+    EXPECT_EQ(back[0], "saved by A");
 }

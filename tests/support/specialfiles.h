@@ -2,8 +2,10 @@
 // What may stand where a user's file is expected: a FIFO, a link to
 // /dev/zero, a regular file of `size` zero bytes. False when not made.
 
+#include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
 namespace tvx::test {
@@ -11,6 +13,23 @@ namespace tvx::test {
 bool makeFifo(const QString& path);
 bool makeDeviceLink(const QString& path);
 bool makeSizedFile(const QString& path, qint64 size);
+
+// An ACL entry: its tag, its permissions (rwx as 4, 2, 1) and the user or
+// group it names (for named entries).
+struct AclEntry {
+    enum Tag : unsigned short { Owner = 0x01, User = 0x02, OwningGroup = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+    Tag tag;
+    unsigned short perm;
+    unsigned id = 0xFFFFFFFFu;
+};
+// Gives the file or folder at path the ACL (kind "access", or "default"
+// for a folder's files to come), entries in the order the system keeps
+// them (by tag, then id). False when the system refused it.
+bool setAcl(const QString& path, const char* kind, std::initializer_list<AclEntry> entries);
+// The extended attribute name of the file at path as the system holds it
+// (empty when it has none), and setting it.
+QByteArray attributeOf(const QString& path, const char* name);
+bool setAttribute(const QString& path, const char* name, const QByteArray& value);
 
 // For its lifetime, the file at path is another user's, readable by that
 // user alone (mode 0600), as a second user of a shared program folder meets

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tvx::test {
@@ -36,6 +37,34 @@ bool makeSizedFile(const QString& path, qint64 size)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.resize(size);
+}
+
+bool setAcl(const QString& path, const char* kind, std::initializer_list<AclEntry> entries)
+{
+    QByteArray value;
+    auto put = [&value](quint64 n, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value.append(char((n >> (8 * i)) & 0xFF));
+    };
+    put(2, 4); // the layout's version
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return setAttribute(path, (QByteArray("system.posix_acl_") + kind).constData(), value);
+}
+
+QByteArray attributeOf(const QString& path, const char* name)
+{
+    QByteArray value(64 * 1024, '\0');
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return n < 0 ? QByteArray() : value.left(n);
+}
+
+bool setAttribute(const QString& path, const char* name, const QByteArray& value)
+{
+    return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(), size_t(value.size()), 0) == 0;
 }
 
 namespace {
