@@ -622,19 +622,12 @@ protected:
             openPlaza();
             return;
         }
-        Form1& f = form1();
-        f.load();
+        form1().load();
         serial = std::make_unique<boardsim::DirectCarrier>(site);
-        Form6& f6 = form6();
-        f6.plugCarrier(LinkKind::Serial, serial.get());
-        f6.comm.internetflg = false;
-        f6.newConnection();
-        timedate().address = 1;
-        f.version_chk();
-        ASSERT_FALSE(f6.failed());
-        f.online = 1;
-        f.udstop = true;
-        Dialogs::clear();
+        form6().plugCarrier(LinkKind::Serial, serial.get());
+        form6().comm.internetflg = false;
+        form6().newConnection();
+        ASSERT_NO_FATAL_FAILURE(handshake());
         openPlazaJob();
     }
     // Board 1's replies to 87 and 71 by the rule given.
