@@ -7,12 +7,14 @@
 #include "common/format.h"
 #include "common/numtext.h"
 #include "common/recordfile.h"
+#include "link/form6.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace tvx {
@@ -341,6 +343,26 @@ QString BoardScaling::convert(bool toCounts, int input, const QString& value) co
     else
         s.tempscale(sensors_, firmware_);
     return s.tempvalue;
+}
+
+// ---------------------------------------------------------------------------
+// What each board answered of its set-up
+
+AnsweredSetUp& answeredSetUp(int address)
+{
+    static std::uint64_t connection = 0;
+    static std::map<int, AnsweredSetUp> boards;
+    const std::uint64_t now = form6().connection();
+    if (now != connection) {
+        boards.clear();
+        connection = now;
+    }
+    return boards[address];
+}
+
+AnsweredSetUp* answeredSetUp(int address, std::uint64_t connection)
+{
+    return form6().connection() == connection ? &answeredSetUp(address) : nullptr;
 }
 
 } // namespace tvx

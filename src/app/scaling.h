@@ -23,6 +23,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -150,5 +151,31 @@ private:
     int reverse_ = 0;
     bool celsius_ = false;
 };
+
+// What a board answered of its set-up over the connection in use: besides
+// its file's scaling, what its live values are decoded with. Each member is
+// set by an answered read of the board and kept per board, whatever other
+// boards are read between, until the connection ends (a Connect, a Hang-up,
+// a lost link): a read that fails or comes late leaves the board's last
+// answer. Nothing here comes from a board file; a member the board has not
+// answered is empty.
+struct AnsweredSetUp {
+    // Command 87, block 9: the outputs' reverse-action mask (bit n-1 for
+    // output n).
+    std::optional<int> reverseMask;
+    // Command 71: the sensor type codes of inputs 1-8 (element 0 unused).
+    std::optional<std::array<int, 9>> sensorTypes;
+    // Memory 2:209: the board works in degrees Celsius.
+    std::optional<bool> celsius;
+    // Command 75 (firmware 100 on): the bytes that tell which outputs the
+    // board drives itself (elements 1-16).
+    std::optional<std::array<int, 17>> drivesItself;
+};
+
+// The set-up the board at that address answered over the connection in use.
+AnsweredSetUp& answeredSetUp(int address);
+// The same, for a read made over that connection: nothing once it has ended
+// (what the read got is not the connection's in use).
+AnsweredSetUp* answeredSetUp(int address, std::uint64_t connection);
 
 } // namespace tvx

@@ -35,6 +35,13 @@ bool hostWorksOffline()
     LinkHost* h = host();
     return h && h->workOffline();
 }
+// Connections are numbered once for the whole run: no two are the same, even
+// of links made one after the other.
+std::uint64_t nextConnection()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
 } // namespace
 
 void setLinkHost(std::function<LinkHost*()> h)
@@ -95,7 +102,7 @@ private:
 
 Form6::Form6()
     : Window(QString::fromLatin1(kName)), serial_(std::make_unique<SerialPort>()),
-      tcp_(std::make_unique<TcpClient>())
+      tcp_(std::make_unique<TcpClient>()), connection_(nextConnection())
 {
     serialCarrier_ = std::make_unique<SerialCarrier>(*serial_);
     tcpCarrier_ = std::make_unique<TcpCarrier>(*tcp_);
@@ -1119,7 +1126,7 @@ QString Form6::farEnd() const
 void Form6::newConnection()
 {
     serialPath_.clear();
-    ++connection_;
+    connection_ = nextConnection();
     due_.clear();
     owed_.clear();
     // What windows kept for the board over the old connection ends with it.

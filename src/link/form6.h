@@ -261,6 +261,8 @@ public:
     QString comrxd() const { return comrxd_; }
     // The connection: a Hang-up, a lost link and a new Connect each start a
     // new one. What waited for the line since an earlier one is not for it.
+    // No two connections of the run have the same number, even of another
+    // link made after this one.
     std::uint64_t connection() const { return connection_; }
     void newConnection();
     // Where the link reaches now, however the user named it: the TCP peer

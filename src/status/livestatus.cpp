@@ -28,6 +28,20 @@ double fw()
     return form1().versionValue();
 }
 
+// From firmware 19 the cycles ask the board for its action block and its
+// Celsius flag; below, its own board file tells them.
+bool setUpAsked(double v)
+{
+    return v >= 19;
+}
+
+// In this band an input's sensor type and the board's Celsius flag tell a
+// contact (shown ON or OFF) from a value.
+bool tellsContacts(double v)
+{
+    return v >= 18 && v <= 500;
+}
+
 // The failed outcome of a write that was not sent.
 void notSent()
 {
@@ -255,7 +269,7 @@ void LiveStatus::boardChanged()
 {
     actionflg = false;
     aicfgflg = false;
-    for (Owned* o : {&action_, &types_, &celsius_, &xtra_, &sources_})
+    for (Owned* o : {&action_, &types_, &sources_})
         o->drop();
 }
 
@@ -273,10 +287,11 @@ bool LiveStatus::actionWanted() const
 std::optional<int> LiveStatus::reverseMask() const
 {
     const int address = currentAddress();
-    if (action_.of(address))
-        return static_cast<int>(numval(actiondat[57]));
-    if (const std::optional<BoardScaling> board = BoardScaling::of(address))
-        return board->reverseMask();
+    if (const std::optional<int> mask = answeredSetUp(address).reverseMask)
+        return mask;
+    if (!setUpAsked(fw()))
+        if (const std::optional<BoardScaling> board = BoardScaling::of(address))
+            return board->reverseMask();
     return std::nullopt;
 }
 
@@ -452,7 +467,7 @@ void LiveStatus::mainpoll()
         if (go())
             f.version_chk();
     });
-    const bool block = go() && fw() >= 19;
+    const bool block = go() && setUpAsked(fw());
     step.step([&] {
         if (block && actionWanted())
             actionreceive();
@@ -515,7 +530,7 @@ void LiveStatus::graphicpoll()
             f.version_chk();
     });
     step.step([&] {
-        if (mainBoard && fw() >= 19 && actionWanted() && go())
+        if (mainBoard && setUpAsked(fw()) && actionWanted() && go())
             actionreceive();
     });
     const int mask = cmdenb;
@@ -624,7 +639,7 @@ void LiveStatus::slowpoll()
             form1().version_chk();
     });
     step.step([&] {
-        if (fw() >= 19 && actionWanted())
+        if (setUpAsked(fw()) && actionWanted())
             actionreceive();
     });
     // What a screen shows of this board comes from the items read of it
@@ -682,6 +697,10 @@ void LiveStatus::slowpoll()
 
 void LiveStatus::oireceive()
 {
+    // Its outputs are decoded with the board's own reverse-action mask,
+    // asked for as the cycles ask for it.
+    if (setUpAsked(fw()) && actionWanted())
+        actionreceive();
     oiread();
     oictrlreceive();
 }
@@ -699,8 +718,10 @@ void LiveStatus::oiread()
     for (int i = 1; i <= 39; ++i)
         oidat[i] = QString::number(rxd[static_cast<std::size_t>(i + 4)]);
     oidatTie = read;
-    if (v >= 100 && xtra_.of(currentAddress()))
+    if (const auto drives = answeredSetUp(currentAddress()).drivesItself; v >= 100 && drives) {
+        xtradat = *drives;
         ctrlextdisplay();
+    }
     oidisplay();
     outputsRead_.insert(currentAddress());
     dodicommflg = true;
@@ -732,10 +753,11 @@ void LiveStatus::oidisplay()
     const int address = currentAddress();
     const int outputs = static_cast<int>(numval(oidat[outputByteIndex(v)]));
     // The states are this board's own: from firmware 18 through its own
-    // reverse-action mask, from 100 with what it drives itself. Without
-    // them the boxes keep their text.
+    // reverse-action mask, from 100 with what it drives itself, as it last
+    // answered them on this connection. Without them the boxes keep their
+    // text.
     const std::optional<int> mask = v >= 18 ? reverseMask() : std::optional<int>(0);
-    const bool known = mask && (v < 100 || xtra_.of(address));
+    const bool known = mask && (v < 100 || answeredSetUp(address).drivesItself);
     for (int k = 1; k <= 8; ++k) {
         const QString box = n("oiText", 8 + k);
         if (!known) {
@@ -807,11 +829,13 @@ void LiveStatus::ctrldisplay()
 void LiveStatus::extreceive()
 {
     const int address = currentAddress();
+    const std::uint64_t link = form6().connection();
     if (!exchangeTries(address, 75, {}, 22, 2))
         return;
     for (int k = 1; k <= 16; ++k)
         xtradat[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
-    xtra_.take(address);
+    if (AnsweredSetUp* answered = answeredSetUp(address, link))
+        answered->drivesItself = xtradat;
 }
 
 void LiveStatus::ctrlextdisplay()
@@ -837,12 +861,24 @@ void LiveStatus::aireceive()
         f.udstop = false;
     const double v = fw();
     const int address = currentAddress();
+    const std::uint64_t link = form6().connection();
+    // The Celsius flag tells a thermistor's contact from its value: a cycle
+    // that does not read it reads it here until the board has answered it.
+    if (setUpAsked(v) && tellsContacts(v) && !answeredSetUp(address).celsius)
+        cfreceive();
     if ((!aicfgflg || !types_.of(address)) && v >= 9 && exchangeTries(address, 71, {}, 22, 2)) {
         aicommflg = true;
-        for (int k = 1; k <= 16; ++k)
-            aitype[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
+        std::array<int, 9> types{};
+        for (int k = 1; k <= 16; ++k) {
+            const int type = rxd[static_cast<std::size_t>(k + 4)];
+            aitype[k] = QString::number(type);
+            if (k <= 8)
+                types[static_cast<std::size_t>(k)] = type;
+        }
         aicfgflg = true;
         types_.take(address);
+        if (AnsweredSetUp* answered = answeredSetUp(address, link))
+            answered->sensorTypes = types;
     }
     if (!exchangeTries(currentAddress(), 30, {}, v >= 18 ? 22 : 14, 4))
         return;
@@ -855,24 +891,30 @@ void LiveStatus::aidisplay()
 {
     const double v = fw();
     showText(QStringLiteral("Label3"), v >= 28 ? QStringLiteral("Minutes       Sec.") : QStringLiteral(" Hours      Minutes"));
-    // Each value is scaled and told apart by this board's own set-up: the
-    // sensor types and Celsius flag as it answered them, else as its own
-    // board file says. Without that the boxes keep their text.
+    // Each value is scaled by this board's own file, and from firmware 18
+    // told apart by the sensor types and Celsius flag this board last
+    // answered on this connection (the Celsius flag below firmware 19, which
+    // it is not asked for, as its own file says). Without them the boxes
+    // keep their text.
     const int address = currentAddress();
     const std::optional<BoardScaling> board = BoardScaling::of(address);
+    const AnsweredSetUp answered = answeredSetUp(address);
     std::vector<int> bytes(rxd.begin(), rxd.end());
-    const bool band18 = v >= 18 && v <= 500;
-    const bool celsius = celsius_.of(address) ? celsiusflg == 1 : board && board->celsius();
+    const bool band18 = tellsContacts(v);
+    std::optional<bool> celsius = answered.celsius;
+    if (!celsius && !setUpAsked(v) && board)
+        celsius = board->celsius();
+    const bool known = board && (!band18 || (answered.sensorTypes && celsius));
     for (int k = 1; k <= 8; ++k) {
         const QString box = n("aitb", k);
-        if (!board) {
+        if (!known) {
             decodedFor_.erase(box);
             continue;
         }
         const QString scaled = board->scale(k, QString::number(inputCount(bytes, k, v)));
         aival[k] = v >= 18 ? scaled : fmt(scaled, u"###.0");
-        const int type = types_.of(address) ? static_cast<int>(numval(aitype[k])) : board->sensorType(k);
-        const InputShow s = showInput(aival[k], type, celsius, v);
+        const int type = band18 ? (*answered.sensorTypes)[static_cast<std::size_t>(k)] : 0;
+        const InputShow s = showInput(aival[k], type, celsius.value_or(false), v);
         showText(box, s.text);
         if (k == 7 && band18 && s.on)
             show(box, s.text, *s.on ? kGreen : kRed);
@@ -887,9 +929,11 @@ void LiveStatus::cfreceive()
 {
     // A failed read keeps the flag the board last reported.
     const int address = currentAddress();
+    const std::uint64_t link = form6().connection();
     if (exchange(address, 57, {2, 209, 1}, 7)) {
         celsiusflg = static_cast<std::uint8_t>(rxd[5] & 0xFF);
-        celsius_.take(address);
+        if (AnsweredSetUp* answered = answeredSetUp(address, link))
+            answered->celsius = celsiusflg == 1;
     }
 }
 
@@ -1101,12 +1145,15 @@ void LiveStatus::actionreceive()
 {
     const int length = fw() >= 18 ? 64 : 63;
     const int address = currentAddress();
+    const std::uint64_t link = form6().connection();
     if (!exchange(address, 87, {9}, length))
         return;
     actionflg = true;
     action_.take(address);
     for (int k = 1; k <= length - 6; ++k)
         actiondat[k] = QString::number(rxd[static_cast<std::size_t>(k + 5)]);
+    if (AnsweredSetUp* answered = answeredSetUp(address, link))
+        answered->reverseMask = static_cast<int>(numval(actiondat[57]));
 }
 
 void LiveStatus::displayclr()

@@ -147,14 +147,15 @@ public:
     bool ticking() const { return ticking_; }
     // Resets the state of a window that has just loaded.
     void reset();
-    // The polled board changed (or may have): what was read of the board
-    // polled before (its action block, sensor types, Celsius flag, extended
-    // and control sources) decodes no value of the next one; each is read
-    // again or taken from the board's own file.
+    // The polled board changed (or may have): its action block and sensor
+    // types are read again, and the control sources read of the board polled
+    // before decode nothing of the next one. What each board answered of its
+    // set-up stays that board's for the connection (answeredSetUp).
     void boardChanged();
     // An input's or output's box ("aitb3", "oiText9") shows a value of the
-    // board polled now, decoded with that board's own set-up; false while it
-    // keeps a text shown before (that board's set-up not known).
+    // board polled now, decoded with the set-up that board answered on this
+    // connection; false while it keeps a text shown before (that board's
+    // set-up not answered yet).
     bool decoded(const QString& control) const;
 
     // ---------------- reads, writes and displays ----------------
@@ -242,9 +243,9 @@ private:
     // The boards whose outputs the last read of each answered.
     std::set<int> outputsRead_;
 
-    // What a read took from a board to decode its values with: the board
-    // it came from, over the link, job and board file of that moment. It
-    // decodes only that board's values, and only while none of them changed.
+    // A read of a board made since it became the polled board: the board it
+    // came from, over the link, job and board file of that moment. It counts
+    // only for that board, and only while none of them changed.
     struct Owned {
         int board = -1;
         command::Tie tie;
@@ -262,13 +263,13 @@ private:
     };
     Owned action_;  // actiondat (the reverse-action mask)
     Owned types_;   // aitype (the sensor types)
-    Owned celsius_; // celsiusflg
-    Owned xtra_;    // xtradat (firmware 100 on: what the board drives itself)
-    Owned sources_; // ctrlsrc
-    // The action block is wanted: none of the board polled now is held.
+    Owned sources_; // ctrlsrc: it decodes only that board's outputs
+    // The action block is wanted: it was not read since the board became
+    // the polled one.
     bool actionWanted() const;
-    // The board's reverse-action mask: as it answered, else as its own file
-    // says; nothing when neither is known.
+    // The board's reverse-action mask as it last answered it on this
+    // connection; below firmware 19, which is not asked for it, as its own
+    // file says until it answers; nothing when not known.
     std::optional<int> reverseMask() const;
     // The boxes whose text the last display decoded, by the board decoded for.
     std::map<QString, int> decodedFor_;

@@ -21,6 +21,7 @@
 #include "screens/graphic.h"
 #include "shell/toolbar.h"
 #include "status/dostat.h"
+#include "support/carrierswitch.h"
 #include "support/liveroadfixture.h"
 #include "support/roadfixture.h"
 
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSet>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -203,25 +205,23 @@ protected:
 
     // Board 1 (firmware 19) acts its output 1 in reverse and has a
     // thermistor on input 1, as it answers (its file says otherwise); board
-    // 2 (firmware 18) acts no output in reverse and has a 0-10 V sensor on
-    // input 1, as its file says, and never answers its sensor types. Both
-    // hold output 1 off and read 350.0 on input 1.
+    // 2 (firmware 18, not asked for its action block) acts no output in
+    // reverse, as its file says, and has a 0-10 V sensor on input 1, as it
+    // answers (its file says a thermistor). Both hold output 1 off and read
+    // 350.0 on input 1.
     void twoSetUps()
     {
         board1->setFirmware(19);
         board2->setFirmware(18);
         writeBoardFile("Plaza", "board1.KVL", 19, kTenths, {{1111, "1"}, {1280, "0"}});
-        writeBoardFile("Plaza", "board2.KVL", 18, kTenths, {{1111, "1"}, {1280, "0"}});
+        writeBoardFile("Plaza", "board2.KVL", 18, kTenths, {{1111, "0"}, {1280, "0"}});
         for (boardsim::Board* b : {board1, board2}) {
             boardsim::setOutputBits(*b, 0);
             boardsim::setInputCount(*b, 1, 3500);
             b->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\0'));
         }
         board1->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
-        boardsim::ReplyRule silent;
-        silent.cmd = 71;
-        silent.never = true;
-        board2->addRule(silent);
+        board2->poke(boardsim::kSensorTypeMemory, 1);
     }
 
     boardsim::Site site;
@@ -428,8 +428,9 @@ TEST_F(GraphicBoards, BoardStatusStepsThroughTheFilesOfTheJobOpenNow)
 
 // Each board's outputs and inputs on one screen, one board after the other:
 // board 2's output 1 is off and its input 1 reads 350.0 on its 0-10 V
-// sensor, whatever board 1 answered before it; board 1's show its own
-// answered set-up (output 1 reverse acting, input 1 a thermistor).
+// sensor, whatever board 1 answered before it and whatever its file says;
+// board 1's show its own answered set-up (output 1 reverse acting, input 1 a
+// thermistor).
 TEST_F(GraphicBoards, EachBoardsOutputsAndInputsAreDecodedWithItsOwnSetUp)
 {
     twoSetUps();
@@ -475,6 +476,37 @@ TEST_F(GraphicBoards, BoardStatusDecodesTheBoardItStepsToWithThatBoardsSetUp)
     }));
     EXPECT_EQ(text("oiText9"), "OFF");
     EXPECT_EQ(text("aitb1"), "350.0");
+    d.control<QPushButton>("iodone")->click();
+    EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
+// Board Status on board 1, whose action-block replies all come late: tick
+// after tick its outputs keep their text, where its file (output 1 acting in
+// reverse) would show output 1 on. Once the board answers in time, output 1
+// shows through the board's own mask: off.
+TEST_F(GraphicBoards, BoardStatusShowsNoOutputBeforeItsBoardAnswersItsMask)
+{
+    board1->setFirmware(19);
+    boardsim::setOutputBits(*board1, 0);
+    writeBoardFile("Plaza", "board1.KVL", 19, kTenths, {{1280, "1"}});
+    writeBoardFile("Plaza", "board2.KVL", 19, kTenths);
+    boardsim::ReplyRule late;
+    late.cmd = 87;
+    late.late = 1.25 * CarrierSwitch::replyWait(LinkKind::Tcp);
+    board1->addRule(late);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    const auto text = [&d] { return d.live().shown[QStringLiteral("oiText9")].text; };
+    QSet<QString> seen;
+    EXPECT_TRUE(waitFor(200, [&] {
+        seen.insert(text());
+        return framesWithCommand(*board1, 87).size() >= 3 && framesWithCommand(*board1, 42).size() >= 3;
+    }));
+    EXPECT_EQ(seen, QSet<QString>({QString()}));
+    board1->clearRules();
+    EXPECT_TRUE(waitFor(100, [&] { return text() == "OFF"; })) << text().toStdString();
     d.control<QPushButton>("iodone")->click();
     EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
 }
@@ -589,5 +621,151 @@ TEST_F(GraphicBoards, TheHeatingSetpointIsReadOnlyForAVavBoxsPoint8)
         closeGraphic();
     }
 }
+
+// A screen of two boards at firmware 19, on serial and on TCP: board 1
+// answers its action block (87) and its sensor types (71) late, or stops
+// answering them once it has, or never does. The screen steps between the
+// boards every tick, so board 1 is asked for its set-up at each round. Its
+// output 1 and input 1 show "NA" until it has answered, then only what its
+// own answers decode, never what its file decodes, round after round: with
+// a new job's board files (no set-up records) and with files that say the
+// opposite of the board.
+struct LateSetUpCase {
+    const char* name;
+    enum Replies { Late, StopAfterAnswering, Never } replies;
+    int mask; // board 1's reverse-action mask
+    int type; // board 1's input-1 sensor type
+    std::map<int, QString> file;
+    const char* output; // board 1's output 1 as its answers decode it
+    const char* input;  // its input 1
+};
+
+class LateSetUp : public GraphicBoards, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        GraphicBoards::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A reply wait lasts 200 ms on either carrier.
+        wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.2 / wait);
+    }
+    void TearDown() override
+    {
+        GraphicBoards::TearDown();
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+        serial.reset();
+    }
+    // Connected over the carrier, the job Plaza open with board1.KVL.
+    void openPlazaOver()
+    {
+        if (GetParam() == LinkKind::Tcp) {
+            openPlaza();
+            return;
+        }
+        form1().load();
+        serial = std::make_unique<boardsim::DirectCarrier>(site);
+        form6().plugCarrier(LinkKind::Serial, serial.get());
+        form6().comm.internetflg = false;
+        form6().newConnection();
+        ASSERT_NO_FATAL_FAILURE(handshake());
+        openPlazaJob();
+    }
+    // Board 1's replies to 87 and 71 by the rule given.
+    void answerSetUpLate(const boardsim::ReplyRule& rule)
+    {
+        for (int cmd : {87, 71}) {
+            boardsim::ReplyRule r = rule;
+            r.cmd = cmd;
+            board1->addRule(r);
+        }
+    }
+    // Rounds of the screen until board 1 has been asked for its action
+    // block `more` times more.
+    bool rounds(int more)
+    {
+        const auto asked = [this] { return framesWithCommand(*board1, 87).size(); };
+        const qsizetype until = asked() + more;
+        return waitFor(400 * wait, [&] { return asked() >= until; });
+    }
+
+    double wait = 0;
+    std::unique_ptr<boardsim::DirectCarrier> serial;
+};
+
+TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
+{
+    const LateSetUpCase cases[] = {
+        {"late, a new job's board files", LateSetUpCase::Late, 0x01, 1, {}, "ON", "350.0"},
+        {"answered once, then never, files that disagree", LateSetUpCase::StopAfterAnswering, 0x00, 0,
+         {{1111, "1"}, {1280, "1"}}, "OFF", "ON"},
+        {"never answered, files that disagree", LateSetUpCase::Never, 0x01, 1, {{1111, "0"}, {1280, "0"}}, "NA", "NA"},
+    };
+    writeScreen({"0,DODATA,Out1,1,1,2000,2600,655,255,101,0,0000",
+                 "0,DODATA,Out2,2,1,2000,3200,655,255,102,0,0000",
+                 "0,AIDATA,In1,1,1,2000,3800,655,255,103,0,000.0",
+                 "0,AIDATA,In2,2,1,2000,4400,655,255,104,0,000.0"});
+    for (boardsim::Board* b : {board1, board2}) {
+        b->setFirmware(19);
+        boardsim::setOutputBits(*b, 0);
+        boardsim::setInputCount(*b, 1, 3500);
+        b->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\0'));
+    }
+    writeBoardFile("Plaza", "board2.KVL", 19, kTenths);
+    bool connected = false;
+    for (const LateSetUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBoardFile("Plaza", "board1.KVL", 19, kTenths, c.file);
+        board1->poke(boardsim::kBlockMemory + 75 * 8 + 56, static_cast<std::uint8_t>(c.mask));
+        board1->poke(boardsim::kSensorTypeMemory, static_cast<std::uint8_t>(c.type));
+        board1->clearRules();
+        if (!connected) {
+            ASSERT_NO_FATAL_FAILURE(openPlazaOver());
+            connected = true;
+        } else {
+            // What board 1 answered before belongs to the connection before.
+            form6().newConnection();
+        }
+        boardsim::ReplyRule rule;
+        if (c.replies == LateSetUpCase::Late)
+            rule.jitter = {1.25 * wait, 1.25 * wait, 0}; // every third reply in time
+        else
+            rule.never = true;
+        if (c.replies != LateSetUpCase::StopAfterAnswering)
+            answerSetUpLate(rule);
+
+        form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+        Graphic& g = graphic();
+        ASSERT_TRUE(waitFor(40 * wait, [&g] { return g.box(104) != nullptr; }));
+        QSet<QString> shown[2];
+        for (int i : {0, 1}) {
+            QLineEdit* box = g.box(101 + 2 * i);
+            shown[i].insert(box->text());
+            QObject::connect(box, &QLineEdit::textChanged, box, [&shown, i](const QString& t) { shown[i].insert(t); });
+        }
+        if (c.replies == LateSetUpCase::StopAfterAnswering) {
+            ASSERT_TRUE(waitFor(400 * wait, [&] { return g.box(101)->text() != "NA" && g.box(103)->text() != "NA"; }));
+            answerSetUpLate(rule);
+        }
+        EXPECT_TRUE(rounds(6));
+        if (c.replies == LateSetUpCase::Late) {
+            EXPECT_TRUE(waitFor(400 * wait, [&] { return g.box(101)->text() != "NA" && g.box(103)->text() != "NA"; }));
+        }
+        EXPECT_EQ(g.box(101)->text(), c.output);
+        EXPECT_EQ(g.box(103)->text(), c.input);
+        const QSet<QString> none;
+        EXPECT_EQ(shown[0] - QSet<QString>({"NA", c.output}), none);
+        EXPECT_EQ(shown[1] - QSet<QString>({"NA", c.input}), none);
+        EXPECT_EQ(g.box(102)->text(), "OFF");
+        EXPECT_EQ(g.box(104)->text(), "ON");
+        closeGraphic();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, LateSetUp, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial") : std::string("Tcp");
+                         });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_status.h"
+#include "link/frameheader.h"
 #include "status/livestatus.h"
 #include "support/setupfixture.h"
 
@@ -266,7 +267,9 @@ TEST_F(StatusPoll, OutputsInputsAndControlSources)
     live.shown["control4"].text = "kept";
     live.oireceive();
     EXPECT_TRUE(live.dodicommflg);
-    EXPECT_EQ(board->replies()[0].size(), 45);
+    // The action block first: the outputs are decoded with the board's own mask.
+    EXPECT_EQ(commands(), (Cmds{87, 42, 52}));
+    EXPECT_EQ(board->replies()[1].size(), 45);
     EXPECT_EQ(live.shown["di1"].text, "ON");
     EXPECT_EQ(live.shown["di2"].text, "OFF");
     EXPECT_EQ(live.shown["di3"].colour, status::kGreen);
@@ -282,14 +285,14 @@ TEST_F(StatusPoll, OutputsInputsAndControlSources)
     EXPECT_EQ(live.shown["control5"].text, "Computer");
 
     // Inputs: firmware 20, a thermistor at 300 shows ON; the configuration
-    // is read once per board.
+    // is read once per board, the Celsius flag until the board answers it.
     live.aicfgflg = false;
     board->clearLog();
     boardsim::setInputCount(*board, 1, 3000);
     boardsim::setInputCount(*board, 7, -400);
     live.aireceive();
     live.aireceive();
-    EXPECT_EQ(commands(), (Cmds{71, 30, 30}));
+    EXPECT_EQ(commands(), (Cmds{57, 71, 30, 30}));
     EXPECT_TRUE(live.aicommflg);
     EXPECT_EQ(live.shown["Label3"].text, " Hours      Minutes");
     EXPECT_EQ(live.shown["aitb7"].text, "OFF");
@@ -465,6 +468,64 @@ TEST_F(StatusPoll, SetpointsAndSetbacksAreScaledByTheInputsDecimals)
     board->writeMemory(boardsim::kSetpointMemory, set);
     live.soreceive();
     EXPECT_EQ(live.shown["setpoint0"].text, "NA");
+}
+
+// Board 1 answers its reverse mask (output 1 acts in reverse) and its sensor
+// types (input 1 a thermistor); its file says neither. Board 2 is polled
+// between; back on board 1, whose set-up reads now fail, output 1 (off) and
+// input 1 (350.0) are still decoded with what board 1 answered. On a new
+// connection, nothing answered before decodes them: the boxes keep their
+// text.
+TEST_F(StatusPoll, WhatABoardAnsweredDecodesItsValuesForTheConnection)
+{
+    firmware(20);
+    form1().globals.doactiondat = 0;
+    sensorSetup().sensdat[1] = "1";
+    boardsim::setOutputBits(*board, 0);
+    boardsim::setInputCount(*board, 1, 3500);
+    board->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
+    board->writeMemory(boardsim::kSensorTypeMemory, QByteArray(16, '\0'));
+    const auto poll = [this] {
+        live.oireceive();
+        live.aireceive();
+    };
+    poll();
+    EXPECT_EQ(live.shown["oiText9"].text, "ON");
+    EXPECT_EQ(live.shown["aitb1"].text, "ON");
+    EXPECT_TRUE(live.decoded("oiText9"));
+    EXPECT_TRUE(live.decoded("aitb1"));
+    board->addAddress(2);
+    frameHeader().address = 2;
+    live.boardChanged();
+    live.displayclr();
+    poll();
+    frameHeader().address = 1;
+    live.boardChanged();
+    live.displayclr();
+    for (int cmd : {87, 71, 57}) {
+        boardsim::ReplyRule silent;
+        silent.cmd = cmd;
+        silent.never = true;
+        board->addRule(silent);
+    }
+    board->clearLog();
+    poll();
+    EXPECT_EQ(commands(), (Cmds{87, 42, 52, 71, 71, 30}));
+    EXPECT_EQ(live.shown["oiText9"].text, "ON");
+    EXPECT_EQ(live.shown["aitb1"].text, "ON");
+    EXPECT_TRUE(live.decoded("oiText9"));
+    EXPECT_TRUE(live.decoded("aitb1"));
+
+    form6().newConnection();
+    live.boardChanged();
+    live.displayclr();
+    poll();
+    EXPECT_TRUE(live.dodicommflg);
+    EXPECT_TRUE(live.aicommflg);
+    EXPECT_EQ(live.shown["oiText9"].text, "");
+    EXPECT_EQ(live.shown["aitb1"].text, "");
+    EXPECT_FALSE(live.decoded("oiText9"));
+    EXPECT_FALSE(live.decoded("aitb1"));
 }
 
 TEST_F(StatusPoll, FailedCelsiusReadKeepsTheFlag)

@@ -60,9 +60,16 @@ protected:
         f6.tcpClient().setRemotePort(server->port());
         f6.tcpClient().connectToRemote();
         ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        handshake();
+    }
+    // Board 1 answers the version check over the link in use: online, the
+    // refresh paused.
+    static void handshake()
+    {
+        Form1& f = form1();
         timedate().address = 1;
         f.version_chk();
-        ASSERT_FALSE(f6.failed());
+        ASSERT_FALSE(form6().failed());
         f.online = 1;
         f.udstop = true;
         Dialogs::clear();

@@ -7,6 +7,7 @@
 #include "app/titles.h"
 #include "common/command.h"
 #include "common/numtext.h"
+#include "link/form6.h"
 #include "link/frameheader.h"
 #include "setup/points/backcolour.h"
 #include "setup/points/manualdata.h"
@@ -272,14 +273,10 @@ void Manual::oidisplay()
         return;
     const double fw = firmware();
     const int status = oidat[statusByteAt(fw) - 4];
-    // The board's own reverse-action mask: as it answered, else as its own
-    // board file says; without either the boxes keep their text.
-    const int address = frameHeader().address;
-    std::optional<int> mask;
-    if (actAddress_ == address && actTie_.holds())
-        mask = actdat[kMaskByteAt - 5];
-    else if (const std::optional<BoardScaling> board = BoardScaling::of(address))
-        mask = board->reverseMask();
+    // The board's own reverse-action mask, as it last answered it on this
+    // connection (the window asks for it at every refresh); until it has,
+    // the boxes keep their text.
+    const std::optional<int> mask = answeredSetUp(frameHeader().address).reverseMask;
     if (!mask && fw >= 18)
         return;
     for (int n = 1; n <= kOutputs; ++n) {
@@ -311,12 +308,14 @@ void Manual::ctrldisplay()
 
 void Manual::actionreceive()
 {
+    const int address = frameHeader().address;
+    const std::uint64_t link = form6().connection();
     if (!exchange(kBlockRead, {kSensorBlock}, blockReplyLength(firmware())))
         return;
     for (int k = 1; k <= 58; ++k)
         actdat[k] = rxd()[5 + k];
-    actAddress_ = frameHeader().address;
-    actTie_.make();
+    if (AnsweredSetUp* answered = answeredSetUp(address, link))
+        answered->reverseMask = actdat[kMaskByteAt - 5];
 }
 
 // ---------------------------------------------------------------------------

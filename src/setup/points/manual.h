@@ -76,11 +76,6 @@ private:
 
     bool haveSet_ = false;
     int setAddress_ = -1; // the board the set was read from
-    // The board whose action block actdat holds, over the link, job and
-    // board file of that read (-1: none): another board's outputs are not
-    // shown through its reverse-action mask.
-    int actAddress_ = -1;
-    command::Tie actTie_;
 };
 
 inline Manual& manual()

@@ -244,9 +244,10 @@ INSTANTIATE_TEST_SUITE_P(Firmware, ManualStatus,
                          [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
 
 // Opened on board 1, whose output 1 acts in reverse as it answers, then on
-// board 2, which never answers its action block and whose own file says
-// output 1 acts directly: each board's output 1, on at both, shows through
-// its own board's mask.
+// board 2, whose own file says output 1 acts directly: while board 2 does
+// not answer its action block its output 1 keeps its text (neither board
+// 1's mask nor its file decodes it); once it answers (reverse, as board 1)
+// output 1, on, shows off through its own mask.
 TEST_F(ManualWindow, EachBoardsOutputsShowThroughItsOwnReverseMask)
 {
     setFirmware(19);
@@ -272,9 +273,14 @@ TEST_F(ManualWindow, EachBoardsOutputsShowThroughItsOwnReverseMask)
     ASSERT_TRUE(form1().dbopen());
     frameHeader().address = 2;
     openAnd([&] {
+        const QString before = m.manText(1)->text();
         form1().autoupdate();
         EXPECT_FALSE(framesOf(87).isEmpty());
-        EXPECT_EQ(m.manText(1)->text(), "ON");
+        EXPECT_NE(m.manText(1)->text(), "ON");
+        EXPECT_EQ(m.manText(1)->text(), before);
+        board->clearRules();
+        form1().autoupdate();
+        EXPECT_EQ(m.manText(1)->text(), "OFF");
     });
 }
 
