@@ -15,36 +15,123 @@ bool echoes(const QByteArray& request, int length)
     return length >= 3 && request.size() > 2;
 }
 
+std::int64_t signedBytes(std::uint64_t n)
+{
+    return static_cast<std::int64_t>(n);
+}
+
 bool namesRequest(const QByteArray& header, const QByteArray& request)
 {
     return header.size() >= 3 && request.size() > 2 && header[1] == request[1] && header[2] == request[2];
 }
 } // namespace
 
+bool DueReplies::sameTry(const Due& a, const Due& b)
+{
+    return !a.request.isEmpty() && a.request == b.request && a.length == b.length;
+}
+
 bool DueReplies::Due::framed() const
 {
     return echoes(request, length) && left == length;
 }
 
+std::vector<double> DueReplies::untils() const
+{
+    std::vector<double> u;
+    u.reserve(due_.size());
+    double free = free_;
+    for (const Due& d : due_) {
+        const double ready = std::max(d.start, free);
+        u.push_back(std::max(d.floor, ready + frame_ + kSpread * d.wait));
+        free = ready + frame_;
+    }
+    return u;
+}
+
+double DueReplies::ready(std::size_t i) const
+{
+    double free = free_;
+    for (std::size_t j = 0; j < i; ++j)
+        free = std::max(due_[j].start, free) + frame_;
+    return std::max(due_[i].start, free);
+}
+
 double DueReplies::until() const
 {
     double u = 0;
-    for (const Due& d : due_)
-        u = std::max(u, d.until);
+    for (double x : untils())
+        u = std::max(u, x);
     return u;
+}
+
+void DueReplies::answered(std::size_t i, double at, bool known)
+{
+    if (known)
+        frame_ = std::max(frame_, at - ready(i));
+    free_ = std::max(free_, at);
+    due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void DueReplies::onLine(const Carrier& in, std::uint64_t connection)
+{
+    if (learntOn_ == &in && learntConnection_ == connection && in.isOpen())
+        return;
+    // Another line, or none: what was owed or learnt was another's.
+    due_.clear();
+    frame_ = free_ = 0;
+    counted_ = 0;
+    learntOn_ = in.isOpen() ? &in : nullptr;
+    learntConnection_ = connection;
 }
 
 void DueReplies::forget(const Carrier& in, std::uint64_t connection, double now)
 {
-    std::erase_if(due_, [&](const Due& d) {
-        return d.connection != connection || d.carrier != &in || !in.isOpen() || now >= d.until;
-    });
+    now_ = now;
+    onLine(in, connection);
+    const std::vector<double> u = untils();
+    // A try stays owed while a later try of the same request is: the reply
+    // that comes first is the earlier one's.
+    std::vector<bool> keep(due_.size());
+    for (std::size_t i = due_.size(); i-- > 0;) {
+        keep[i] = now < u[i];
+        for (std::size_t j = i + 1; j < due_.size() && !keep[i]; ++j)
+            keep[i] = keep[j] && sameTry(due_[i], due_[j]);
+    }
+    std::vector<Due> kept;
+    kept.reserve(due_.size());
+    for (std::size_t i = 0; i < due_.size(); ++i) {
+        if (keep[i])
+            kept.push_back(due_[i]);
+        else // it can no longer come: the board was busy with it at most this long
+            free_ = std::max(free_, ready(i) + frame_);
+    }
+    due_ = std::move(kept);
 }
 
-bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, Block block)
+void DueReplies::countIn(const Carrier& in, double now)
+{
+    const std::int64_t net = signedBytes(in.received()) - signedBytes(dropped_);
+    for (std::size_t i = 0; i < due_.size();) {
+        const Due& d = due_[i];
+        if (d.framed()) {
+            ++i;
+            continue;
+        }
+        const std::int64_t from = std::max(counted_, signedBytes(d.mark) - signedBytes(d.dropped));
+        if (net < from + d.left)
+            break; // a later try's reply comes after this one's
+        counted_ = from + d.left;
+        answered(i, now, true);
+    }
+}
+
+bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now)
 {
     if (!echoes(request, length))
         return true;
+    if (now < 0)
+        now = now_;
     // Whether a reply's first bytes (six of them when a block is asked for)
     // answer the request.
     const auto answers = [&](const QByteArray& head) {
@@ -65,7 +152,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (!answers(in.peek(headLength))) {
                 n = length; // another block of the same transfer
             } else {
-                // An earlier try of this request whose reply is due: when
+                // An earlier try of this request whose reply is owed: when
                 // two replies that answer it have come, the first is that
                 // try's.
                 const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
@@ -79,11 +166,13 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                     return true;
                 if (in.count() < 2 * length)
                     return false;
-                due_.erase(earlier);
+                // This try is on the line too: which of them took how long
+                // is not known.
+                answered(static_cast<std::size_t>(earlier - due_.begin()), now, false);
                 n = length;
             }
         } else {
-            // The oldest due reply it names: it is dropped once it has all come.
+            // The oldest owed reply it names: it is dropped once it has all come.
             const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
                 return d.framed() && namesRequest(header, d.request);
             });
@@ -91,7 +180,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (in.count() < n)
                 return false;
             if (it != due_.end())
-                due_.erase(it);
+                answered(static_cast<std::size_t>(it - due_.begin()), now, true);
         }
         if (in.count() < n)
             return false;
@@ -104,21 +193,13 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
 bool DueReplies::mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now)
 {
     forget(in, connection, now);
-    // Nothing of this request is on the line yet: what comes is due replies.
-    // Whole replies that name their request are dropped as they come; the
-    // rest is counted.
+    // Nothing of this request is on the line yet: what comes is owed
+    // replies. Whole replies that name their request are dropped as they
+    // come; the rest is counted, oldest try first.
+    countIn(in, now);
     const bool counted = std::any_of(due_.begin(), due_.end(), [](const Due& d) { return !d.framed(); });
-    if (!counted && !dropOthers(in, QByteArray(3, '\0'), 3))
+    if (!counted && !dropOthers(in, QByteArray(3, '\0'), 3, Block(), now))
         return true;
-    std::uint64_t from = 0;
-    int left = 0;
-    for (const Due& d : due_)
-        if (!d.framed()) {
-            from = left == 0 ? d.mark - d.dropped : std::min(from, d.mark - d.dropped);
-            left += d.left;
-        }
-    if (left > 0 && in.received() - dropped_ - from >= static_cast<std::uint64_t>(left))
-        std::erase_if(due_, [](const Due& d) { return !d.framed(); });
     // Whether the reply of `d` could pass for this request's. The same
     // request again goes out at once, its reply being as good as the
     // earlier one's, unless part of that reply came and the rest is counted.
@@ -137,31 +218,56 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     const int r = e.length;
     if (r <= 0)
         return;
-    forget(in, e.connection, e.now);
-    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + e.wait, e.start, &in, e.connection};
-    // An earlier try of the same request whose reply was still due: the
-    // reply that came may have been its, and this try's own may still come,
-    // as late after this try as that answer came after the earlier one.
-    const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& x) {
-        return !x.request.isEmpty() && x.request == e.request && x.length == r;
-    });
-    if (e.got >= r && earlier != due_.end()) {
-        const double first = earlier->start;
-        due_.erase(earlier);
-        if (e.got > r)
-            return; // both came at once
-        // A board that takes one frame at a time answers the retry as long
-        // after the answer as it took over the earlier try.
-        const double took = e.answered - first;
-        d.left = r;
-        d.until = std::min(first + kMostHeld * e.wait, e.answered + took + kSpread * e.wait);
-    }
+    onLine(in, e.connection);
+    now_ = e.now;
+    // Everything received up to the wait's end was its own or is gone.
+    counted_ = std::max(counted_, signedBytes(e.mark) - signedBytes(dropped_));
     // A refusal is a whole reply: nothing more of it is to come (a framed
     // reply begins with the start byte).
-    if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak)
+    if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
+        free_ = std::max(free_, e.answered);
+        forget(in, e.connection, e.now);
         return;
+    }
+    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + e.wait, e.start, e.wait, &in, e.connection};
+    if (e.got >= r) {
+        // The replies that came pay the earlier tries of this request first:
+        // the board answers its frames in the order they came.
+        const auto earlier = [&] {
+            return std::find_if(due_.begin(), due_.end(), [&](const Due& x) { return sameTry(x, d); });
+        };
+        int replies = std::max(1, e.got / r);
+        double took = -1;
+        for (auto it = earlier(); replies > 0 && it != due_.end(); it = earlier(), --replies) {
+            const auto i = static_cast<std::size_t>(it - due_.begin());
+            took = e.answered - ready(i);
+            // The retry was on the line as well: what it took is not known.
+            answered(i, e.answered, false);
+        }
+        if (replies > 0) {
+            // Its own reply came too (after those of the earlier tries).
+            if (took < 0)
+                frame_ = std::max(frame_, e.answered - std::max(e.start, free_));
+            free_ = std::max(free_, e.answered);
+            forget(in, e.connection, e.now);
+            return;
+        }
+        // This try's own reply is still to come, after those of the tries
+        // of this request still owed: a board that takes one frame at a
+        // time answers each as long after the one before as it took over
+        // the earlier try.
+        d.left = r;
+        double next = e.answered + took;
+        for (Due& x : due_)
+            if (sameTry(x, d)) {
+                x.floor = std::max(x.floor, next + kSpread * e.wait);
+                next += took;
+            }
+        d.floor = next + kSpread * e.wait;
+    }
     if (d.left > 0)
         due_.push_back(d);
+    forget(in, e.connection, e.now);
 }
 
 } // namespace tvx

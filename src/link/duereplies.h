@@ -7,22 +7,32 @@
 // (bytes 2 and 3): one that names another request is an earlier request's
 // late reply, dropped while the wait for this one goes on. A history block
 // also names its block (byte 5): a block that is not the one asked for is
-// dropped the same way. A request whose reply did not come in full leaves
-// it due for one more reply wait; a reply that began with the refusal byte
-// is whole (a framed reply begins with the start byte) and leaves nothing
-// due. Replies that cannot be told apart that way (one or two bytes, or the
-// same address and command) are kept apart by time: no request goes out
-// while a reply that could pass for its own is due, until that reply has
-// come in full (and is dropped) or can no longer come. Only a retry of the
-// same request goes out at once: a late reply to an earlier try answers
-// it, and the retry's own reply is then still due. A board that handles one
-// frame at a time starts on the retry only once it has answered the earlier
-// try, so that reply comes as long after the answer as the answer came after
-// the earlier try, and no two replies take exactly as long: it stays due
-// that long and half a reply wait more, but never past three reply waits
-// from the earlier try. Two replies to the same request that come together
-// are the earlier try's and the retry's: the first is dropped, the second
-// answers.
+// dropped the same way. A reply that began with the refusal byte is whole (a
+// framed reply begins with the start byte).
+//
+// Every try sent owes its reply until that reply has come or can no longer
+// come; replies that cannot be told apart (one or two bytes, or the same
+// address and command) are kept apart by time and order: no request goes
+// out while a reply that could pass for its own is owed. Only a retry of the
+// same request goes out at once, its reply being as good as the earlier
+// one's; the replies then come in the order the tries went out, and each
+// reply that comes pays the oldest try it could answer.
+//
+// When a reply can no longer come is learnt from the board on this
+// connection. A board that handles one frame at a time starts on a try only
+// once it has answered the tries before it, so each owed try is given, from
+// the moment the board is free of them, the longest the board has taken over
+// a frame and half a reply wait more. That longest time is learnt from
+// replies whose try is known: a reply in its own wait with nothing earlier
+// owed, or a late reply that comes while no later try is on the line. A
+// reply that answers a retry may be the earlier try's: that teaches the
+// retry's own hold (as long after the answer as the answer came after the
+// earlier try, and half a reply wait more) but never the board's frame
+// time, so a lost frame never makes a quick board look slow. Nothing learnt
+// is shortened while the connection lasts. A try nobody answered stays owed
+// at least one reply wait past its own. A board known to take longer over a
+// frame than the reply wait is waited for that long, not sent the same frame
+// again while it is still busy with it.
 
 #include <QByteArray>
 #include <cstdint>
@@ -55,7 +65,12 @@ public:
         std::uint64_t connection = 0;
     };
 
-    void clear() { due_.clear(); }
+    void clear()
+    {
+        due_.clear();
+        frame_ = free_ = 0;
+        learntOn_ = nullptr;
+    }
     bool empty() const { return due_.empty(); }
     std::size_t size() const { return due_.size(); }
     // Bytes dropped so far as other requests' replies.
@@ -68,20 +83,24 @@ public:
     void forget(const Carrier& in, std::uint64_t connection, double now);
     // Drops the late replies at the front of the input that are not this
     // request's (`block`: the block it asks for); false while one of them
-    // has not come in full.
-    bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block);
+    // has not come in full. `now`: program seconds (negative: not known).
+    bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now = -1);
     bool dropOthers(Carrier& in, const QByteArray& request, int length) { return dropOthers(in, request, length, Block()); }
     // Whether the request must wait before it goes out: a reply it could
     // take for its own is still due. Drops what came in full meanwhile.
     bool mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now);
     // A reply wait of a request on `in` ended: what of its reply is still due.
     void waitEnded(const Carrier& in, const Ended& e);
+    // The longest the board has taken over a frame on this connection, as
+    // learnt so far (0: nothing learnt).
+    double frameTime() const { return frame_; }
+    // How long to wait for a reply whose reply wait is `wait`: a board known
+    // to take longer over a frame is waited for (its frame time and half a
+    // reply wait more) rather than sent the same frame again.
+    double replyWait(double wait) const { return frame_ > wait ? frame_ + kSpread * wait : wait; }
     // How much longer than another a reply may take, as a part of the reply
     // wait.
     static constexpr double kSpread = 0.5;
-    // The longest a retry's own reply stays due, in reply waits from the
-    // start of the earlier try.
-    static constexpr double kMostHeld = 3.0;
 
 private:
     struct Due {
@@ -90,15 +109,38 @@ private:
         int left = 0;       // reply bytes still to come after `mark`
         std::uint64_t mark = 0;    // the carrier's received() when counted
         std::uint64_t dropped = 0; // dropped_ then
-        double until = 0;   // program seconds: it can no longer come after this
-        double start = 0;   // program seconds: its request's wait started
+        double floor = 0;   // program seconds: it is owed at least until then
+        double start = 0;   // program seconds: its try's wait started
+        double wait = 0;    // its reply wait, seconds
         const Carrier* carrier = nullptr;
         std::uint64_t connection = 0;
         // Whole and naming its request: told apart as it comes.
         bool framed() const;
     };
-    std::vector<Due> due_;
+    // Starts afresh on another line (carrier or connection) or a closed one.
+    void onLine(const Carrier& in, std::uint64_t connection);
+    // Tries of the same request.
+    static bool sameTry(const Due& a, const Due& b);
+    // When each owed try can no longer come (same order as due_).
+    std::vector<double> untils() const;
+    // When the board may start on the owed try `i`.
+    double ready(std::size_t i) const;
+    // The owed try `i` has been answered at `at`; `known`: nothing later
+    // was on the line, so the time it took teaches the board's frame time.
+    void answered(std::size_t i, double at, bool known);
+    // Counted replies that came in full pay their tries, oldest first.
+    void countIn(const Carrier& in, double now);
+    // Program seconds of the last call that knew them.
+    double now_ = 0;
+
+    std::vector<Due> due_; // in the order their tries went out
     std::uint64_t dropped_ = 0;
+    // Learnt from this board on this connection.
+    double frame_ = 0; // the longest it took over a frame, seconds
+    double free_ = 0;  // program seconds: it was free of the tries before the owed ones
+    std::int64_t counted_ = 0; // received bytes (less those dropped) paid to counted tries
+    const Carrier* learntOn_ = nullptr;
+    std::uint64_t learntConnection_ = 0;
 };
 
 } // namespace tvx

@@ -726,17 +726,19 @@ void Form6::receiveReply(TransferArray& rxd)
     const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
     const QByteArray& own = block ? blocks_.request : request_;
     const DueReplies::Block asked(block ? (blocks_.last + 1) & 0xFF : -1, block);
-    waitFor(tdelay, [&] {
+    // A board known to take longer over a frame is waited for that long.
+    const double limit = due_.replyWait(tdelay);
+    waitFor(limit, [&] {
         afterEvents(0);
-        // A wait never lasts longer than its reply wait: the pass that sees
-        // the deadline gone shows the whole wait.
-        recwait = fmt(std::min(programSeconds() - start, tdelay), u"0.00");
+        // A wait never lasts longer than its limit: the pass that sees the
+        // deadline gone shows the whole wait.
+        recwait = fmt(std::min(programSeconds() - start, limit), u"0.00");
         if (timeout >= tdelay) {
             straightToTest = true; // failed from outside meanwhile (a hang-up)
             return true;
         }
         // Another request's late reply is not this one's.
-        const bool others = !due_.dropOthers(active(), own, r, asked);
+        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds());
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);
@@ -860,16 +862,23 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
         return true;
     const std::int32_t before = timeout;
     bool broken = false;
-    waitFor(due_.until() - programSeconds(), [&] {
-        afterEvents(before);
-        // Its request has not gone out: a polling pass gives way now as
-        // before any other of its exchanges.
-        if (flush == 1 || programEnding() || givesWay()) {
-            broken = true;
-            return true;
-        }
-        return !waiting();
-    });
+    bool held = true;
+    // What comes meanwhile may teach that the board is slower than thought:
+    // the hold then lasts longer.
+    while (held && !broken) {
+        held = false;
+        waitFor(due_.until() - programSeconds(), [&] {
+            afterEvents(before);
+            // Its request has not gone out: a polling pass gives way now as
+            // before any other of its exchanges.
+            if (flush == 1 || programEnding() || givesWay()) {
+                broken = true;
+                return true;
+            }
+            return !waiting();
+        });
+        held = !broken && !programEnding() && waiting();
+    }
     if (broken || programEnding())
         return false;
     due_.forget(active(), connection(), programSeconds());

@@ -204,9 +204,10 @@ TEST(DueReplies, ARetrysOwnReplyIsNeverTakenByTheNextRequest)
          {{Op::Ends, pair0, 2, {}}, {Op::Ends, pair0, 2.65, kAckByte}, {Op::Waits, pair1, 5.29, {}, true},
           {Op::Comes, {}, 0, kAckByte}, {Op::Waits, pair1, 5.31, {}}, {Op::Ends, pair1, 5.35, kNakByte},
           {Op::Waits, pair1, 5.36, {}}}},
-        {"the hold ends three reply waits after the first try",
-         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 3.9, kAckByte}, {Op::Waits, write41, 5.99, {}, true},
-          {Op::Waits, write41, 6.0, {}}}},
+        {"a board that took 1.95 reply waits over the first try is waited for as long over the retry, past "
+         "three reply waits",
+         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 3.9, kAckByte}, {Op::Waits, write41, 8.79, {}, true},
+          {Op::Waits, write41, 8.8, {}}}},
         {"two replies to the same request in one piece: the second answers, nothing stays due",
          {{Op::Ends, read300, 2, {}}, {Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)},
           {Op::Drops, read300, 0, {}, true, -1, 8}, {Op::Ends, read300, 2.2, replyTo(read300)},
@@ -222,3 +223,142 @@ TEST(DueReplies, ARetrysOwnReplyIsNeverTakenByTheNextRequest)
 }
 
 } // namespace
+
+namespace {
+
+// A board that handles one frame at a time, each frame taking its own
+// time (the times given, one after the other, starting over at the end), and
+// a link that sends writes through the rule as Form6 does: before each try
+// it lets owed replies go by, waits one reply wait for the one-byte reply,
+// and tries a write three times at most. Every reply byte is tagged with
+// the write it answers, so what each wait took can be checked.
+class SlowBoardRun {
+public:
+    SlowBoardRun(std::vector<double> frames, int refused, int lost) : frames_(std::move(frames)), refused_(refused), lost_(lost) {}
+
+    // Runs `writes` writes; returns, for each, whether it was taken as done.
+    std::vector<bool> run(int writes)
+    {
+        std::vector<bool> done;
+        for (int w = 0; w < writes; ++w) {
+            const Req q{bytes({5, 5, 242, 4, 0, w, 0x11, 0x22}), 1};
+            bool ok = false;
+            for (int t = 0; t < 3 && !ok; ++t)
+                ok = exchange(q, w);
+            done.push_back(ok);
+        }
+        return done;
+    }
+    // Replies taken by a write they were not sent for.
+    int stolen() const { return stolen_; }
+    // Program seconds the run took.
+    double now() const { return now_; }
+
+private:
+    struct Out {
+        double at;
+        char byte;
+        int write;
+    };
+
+    void deliver(double until)
+    {
+        while (!out_.empty() && out_.front().at <= until) {
+            line_.comes(QByteArray(1, out_.front().byte));
+            tags_.push_back(out_.front().write);
+            out_.erase(out_.begin());
+        }
+        now_ = std::max(now_, until);
+    }
+    double nextReply() const { return out_.empty() ? 1e18 : out_.front().at; }
+
+    bool exchange(const Req& q, int write)
+    {
+        // Owed replies go by first.
+        for (int guard = 0; due_.mustWait(line_, q.bytes, q.reply, 1, now_) && guard < 1000; ++guard)
+            deliver(std::min(due_.until(), nextReply()) + 1e-6);
+        line_.clearInput();
+        // The board takes the frame once it is free of the earlier ones.
+        const double frame = frames_[sent_++ % frames_.size()];
+        busyUntil_ = std::max(now_, busyUntil_) + frame;
+        const bool lose = write == lost_ && !lostOnce_;
+        lostOnce_ = lostOnce_ || lose;
+        if (!lose) {
+            out_.push_back({busyUntil_, char(write == refused_ ? kNak : kAck), write});
+            std::stable_sort(out_.begin(), out_.end(), [](const Out& a, const Out& b) { return a.at < b.at; });
+        }
+        const double start = now_;
+        const double wait = due_.replyWait(kWait);
+        deliver(std::min(start + wait, nextReply()));
+        if (line_.count() == 0)
+            deliver(start + wait);
+        DueReplies::Ended e;
+        e.request = q.bytes;
+        e.length = q.reply;
+        e.got = line_.count();
+        e.mark = line_.received();
+        e.first = e.got > 0 ? line_.peek(1)[0] : char(0);
+        e.start = start;
+        e.answered = now_;
+        e.now = now_;
+        e.wait = kWait;
+        e.connection = 1;
+        bool ok = false;
+        if (e.got > 0) {
+            const std::size_t front = static_cast<std::size_t>(line_.received()) - static_cast<std::size_t>(line_.count());
+            stolen_ += tags_[front] == write ? 0 : 1;
+            ok = e.got == 1 && line_.peek(1)[0] == char(kAck);
+        }
+        line_.clearInput();
+        due_.waitEnded(line_, e);
+        return ok;
+    }
+
+    std::vector<double> frames_;
+    int refused_;
+    int lost_;
+    bool lostOnce_ = false;
+    HeldBytes line_;
+    DueReplies due_;
+    std::vector<Out> out_;
+    std::vector<int> tags_;
+    std::size_t sent_ = 0;
+    double busyUntil_ = 0;
+    double now_ = 0;
+    int stolen_ = 0;
+};
+
+} // namespace
+
+// Boards that take one frame at a time, slower than the reply wait, each
+// with a write refused on every frame and a frame whose reply is lost: no
+// reply is taken by another write, the refused write is never done, and
+// every other write is.
+TEST(DueReplies, ABoardSlowerThanTheReplyWaitIsWaitedFor)
+{
+    struct Board {
+        const char* what;
+        std::vector<double> frames; // in reply waits
+    };
+    const Board boards[] = {
+        {"1.05 reply waits a frame", {1.05}},
+        {"1.4 reply waits a frame", {1.4}},
+        {"1.6 reply waits a frame", {1.6}},
+        {"2.0 reply waits a frame", {2.0}},
+        {"1.0-1.6 reply waits a frame at random", {1.31, 1.0, 1.58, 1.12, 1.6, 1.04, 1.45, 1.22, 1.53, 1.09, 1.37}},
+        {"0.05 reply waits a frame", {0.05}},
+    };
+    for (const Board& b : boards) {
+        for (const auto& [refused, lost] : {std::pair{12, 5}, std::pair{5, 12}, std::pair{7, 6}}) {
+            SCOPED_TRACE(std::string(b.what) + ", refused " + std::to_string(refused) + ", lost " + std::to_string(lost));
+            std::vector<double> frames;
+            for (double f : b.frames)
+                frames.push_back(f * kWait);
+            SlowBoardRun r(frames, refused, lost);
+            const std::vector<bool> done = r.run(20);
+            EXPECT_EQ(r.stolen(), 0);
+            for (int w = 0; w < 20; ++w)
+                EXPECT_EQ(done[static_cast<std::size_t>(w)], w != refused) << "write " << w;
+        }
+    }
+}

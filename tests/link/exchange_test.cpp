@@ -478,6 +478,9 @@ TEST_F(Exchange, LateAckOfATimedOutWriteIsNotTakenByTheNextWrite)
         SCOPED_TRACE(c.what);
         board->clearLog();
         statuses.clear();
+        // A board seen taking 2.5 s over a frame is waited for that long on
+        // its connection: each case starts on a connection of its own.
+        form6().newConnection();
         // The first write's acknowledgement comes half a second after its wait.
         board->inject({boardsim::Fault::Delay, -1, 2.5});
         board->inject(c.second);

@@ -319,6 +319,28 @@ TEST_P(BusyBoxFlash, APairTheBoxRefusedIsSentAgain)
     EXPECT_EQ(box->flash[2].left(64), fw);
 }
 
+// A box that takes 1.05 reply waits over each frame, one at a time, refuses
+// pair 2 once and pair 5 on every frame: the update is named failed (pair 5
+// never takes pair 4's acknowledgement, nor pair 6 pair 5's refusal).
+TEST_P(BusyBoxFlash, APairASlowBoxRefusesOnEveryFrameIsNamedFailed)
+{
+    box->version[2] = 0x2000; // a version of one block
+    const QByteArray fw = firmwareBytes(64, 3);
+    board->setReplyDelay(1.05 * pairWait());
+    board->setOneAtATime(true);
+    const boardsim::Handler load = *board->commands().find(242);
+    int pair2 = 0;
+    board->commands().add(242, [load, &pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && pair2++ == 0)))
+            return boardsim::Board::nak();
+        return load(b, r);
+    });
+    const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
+    EXPECT_FALSE(o.succeeded()) << log.toStdString();
+    for (const QByteArray& f : framesOf(242))
+        EXPECT_LE(std::uint8_t(f[5]), 5) << "no pair goes after the refused one";
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, BusyBoxFlash, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial")
