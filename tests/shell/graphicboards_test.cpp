@@ -480,20 +480,21 @@ TEST_F(GraphicBoards, BoardStatusDecodesTheBoardItStepsToWithThatBoardsSetUp)
     EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
 }
 
-// Board Status on board 1, whose action-block replies all come late: tick
+// Board Status on board 1, which does not answer its action block: tick
 // after tick its outputs keep their text, where its file (output 1 acting in
-// reverse) would show output 1 on. Once the board answers in time, output 1
-// shows through the board's own mask: off.
+// reverse) would show output 1 on. Once the board answers, output 1 shows
+// through the board's own mask: off. (A board that answers it late is waited
+// for once the link has learnt its pace, and then shows its own answer.)
 TEST_F(GraphicBoards, BoardStatusShowsNoOutputBeforeItsBoardAnswersItsMask)
 {
     board1->setFirmware(19);
     boardsim::setOutputBits(*board1, 0);
     writeBoardFile("Plaza", "board1.KVL", 19, kTenths, {{1280, "1"}});
     writeBoardFile("Plaza", "board2.KVL", 19, kTenths);
-    boardsim::ReplyRule late;
-    late.cmd = 87;
-    late.late = 1.25 * CarrierSwitch::replyWait(LinkKind::Tcp);
-    board1->addRule(late);
+    boardsim::ReplyRule silent;
+    silent.cmd = 87;
+    silent.never = true;
+    board1->addRule(silent);
     openPlaza();
     ASSERT_FALSE(HasFatalFailure());
     form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
