@@ -2,6 +2,7 @@
 #include "app/openjob.h"
 #include "app/scaling.h"
 #include "boardsim/commands_history.h"
+#include "common/wait.h"
 #include "history/histupload.h"
 #include "support/carrierswitch.h"
 #include "support/setupfixture.h"
@@ -589,6 +590,50 @@ TEST_P(LateEndMarker, AChunkThatShrankIsTakenOnItsNextWholeTry)
     EXPECT_EQ(w.rcount()->text(), "36");
     EXPECT_EQ(csv.count("\r\n"), 1 + 36 + 2) << csv.toStdString();
     EXPECT_EQ(framesWithCommand(*board, 54).size(), 2u);
+}
+
+// A kW request's end marker is lost; Cancel is pressed while the link waits
+// for it to come late before the request goes again: the request is not
+// made again and the run ends cancelled.
+TEST_P(LateEndMarker, CancelWhileALateReplyIsWaitedForEndsTheRun)
+{
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    boardsim::logRecords(*board, 54, 0, 10, recs);
+    board->addRule({54, {}, 0.3 * wait});
+    const auto next = board->rawByte;
+    double lostAt = -1;
+    board->rawByte = [next, &lostAt, this](boardsim::Board& b, std::uint8_t byte) {
+        std::optional<QByteArray> r = next(b, byte);
+        if (r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0) {
+            lostAt = programSeconds();
+            return std::optional<QByteArray>();
+        }
+        if (r)
+            b.inject({boardsim::Fault::Delay, -1, 0.3 * wait});
+        return r;
+    };
+    // Pressed half way through the wait for the late end marker (one to
+    // three reply waits after the byte that asked for it).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (lostAt < 0 || programSeconds() < lostAt + 2 * wait)
+            return;
+        poll.stop();
+        w.hucancel()->click();
+    });
+    poll.start(1);
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    Dialogs::queueFile(homeFile("Site/cancelled.txt"));
+    w.huCommand1()->click();
+    EXPECT_GE(lostAt, 0);
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Cancelled");
+    EXPECT_EQ(framesWithCommand(*board, 54).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, LateEndMarker, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
