@@ -348,6 +348,95 @@ INSTANTIATE_TEST_SUITE_P(Carriers, BusyBoxFlash, ::testing::Values(LinkKind::Ser
                                                                 : std::string("Gateway");
                          });
 
+namespace {
+
+// A box that takes longer than the reply wait over each frame, one frame at
+// a time: from `least` to `most` reply waits, drawn for each frame from a
+// fixed sequence.
+struct SlowBoxCase {
+    const char* name;
+    LinkKind kind;
+    double least;
+    double most;
+};
+void PrintTo(const SlowBoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlowBoxFlash : public FlashTest, public ::testing::WithParamInterface<SlowBoxCase> {
+protected:
+    void SetUp() override
+    {
+        FlashTest::SetUp();
+        // A pair's reply wait lasts 300 ms on every carrier.
+        setTimeScale(0.3 / pairWait());
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam().kind));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        FlashTest::TearDown();
+    }
+
+    double pairWait() const { return GetParam().kind == LinkKind::Serial ? 1.0 : 4.0; }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+} // namespace
+
+// The box refuses pair 2 once and pair 5 on every frame: pair 5 is sent
+// 21 times and named failed, never answered by pair 4's acknowledgement,
+// and no pair after it goes out.
+TEST_P(SlowBoxFlash, APairRefusedOnEveryFrameIsNamedFailed)
+{
+    const SlowBoxCase& c = GetParam();
+    box->version[2] = 0x2000; // a version of one block
+    const QByteArray fw = firmwareBytes(64, 3);
+    const double wait = pairWait();
+    board->setOneAtATime(true);
+    board->setReplyDelay(c.least * wait);
+    if (c.most > c.least) {
+        boardsim::ReplyRule spread; // every frame of every command
+        std::mt19937 draw(80);
+        for (int i = 0; i < 97; ++i)
+            spread.jitter.push_back((c.most - c.least) * wait * (double(draw()) / 4294967296.0));
+        board->addRule(spread);
+    }
+    const boardsim::Handler load = *board->commands().find(242);
+    int pair2 = 0;
+    board->commands().add(242, [load, &pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && pair2++ == 0)))
+            return boardsim::Board::nak();
+        return load(b, r);
+    });
+    const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
+    EXPECT_EQ(o.flasherr, 7) << log.toStdString();
+    EXPECT_EQ(log.count("Flash Load Block Command Failed\r\n"), 2);
+    EXPECT_FALSE(log.contains("VAV FLASH DOWNLOAD 100% SUCCESSFUL"));
+    EXPECT_EQ(countOf(Dialogs::shown(), "VAV FLASH DOWNLOAD 100% SUCCESSFUL"), 0);
+    EXPECT_EQ(countOf(Dialogs::shown(), "VAV FLASH DOWNLOAD FAILED"), 1);
+    QMap<int, int> sends;
+    for (const QByteArray& f : framesOf(242))
+        ++sends[std::uint8_t(f[5])];
+    EXPECT_EQ(sends.value(5), 21);
+    EXPECT_GE(sends.value(2), 2);
+    EXPECT_EQ(sends.lastKey(), 5) << "no pair goes after the refused one";
+    // Pairs 0-4 are in the box's page as the file holds them.
+    EXPECT_EQ(box->page.left(10), fw.left(10));
+    EXPECT_TRUE(framesOf(243).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SlowBoxFlash,
+                         ::testing::Values(SlowBoxCase{"SerialRandom100To160", LinkKind::Serial, 1.0, 1.6},
+                                           SlowBoxCase{"TcpRandom100To160", LinkKind::Tcp, 1.0, 1.6},
+                                           SlowBoxCase{"GatewayRandom100To160", LinkKind::Gateway, 1.0, 1.6},
+                                           SlowBoxCase{"Serial140", LinkKind::Serial, 1.4, 1.4},
+                                           SlowBoxCase{"Tcp160", LinkKind::Tcp, 1.6, 1.6},
+                                           SlowBoxCase{"Gateway200", LinkKind::Gateway, 2.0, 2.0}),
+                         [](const ::testing::TestParamInfo<SlowBoxCase>& i) { return std::string(i.param.name); });
+
 TEST_F(FlashTest, ChecksumMismatch)
 {
     box->checksumSkew = 1;
