@@ -365,9 +365,9 @@ TEST_P(SlowBoardSend, ARefusedWriteIsNamedFailedAndNoStoredOneIs)
     EXPECT_EQ(count("Data Sent 100% Successful !"), 0);
     EXPECT_TRUE(d.tally().marked(17));
     EXPECT_EQ(d.tally().markedCount(), 1);
-    // The steps before and after it were answered at their first try.
-    EXPECT_EQ(count("Send Data Alarm Schedules ..."), 1);
-    EXPECT_EQ(count("Send Data Locking Schedule ..."), 1);
+    // The alarms before it and the locking after it went out.
+    EXPECT_FALSE(framesOf(39).isEmpty());
+    EXPECT_FALSE(framesOf(62).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -358,6 +358,7 @@ struct SlowBoxCase {
     LinkKind kind;
     double least;
     double most;
+    bool lostAck = false; // the first acknowledgement of pair 1 is lost
 };
 void PrintTo(const SlowBoxCase& c, std::ostream* os)
 {
@@ -386,9 +387,10 @@ protected:
 
 } // namespace
 
-// The box refuses pair 2 once and pair 5 on every frame: pair 5 is sent
-// 21 times and named failed, never answered by pair 4's acknowledgement,
-// and no pair after it goes out.
+// The box refuses pair 2 once and pair 5 on every frame (and may lose
+// pair 1's first acknowledgement): pair 5 is sent 21 times and named
+// failed, never answered by pair 4's acknowledgement, and no pair after it
+// goes out.
 TEST_P(SlowBoxFlash, APairRefusedOnEveryFrameIsNamedFailed)
 {
     const SlowBoxCase& c = GetParam();
@@ -403,6 +405,13 @@ TEST_P(SlowBoxFlash, APairRefusedOnEveryFrameIsNamedFailed)
         for (int i = 0; i < 97; ++i)
             spread.jitter.push_back((c.most - c.least) * wait * (double(draw()) / 4294967296.0));
         board->addRule(spread);
+    }
+    if (c.lostAck) {
+        boardsim::ReplyRule lost;
+        lost.cmd = 242;
+        lost.data = bytesOf({0, 1, std::uint8_t(fw[2]), std::uint8_t(fw[3])});
+        lost.lose = 1;
+        board->addRule(lost);
     }
     const boardsim::Handler load = *board->commands().find(242);
     int pair2 = 0;
@@ -422,6 +431,7 @@ TEST_P(SlowBoxFlash, APairRefusedOnEveryFrameIsNamedFailed)
         ++sends[std::uint8_t(f[5])];
     EXPECT_EQ(sends.value(5), 21);
     EXPECT_GE(sends.value(2), 2);
+    EXPECT_GE(sends.value(1), c.lostAck ? 2 : 1);
     EXPECT_EQ(sends.lastKey(), 5) << "no pair goes after the refused one";
     // Pairs 0-4 are in the box's page as the file holds them.
     EXPECT_EQ(box->page.left(10), fw.left(10));
@@ -432,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, SlowBoxFlash,
                          ::testing::Values(SlowBoxCase{"SerialRandom100To160", LinkKind::Serial, 1.0, 1.6},
                                            SlowBoxCase{"TcpRandom100To160", LinkKind::Tcp, 1.0, 1.6},
                                            SlowBoxCase{"GatewayRandom100To160", LinkKind::Gateway, 1.0, 1.6},
-                                           SlowBoxCase{"Serial140", LinkKind::Serial, 1.4, 1.4},
+                                           SlowBoxCase{"Serial140AfterALostAck", LinkKind::Serial, 1.4, 1.4, true},
                                            SlowBoxCase{"Tcp160", LinkKind::Tcp, 1.6, 1.6},
                                            SlowBoxCase{"Gateway200", LinkKind::Gateway, 2.0, 2.0}),
                          [](const ::testing::TestParamInfo<SlowBoxCase>& i) { return std::string(i.param.name); });
