@@ -160,6 +160,20 @@ protected:
     QMap<QString, DataSetWindowMaker> replaced;
 };
 
+// The bulk transfer over one carrier of the simulated board, chosen by the
+// test's parameter.
+template <typename Param>
+class DwnloadOnCarrier : public DwnloadTest, public ::testing::WithParamInterface<Param> {
+protected:
+    void TearDown() override
+    {
+        carrier.reset();
+        DwnloadTest::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
 // How the board times its acknowledgements of the holiday write (24).
 enum class Timing {
     Jitter,     // the two sends answered 1.1 and 1.225 reply waits after each went out
@@ -170,7 +184,7 @@ enum class Timing {
 // carrier, the board refusing every setpoint write (26) and answering the
 // holiday write late: the retry of 24 is answered by its first try's
 // acknowledgement, and the retry's own comes after that.
-class LateHolidays : public DwnloadTest, public ::testing::WithParamInterface<std::tuple<LinkKind, Timing>> {
+class LateHolidays : public DwnloadOnCarrier<std::tuple<LinkKind, Timing>> {
 protected:
     void SetUp() override
     {
@@ -197,19 +211,12 @@ protected:
         board->addRule(holiday);
         board->addRule({26, {}, 0, false, true});
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        DwnloadTest::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 // The bulk retrieve on each carrier, the board answering the first holiday
 // read (25) only together with its retry's reply, both at once (on the
 // gateway two responses in one piece).
-class GluedHolidays : public DwnloadTest, public ::testing::WithParamInterface<LinkKind> {
+class GluedHolidays : public DwnloadOnCarrier<LinkKind> {
 protected:
     void SetUp() override
     {
@@ -219,13 +226,6 @@ protected:
         setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        DwnloadTest::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 // A board that handles one frame at a time, slower than the reply wait.
@@ -243,7 +243,7 @@ void PrintTo(const SlowBoardCase& c, std::ostream* os)
 // "Send File Data To Controller" of the alarms, metering, pushbutton
 // overrides and locking to a slow board that refuses the pushbutton
 // overrides (49) on every frame.
-class SlowBoardSend : public DwnloadTest, public ::testing::WithParamInterface<SlowBoardCase> {
+class SlowBoardSend : public DwnloadOnCarrier<SlowBoardCase> {
 protected:
     void SetUp() override
     {
@@ -265,13 +265,6 @@ protected:
             board->addRule(lost);
         }
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        DwnloadTest::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 QByteArray fileBytes(const QString& path)

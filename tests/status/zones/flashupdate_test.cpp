@@ -7,6 +7,7 @@
 #include "support/carrierswitch.h"
 #include "support/specialfiles.h"
 
+#include <memory>
 #include <optional>
 
 #include <random>
@@ -76,6 +77,18 @@ protected:
     QString log;
     QString blockcnt;
 };
+
+// The box refuses the first send of pair 2 and every send of pair 5.
+void refusePair2OnceAndPair5Always(boardsim::Board& board)
+{
+    const boardsim::Handler load = *board.commands().find(242);
+    auto pair2 = std::make_shared<int>(0);
+    board.commands().add(242, [load, pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && (*pair2)++ == 0)))
+            return boardsim::Board::nak();
+        return load(b, r);
+    });
+}
 
 } // namespace
 
@@ -328,13 +341,7 @@ TEST_P(BusyBoxFlash, APairASlowBoxRefusesOnEveryFrameIsNamedFailed)
     const QByteArray fw = firmwareBytes(64, 3);
     board->setReplyDelay(1.05 * pairWait());
     board->setOneAtATime(true);
-    const boardsim::Handler load = *board->commands().find(242);
-    int pair2 = 0;
-    board->commands().add(242, [load, &pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
-        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && pair2++ == 0)))
-            return boardsim::Board::nak();
-        return load(b, r);
-    });
+    refusePair2OnceAndPair5Always(*board);
     const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
     EXPECT_FALSE(o.succeeded()) << log.toStdString();
     for (const QByteArray& f : framesOf(242))
@@ -413,13 +420,7 @@ TEST_P(SlowBoxFlash, APairRefusedOnEveryFrameIsNamedFailed)
         lost.lose = 1;
         board->addRule(lost);
     }
-    const boardsim::Handler load = *board->commands().find(242);
-    int pair2 = 0;
-    board->commands().add(242, [load, &pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
-        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && pair2++ == 0)))
-            return boardsim::Board::nak();
-        return load(b, r);
-    });
+    refusePair2OnceAndPair5Always(*board);
     const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
     EXPECT_EQ(o.flasherr, 7) << log.toStdString();
     EXPECT_EQ(log.count("Flash Load Block Command Failed\r\n"), 2);
