@@ -160,6 +160,20 @@ protected:
     QMap<QString, DataSetWindowMaker> replaced;
 };
 
+// The bulk transfer over one carrier of the simulated board, chosen by the
+// test's parameter.
+template <typename Param>
+class DwnloadOnCarrier : public DwnloadTest, public ::testing::WithParamInterface<Param> {
+protected:
+    void TearDown() override
+    {
+        carrier.reset();
+        DwnloadTest::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
 // How the board times its acknowledgements of the holiday write (24).
 enum class Timing {
     Jitter,     // the two sends answered 1.1 and 1.225 reply waits after each went out
@@ -170,7 +184,7 @@ enum class Timing {
 // carrier, the board refusing every setpoint write (26) and answering the
 // holiday write late: the retry of 24 is answered by its first try's
 // acknowledgement, and the retry's own comes after that.
-class LateHolidays : public DwnloadTest, public ::testing::WithParamInterface<std::tuple<LinkKind, Timing>> {
+class LateHolidays : public DwnloadOnCarrier<std::tuple<LinkKind, Timing>> {
 protected:
     void SetUp() override
     {
@@ -197,19 +211,12 @@ protected:
         board->addRule(holiday);
         board->addRule({26, {}, 0, false, true});
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        DwnloadTest::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 // The bulk retrieve on each carrier, the board answering the first holiday
 // read (25) only together with its retry's reply, both at once (on the
 // gateway two responses in one piece).
-class GluedHolidays : public DwnloadTest, public ::testing::WithParamInterface<LinkKind> {
+class GluedHolidays : public DwnloadOnCarrier<LinkKind> {
 protected:
     void SetUp() override
     {
@@ -219,13 +226,45 @@ protected:
         setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        DwnloadTest::TearDown();
-    }
+};
 
-    std::optional<CarrierSwitch> carrier;
+// A board that handles one frame at a time, slower than the reply wait.
+struct SlowBoardCase {
+    const char* name;
+    LinkKind kind;
+    double frame; // reply waits the board takes over each frame
+    int lostAck;  // the command whose first acknowledgement is lost (0: none)
+};
+void PrintTo(const SlowBoardCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// "Send File Data To Controller" of the alarms, metering, pushbutton
+// overrides and locking to a slow board that refuses the pushbutton
+// overrides (49) on every frame.
+class SlowBoardSend : public DwnloadOnCarrier<SlowBoardCase> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const SlowBoardCase& c = GetParam();
+        const double wait = CarrierSwitch::replyWait(c.kind);
+        // A reply wait lasts 300 ms on every carrier.
+        setTimeScale(0.3 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        board->setOneAtATime(true);
+        board->setReplyDelay(c.frame * wait);
+        board->addRule({49, {}, 0, false, true});
+        if (c.lostAck != 0) {
+            boardsim::ReplyRule lost;
+            lost.cmd = c.lostAck;
+            lost.lose = 1;
+            board->addRule(lost);
+        }
+    }
 };
 
 QByteArray fileBytes(const QString& path)
@@ -300,6 +339,39 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
                (std::get<1>(i.param) == Timing::Jitter ? "Jitter" : "OneFrameAtATime");
     });
+
+// Every reply is its own request's: the refused write is counted and named
+// failed, and no write the board acknowledged is.
+TEST_P(SlowBoardSend, ARefusedWriteIsNamedFailedAndNoStoredOneIs)
+{
+    d.load();
+    d.dlall()->click();
+    for (Box b : {Box::Alarm, Box::Kwh, Box::Pushbutton, Box::Lock})
+        d.box(b)->setChecked(true);
+    d.dlapply_Click();
+    const std::string log = d.logtext().toStdString();
+    // Every try of the pushbutton overrides went out and was refused.
+    EXPECT_EQ(count("Send Data Pushbutton Overrides Schedules ..."), 3) << log;
+    EXPECT_EQ(framesOf(49).size(), 3);
+    EXPECT_EQ(count("board1.KVL  Pushbutton Override Schedules  Failed "), 1) << log;
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 0);
+    EXPECT_TRUE(d.tally().marked(17));
+    EXPECT_EQ(d.tally().markedCount(), 1);
+    // The alarms before it and the locking after it went out.
+    EXPECT_FALSE(framesOf(39).isEmpty());
+    EXPECT_FALSE(framesOf(62).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SlowBoardSend,
+    ::testing::Values(SlowBoardCase{"Serial105", LinkKind::Serial, 1.05, 0},
+                      SlowBoardCase{"Tcp105", LinkKind::Tcp, 1.05, 0},
+                      SlowBoardCase{"Gateway105", LinkKind::Gateway, 1.05, 0},
+                      SlowBoardCase{"Serial140AfterALostAck", LinkKind::Serial, 1.4, 37},
+                      SlowBoardCase{"Gateway140AfterALostAck", LinkKind::Gateway, 1.4, 37},
+                      SlowBoardCase{"Tcp200AfterALostAck", LinkKind::Tcp, 2.0, 37}),
+    [](const ::testing::TestParamInfo<SlowBoardCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DwnloadTest, OpeningTicksEveryBoxButKeypadAndTheBoxesExcludeEachOther)
 {

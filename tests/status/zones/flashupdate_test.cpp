@@ -7,6 +7,7 @@
 #include "support/carrierswitch.h"
 #include "support/specialfiles.h"
 
+#include <memory>
 #include <optional>
 
 #include <random>
@@ -76,6 +77,18 @@ protected:
     QString log;
     QString blockcnt;
 };
+
+// The box refuses the first send of pair 2 and every send of pair 5.
+void refusePair2OnceAndPair5Always(boardsim::Board& board)
+{
+    const boardsim::Handler load = *board.commands().find(242);
+    auto pair2 = std::make_shared<int>(0);
+    board.commands().add(242, [load, pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && (*pair2)++ == 0)))
+            return boardsim::Board::nak();
+        return load(b, r);
+    });
+}
 
 } // namespace
 
@@ -328,13 +341,7 @@ TEST_P(BusyBoxFlash, APairASlowBoxRefusesOnEveryFrameIsNamedFailed)
     const QByteArray fw = firmwareBytes(64, 3);
     board->setReplyDelay(1.05 * pairWait());
     board->setOneAtATime(true);
-    const boardsim::Handler load = *board->commands().find(242);
-    int pair2 = 0;
-    board->commands().add(242, [load, &pair2](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
-        if (r.data.size() == 4 && (r.data[1] == 5 || (r.data[1] == 2 && pair2++ == 0)))
-            return boardsim::Board::nak();
-        return load(b, r);
-    });
+    refusePair2OnceAndPair5Always(*board);
     const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
     EXPECT_FALSE(o.succeeded()) << log.toStdString();
     for (const QByteArray& f : framesOf(242))
@@ -347,6 +354,99 @@ INSTANTIATE_TEST_SUITE_P(Carriers, BusyBoxFlash, ::testing::Values(LinkKind::Ser
                                     : i.param == LinkKind::Tcp  ? std::string("Tcp")
                                                                 : std::string("Gateway");
                          });
+
+namespace {
+
+// A box that takes longer than the reply wait over each frame, one frame at
+// a time: from `least` to `most` reply waits, drawn for each frame from a
+// fixed sequence.
+struct SlowBoxCase {
+    const char* name;
+    LinkKind kind;
+    double least;
+    double most;
+    bool lostAck = false; // the first acknowledgement of pair 1 is lost
+};
+void PrintTo(const SlowBoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlowBoxFlash : public FlashTest, public ::testing::WithParamInterface<SlowBoxCase> {
+protected:
+    void SetUp() override
+    {
+        FlashTest::SetUp();
+        // A pair's reply wait lasts 300 ms on every carrier.
+        setTimeScale(0.3 / pairWait());
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam().kind));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        FlashTest::TearDown();
+    }
+
+    double pairWait() const { return GetParam().kind == LinkKind::Serial ? 1.0 : 4.0; }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+} // namespace
+
+// The box refuses pair 2 once and pair 5 on every frame (and may lose
+// pair 1's first acknowledgement): pair 5 is sent 21 times and named
+// failed, never answered by pair 4's acknowledgement, and no pair after it
+// goes out.
+TEST_P(SlowBoxFlash, APairRefusedOnEveryFrameIsNamedFailed)
+{
+    const SlowBoxCase& c = GetParam();
+    box->version[2] = 0x2000; // a version of one block
+    const QByteArray fw = firmwareBytes(64, 3);
+    const double wait = pairWait();
+    board->setOneAtATime(true);
+    board->setReplyDelay(c.least * wait);
+    if (c.most > c.least) {
+        boardsim::ReplyRule spread; // every frame of every command
+        std::mt19937 draw(80);
+        for (int i = 0; i < 97; ++i)
+            spread.jitter.push_back((c.most - c.least) * wait * (double(draw()) / 4294967296.0));
+        board->addRule(spread);
+    }
+    if (c.lostAck) {
+        boardsim::ReplyRule lost;
+        lost.cmd = 242;
+        lost.data = bytesOf({0, 1, std::uint8_t(fw[2]), std::uint8_t(fw[3])});
+        lost.lose = 1;
+        board->addRule(lost);
+    }
+    refusePair2OnceAndPair5Always(*board);
+    const FlashOutcome o = run(settings(writeFirmware("2001", fw), 2, "2000"));
+    EXPECT_EQ(o.flasherr, 7) << log.toStdString();
+    EXPECT_EQ(log.count("Flash Load Block Command Failed\r\n"), 2);
+    EXPECT_FALSE(log.contains("VAV FLASH DOWNLOAD 100% SUCCESSFUL"));
+    EXPECT_EQ(countOf(Dialogs::shown(), "VAV FLASH DOWNLOAD 100% SUCCESSFUL"), 0);
+    EXPECT_EQ(countOf(Dialogs::shown(), "VAV FLASH DOWNLOAD FAILED"), 1);
+    QMap<int, int> sends;
+    for (const QByteArray& f : framesOf(242))
+        ++sends[std::uint8_t(f[5])];
+    EXPECT_EQ(sends.value(5), 21);
+    EXPECT_GE(sends.value(2), 2);
+    EXPECT_GE(sends.value(1), c.lostAck ? 2 : 1);
+    EXPECT_EQ(sends.lastKey(), 5) << "no pair goes after the refused one";
+    // Pairs 0-4 are in the box's page as the file holds them.
+    EXPECT_EQ(box->page.left(10), fw.left(10));
+    EXPECT_TRUE(framesOf(243).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SlowBoxFlash,
+                         ::testing::Values(SlowBoxCase{"SerialRandom100To160", LinkKind::Serial, 1.0, 1.6},
+                                           SlowBoxCase{"TcpRandom100To160", LinkKind::Tcp, 1.0, 1.6},
+                                           SlowBoxCase{"GatewayRandom100To160", LinkKind::Gateway, 1.0, 1.6},
+                                           SlowBoxCase{"Serial140AfterALostAck", LinkKind::Serial, 1.4, 1.4, true},
+                                           SlowBoxCase{"Tcp160", LinkKind::Tcp, 1.6, 1.6},
+                                           SlowBoxCase{"Gateway200", LinkKind::Gateway, 2.0, 2.0}),
+                         [](const ::testing::TestParamInfo<SlowBoxCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FlashTest, ChecksumMismatch)
 {
