@@ -24,12 +24,14 @@
 #include "support/carrierswitch.h"
 #include "support/liveroadfixture.h"
 #include "support/roadfixture.h"
+#include "support/slowboard.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSet>
+#include <optional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -124,12 +126,39 @@ protected:
         ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
     }
 
+    void TearDown() override
+    {
+        carrier.reset();
+        LiveRoad::TearDown();
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+        serial.reset();
+    }
+
     // Connected, the job Plaza open with board1.KVL clicked in the main list.
     void openPlaza()
     {
         connectWithoutJob();
         if (HasFatalFailure())
             return;
+        openPlazaJob();
+    }
+    // The same over the carrier: the serial slot, raw TCP or the gateway.
+    void openPlazaOver(LinkKind kind)
+    {
+        if (kind == LinkKind::Tcp) {
+            openPlaza();
+            return;
+        }
+        form1().load();
+        if (kind == LinkKind::Serial) {
+            serial = std::make_unique<boardsim::DirectCarrier>(site);
+            form6().plugCarrier(LinkKind::Serial, serial.get());
+            form6().comm.internetflg = false;
+            form6().newConnection();
+        } else {
+            ASSERT_TRUE(CarrierSwitch::useAlone(carrier, site, kind));
+        }
+        ASSERT_NO_FATAL_FAILURE(handshake());
         openPlazaJob();
     }
     void openPlazaJob()
@@ -227,6 +256,8 @@ protected:
     boardsim::Site site;
     boardsim::Board* board1 = nullptr;
     boardsim::Board* board2 = nullptr;
+    std::unique_ptr<boardsim::DirectCarrier> serial;
+    std::optional<CarrierSwitch> carrier;
 };
 
 // Board 1's inputs are in tenths, board 2's in whole numbers. 72.0 typed
@@ -652,27 +683,6 @@ protected:
         wait = CarrierSwitch::replyWait(GetParam());
         setTimeScale(0.2 / wait);
     }
-    void TearDown() override
-    {
-        GraphicBoards::TearDown();
-        form6().plugCarrier(LinkKind::Serial, nullptr);
-        serial.reset();
-    }
-    // Connected over the carrier, the job Plaza open with board1.KVL.
-    void openPlazaOver()
-    {
-        if (GetParam() == LinkKind::Tcp) {
-            openPlaza();
-            return;
-        }
-        form1().load();
-        serial = std::make_unique<boardsim::DirectCarrier>(site);
-        form6().plugCarrier(LinkKind::Serial, serial.get());
-        form6().comm.internetflg = false;
-        form6().newConnection();
-        ASSERT_NO_FATAL_FAILURE(handshake());
-        openPlazaJob();
-    }
     // Board 1's replies to 87 and 71 by the rule given.
     void answerSetUpLate(const boardsim::ReplyRule& rule)
     {
@@ -692,7 +702,6 @@ protected:
     }
 
     double wait = 0;
-    std::unique_ptr<boardsim::DirectCarrier> serial;
 };
 
 TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
@@ -722,7 +731,7 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
         board1->poke(boardsim::kSensorTypeMemory, static_cast<std::uint8_t>(c.type));
         board1->clearRules();
         if (!connected) {
-            ASSERT_NO_FATAL_FAILURE(openPlazaOver());
+            ASSERT_NO_FATAL_FAILURE(openPlazaOver(GetParam()));
             connected = true;
         } else {
             // What board 1 answered before belongs to the connection before.
@@ -767,6 +776,110 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
 INSTANTIATE_TEST_SUITE_P(Carriers, LateSetUp, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial") : std::string("Tcp");
+                         });
+
+// Boards that take one frame at a time and 0.9 to 1.4 reply waits over each
+// (the rows of slowBoards()), on each carrier, and a screen of logic
+// variables of both: the reply to a variable's read (57) names the board and
+// the command but not the variable, so only its time tells it from the next
+// read's. Each box shows, at every moment, only what it showed before or its
+// own variable's value, and, after rounds of the screen, its own value.
+class SlowLogicBoards : public GraphicBoards,
+                        public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
+protected:
+    void SetUp() override
+    {
+        GraphicBoards::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A reply wait lasts 200 ms on every carrier: what a board owes is
+        // held for at least half a reply wait more than it takes, 100 ms,
+        // ample on a busy machine.
+        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
+        setTimeScale(0.2 / wait);
+    }
+    double wait = 0;
+};
+
+TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
+{
+    struct Variable {
+        int board;
+        int address; // in the board's memory
+        QByteArray bytes;
+        const char* format;
+        const char* shown;
+    };
+    // No two bytes alike, the same addresses on both boards.
+    const Variable variables[] = {
+        {1, 200, bytesOf({11}), "0000", "11"},
+        {1, 201, bytesOf({47}), "0000", "47"},
+        {1, 202, bytesOf({83}), "0000", "83"},
+        {1, 24, bytesOf({0x35, 0x12}), "000.0", "466.1"},
+        {1, 203, bytesOf({119}), "0000", "119"},
+        {2, 200, bytesOf({155}), "0000", "155"},
+        {2, 201, bytesOf({191}), "0000", "191"},
+        {2, 24, bytesOf({0xE7, 0x03}), "000.0", "99.9"},
+    };
+    QStringList elements;
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        elements << QStringLiteral("0,LOGICVAR,Var%1,%2,%3,2000,%4,655,255,%5,0,%6")
+                        .arg(i)
+                        .arg(v.board)
+                        .arg(v.address)
+                        .arg(2000 + 600 * i)
+                        .arg(101 + i)
+                        .arg(QString::fromLatin1(v.format));
+        site.board(v.board)->writeMemory(v.address, v.bytes);
+    }
+    writeScreen(elements);
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    const auto [kind, row] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(kind));
+    for (boardsim::Board* b : {board1, board2})
+        makeSlow(*b, row, wait);
+    clearLogs();
+
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    const int last = 101 + static_cast<int>(std::size(variables)) - 1;
+    ASSERT_TRUE(waitFor(40 * wait, [&g, last] { return g.box(last) != nullptr; }));
+    std::vector<QSet<QString>> shown(std::size(variables));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        QLineEdit* box = g.box(101 + i);
+        shown[static_cast<std::size_t>(i)].insert(box->text());
+        QObject::connect(box, &QLineEdit::textChanged, box,
+                         [&shown, i](const QString& t) { shown[static_cast<std::size_t>(i)].insert(t); });
+    }
+    const QSet<QString> before = shown.front();
+    // Three rounds of the screen: the last variable has been asked for three
+    // times at least.
+    const auto rounds = [&] {
+        const Variable& v = variables[std::size(variables) - 1];
+        const QByteArray asked = bytesOf({(v.address >> 8) & 0xFF, v.address & 0xFF});
+        int n = 0;
+        for (const QByteArray& f : framesWithCommand(*site.board(v.board), 57))
+            n += f.mid(4, 2) == asked ? 1 : 0;
+        return n >= 3;
+    };
+    EXPECT_TRUE(waitFor(400 * wait, rounds));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        SCOPED_TRACE(QStringLiteral("board %1, variable %2").arg(v.board).arg(v.address).toStdString());
+        EXPECT_EQ(g.box(101 + i)->text(), v.shown);
+        const QSet<QString> others = QSet<QString>(shown[static_cast<std::size_t>(i)]) - before - QSet<QString>{v.shown};
+        EXPECT_TRUE(others.isEmpty()) << QStringList(others.values()).join(" | ").toStdString();
+    }
+    closeGraphic();
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::ValuesIn(slowBoards())),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
+                             return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
 
 } // namespace
