@@ -780,10 +780,12 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateSetUp, ::testing::Values(LinkKind::Serial
 
 // Boards that take one frame at a time and 0.9 to 1.4 reply waits over each
 // (the rows of slowBoards()), on each carrier, and a screen of logic
-// variables of both: the reply to a variable's read (57) names the board and
-// the command but not the variable, so only its time tells it from the next
-// read's. Each box shows, at every moment, only what it showed before or its
-// own variable's value, and, after rounds of the screen, its own value.
+// variables of two main boards and of a heat-pump box: the reply to a
+// variable's read (57, 141) names the board and the command but not the
+// variable (57) or in a byte nothing checks (141), so only its time tells it
+// from the next read's. Each box shows, at every moment, only what it showed
+// before or its own variable's value, and, after rounds of the screen, its
+// own value.
 class SlowLogicBoards : public GraphicBoards,
                         public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
 protected:
@@ -803,42 +805,57 @@ protected:
 
 TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
 {
+    constexpr int kPump = 4;
+    boardsim::Board* pump = site.add(kPump, boardsim::BoardKind::HeatPump);
     struct Variable {
+        const char* tag;
         int board;
-        int address; // in the board's memory
+        int n; // the board's memory address, or the box's variable number
         QByteArray bytes;
         const char* format;
         const char* shown;
     };
-    // No two bytes alike, the same addresses on both boards.
+    // No two bytes alike, the same addresses on both main boards.
     const Variable variables[] = {
-        {1, 200, bytesOf({11}), "0000", "11"},
-        {1, 201, bytesOf({47}), "0000", "47"},
-        {1, 202, bytesOf({83}), "0000", "83"},
-        {1, 24, bytesOf({0x35, 0x12}), "000.0", "466.1"},
-        {1, 203, bytesOf({119}), "0000", "119"},
-        {2, 200, bytesOf({155}), "0000", "155"},
-        {2, 201, bytesOf({191}), "0000", "191"},
-        {2, 24, bytesOf({0xE7, 0x03}), "000.0", "99.9"},
+        {"LOGICVAR", 1, 200, bytesOf({11}), "0000", "11"},
+        {"LOGICVAR", 1, 201, bytesOf({47}), "0000", "47"},
+        {"QORLOGICVAR", kPump, 103, bytesOf({0x02, 0xC6}), "0000", "71.0"},
+        {"LOGICVAR", 1, 202, bytesOf({83}), "0000", "83"},
+        {"QORLOGICVAR", kPump, 105, bytesOf({0x01, 0x2F}), "0000", "30.3"},
+        {"QORLOGICVAR", kPump, 72, bytesOf({9}), "0000", "9"},
+        {"LOGICVAR", 1, 24, bytesOf({0x35, 0x12}), "000.0", "466.1"},
+        {"QORLOGICVAR", kPump, 111, bytesOf({0x9C, 0x41}), "0000", "40001"},
+        {"LOGICVAR", 1, 203, bytesOf({119}), "0000", "119"},
+        {"LOGICVAR", 2, 200, bytesOf({155}), "0000", "155"},
+        {"LOGICVAR", 2, 201, bytesOf({191}), "0000", "191"},
+        {"LOGICVAR", 2, 24, bytesOf({0xE7, 0x03}), "000.0", "99.9"},
     };
     QStringList elements;
     for (int i = 0; i < std::ssize(variables); ++i) {
         const Variable& v = variables[i];
-        elements << QStringLiteral("0,LOGICVAR,Var%1,%2,%3,2000,%4,655,255,%5,0,%6")
+        elements << QStringLiteral("0,%1,Var%2,%3,%4,2000,%5,655,255,%6,0,%7")
+                        .arg(QString::fromLatin1(v.tag))
                         .arg(i)
                         .arg(v.board)
-                        .arg(v.address)
-                        .arg(2000 + 600 * i)
+                        .arg(v.n)
+                        .arg(2000 + 400 * i)
                         .arg(101 + i)
                         .arg(QString::fromLatin1(v.format));
-        site.board(v.board)->writeMemory(v.address, v.bytes);
+        if (v.board == kPump) {
+            for (int k = 0; k < v.bytes.size(); ++k)
+                site.zoneBox(kPump)->vars[static_cast<std::size_t>(v.n + k)] = static_cast<std::uint8_t>(v.bytes[k]);
+        } else {
+            site.board(v.board)->writeMemory(v.n, v.bytes);
+        }
     }
     writeScreen(elements);
     writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
     writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    // The box's elements are read while the screen is at its board file.
+    writeBoardFile("Plaza", "board4.KVL", 2201, kTenths, {{1602, "3"}});
     const auto [kind, row] = GetParam();
     ASSERT_NO_FATAL_FAILURE(openPlazaOver(kind));
-    for (boardsim::Board* b : {board1, board2})
+    for (boardsim::Board* b : {board1, board2, pump})
         makeSlow(*b, row, wait);
     clearLogs();
 
@@ -854,23 +871,22 @@ TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
                          [&shown, i](const QString& t) { shown[static_cast<std::size_t>(i)].insert(t); });
     }
     const QSet<QString> before = shown.front();
-    // Three rounds of the screen: the last variable has been asked for three
-    // times at least.
-    const auto rounds = [&] {
-        const Variable& v = variables[std::size(variables) - 1];
-        const QByteArray asked = bytesOf({(v.address >> 8) & 0xFF, v.address & 0xFF});
+    // Three rounds of the screen: the last variable of each kind has been
+    // asked for three times at least.
+    const auto asked = [&](int cmd, int board, const QByteArray& data) {
         int n = 0;
-        for (const QByteArray& f : framesWithCommand(*site.board(v.board), 57))
-            n += f.mid(4, 2) == asked ? 1 : 0;
-        return n >= 3;
+        for (const QByteArray& f : framesWithCommand(*site.board(board), cmd))
+            n += f.mid(4, data.size()) == data ? 1 : 0;
+        return n;
     };
-    EXPECT_TRUE(waitFor(400 * wait, rounds));
+    const auto rounds = [&] { return asked(57, 2, bytesOf({0, 24})) >= 3 && asked(141, kPump, bytesOf({111})) >= 3; };
+    EXPECT_TRUE(waitFor(600 * wait, rounds));
     for (int i = 0; i < std::ssize(variables); ++i) {
         const Variable& v = variables[i];
-        SCOPED_TRACE(QStringLiteral("board %1, variable %2").arg(v.board).arg(v.address).toStdString());
-        EXPECT_EQ(g.box(101 + i)->text(), v.shown);
+        SCOPED_TRACE(QStringLiteral("board %1, variable %2").arg(v.board).arg(v.n).toStdString());
+        EXPECT_EQ(g.box(101 + i)->text().toStdString(), v.shown);
         const QSet<QString> others = QSet<QString>(shown[static_cast<std::size_t>(i)]) - before - QSet<QString>{v.shown};
-        EXPECT_TRUE(others.isEmpty()) << QStringList(others.values()).join(" | ").toStdString();
+        EXPECT_TRUE(others.isEmpty()) << "also shown: " << QStringList(others.values()).join(" | ").toStdString();
     }
     closeGraphic();
 }

@@ -6,6 +6,7 @@
 #include "boardsim/boardsim.h"
 #include "link/form6.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct SlowBoard {
     const char* name;
     std::vector<double> late; // reply waits a frame, one after the other, starting over at the end
 };
+
+inline void PrintTo(const SlowBoard& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 inline const std::vector<SlowBoard>& slowBoards()
 {
