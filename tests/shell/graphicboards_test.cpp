@@ -779,7 +779,8 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateSetUp, ::testing::Values(LinkKind::Serial
                          });
 
 // Boards that take one frame at a time and 0.9 to 1.4 reply waits over each
-// (the rows of slowBoards()), on each carrier, and a screen of logic
+// (the rows of slowBoards()), one reply lost and every read of one variable
+// refused, on each carrier, and a screen of logic
 // variables of two main boards and of a heat-pump box: the reply to a
 // variable's read (57, 141) names the board and the command but not the
 // variable (57) or in a byte nothing checks (141), so only its time tells it
@@ -827,7 +828,7 @@ TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
         {"QORLOGICVAR", kPump, 111, bytesOf({0x9C, 0x41}), "0000", "40001"},
         {"LOGICVAR", 1, 203, bytesOf({119}), "0000", "119"},
         {"LOGICVAR", 2, 200, bytesOf({155}), "0000", "155"},
-        {"LOGICVAR", 2, 201, bytesOf({191}), "0000", "191"},
+        {"LOGICVAR", 2, 201, bytesOf({191}), "0000", "NA"}, // refused
         {"LOGICVAR", 2, 24, bytesOf({0xE7, 0x03}), "000.0", "99.9"},
     };
     QStringList elements;
@@ -857,6 +858,18 @@ TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
     ASSERT_NO_FATAL_FAILURE(openPlazaOver(kind));
     for (boardsim::Board* b : {board1, board2, pump})
         makeSlow(*b, row, wait);
+    // The first reply to a read of board 1's 202 is lost; every read of
+    // board 2's 201 is refused, so its box keeps its text.
+    boardsim::ReplyRule lost;
+    lost.cmd = 57;
+    lost.data = bytesOf({0, 202, 4});
+    lost.lose = 1;
+    board1->addRule(lost);
+    boardsim::ReplyRule refused;
+    refused.cmd = 57;
+    refused.data = bytesOf({0, 201, 4});
+    refused.refuse = true;
+    board2->addRule(refused);
     clearLogs();
 
     form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();

@@ -427,8 +427,9 @@ TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
 }
 
 // A heat-pump box that takes one frame at a time and 0.9 to 1.4 reply waits
-// over each (the rows of slowBoards()), on each carrier: a whole rotation of
-// the status page's reads and a round of the programming page. Every byte
+// over each (the rows of slowBoards()), loses a reply and refuses every read
+// of one variable, on each carrier: a whole rotation of the status page's
+// reads and a round of the programming page. Every byte
 // the box holds is its own, so a reply taken by the next variable's read
 // shows. At every step of the reads each field holds the box's own value,
 // what it held before, or what the page shows for a read that failed; at the
@@ -456,6 +457,18 @@ protected:
         for (auto [n, v] : states)
             var(n) = static_cast<std::uint8_t>(v);
         makeSlow(*board, row, wait);
+        // The first reply to a read of 109 is lost; every read of 113 is
+        // refused, so its field keeps its text.
+        boardsim::ReplyRule lost;
+        lost.cmd = 141;
+        lost.data = QByteArray(1, char(109));
+        lost.lose = 1;
+        board->addRule(lost);
+        boardsim::ReplyRule refused;
+        refused.cmd = 141;
+        refused.data = QByteArray(1, char(113));
+        refused.refuse = true;
+        board->addRule(refused);
     }
     void TearDown() override
     {
@@ -493,7 +506,7 @@ protected:
             {"vavaistat4", -1, times(107, 10), ""},
             {"vavaistat6", -1, tenths(109), ""},
             {"vavdi1", -1, QString::number(pair(111)), ""},
-            {"vavdi2", -1, QString::number(pair(113)), ""},
+            {"vavdi2", -1, "", ""}, // refused
             {"damperclose", -1, is(115, 254), off},
             {"damperopen", -1, is(116, 254), off},
             {"vavout1", -1, is(117, 1), off},
