@@ -24,12 +24,14 @@
 #include "support/carrierswitch.h"
 #include "support/liveroadfixture.h"
 #include "support/roadfixture.h"
+#include "support/slowboard.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSet>
+#include <optional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -124,12 +126,39 @@ protected:
         ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
     }
 
+    void TearDown() override
+    {
+        carrier.reset();
+        LiveRoad::TearDown();
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+        serial.reset();
+    }
+
     // Connected, the job Plaza open with board1.KVL clicked in the main list.
     void openPlaza()
     {
         connectWithoutJob();
         if (HasFatalFailure())
             return;
+        openPlazaJob();
+    }
+    // The same over the carrier: the serial slot, raw TCP or the gateway.
+    void openPlazaOver(LinkKind kind)
+    {
+        if (kind == LinkKind::Tcp) {
+            openPlaza();
+            return;
+        }
+        form1().load();
+        if (kind == LinkKind::Serial) {
+            serial = std::make_unique<boardsim::DirectCarrier>(site);
+            form6().plugCarrier(LinkKind::Serial, serial.get());
+            form6().comm.internetflg = false;
+            form6().newConnection();
+        } else {
+            ASSERT_TRUE(CarrierSwitch::useAlone(carrier, site, kind));
+        }
+        ASSERT_NO_FATAL_FAILURE(handshake());
         openPlazaJob();
     }
     void openPlazaJob()
@@ -227,6 +256,8 @@ protected:
     boardsim::Site site;
     boardsim::Board* board1 = nullptr;
     boardsim::Board* board2 = nullptr;
+    std::unique_ptr<boardsim::DirectCarrier> serial;
+    std::optional<CarrierSwitch> carrier;
 };
 
 // Board 1's inputs are in tenths, board 2's in whole numbers. 72.0 typed
@@ -652,27 +683,6 @@ protected:
         wait = CarrierSwitch::replyWait(GetParam());
         setTimeScale(0.2 / wait);
     }
-    void TearDown() override
-    {
-        GraphicBoards::TearDown();
-        form6().plugCarrier(LinkKind::Serial, nullptr);
-        serial.reset();
-    }
-    // Connected over the carrier, the job Plaza open with board1.KVL.
-    void openPlazaOver()
-    {
-        if (GetParam() == LinkKind::Tcp) {
-            openPlaza();
-            return;
-        }
-        form1().load();
-        serial = std::make_unique<boardsim::DirectCarrier>(site);
-        form6().plugCarrier(LinkKind::Serial, serial.get());
-        form6().comm.internetflg = false;
-        form6().newConnection();
-        ASSERT_NO_FATAL_FAILURE(handshake());
-        openPlazaJob();
-    }
     // Board 1's replies to 87 and 71 by the rule given.
     void answerSetUpLate(const boardsim::ReplyRule& rule)
     {
@@ -692,7 +702,6 @@ protected:
     }
 
     double wait = 0;
-    std::unique_ptr<boardsim::DirectCarrier> serial;
 };
 
 TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
@@ -722,7 +731,7 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
         board1->poke(boardsim::kSensorTypeMemory, static_cast<std::uint8_t>(c.type));
         board1->clearRules();
         if (!connected) {
-            ASSERT_NO_FATAL_FAILURE(openPlazaOver());
+            ASSERT_NO_FATAL_FAILURE(openPlazaOver(GetParam()));
             connected = true;
         } else {
             // What board 1 answered before belongs to the connection before.
@@ -767,6 +776,139 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
 INSTANTIATE_TEST_SUITE_P(Carriers, LateSetUp, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial") : std::string("Tcp");
+                         });
+
+// Boards that take one frame at a time and 0.9 to 1.4 reply waits over each
+// (the rows of slowBoards()), one reply lost and every read of one variable
+// refused, on each carrier, and a screen of logic
+// variables of two main boards and of a heat-pump box: the reply to a
+// variable's read (57, 141) names the board and the command but not the
+// variable (57) or in a byte nothing checks (141), so only its time tells it
+// from the next read's. Each box shows, at every moment, only what it showed
+// before or its own variable's value, and, after rounds of the screen, its
+// own value.
+class SlowLogicBoards : public GraphicBoards,
+                        public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
+protected:
+    void SetUp() override
+    {
+        GraphicBoards::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A reply wait lasts 200 ms on every carrier: what a board owes is
+        // held for at least half a reply wait more than it takes, 100 ms,
+        // ample on a busy machine.
+        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
+        setTimeScale(0.2 / wait);
+    }
+    double wait = 0;
+};
+
+TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
+{
+    constexpr int kPump = 4;
+    boardsim::Board* pump = site.add(kPump, boardsim::BoardKind::HeatPump);
+    struct Variable {
+        const char* tag;
+        int board;
+        int n; // the board's memory address, or the box's variable number
+        QByteArray bytes;
+        const char* format;
+        const char* shown;
+    };
+    // No two bytes alike, the same addresses on both main boards.
+    const Variable variables[] = {
+        {"LOGICVAR", 1, 200, bytesOf({11}), "0000", "11"},
+        {"LOGICVAR", 1, 201, bytesOf({47}), "0000", "47"},
+        {"QORLOGICVAR", kPump, 103, bytesOf({0x02, 0xC6}), "0000", "71.0"},
+        {"LOGICVAR", 1, 202, bytesOf({83}), "0000", "83"},
+        {"QORLOGICVAR", kPump, 105, bytesOf({0x01, 0x2F}), "0000", "30.3"},
+        {"QORLOGICVAR", kPump, 72, bytesOf({9}), "0000", "9"},
+        {"LOGICVAR", 1, 24, bytesOf({0x35, 0x12}), "000.0", "466.1"},
+        {"QORLOGICVAR", kPump, 111, bytesOf({0x9C, 0x41}), "0000", "40001"},
+        {"LOGICVAR", 1, 203, bytesOf({119}), "0000", "119"},
+        {"LOGICVAR", 2, 200, bytesOf({155}), "0000", "155"},
+        {"LOGICVAR", 2, 201, bytesOf({191}), "0000", "NA"}, // refused
+        {"LOGICVAR", 2, 24, bytesOf({0xE7, 0x03}), "000.0", "99.9"},
+    };
+    QStringList elements;
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        elements << QStringLiteral("0,%1,Var%2,%3,%4,2000,%5,655,255,%6,0,%7")
+                        .arg(QString::fromLatin1(v.tag))
+                        .arg(i)
+                        .arg(v.board)
+                        .arg(v.n)
+                        .arg(2000 + 400 * i)
+                        .arg(101 + i)
+                        .arg(QString::fromLatin1(v.format));
+        if (v.board == kPump) {
+            for (int k = 0; k < v.bytes.size(); ++k)
+                site.zoneBox(kPump)->vars[static_cast<std::size_t>(v.n + k)] = static_cast<std::uint8_t>(v.bytes[k]);
+        } else {
+            site.board(v.board)->writeMemory(v.n, v.bytes);
+        }
+    }
+    writeScreen(elements);
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    // The box's elements are read while the screen is at its board file.
+    writeBoardFile("Plaza", "board4.KVL", 2201, kTenths, {{1602, "3"}});
+    const auto [kind, row] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(kind));
+    for (boardsim::Board* b : {board1, board2, pump})
+        makeSlow(*b, row, wait);
+    // The first reply to a read of board 1's 202 is lost; every read of
+    // board 2's 201 is refused, so its box keeps its text.
+    boardsim::ReplyRule lost;
+    lost.cmd = 57;
+    lost.data = bytesOf({0, 202, 4});
+    lost.lose = 1;
+    board1->addRule(lost);
+    boardsim::ReplyRule refused;
+    refused.cmd = 57;
+    refused.data = bytesOf({0, 201, 4});
+    refused.refuse = true;
+    board2->addRule(refused);
+    clearLogs();
+
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    const int last = 101 + static_cast<int>(std::size(variables)) - 1;
+    ASSERT_TRUE(waitFor(40 * wait, [&g, last] { return g.box(last) != nullptr; }));
+    std::vector<QSet<QString>> shown(std::size(variables));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        QLineEdit* box = g.box(101 + i);
+        shown[static_cast<std::size_t>(i)].insert(box->text());
+        QObject::connect(box, &QLineEdit::textChanged, box,
+                         [&shown, i](const QString& t) { shown[static_cast<std::size_t>(i)].insert(t); });
+    }
+    const QSet<QString> before = shown.front();
+    // Three rounds of the screen: the last variable of each kind has been
+    // asked for three times at least.
+    const auto asked = [&](int cmd, int board, const QByteArray& data) {
+        int n = 0;
+        for (const QByteArray& f : framesWithCommand(*site.board(board), cmd))
+            n += f.mid(4, data.size()) == data ? 1 : 0;
+        return n;
+    };
+    const auto rounds = [&] { return asked(57, 2, bytesOf({0, 24})) >= 3 && asked(141, kPump, bytesOf({111})) >= 3; };
+    EXPECT_TRUE(waitFor(600 * wait, rounds));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        SCOPED_TRACE(QStringLiteral("board %1, variable %2").arg(v.board).arg(v.n).toStdString());
+        EXPECT_EQ(g.box(101 + i)->text().toStdString(), v.shown);
+        const QSet<QString> others = QSet<QString>(shown[static_cast<std::size_t>(i)]) - before - QSet<QString>{v.shown};
+        EXPECT_TRUE(others.isEmpty()) << "also shown: " << QStringList(others.values()).join(" | ").toStdString();
+    }
+    closeGraphic();
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::ValuesIn(slowBoards())),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
+                             return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
 
 } // namespace

@@ -7,12 +7,14 @@
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
+#include "common/numtext.h"
 #include "status/dostat.h"
 #include "status/register.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/hexfiles.h"
 #include "support/carrierswitch.h"
 #include "support/setupfixture.h"
+#include "support/slowboard.h"
 
 #include <QCheckBox>
 #include <optional>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 
@@ -422,6 +425,175 @@ TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
     EXPECT_EQ(z.text("vavdi1"), "27500");
     EXPECT_EQ(z.text("vavdi2"), "4128");
 }
+
+// A heat-pump box that takes one frame at a time and 0.9 to 1.4 reply waits
+// over each (the rows of slowBoards()), loses a reply and refuses every read
+// of one variable, on each carrier: a whole rotation of the status page's
+// reads and a round of the programming page. Every byte
+// the box holds is its own, so a reply taken by the next variable's read
+// shows. At every step of the reads each field holds the box's own value,
+// what it held before, or what the page shows for a read that failed; at the
+// end each field shows the box's own value.
+class SlowHeatPump : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        const auto& [kind, row] = GetParam();
+        const double wait = CarrierSwitch::replyWait(kind);
+        // A reply wait lasts 200 ms on every carrier: what the board owes
+        // is held for at least half a reply wait more than it takes,
+        // 100 ms, ample on a busy machine.
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        box->version[2] = 0x2201;
+        for (int n = 72; n <= 121; ++n)
+            var(n) = static_cast<std::uint8_t>((n * 37 + 11) & 0xFF); // no two alike
+        // The outputs and modes read one byte each: neighbours differ.
+        const std::pair<int, int> states[] = {{72, 0},   {115, 254}, {116, 253}, {117, 1},
+                                              {118, 0},  {119, 1},   {120, 0},   {121, 5}};
+        for (auto [n, v] : states)
+            var(n) = static_cast<std::uint8_t>(v);
+        makeSlow(*board, row, wait);
+        // The first reply to a read of 109 is lost; every read of 113 is
+        // refused, so its field keeps its text.
+        boardsim::ReplyRule lost;
+        lost.cmd = 141;
+        lost.data = QByteArray(1, char(109));
+        lost.lose = 1;
+        board->addRule(lost);
+        boardsim::ReplyRule refused;
+        refused.cmd = 141;
+        refused.data = QByteArray(1, char(113));
+        refused.refuse = true;
+        board->addRule(refused);
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    std::uint8_t& var(int n) { return box->vars[static_cast<std::size_t>(n)]; }
+
+    // A field of the pages: its name, its set-up box (-1: a status field),
+    // the box's own value and what a failed read shows ("": the field keeps
+    // its text).
+    struct Field {
+        QString name;
+        int setup;
+        QString value;
+        QString unread;
+    };
+    std::vector<Field> fields()
+    {
+        const auto pair = [this](int n) { return var(n) * 256 + var(n + 1); };
+        const auto tenths = [&](int n) {
+            const int v = pair(n) > 32767 ? pair(n) - 65536 : pair(n);
+            return QString::number(v / 10.0, 'f', 1);
+        };
+        const auto times = [&](int n, double k) { return numstr(numval(tenths(n)) * k); };
+        const auto plus75 = [&](int n) { return numstr(numval(tenths(n)) + numval(tenths(75))); };
+        const auto is = [this](int n, int v) { return QString::fromLatin1(var(n) == v ? "ON" : "OFF"); };
+        const auto bit = [this](int n, int mask, const char* yes, const char* no) {
+            return QString::fromLatin1(var(n) & mask ? yes : no);
+        };
+        const QString off = QStringLiteral("OFF");
+        return {
+            {"vavaistat0", -1, tenths(103), ""},
+            {"vavaistat1", -1, tenths(105), ""},
+            {"vavaistat4", -1, times(107, 10), ""},
+            {"vavaistat6", -1, tenths(109), ""},
+            {"vavdi1", -1, QString::number(pair(111)), ""},
+            {"vavdi2", -1, "", ""}, // refused
+            {"damperclose", -1, is(115, 254), off},
+            {"damperopen", -1, is(116, 254), off},
+            {"vavout1", -1, is(117, 1), off},
+            {"vavout2", -1, is(118, 1), off},
+            {"vavout3", -1, is(119, 1), off},
+            {"vavout4", -1, is(120, 1), off},
+            {"bmode0", -1, bit(121, 1, "Mode = Occupied", "Mode = UnOccupied"), "Mode = UnOccupied"},
+            {"bmode1", -1, bit(72, 1, "Control = Cooling", "Control = Heating"), "Control = Heating"},
+            {"bmode2", -1, bit(121, 4, "De-Ice Enable", "De-Ice Disable"), "De-Ice Disable"},
+            {"vavaistat2", -1, tenths(75), ""},
+            {"vavaistat3", -1, plus75(80), ""},
+            {"vavaistat5", -1, plus75(95), ""},
+            {"vavaistat7", -1, plus75(90), ""},
+            {"vavao1", -1, plus75(85), ""},
+            {"setupdat0", 0, QString::number(var(72)), ""},
+            {"setupdat18", 18, times(75, 10), ""},
+            {"setupdat1", 1, tenths(80), ""},
+            {"setupdat2", 2, tenths(85), ""},
+            {"setupdat16", 16, tenths(95), ""},
+            {"setupdat4", 4, tenths(90), ""},
+            {"setupdat5", 5, QString::number(var(98)), ""},
+            {"setupdat3", 3, tenths(99), ""},
+            {"setupdat11", 11, QString::number(var(73)), ""},
+            {"setupdat20", 20, QString::number(var(74)), ""},
+        };
+    }
+    // What the page holds for the field, and what its control shows.
+    QString held(const Field& f)
+    {
+        return f.setup >= 0 ? d.zoneBox().setupdat[f.setup] : d.zoneBox().text(f.name);
+    }
+    QString shown(const Field& f)
+    {
+        if (auto* l = d.form()->findChild<QLabel*>(f.name))
+            return l->text();
+        if (auto* e = d.form()->findChild<QLineEdit*>(f.name))
+            return e->text();
+        return QStringLiteral("<no control>");
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValue)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    const std::vector<Field> all = fields();
+    std::map<QString, QSet<QString>> held;
+    const auto look = [&] {
+        for (const Field& f : all)
+            held[f.name].insert(this->held(f));
+    };
+    look();
+    const std::map<QString, QSet<QString>> before = held;
+    // Every step of the reads: what the page holds as the window is told.
+    zones::ZoneBox& z = d.zoneBox();
+    z.changed = [look, render = z.changed] {
+        look();
+        if (render)
+            render();
+    };
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 3);
+    for (int tick = 0; tick < 5; ++tick)
+        d.ditimer_Timer();
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    pumpEvents(20);
+    look();
+
+    for (const Field& f : all) {
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_EQ(shown(f), f.value);
+        QSet<QString> own = before.at(f.name);
+        own << QString() << f.value << f.unread;
+        EXPECT_TRUE(held[f.name].subtract(own).isEmpty())
+            << "also held: " << QStringList(held[f.name].values()).join(" | ").toStdString() << "; own "
+            << f.value.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, SlowHeatPump,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::ValuesIn(slowBoards())),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
+                             return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Carriers, BusyHeatPump,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),

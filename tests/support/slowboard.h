@@ -1,0 +1,53 @@
+#pragma once
+// A board that handles one frame at a time and takes a little less or a
+// little more than the reply wait over each frame: the rows every window
+// that reads a board's values one after the other is tried with.
+
+#include "boardsim/boardsim.h"
+#include "link/form6.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tvx::test {
+
+struct SlowBoard {
+    const char* name;
+    std::vector<double> late; // reply waits a frame, one after the other, starting over at the end
+};
+
+inline void PrintTo(const SlowBoard& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+inline const std::vector<SlowBoard>& slowBoards()
+{
+    static const std::vector<SlowBoard> rows = {
+        {"Late0_9", {0.9}},
+        {"Late1_05", {1.05}},
+        {"Late1_4", {1.4}},
+        // A fixed pseudo-random run between 0.9 and 1.4.
+        {"Late0_9To1_4", {1.21, 0.94, 1.38, 1.06, 0.9, 1.33, 1.12, 1.4, 0.97, 1.27, 1.02, 1.17, 0.91}},
+    };
+    return rows;
+}
+
+// The board takes one frame at a time, each as long as the row gives
+// (`wait`: the carrier's reply wait, seconds).
+inline void makeSlow(boardsim::Board& board, const SlowBoard& row, double wait)
+{
+    board.setOneAtATime(true);
+    boardsim::ReplyRule r;
+    for (double late : row.late)
+        r.jitter.push_back(late * wait);
+    board.addRule(r);
+}
+
+inline std::string carrierName(LinkKind kind)
+{
+    return kind == LinkKind::Serial ? "Serial" : kind == LinkKind::Tcp ? "Tcp" : "Gateway";
+}
+
+} // namespace tvx::test
