@@ -28,8 +28,8 @@
 //     more), and how long the next frame is held beyond the last try's wait;
 //  9. on each carrier, a board that handles one frame at a time and takes
 //     1.05, 1.4 or 2 reply waits over a frame: the time of ten writes (reads)
-//     divided by ten of its frame times, also after the first frame (aim:
-//     near 1), also with one of them refused on every try, and the frames
+//     divided by ten of its frame times (aim: near 1) and by the tries it
+//     was sent, also with one of them refused on every try, and the frames
 //     named done with another's reply or failed though answered (aim: none).
 //  Items 7 to 9 run their waits at a tenth.
 
@@ -350,7 +350,6 @@ bool meetsMishap(int frame)
 
 struct Run {
     double took = -1; // seconds; negative: no line
-    double first = 0; // seconds of them the first frame took
     int failed = 0;   // frames named failed
     // Frames named done with no good answer of their own (the board refused
     // or never answered every try, or the reply read another frame), and
@@ -434,8 +433,6 @@ Run frameRun(const Carried& c, const Shape& s)
             f.receive(rxd);
             good = !f.failed();
         }
-        if (i == 1)
-            run.first = programSeconds() - start;
         run.failed += good ? 0 : 1;
         if (good)
             run.wrong += !answered.count(i) || (!s.write && rxd[5] != i) ? 1 : 0;
@@ -535,12 +532,12 @@ void silentRequests()
 
 // A board that handles one frame at a time and takes 1.05, 1.4 or 2 reply
 // waits over every frame, on each carrier: the time of ten writes (reads)
-// divided by ten of the board's frame times, and after the first frame (the
-// one that teaches the link the board's time) divided by nine (aim: near
-// 1); the same with the 5th frame refused on every try (twelve frames of
-// the board's; a refused read also waits out its reply wait); frames named
-// done wrongly (done with another's reply) or failed though answered (aim:
-// none).
+// divided by ten of the board's frame times (aim: near 1), and divided by
+// the tries the board was sent (a try sent again before the link has learnt
+// the board's time costs the board's time over it); the same with the 5th
+// frame refused on every try (twelve frames of the board's; a refused read
+// also waits out its reply wait); frames named done wrongly (done with
+// another's reply) or failed though answered (aim: none).
 void slowBoards()
 {
     constexpr int kFrames = 10;
@@ -556,12 +553,12 @@ void slowBoards()
                     const int needed = kFrames + (mishap == Mishap::None ? 0 : 2);
                     const double each = frame * c.wait;
                     std::printf("%s, board taking %.2f reply waits a frame, %d %ss%s: %.2f s for %d frames of "
-                                "%.2f s, ratio %.3f, after the first frame %.3f (aim: near 1); %d tries sent, %d "
-                                "failed, %d named done wrongly, %d failed though answered (aim: none)\n",
+                                "%.2f s, ratio %.3f (aim: near 1); %d tries sent, ratio to them %.3f; %d failed, %d "
+                                "named done wrongly, %d failed though answered (aim: none)\n",
                                 c.name, frame, kFrames, frameKind(write),
                                 mishap == Mishap::None ? "" : ", the 5th refused on every try", run.took, needed,
-                                each, run.took / (needed * each), (run.took - run.first) / ((needed - 1) * each),
-                                run.tries, run.failed, run.wrong, run.missed);
+                                each, run.took / (needed * each), run.tries, run.took / (run.tries * each),
+                                run.failed, run.wrong, run.missed);
                 }
 }
 // Internet Connect to a board that never answers: seven tries of the
