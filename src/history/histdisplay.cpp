@@ -441,9 +441,8 @@ bool Histdisplay::item(int cmd, int p, const QString& status, int meter)
     checking_ = false;
     QByteArray none;
     const int tries = form1().globals.tryagain;
-    run_->firstTry();
     for (int n = 0;; ++n) {
-        if (run_->receive(cmd, q, none, n >= tries))
+        if (run_->receive(cmd, q, none))
             return true;
         if (!ui_ || n >= tries)
             return false;

@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace tvx::history {
 
 namespace {
@@ -126,22 +124,16 @@ bool Retrieval::readSetup()
     return true;
 }
 
-bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv, bool lastTry)
+bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
 {
     const bool fresh = newLayout(board_.firmware);
     const BlockShape shape = blockShape(fresh, cmd, q.p);
     if (shape.dataBytes < 0 || shape.replyLength > 110)
         return false;
-    // The blocks an earlier try of this request received are there to be
-    // had: a try that ends before them has taken an end marker of that try.
-    if (tried_.cmd != cmd || !(tried_.q == q))
-        tried_ = {cmd, q, 0};
-    const int atLeast = tried_.blocks;
     store_.clear();
     const auto failed = [&] {
         view_.status(store_.blockstat() > 0 ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
                                             : QStringLiteral("Data History Failure Try Again."));
-        tried_.blocks = std::max(tried_.blocks, store_.blockstat());
         return false;
     };
     auto reply =
@@ -166,9 +158,6 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv, bool lastTry
         if (!reply)
             return failed();
     }
-    const bool whole = store_.blockstat() >= atLeast;
-    if (!whole && !lastTry)
-        return failed();
     DecodeInput in;
     in.cmd = cmd;
     in.firmware = board_.firmware;
@@ -208,20 +197,16 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv, bool lastTry
         view_.status(QStringLiteral("History Retrieval Failure!"));
         return false;
     }
-    if (!whole)
-        return failed(); // what was read is kept; the rest is missing
-    tried_ = {};
     view_.status(QStringLiteral("History Retrieval Complete!"));
     return true;
 }
 
 bool Retrieval::attempt(int cmd, const Request& q, QByteArray& csv, int& retries)
 {
-    firstTry();
     for (;;) {
         if (cancelled())
             return false;
-        if (receive(cmd, q, csv, retries >= s_.tryagain))
+        if (receive(cmd, q, csv))
             return true;
         if (view_.cancelled() || retries >= s_.tryagain)
             return false;

@@ -108,14 +108,10 @@ public:
     RetrievalResult run(QByteArray& csv);
 
     // One request with its block transfer; false when it failed. On success
-    // the record lines are in csv. A request that ends with fewer blocks
-    // than an earlier try of the same request had received has failed too
-    // (an end marker of that try came late); on the last try (`lastTry`)
-    // what it read is decoded all the same.
-    bool receive(int cmd, const Request& q, QByteArray& csv, bool lastTry = false);
-    // The tries of a request start: what earlier tries received no longer
-    // counts.
-    void firstTry() { tried_ = {}; }
+    // the record lines are in csv. A try is taken when it is whole: its
+    // blocks and their end marker came (an earlier try's late end marker is
+    // kept out by the link, which waits for what that try is still owed).
+    bool receive(int cmd, const Request& q, QByteArray& csv);
 
     // Reads the board's history set-up (firmware, mode, record).
     bool readSetup();
@@ -141,13 +137,6 @@ private:
     RetrievalResult result_;
     int lines_ = 0;
     QString pointName_;
-    // The request tried last and the most blocks a try of it received.
-    struct Tried {
-        int cmd = 0;
-        Request q;
-        int blocks = 0;
-    };
-    Tried tried_;
 };
 
 // The final status text of a retrieval of one or more boards.

@@ -70,6 +70,7 @@ void DueReplies::answered(std::size_t i, double at, bool known)
     if (known)
         frame_ = std::max(frame_, at - ready(i));
     free_ = std::max(free_, at);
+    heard_ = true;
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -80,6 +81,7 @@ void DueReplies::onLine(const Carrier& in, std::uint64_t connection)
     // Another line, or none: what was owed or learnt was another's.
     due_.clear();
     frame_ = free_ = 0;
+    heard_ = false;
     counted_ = 0;
     learntOn_ = in.isOpen() ? &in : nullptr;
     learntConnection_ = connection;
@@ -222,6 +224,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     now_ = e.now;
     // Everything received up to the wait's end was its own or is gone.
     counted_ = std::max(counted_, signedBytes(e.mark) - signedBytes(dropped_));
+    heard_ = heard_ || e.got > 0;
     // A refusal is a whole reply: nothing more of it is to come (a framed
     // reply begins with the start byte).
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
@@ -229,7 +232,8 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         forget(in, e.connection, e.now);
         return;
     }
-    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + e.wait, e.start, e.wait, &in, e.connection};
+    const double hold = heard_ ? 2 * e.wait : e.wait;
+    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + hold, e.start, e.wait, &in, e.connection};
     if (e.got >= r) {
         // The replies that came pay the earlier tries of this request first:
         // the board answers its frames in the order they came.

@@ -30,7 +30,12 @@
 // earlier try, and half a reply wait more) but never the board's frame
 // time, so a lost frame never makes a quick board look slow. Nothing learnt
 // is shortened while the connection lasts. A try nobody answered stays owed
-// at least one reply wait past its own. A board known to take longer over a
+// at least one reply wait past its own, and two once the board has answered
+// on this connection: a board that answers and then leaves a try unanswered
+// may be busy rather than gone, so its late reply is kept out of the next
+// request's for up to three reply waits from the try, the most a lost frame
+// may cost; a board that never answered costs its tries and one wait more.
+// A board known to take longer over a
 // frame than the reply wait is waited for that long, not sent the same frame
 // again while it is still busy with it.
 
@@ -69,6 +74,7 @@ public:
     {
         due_.clear();
         frame_ = free_ = 0;
+        heard_ = false;
         learntOn_ = nullptr;
     }
     bool empty() const { return due_.empty(); }
@@ -138,6 +144,7 @@ private:
     // Learnt from this board on this connection.
     double frame_ = 0; // the longest it took over a frame, seconds
     double free_ = 0;  // program seconds: it was free of the tries before the owed ones
+    bool heard_ = false; // it has answered
     std::int64_t counted_ = 0; // received bytes (less those dropped) paid to counted tries
     const Carrier* learntOn_ = nullptr;
     std::uint64_t learntConnection_ = 0;

@@ -870,8 +870,9 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
         waitFor(due_.until() - programSeconds(), [&] {
             afterEvents(before);
             // Its request has not gone out: a polling pass gives way now as
-            // before any other of its exchanges.
-            if (flush == 1 || programEnding() || givesWay()) {
+            // before any other of its exchanges, and an exchange failed from
+            // outside meanwhile (a Cancel, a hang-up) does not go out.
+            if (flush == 1 || programEnding() || givesWay() || (timeout != before && timeout >= tdelay)) {
                 broken = true;
                 return true;
             }

@@ -2,6 +2,7 @@
 #include "app/openjob.h"
 #include "app/scaling.h"
 #include "boardsim/commands_history.h"
+#include "common/wait.h"
 #include "history/histupload.h"
 #include "support/carrierswitch.h"
 #include "support/setupfixture.h"
@@ -476,10 +477,9 @@ TEST_F(HistuploadWindow, OneByteInputsAreScaledForTheirSensor)
 }
 
 // The end marker of a kW request's first try comes 2.45 reply waits after
-// the next-block byte that asked for it: past that byte's reply wait and
-// the wait after it, so it answers a block of the request's second try.
-// The chunk is asked for again until it comes whole; the file is the clean
-// run's.
+// the next-block byte that asked for it, well past that byte's reply wait,
+// from a board that answered every block before it in time. The request's
+// second try waits for it and comes whole; the file is the clean run's.
 class LateEndMarker : public HistuploadWindow, public ::testing::WithParamInterface<LinkKind> {
 protected:
     void SetUp() override
@@ -546,8 +546,94 @@ TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
     EXPECT_EQ(csv, clean);
     EXPECT_EQ(w.rcount()->text(), "27");
     EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
-    // The first try, the one the late end marker cut short, and a whole one.
-    EXPECT_GE(framesWithCommand(*board, 54).size(), 3);
+    // The first try, whose end marker came late, and a whole one.
+    EXPECT_EQ(framesWithCommand(*board, 54).size(), 2u);
+}
+
+// The first try of a chunk gets five blocks and loses its end marker; by the
+// next try the board's range has shrunk to four blocks, and every try gets
+// them whole. The second try is taken; the file holds what the board holds.
+TEST_P(LateEndMarker, AChunkThatShrankIsTakenOnItsNextWholeTry)
+{
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    const int m = testMonth();
+    const auto records = [m](int from, int to) {
+        QByteArray recs;
+        for (int q = from; q < to; ++q)
+            recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+        return recs;
+    };
+    boardsim::logRecords(*board, 54, 0, 10, records(0, 45));
+    board->setOneAtATime(true);
+    board->addRule({54, {}, 0.3 * wait});
+    const auto next = board->rawByte;
+    bool lost = false;
+    board->rawByte = [next, &lost, &records, this](boardsim::Board& b, std::uint8_t byte) {
+        std::optional<QByteArray> r = next(b, byte);
+        const bool end = r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
+        if (end && !lost) {
+            // Lost on the line; meanwhile the board drops its oldest records.
+            lost = true;
+            boardsim::historyOf(b).records[{54, 0}] = records(9, 45);
+            return std::optional<QByteArray>();
+        }
+        if (r)
+            b.inject({boardsim::Fault::Delay, -1, 0.3 * wait});
+        return r;
+    };
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    const QByteArray csv = retrieve("shrunk");
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    EXPECT_EQ(w.rcount()->text(), "36");
+    EXPECT_EQ(csv.count("\r\n"), 1 + 36 + 2) << csv.toStdString();
+    EXPECT_EQ(framesWithCommand(*board, 54).size(), 2u);
+}
+
+// A kW request's end marker is lost; Cancel is pressed while the link waits
+// for it to come late before the request goes again: the request is not
+// made again and the run ends cancelled.
+TEST_P(LateEndMarker, CancelWhileALateReplyIsWaitedForEndsTheRun)
+{
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    boardsim::logRecords(*board, 54, 0, 10, recs);
+    board->addRule({54, {}, 0.3 * wait});
+    const auto next = board->rawByte;
+    double lostAt = -1;
+    board->rawByte = [next, &lostAt, this](boardsim::Board& b, std::uint8_t byte) {
+        std::optional<QByteArray> r = next(b, byte);
+        if (r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0) {
+            lostAt = programSeconds();
+            return std::optional<QByteArray>();
+        }
+        if (r)
+            b.inject({boardsim::Fault::Delay, -1, 0.3 * wait});
+        return r;
+    };
+    // Pressed half way through the wait for the late end marker (one to
+    // three reply waits after the byte that asked for it).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (lostAt < 0 || programSeconds() < lostAt + 2 * wait)
+            return;
+        poll.stop();
+        w.hucancel()->click();
+    });
+    poll.start(1);
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    Dialogs::queueFile(homeFile("Site/cancelled.txt"));
+    w.huCommand1()->click();
+    EXPECT_GE(lostAt, 0);
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Cancelled");
+    EXPECT_EQ(framesWithCommand(*board, 54).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, LateEndMarker, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),

@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace tvx::history;
 
 namespace {
@@ -190,15 +192,11 @@ TEST_F(RetrievalTest, OldLayoutSetupFailureRetriesAndCancel)
     EXPECT_EQ(finalStatus({{QStringLiteral("b1.KVL"), c}}), "History Upload Cancelled");
 }
 
-// The link to the simulated board, on which the end marker of the first try
-// of the request for the days from `firstDay` comes so late that it answers
-// the next-block byte after `after` blocks of the request's second try (of
-// every later try when `every`).
-struct LateEndMarkerLink : HistoryLink {
-    LateEndMarkerLink(boardsim::Board& b, int day, int blocksBefore, bool always)
-        : in(b), firstDay(day), after(blocksBefore), every(always)
-    {
-    }
+// The link to the simulated board, on which the end marker of the request
+// for the days from `firstDay` is lost on its first try (on every try when
+// `every`); `lost` runs when it is.
+struct LostEndMarkerLink : HistoryLink {
+    LostEndMarkerLink(boardsim::Board& b, int day, bool always) : in(b), firstDay(day), every(always) {}
     bool versionCheck(int& f, int& y) override { return in.versionCheck(f, y); }
     std::optional<QByteArray> exchange(int cmd, const std::vector<int>& data, int len) override
     {
@@ -207,76 +205,62 @@ struct LateEndMarkerLink : HistoryLink {
         if (!on)
             return r;
         ++tries;
-        blocks = 0;
         return deliver(r);
     }
     std::optional<QByteArray> nextBlock(int len) override { return deliver(in.nextBlock(len)); }
     std::optional<QByteArray> deliver(const std::optional<QByteArray>& r)
     {
-        if (!on || !r)
+        const bool end = r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
+        if (!on || !end || (tries > 1 && !every))
             return r;
-        const bool end = r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
-        if (tries == 1) {
-            if (!end)
-                return r;
-            held = r;
-            return std::nullopt;
-        }
-        if (held && blocks == after && (tries == 2 || every))
-            return held;
-        ++blocks;
-        return r;
+        if (lost)
+            lost();
+        return std::nullopt;
     }
     BoardLink in;
-    int firstDay, after;
+    int firstDay;
     bool every;
+    std::function<void()> lost;
     bool on = false;
-    int tries = 0, blocks = 0;
-    std::optional<QByteArray> held;
+    int tries = 0;
 };
 
-// A try of a request that ends with fewer blocks than an earlier try had
-// received has taken a late end marker: it is tried again, and the file is
-// the clean run's.
-TEST_F(RetrievalTest, ATryCutShortByALateEndMarkerIsMadeAgain)
+// The first try of a request loses its end marker after five blocks; by the
+// next try the board's range has shrunk to four. The next try is whole and
+// is taken: the file holds what the board holds.
+TEST_F(RetrievalTest, AWholeTryIsTakenWhateverEarlierTriesReceived)
 {
     setSetup({{9, 3}, {10, 15}, {15, 10}});
-    QByteArray recs;
-    for (int q = 0; q < 27; ++q)
-        recs += boardsim::historyStamp(3, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
-    for (int q = 0; q < 9; ++q)
-        recs += boardsim::historyStamp(3, 11, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
-    boardsim::logRecords(board, 54, 0, 10, recs);
+    const auto records = [](int from, int to) {
+        QByteArray recs;
+        for (int q = from; q < to; ++q)
+            recs += boardsim::historyStamp(3, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+        return recs;
+    };
+    boardsim::logRecords(board, 54, 0, 10, records(9, 45));
     QByteArray clean;
     {
         BoardLink link(board);
         View quiet;
-        ASSERT_TRUE(Retrieval(link, quiet, settings({KwMeter}, {3, 6, 3, 12})).run(clean).ok());
+        ASSERT_TRUE(Retrieval(link, quiet, settings({KwMeter}, {3, 6, 3, 10})).run(clean).ok());
     }
     ASSERT_EQ(clean.count("\r\n"), 1 + 36 + 2);
-    struct Case {
-        const char* what;
-        int after;
-    } cases[] = {{"it answers the request", 0}, {"it answers the byte after the first block", 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LateEndMarkerLink link(board, 6, c.after, false);
-        View v;
-        Retrieval run(link, v, settings({KwMeter}, {3, 6, 3, 12}));
-        QByteArray csv;
-        const RetrievalResult r = run.run(csv);
-        EXPECT_TRUE(r.ok());
-        EXPECT_EQ(link.tries, 3);
-        EXPECT_EQ(csv, clean);
-        EXPECT_EQ(r.lines, 36);
-        EXPECT_TRUE(v.statuses.contains(c.after == 0 ? "Data History Failure Try Again."
-                                                     : "Did Not Receive Complete Data Block Trying Again"));
-    }
+    boardsim::historyOf(board).records[{54, 0}] = records(0, 45);
+    LostEndMarkerLink link(board, 6, false);
+    link.lost = [&] { boardsim::historyOf(board).records[{54, 0}] = records(9, 45); };
+    Retrieval run(link, view, settings({KwMeter}, {3, 6, 3, 10}));
+    QByteArray csv;
+    const RetrievalResult r = run.run(csv);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(link.tries, 2);
+    EXPECT_EQ(csv, clean);
+    EXPECT_EQ(r.lines, 36);
+    EXPECT_TRUE(view.statuses.contains("Did Not Receive Complete Data Block Trying Again"));
 }
 
-// A request whose every try comes short fails after its tries; the file
-// keeps what its last try read, and the run names the days missing.
-TEST_F(RetrievalTest, ARequestThatAlwaysComesShortIsNamedAndKeepsWhatWasRead)
+// A request whose every try loses its end marker fails after its tries; its
+// records are missing, the run names its days and goes on.
+TEST_F(RetrievalTest, ARequestThatNeverEndsIsNamedAndTheNextOneRead)
 {
     setSetup({{9, 3}, {10, 15}, {15, 10}});
     QByteArray recs;
@@ -285,7 +269,7 @@ TEST_F(RetrievalTest, ARequestThatAlwaysComesShortIsNamedAndKeepsWhatWasRead)
     for (int q = 0; q < 9; ++q)
         recs += boardsim::historyStamp(3, 11, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
     boardsim::logRecords(board, 54, 0, 10, recs);
-    LateEndMarkerLink link(board, 6, 1, true);
+    LostEndMarkerLink link(board, 6, true);
     Retrieval run(link, view, settings({KwMeter}, {3, 6, 3, 12}));
     QByteArray csv;
     const RetrievalResult r = run.run(csv);
@@ -293,10 +277,11 @@ TEST_F(RetrievalTest, ARequestThatAlwaysComesShortIsNamedAndKeepsWhatWasRead)
     EXPECT_EQ(r.failedItems, QStringList{"KW Meter 1 3-6-3-10"});
     EXPECT_EQ(finalStatus({{QStringLiteral("board1.KVL"), r}}),
               "History Upload Incomplete; failed: KW Meter 1 3-6-3-10");
-    // The first block of the 8th (nine records) and the 11th.
-    EXPECT_EQ(r.lines, 9 + 9);
-    EXPECT_EQ(csv.count("\r\n"), 1 + 18 + 2);
-    EXPECT_TRUE(csv.contains("Plant,board1.KVL,3/ 8 /24   0:0,"));
+    // The 11th only.
+    EXPECT_EQ(r.lines, 9);
+    EXPECT_EQ(csv.count("\r\n"), 1 + 9 + 2);
+    EXPECT_FALSE(csv.contains("Plant,board1.KVL,3/ 8 /24   0:0,"));
+    EXPECT_TRUE(csv.contains("Plant,board1.KVL,3/ 11 /24  0:0,")) << csv.toStdString();
     EXPECT_EQ(view.states.last(), qMakePair(int(KwMeter), ItemState::Done));
 }
 
