@@ -18,8 +18,20 @@
 //     (123) with the one byte 21: the cycle's time divided by a reply wait
 //     and the one-second pause of every refused try (aim at most 1.05);
 //  7. on each carrier (a pseudo-terminal, loopback TCP, the gateway on
-//     loopback), what a lost write, a refused write and a refused read cost
-//     beyond a clean run, in seconds and reply waits.
+//     loopback), what a lost write, a refused write, a lost read and a
+//     refused read cost beyond a clean run, in seconds and reply waits, and a
+//     lost write and read on a board that takes half a reply wait or nine
+//     tenths of one over a frame (aim: a lost frame at most three reply
+//     waits);
+//  8. on each carrier, what a write and a read the board never answers cost
+//     against the three tries of a reply wait their caller asks for (aim: no
+//     more), and how long the next frame is held beyond the last try's wait;
+//  9. on each carrier, a board that handles one frame at a time and takes
+//     1.05, 1.4 or 2 reply waits over a frame: the time of ten writes (reads)
+//     divided by ten of its frame times (aim: near 1) and by the tries it
+//     was sent, also with one of them refused on every try, and the frames
+//     named done with another's reply or failed though answered (aim: none).
+//  Items 7 to 9 run their waits at a tenth.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -35,7 +47,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <tuple>
 
 using namespace tvx;
@@ -300,66 +315,97 @@ void refusedRead()
     resetLink();
 }
 
-// The cost of a lost or refused frame on each carrier: 50 writes (41,
-// acknowledged at once) or 50 reads (57, a 10-byte reply), one in ten of
-// them (the 5th, 15th, ...: each has others after it) lost once (the board
-// takes the frame, but its reply is lost) or refused once (the one byte 21);
-// each is tried again up to three times. The cost of one is the run's time
-// beyond a clean run of the same frames, divided by the five, in seconds and
-// in reply waits. A lost frame costs its reply wait and the hold for the
-// retry's own reply (as long after the answer as the answer came after the
-// first try, and half a reply wait more, three reply waits from the first
-// try at most); a refused write costs nothing beyond its retry, a refused
-// read its own reply wait.
+// Runs of frames on each carrier: writes (41, acknowledged) or reads (57, a
+// 10-byte reply whose first data byte is the number of the frame it
+// answers), each frame tried up to three times as long as it fails. One
+// frame in ten (the 5th, 15th, ...: each has others after it) meets a
+// mishap on the board: its reply lost once (the board takes the frame, but
+// its reply is lost), refused once (the one byte 21), refused on every try,
+// or never answered. The board may take its time over every frame and
+// handle one frame at a time. Waits run at a tenth.
 struct Carried {
     LinkKind kind;
     const char* name;
     double wait; // an ordinary command's reply wait
 };
 
-enum class Mishap { None, Lost, Refused };
+const Carried kCarriers[] = {
+    {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
 
-double frameRun(const Carried& c, bool write, Mishap mishap, int& failed)
+enum class Mishap { None, Lost, Refused, RefusedAlways, Silent };
+
+// What the board does with the frames of a run.
+struct Shape {
+    bool write = true;
+    Mishap mishap = Mishap::None;
+    double frame = 0; // the board's time over a frame, in reply waits
+    bool oneAtATime = false;
+    int frames = 50;
+};
+
+bool meetsMishap(int frame)
 {
-    constexpr int kFrames = 50;
+    return frame % 10 == 5;
+}
+
+struct Run {
+    double took = -1; // seconds; negative: no line
+    int failed = 0;   // frames named failed
+    // Frames named done with no good answer of their own (the board refused
+    // or never answered every try, or the reply read another frame), and
+    // frames named failed that the board answered.
+    int wrong = 0;
+    int missed = 0;
+    int tries = 0;      // tries the board received
+    int fifthTries = 0; // of them, tries of the 5th frame
+    double gap = 0;     // seconds from the last try of the 5th frame to the first of the 6th, at the board
+};
+
+Run frameRun(const Carried& c, const Shape& s)
+{
+    const int cmd = s.write ? 41 : 57;
+    const auto dataOf = [&s](int i) {
+        return s.write ? QByteArray(1, char(i)) + QByteArray(14, '\x01') : QByteArray("\x01", 1) + char(i) + char(4);
+    };
+    // The number of the frame a request is a try of (-1: another request).
+    const auto numberOf = [&](const QByteArray& request) {
+        return request.size() > 5 && static_cast<std::uint8_t>(request[2]) == cmd
+                   ? static_cast<std::uint8_t>(request[s.write ? 4 : 5])
+                   : -1;
+    };
+    std::set<int> answered;     // frames the board answered well
+    std::map<int, int> triesOf; // tries the board received of each frame
     boardsim::Board board(1, 18);
     board.commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
         return boardsim::Board::ack();
     });
-    const int cmd = write ? 41 : 57;
-    const auto dataOf = [write](int i) {
-        return write ? QByteArray(1, char(i)) + QByteArray(14, '\x01') : QByteArray("\x01", 1) + char(i) + char(4);
-    };
-    for (int i = 5; i <= kFrames && mishap != Mishap::None; i += 10) {
-        boardsim::ReplyRule r;
-        r.cmd = cmd;
-        r.data = dataOf(i);
-        if (mishap == Mishap::Lost) {
-            r.lose = 1;
-        } else {
-            // Refused once: the board's own handler answers the retry.
-            const boardsim::Handler h = *board.commands().find(cmd);
-            board.commands().add(cmd, [h, i, dataOf, refused = false](boardsim::Board& b, const boardsim::Request& q) mutable
-                                     -> std::optional<QByteArray> {
-                if (!refused && q.data == dataOf(i)) {
-                    refused = true;
-                    return boardsim::Board::nak();
-                }
-                return h(b, q);
-            });
-            continue;
-        }
-        board.addRule(r);
-    }
+    for (int k = 0; k < 256; ++k)
+        board.poke(0x100 + k, static_cast<std::uint8_t>(k));
+    board.setReplyDelay(s.frame * c.wait);
+    board.setOneAtATime(s.oneAtATime);
+    const boardsim::Handler handler = *board.commands().find(cmd);
+    board.commands().add(cmd, [&, handler](boardsim::Board& b, const boardsim::Request& q) -> std::optional<QByteArray> {
+        const int i = numberOf(q.frame);
+        const bool first = triesOf[i]++ == 0;
+        if (meetsMishap(i) && (s.mishap == Mishap::Silent || (s.mishap == Mishap::Lost && first)))
+            return std::nullopt;
+        if (meetsMishap(i) && (s.mishap == Mishap::RefusedAlways || (s.mishap == Mishap::Refused && first)))
+            return boardsim::Board::nak();
+        answered.insert(i);
+        return handler(b, q);
+    });
     boardsim::TcpServer tcp(board);
     boardsim::GatewayServer gateway(board);
     boardsim::PtyPort pty(board);
     Form6& f = form6();
     f.newConnection();
     setTimeScale(0.1);
+    Run run;
     if (c.kind == LinkKind::Serial) {
-        if (!bench::openEmulatedLine(pty, board, 9600))
-            return -1;
+        if (!bench::openEmulatedLine(pty, board, 9600)) {
+            setTimeScale(1);
+            return run;
+        }
         board.setBaud(0);
     } else if (c.kind == LinkKind::Tcp) {
         tcp.listen();
@@ -374,50 +420,147 @@ double frameRun(const Carried& c, bool write, Mishap mishap, int& failed)
     }
     timedate().address = 1;
     Timedate& t = timedate();
+    board.clearLog();
     const double start = programSeconds();
-    failed = 0;
-    for (int i = 1; i <= kFrames; ++i) {
+    for (int i = 1; i <= s.frames; ++i) {
         bool good = false;
         const QByteArray data = dataOf(i);
         for (int tries = 0; tries < 3 && !good; ++tries) {
-            t.header(txd, cmd, static_cast<int>(data.size()), write ? 1 : 10);
+            t.header(txd, cmd, static_cast<int>(data.size()), s.write ? 1 : 10);
             for (int k = 0; k < data.size(); ++k)
                 txd[5 + k] = static_cast<std::uint8_t>(data[k]);
             f.sendit(txd);
             f.receive(rxd);
             good = !f.failed();
         }
-        failed += good ? 0 : 1;
+        run.failed += good ? 0 : 1;
+        if (good)
+            run.wrong += !answered.count(i) || (!s.write && rxd[5] != i) ? 1 : 0;
+        else
+            run.missed += answered.count(i) ? 1 : 0;
     }
-    const double took = programSeconds() - start;
+    run.took = programSeconds() - start;
+    double lastTry = 0, next = -1;
+    for (const boardsim::LogEntry& e : board.log()) {
+        const int i = e.fromBoard ? -1 : numberOf(e.bytes);
+        run.tries += i >= 0 ? 1 : 0;
+        if (i == 5) {
+            lastTry = e.at;
+            ++run.fifthTries;
+        }
+        else if (i == 6 && next < 0)
+            next = e.at;
+    }
+    run.gap = next - lastTry;
     setTimeScale(1);
     resetLink();
-    return took;
+    return run;
 }
 
+const char* frameKind(bool write)
+{
+    return write ? "write" : "read";
+}
+
+// What one mishap of the shape costs: the run's time beyond a clean run of
+// the same frames, divided by the mishaps, printed in seconds and reply
+// waits. The mishap run is returned (took negative: no line).
+Run mishapCost(const Carried& c, const Shape& s, const char* what, const char* aim)
+{
+    Shape cleanShape = s;
+    cleanShape.mishap = Mishap::None;
+    const Run clean = frameRun(c, cleanShape);
+    const Run run = frameRun(c, s);
+    if (clean.took < 0 || run.took < 0) {
+        std::printf("%s: no line\n", c.name);
+        return Run{};
+    }
+    const double each = (run.took - clean.took) / ((s.frames + 5) / 10);
+    std::printf("%s, %s: %.2f s a frame beyond a clean run, %.2f reply waits of %.0f s%s (runs of %.2f s and %.2f "
+                "s clean; %d failed, %d named done wrongly)\n",
+                c.name, what, each, each / c.wait, c.wait, aim, run.took, clean.took, run.failed + clean.failed,
+                run.wrong + clean.wrong);
+    return run;
+}
+
+// The cost of a lost or refused frame on each carrier: runs of 50 frames,
+// each mishap happening once to its frame; each is tried again up to three
+// times. A lost frame costs its reply wait and the hold for the retry's own
+// reply (as long after the answer as the answer came after the first try,
+// and half a reply wait more); a refused write costs nothing beyond its
+// retry, a refused read its own reply wait. A lost frame on a board that
+// takes half a reply wait or nine tenths of one over every frame, in runs of
+// ten frames (aim: at most three reply waits).
 void frameCosts()
 {
-    const Carried carriers[] = {
-        {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
-    for (const Carried& c : carriers) {
+    for (const Carried& c : kCarriers) {
         for (const auto& [write, mishap, what] :
              {std::tuple{true, Mishap::Lost, "lost write"}, std::tuple{true, Mishap::Refused, "refused write"},
               std::tuple{false, Mishap::Lost, "lost read"}, std::tuple{false, Mishap::Refused, "refused read"}}) {
-            int failedClean = 0, failed = 0;
-            const double clean = frameRun(c, write, Mishap::None, failedClean);
-            const double took = frameRun(c, write, mishap, failed);
-            if (clean < 0 || took < 0) {
-                std::printf("%s: no line\n", c.name);
+            if (mishapCost(c, {write, mishap}, what, mishap == Mishap::Lost ? " (aim: at most 3)" : "").took < 0)
                 return;
-            }
-            const double each = (took - clean) / 5;
-            std::printf("%s, %s: %.2f s a frame beyond a clean run, %.2f reply waits of %.0f s (runs of %.2f s "
-                        "and %.2f s clean; %d failed)\n",
-                        c.name, what, each, each / c.wait, c.wait, took, clean, failed + failedClean);
         }
+        for (const double frame : {0.5, 0.9})
+            for (const bool write : {true, false}) {
+                const std::string what = std::string("lost ") + frameKind(write) + ", the board answering in " +
+                                         QString::number(frame, 'f', 2).toStdString() + " reply waits";
+                mishapCost(c, {write, Mishap::Lost, frame, false, 10}, what.c_str(), " (aim: at most 3)");
+            }
     }
 }
 
+// A frame a quick board never answers, among others, on each carrier: its
+// cost against the three tries of a reply wait its caller asks for (aim: no
+// more), and the hold beyond the last try's reply wait before the next
+// frame went out (a write's reply, the one byte 06, could pass for the
+// unanswered one's; a read's reply names the same address and command).
+void silentRequests()
+{
+    for (const Carried& c : kCarriers)
+        for (const bool write : {true, false}) {
+            const std::string what = std::string("never answered ") + frameKind(write);
+            const Run run = mishapCost(c, {write, Mishap::Silent, 0, false, 10}, what.c_str(),
+                                       ", asked 3 tries of a reply wait (aim: no more)");
+            if (run.took < 0)
+                return;
+            const double hold = run.gap - c.wait;
+            std::printf("%s, never answered %s: %d tries; the next frame went out %.2f s (%.2f reply waits) after "
+                        "the last try's reply wait\n",
+                        c.name, frameKind(write), run.fifthTries, hold, hold / c.wait);
+        }
+}
+
+// A board that handles one frame at a time and takes 1.05, 1.4 or 2 reply
+// waits over every frame, on each carrier: the time of ten writes (reads)
+// divided by ten of the board's frame times (aim: near 1), and divided by
+// the tries the board was sent (a try sent again before the link has learnt
+// the board's time costs the board's time over it); the same with the 5th
+// frame refused on every try (twelve frames of the board's; a refused read
+// also waits out its reply wait); frames named done wrongly (done with
+// another's reply) or failed though answered (aim: none).
+void slowBoards()
+{
+    constexpr int kFrames = 10;
+    for (const Carried& c : kCarriers)
+        for (const double frame : {1.05, 1.4, 2.0})
+            for (const bool write : {true, false})
+                for (const Mishap mishap : {Mishap::None, Mishap::RefusedAlways}) {
+                    const Run run = frameRun(c, {write, mishap, frame, true, kFrames});
+                    if (run.took < 0) {
+                        std::printf("%s: no line\n", c.name);
+                        return;
+                    }
+                    const int needed = kFrames + (mishap == Mishap::None ? 0 : 2);
+                    const double each = frame * c.wait;
+                    std::printf("%s, board taking %.2f reply waits a frame, %d %ss%s: %.2f s for %d frames of "
+                                "%.2f s, ratio %.3f (aim: near 1); %d tries sent, ratio to them %.3f; %d failed, %d "
+                                "named done wrongly, %d failed though answered (aim: none)\n",
+                                c.name, frame, kFrames, frameKind(write),
+                                mishap == Mishap::None ? "" : ", the 5th refused on every try", run.took, needed,
+                                each, run.took / (needed * each), run.tries, run.took / (run.tries * each),
+                                run.failed, run.wrong, run.missed);
+                }
+}
 // Internet Connect to a board that never answers: seven tries of the
 // handshake.
 void silentConnection()
@@ -459,6 +602,8 @@ int main(int argc, char** argv)
     lateBox();
     refusedRead();
     frameCosts();
+    silentRequests();
+    slowBoards();
     silentConnection();
     return 0;
 }
