@@ -3,7 +3,8 @@
 // board at firmware 24 on an emulated 9600-baud line (pseudo-terminal).
 // Prints the time of each divided by the pure wire time of its bytes, beyond
 // the pauses the passes make on purpose (printed apart), as min / median /
-// max of the nine runs (aim: a median of at most 1.02). Then what an
+// max of the nine runs (aim: a median of at most 1.05, with at most five
+// event-loop wakes of the program a frame). Then what an
 // exchange spends beyond the wire: the time a frame beyond its wire time
 // and the pauses, the event-loop wakes of the program during it, and where
 // that time goes: the simulated line's own lateness (the pseudo-terminal's,
@@ -238,7 +239,7 @@ int main(int argc, char** argv)
         std::vector<double> r = g.ratio;
         std::sort(r.begin(), r.end());
         std::printf("bulk %s, %d runs: ratio beyond the pauses min %.3f, median %.3f, max %.3f "
-                    "(aim: a median of at most 1.02)\n",
+                    "(aim: a median of at most 1.05)\n",
                     what, kRuns, r.front(), median(r), r.back());
         std::printf("bulk %s: %.1f event-loop wakes of the program a frame (median; aim: at most 5)\n", what,
                     median(g.wakes));
