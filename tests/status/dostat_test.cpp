@@ -112,6 +112,9 @@ TEST_F(DostatWindow, ResetNeedsLevelFourAndAStoppedUpdate)
     EXPECT_EQ(Dialogs::shown().back().icon, MsgIcon::Critical);
     EXPECT_TRUE(board->requests().isEmpty());
 
+    // A tick reads the time accumulation from the board; the update is
+    // stopped, and the values typed then go.
+    d.ditimer_Timer();
     d.control<QCheckBox>("autorec")->click();
     EXPECT_FALSE(d.timerEnabled());
     EXPECT_EQ(form1().updatestat(), "OFF");
@@ -119,7 +122,7 @@ TEST_F(DostatWindow, ResetNeedsLevelFourAndAStoppedUpdate)
     d.control<QLineEdit>("oiText1")->setText("");
     QTest::keyClicks(d.control<QLineEdit>("oiText1"), "1000");
     d.control<QPushButton>("Command1")->click();
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
     ASSERT_EQ(framesOf(41).size(), 1);
     EXPECT_EQ(framesOf(41)[0].mid(7, 2), bytesOf({3, 232}));
     // A minor unit past its byte: the message, and nothing is sent.
