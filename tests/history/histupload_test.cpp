@@ -616,11 +616,12 @@ TEST_P(LateEndMarker, CancelWhileALateReplyIsWaitedForEndsTheRun)
             b.inject({boardsim::Fault::Delay, -1, 0.3 * wait});
         return r;
     };
-    // Pressed half way through the wait for the late end marker (one to
-    // three reply waits after the byte that asked for it).
+    // Pressed early in the wait for the late end marker (one to three reply
+    // waits after the byte that asked for it): a machine slow to show the
+    // press still has most of that wait.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &w, [&] {
-        if (lostAt < 0 || programSeconds() < lostAt + 2 * wait)
+        if (lostAt < 0 || programSeconds() < lostAt + 1.2 * wait)
             return;
         poll.stop();
         w.hucancel()->click();
