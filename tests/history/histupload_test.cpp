@@ -504,24 +504,36 @@ protected:
         return file("Site/" + name + ".csv");
     }
 
+    // kW meters 1 and 2 every 15 minutes of the 8th, quarters `from` to
+    // `to` (nine records make a 97-byte block).
+    static QByteArray quarters(int from, int to)
+    {
+        QByteArray recs;
+        for (int q = from; q < to; ++q)
+            recs += boardsim::historyStamp(testMonth(), 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+        return recs;
+    }
+    // The board logs `records` quarters and answers each request 0.3 reply
+    // waits after it.
+    void logQuarters(int records)
+    {
+        setSetup({{9, 3}, {10, 15}, {15, 10}});
+        boardsim::logRecords(*board, 54, 0, 10, quarters(0, records));
+        board->addRule({54, {}, 0.3 * wait});
+    }
+
     std::optional<CarrierSwitch> carrier;
     double wait = 0;
 };
 
 TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
 {
-    // kW meters 1 and 2, 15 minutes: 27 records make three 97-byte blocks.
-    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    // 27 records make three blocks. The board takes one frame at a time,
+    // each block 0.3 reply waits after its request; once the end marker is
+    // to be late, the first one 2.45 reply waits.
+    logQuarters(27);
     const int m = testMonth();
-    QByteArray recs;
-    for (int q = 0; q < 27; ++q)
-        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
-    boardsim::logRecords(*board, 54, 0, 10, recs);
-    // The board takes one frame at a time, each block 0.3 reply waits after
-    // its request; once the end marker is to be late, the first one 2.45
-    // reply waits.
     board->setOneAtATime(true);
-    board->addRule({54, {}, 0.3 * wait});
     const auto next = board->rawByte;
     bool endLate = false, late = false;
     board->rawByte = [next, &endLate, &late, this](boardsim::Board& b, std::uint8_t byte) {
@@ -555,26 +567,18 @@ TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
 // them whole. The second try is taken; the file holds what the board holds.
 TEST_P(LateEndMarker, AChunkThatShrankIsTakenOnItsNextWholeTry)
 {
-    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    logQuarters(45);
     const int m = testMonth();
-    const auto records = [m](int from, int to) {
-        QByteArray recs;
-        for (int q = from; q < to; ++q)
-            recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
-        return recs;
-    };
-    boardsim::logRecords(*board, 54, 0, 10, records(0, 45));
     board->setOneAtATime(true);
-    board->addRule({54, {}, 0.3 * wait});
     const auto next = board->rawByte;
     bool lost = false;
-    board->rawByte = [next, &lost, &records, this](boardsim::Board& b, std::uint8_t byte) {
+    board->rawByte = [next, &lost, this](boardsim::Board& b, std::uint8_t byte) {
         std::optional<QByteArray> r = next(b, byte);
         const bool end = r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
         if (end && !lost) {
             // Lost on the line; meanwhile the board drops its oldest records.
             lost = true;
-            boardsim::historyOf(b).records[{54, 0}] = records(9, 45);
+            boardsim::historyOf(b).records[{54, 0}] = quarters(9, 45);
             return std::optional<QByteArray>();
         }
         if (r)
@@ -597,13 +601,8 @@ TEST_P(LateEndMarker, AChunkThatShrankIsTakenOnItsNextWholeTry)
 // made again and the run ends cancelled.
 TEST_P(LateEndMarker, CancelWhileALateReplyIsWaitedForEndsTheRun)
 {
-    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    logQuarters(27);
     const int m = testMonth();
-    QByteArray recs;
-    for (int q = 0; q < 27; ++q)
-        recs += boardsim::historyStamp(m, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
-    boardsim::logRecords(*board, 54, 0, 10, recs);
-    board->addRule({54, {}, 0.3 * wait});
     const auto next = board->rawByte;
     double lostAt = -1;
     board->rawByte = [next, &lostAt, this](boardsim::Board& b, std::uint8_t byte) {
