@@ -35,9 +35,9 @@
 // may be busy rather than gone, so its late reply is kept out of the next
 // request's for up to three reply waits from the try, the most a lost frame
 // may cost; a board that never answered costs its tries and one wait more.
-// A board known to take longer over a
-// frame than the reply wait is waited for that long, not sent the same frame
-// again while it is still busy with it.
+// A board known to take longer over a frame than the reply wait is waited
+// for that long, not sent the same frame again while it is still busy with
+// it.
 
 #include <QByteArray>
 #include <cstdint>
