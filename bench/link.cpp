@@ -31,7 +31,16 @@
 //     divided by ten of its frame times (aim: near 1) and by the tries it
 //     was sent, also with one of them refused on every try, and the frames
 //     named done with another's reply or failed though answered (aim: none).
-//  Items 7 to 9 run their waits at a tenth.
+// 10. on each carrier, what one request of another kind or to another board
+//     leaves behind: a lost write after a reply of board 1's version read or
+//     of board 3's 1.8 reply waits late (aim: at most three reply waits, as
+//     after no slow reply), a read whose first try's reply stops half-way
+//     (the retry of the same request waits for its rest), a board that
+//     answered and then goes silent (what each of its requests costs beyond
+//     its three tries), and a read cut by the abort flag, answered half a
+//     reply wait after its frame (the next frame waits for that reply and no
+//     longer).
+//  Items 7 to 10 run their waits at a tenth.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -44,9 +53,11 @@
 #include <QLineEdit>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -332,7 +343,7 @@ struct Carried {
 const Carried kCarriers[] = {
     {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
 
-enum class Mishap { None, Lost, Refused, RefusedAlways, Silent };
+enum class Mishap { None, Lost, Refused, RefusedAlways, Silent, Partial, GoneSilent };
 
 // What the board does with the frames of a run.
 struct Shape {
@@ -341,6 +352,10 @@ struct Shape {
     double frame = 0; // the board's time over a frame, in reply waits
     bool oneAtATime = false;
     int frames = 50;
+    // Before the run: a version read (07) of this board answered this many
+    // reply waits late (0: none).
+    int slowBoard = 0;
+    double slowLate = 0;
 };
 
 bool meetsMishap(int frame)
@@ -387,8 +402,14 @@ Run frameRun(const Carried& c, const Shape& s)
     board.commands().add(cmd, [&, handler](boardsim::Board& b, const boardsim::Request& q) -> std::optional<QByteArray> {
         const int i = numberOf(q.frame);
         const bool first = triesOf[i]++ == 0;
+        if (s.mishap == Mishap::GoneSilent && i >= 5)
+            return std::nullopt;
         if (meetsMishap(i) && (s.mishap == Mishap::Silent || (s.mishap == Mishap::Lost && first)))
             return std::nullopt;
+        if (meetsMishap(i) && s.mishap == Mishap::Partial && first) {
+            const std::optional<QByteArray> whole = handler(b, q);
+            return whole ? std::optional<QByteArray>(whole->left(whole->size() / 2)) : whole;
+        }
         if (meetsMishap(i) && (s.mishap == Mishap::RefusedAlways || (s.mishap == Mishap::Refused && first)))
             return boardsim::Board::nak();
         answered.insert(i);
@@ -420,6 +441,14 @@ Run frameRun(const Carried& c, const Shape& s)
     }
     timedate().address = 1;
     Timedate& t = timedate();
+    board.addAddress(3);
+    if (s.slowBoard > 0) {
+        // Its wait ends before the reply comes; the next request waits for it.
+        timedate().address = static_cast<std::uint8_t>(s.slowBoard);
+        board.inject({boardsim::Fault::Delay, -1, s.slowLate * c.wait});
+        versionRead();
+        timedate().address = 1;
+    }
     board.clearLog();
     const double start = programSeconds();
     for (int i = 1; i <= s.frames; ++i) {
@@ -561,6 +590,106 @@ void slowBoards()
                                 run.failed, run.wrong, run.missed);
                 }
 }
+// A read cut by the abort flag as its wait begins, answered half a reply
+// wait after its frame: how long after that reply the next frame (a write)
+// reached the board.
+void cutRead(const Carried& c)
+{
+    boardsim::Board board(1, 18);
+    board.commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return boardsim::Board::ack();
+    });
+    boardsim::TcpServer tcp(board);
+    boardsim::GatewayServer gateway(board);
+    boardsim::PtyPort pty(board);
+    Form6& f = form6();
+    f.newConnection();
+    setTimeScale(0.1);
+    if (c.kind == LinkKind::Serial) {
+        if (!bench::openEmulatedLine(pty, board, 9600)) {
+            setTimeScale(1);
+            return;
+        }
+        board.setBaud(0);
+    } else if (c.kind == LinkKind::Tcp) {
+        tcp.listen();
+        connectTcp(tcp.port());
+    } else {
+        gateway.listen();
+        f.comm.internetflg = true;
+        f.comm.supervisorflg = true;
+        f.comm.spvipaddress = QStringLiteral("127.0.0.1");
+        f.comm.spvport = gateway.port();
+        f.sockstate();
+    }
+    timedate().address = 1;
+    versionRead();
+    board.setReplyDelay(0.5 * c.wait);
+    board.clearLog();
+    QTimer cut;
+    cut.setInterval(0);
+    QObject::connect(&cut, &QTimer::timeout, &cut, [&] {
+        if (board.requests().isEmpty())
+            return;
+        cut.stop();
+        f.flush = 1;
+    });
+    cut.start();
+    versionRead();
+    f.flush = 0;
+    board.setReplyDelay(0);
+    Timedate& t = timedate();
+    t.header(txd, 41, 15, 1);
+    for (int k = 0; k < 15; ++k)
+        txd[5 + k] = 1;
+    f.sendit(txd);
+    f.receive(rxd);
+    double replyAt = -1, writeAt = -1;
+    for (const boardsim::LogEntry& e : board.log()) {
+        if (e.fromBoard && replyAt < 0)
+            replyAt = e.at;
+        if (!e.fromBoard && e.bytes.size() > 2 && (e.bytes[2] & 0xFF) == 41)
+            writeAt = e.at;
+    }
+    std::printf("%s, read cut as its wait began, answered in half a reply wait: the next frame went out %.2f s "
+                "after that reply (aim: after it, and soon)\n",
+                c.name, writeAt - replyAt);
+    setTimeScale(1);
+    resetLink();
+}
+
+// What one request of another kind or board leaves behind, on each carrier.
+void leftBehind()
+{
+    for (const Carried& c : kCarriers) {
+        for (const int slow : {1, 3}) {
+            const std::string what = std::string("lost write after a version read of board ") + std::to_string(slow) +
+                                     " answered 1.8 reply waits late";
+            Shape s{true, Mishap::Lost, 0, false, 10};
+            s.slowBoard = slow;
+            s.slowLate = 1.8;
+            if (mishapCost(c, s, what.c_str(), " (aim: at most 3)").took < 0)
+                return;
+        }
+        mishapCost(c, {false, Mishap::Partial, 0, false, 10},
+                   "read whose first reply stops half-way (its retry waits for the rest)", "");
+        for (const bool write : {true, false}) {
+            Shape clean{write, Mishap::None, 0, false, 10};
+            Shape gone{write, Mishap::GoneSilent, 0, false, 10};
+            const Run a = frameRun(c, clean);
+            const Run b = frameRun(c, gone);
+            if (a.took < 0 || b.took < 0)
+                return;
+            // Frames 5 to 10 never answered, each tried three times.
+            const double each = (b.took - a.took * 4 / 10) / 6 - 3 * c.wait;
+            std::printf("%s, board that answered and then goes silent, each %s: %.2f s (%.2f reply waits) beyond "
+                        "its three tries\n",
+                        c.name, frameKind(write), each, each / c.wait);
+        }
+        cutRead(c);
+    }
+}
+
 // Internet Connect to a board that never answers: seven tries of the
 // handshake.
 void silentConnection()
@@ -592,18 +721,36 @@ void silentConnection()
 
 int main(int argc, char** argv)
 {
-    const bench::Program program(argc, argv);
+    // bench_link [item ...]: those items only (their numbers above), else all.
+    std::set<int> only;
+    for (int i = 1; i < argc; ++i)
+        only.insert(std::atoi(argv[i]));
+    const auto item = [&only](int n) { return only.empty() || only.count(n) > 0; };
+    int noArgs = 1;
+    const bench::Program program(noArgs, argv);
 
     boardsim::Board board(1, 18);
-    cpuWhileWaiting(board);
-    tcpAgainstEcho(board);
-    emulatedLine(board);
-    unansweredRead();
-    lateBox();
-    refusedRead();
-    frameCosts();
-    silentRequests();
-    slowBoards();
-    silentConnection();
+    if (item(1))
+        cpuWhileWaiting(board);
+    if (item(2))
+        tcpAgainstEcho(board);
+    if (item(3))
+        emulatedLine(board);
+    if (item(4))
+        unansweredRead();
+    if (item(5))
+        lateBox();
+    if (item(6))
+        refusedRead();
+    if (item(7))
+        frameCosts();
+    if (item(8))
+        silentRequests();
+    if (item(9))
+        slowBoards();
+    if (item(10))
+        leftBehind();
+    if (item(4))
+        silentConnection();
     return 0;
 }

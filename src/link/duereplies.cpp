@@ -26,6 +26,41 @@ bool namesRequest(const QByteArray& header, const QByteArray& request)
 }
 } // namespace
 
+DueReplies::Key DueReplies::keyOf(const QByteArray& request) const
+{
+    if (request.size() > 2)
+        return {static_cast<std::uint8_t>(request[1]), static_cast<std::uint8_t>(request[2])};
+    return last_;
+}
+
+double DueReplies::frameOf(const Key& k) const
+{
+    const auto it = frames_.find(k);
+    return it == frames_.end() ? 0 : it->second;
+}
+
+void DueReplies::keepQuiet()
+{
+    if (due_.empty())
+        return;
+    if (quietOn_ != due_.front().carrier)
+        quiet_ = 0;
+    quiet_ = std::max(quiet_, until());
+    quietOn_ = due_.front().carrier;
+}
+
+void DueReplies::clear()
+{
+    keepQuiet();
+    due_.clear();
+    frames_.clear();
+    heard_.clear();
+    free_ = 0;
+    counted_ = 0;
+    last_ = {-1, -1};
+    learntOn_ = nullptr;
+}
+
 bool DueReplies::sameTry(const Due& a, const Due& b)
 {
     return !a.request.isEmpty() && a.request == b.request && a.length == b.length;
@@ -43,8 +78,9 @@ std::vector<double> DueReplies::untils() const
     double free = free_;
     for (const Due& d : due_) {
         const double ready = std::max(d.start, free);
-        u.push_back(std::max(d.floor, ready + frame_ + kSpread * d.wait));
-        free = ready + frame_;
+        const double frame = frameOf(d.key);
+        u.push_back(std::max(d.floor, ready + frame + kSpread * d.wait));
+        free = ready + frame;
     }
     return u;
 }
@@ -53,13 +89,13 @@ double DueReplies::ready(std::size_t i) const
 {
     double free = free_;
     for (std::size_t j = 0; j < i; ++j)
-        free = std::max(due_[j].start, free) + frame_;
+        free = std::max(due_[j].start, free) + frameOf(due_[j].key);
     return std::max(due_[i].start, free);
 }
 
 double DueReplies::until() const
 {
-    double u = 0;
+    double u = quiet_;
     for (double x : untils())
         u = std::max(u, x);
     return u;
@@ -67,10 +103,11 @@ double DueReplies::until() const
 
 void DueReplies::answered(std::size_t i, double at, bool known)
 {
+    const Key k = due_[i].key;
     if (known)
-        frame_ = std::max(frame_, at - ready(i));
+        frames_[k] = std::max(frameOf(k), at - ready(i));
     free_ = std::max(free_, at);
-    heard_ = true;
+    heard_.insert(k.first);
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -78,11 +115,9 @@ void DueReplies::onLine(const Carrier& in, std::uint64_t connection)
 {
     if (learntOn_ == &in && learntConnection_ == connection && in.isOpen())
         return;
-    // Another line, or none: what was owed or learnt was another's.
-    due_.clear();
-    frame_ = free_ = 0;
-    heard_ = false;
-    counted_ = 0;
+    // Another line, or none: what was owed or learnt was another's. What
+    // was owed on this carrier keeps it quiet until it can no longer come.
+    clear();
     learntOn_ = in.isOpen() ? &in : nullptr;
     learntConnection_ = connection;
 }
@@ -106,7 +141,7 @@ void DueReplies::forget(const Carrier& in, std::uint64_t connection, double now)
         if (keep[i])
             kept.push_back(due_[i]);
         else // it can no longer come: the board was busy with it at most this long
-            free_ = std::max(free_, ready(i) + frame_);
+            free_ = std::max(free_, ready(i) + frameOf(due_[i].key));
     }
     due_ = std::move(kept);
 }
@@ -128,12 +163,46 @@ void DueReplies::countIn(const Carrier& in, double now)
     }
 }
 
+void DueReplies::payEarlierTries(Carrier& in, const QByteArray& request, int length, double now)
+{
+    for (;;) {
+        const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
+            return !d.framed() && !request.isEmpty() && d.request == request && d.length == length;
+        });
+        if (it == due_.end())
+            return;
+        const std::int64_t net = signedBytes(in.received()) - signedBytes(dropped_);
+        const std::int64_t front = net - in.count(); // where the input starts
+        const std::int64_t from = std::max(counted_, signedBytes(it->mark) - signedBytes(it->dropped));
+        const std::int64_t ends = from + it->left;   // where its reply ends
+        const auto i = static_cast<std::size_t>(it - due_.begin());
+        if (ends <= front) {
+            // It came before this try went out.
+            counted_ = ends;
+            answered(i, now, false);
+            continue;
+        }
+        const std::int64_t n = ends - std::max(front, from);
+        if (from > front || in.count() < n + length)
+            return; // one reply only so far: it is as good as this try's
+        // Both have come: the first is the earlier try's. Which of them
+        // took how long is not known.
+        in.drop(static_cast<int>(n));
+        dropped_ += static_cast<std::uint64_t>(n);
+        counted_ = signedBytes(in.received()) - signedBytes(dropped_) - in.count();
+        answered(i, now, false);
+    }
+}
+
 bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now)
 {
-    if (!echoes(request, length))
-        return true;
     if (now < 0)
         now = now_;
+    if (!echoes(request, length)) {
+        // Replies that name nothing are told apart by their order.
+        payEarlierTries(in, request, length, now);
+        return true;
+    }
     // Whether a reply's first bytes (six of them when a block is asked for)
     // answer the request.
     const auto answers = [&](const QByteArray& head) {
@@ -195,6 +264,8 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
 bool DueReplies::mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now)
 {
     forget(in, connection, now);
+    if (quietOn_ == &in && now < quiet_)
+        return true; // a reply owed on an earlier connection may still come
     // Nothing of this request is on the line yet: what comes is owed
     // replies. Whole replies that name their request are dropped as they
     // come; the rest is counted, oldest try first.
@@ -202,15 +273,13 @@ bool DueReplies::mustWait(Carrier& in, const QByteArray& request, int length, st
     const bool counted = std::any_of(due_.begin(), due_.end(), [](const Due& d) { return !d.framed(); });
     if (!counted && !dropOthers(in, QByteArray(3, '\0'), 3, Block(), now))
         return true;
-    // Whether the reply of `d` could pass for this request's. The same
-    // request again goes out at once, its reply being as good as the
-    // earlier one's, unless part of that reply came and the rest is counted.
+    // Whether the reply of `d` may still be coming: no frame goes out into
+    // it. The same request again goes out at once, its reply being as good
+    // as the earlier one's, unless part of that reply came and the rest is
+    // counted.
     const auto holds = [&](const Due& d) {
-        const bool framed = d.framed();
-        if (!request.isEmpty() && d.request == request && d.length == length && d.left == d.length &&
-            (framed || in.received() - d.mark == dropped_ - d.dropped))
-            return false;
-        return !framed || !echoes(request, length) || namesRequest(d.request, request);
+        return !(!request.isEmpty() && d.request == request && d.length == length && d.left == d.length &&
+                 (d.framed() || in.received() - d.mark == dropped_ - d.dropped));
     };
     return std::any_of(due_.begin(), due_.end(), holds);
 }
@@ -222,9 +291,13 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         return;
     onLine(in, e.connection);
     now_ = e.now;
+    const Key key = keyOf(e.request);
+    if (!e.request.isEmpty())
+        last_ = key;
     // Everything received up to the wait's end was its own or is gone.
     counted_ = std::max(counted_, signedBytes(e.mark) - signedBytes(dropped_));
-    heard_ = heard_ || e.got > 0;
+    if (e.got > 0)
+        heard_.insert(key.first);
     // A refusal is a whole reply: nothing more of it is to come (a framed
     // reply begins with the start byte).
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
@@ -232,8 +305,8 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         forget(in, e.connection, e.now);
         return;
     }
-    const double hold = heard_ ? 2 * e.wait : e.wait;
-    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + hold, e.start, e.wait, &in, e.connection};
+    const double hold = heard_.count(key.first) > 0 ? 2 * e.wait : e.wait;
+    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + hold, e.start, e.wait, &in, e.connection, key};
     if (e.got >= r) {
         // The replies that came pay the earlier tries of this request first:
         // the board answers its frames in the order they came.
@@ -251,7 +324,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         if (replies > 0) {
             // Its own reply came too (after those of the earlier tries).
             if (took < 0)
-                frame_ = std::max(frame_, e.answered - std::max(e.start, free_));
+                frames_[key] = std::max(frameOf(key), e.answered - std::max(e.start, free_));
             free_ = std::max(free_, e.answered);
             forget(in, e.connection, e.now);
             return;

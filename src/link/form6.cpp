@@ -486,6 +486,8 @@ void Form6::sendit(TransferArray& txd)
         refuse(nullptr);
         return;
     }
+    if (sent_)
+        oweUnwaitedReply();
     if (givesWay() || triedBefore(txd)) {
         skipped(nullptr);
         return;
@@ -534,6 +536,12 @@ void Form6::sendit(TransferArray& txd)
     // microseconds, and a pass of events after each of its bytes only woke
     // the event loop a few dozen times a frame for nothing.
     doEvents();
+    // The exchange was aborted or the program is ending meanwhile: nothing
+    // has gone out, nothing goes.
+    if (flush == 1 || programEnding()) {
+        skipped(nullptr);
+        return;
+    }
     // From here the exchange reads as failed until the reply wait starts.
     timeout = static_cast<std::int32_t>(std::lround(tdelay));
 
@@ -581,6 +589,13 @@ void Form6::putOnLine(const QByteArray& bytes)
     ctx.echoLimit = lastInputLen_;
     ctx.byteDelay = mtime;
     const std::int32_t before = timeout;
+    // Its reply is owed from the first byte on: whatever cuts the exchange
+    // from here, the next frame waits for it.
+    sent_ = true;
+    sentCmd_ = frameHeader().cmd;
+    sentOn_ = &active();
+    sentConnection_ = connection();
+    sentLength_ = frameHeader().reccount;
     const LinkFault f = active().send(bytes, ctx);
     afterEvents(before);
     if (f)
@@ -593,6 +608,8 @@ void Form6::sendRaw(const QByteArray& bytes)
         refuse(nullptr);
         return;
     }
+    if (sent_)
+        oweUnwaitedReply();
     if (flush == 1 || hostWorksOffline() || (!comm.internetflg && !active().isOpen())) {
         skipped(nullptr);
         return;
@@ -675,6 +692,17 @@ void Form6::receiveReply(TransferArray& rxd)
         refuse(&rxd);
         return;
     }
+    // A frame went out and its reply is not waited for (the exchange was
+    // aborted as it went out): that reply is owed all the same.
+    struct Owe {
+        Form6& f;
+        bool sent;
+        ~Owe()
+        {
+            if (sent)
+                f.oweUnwaitedReply();
+        }
+    } owe{*this, std::exchange(sent_, false)};
     if (gaveWay_) { // its request was not sent: the pass gave way
         skipped(&rxd);
         return;
@@ -689,6 +717,9 @@ void Form6::receiveReply(TransferArray& rxd)
         return;
     }
     if (flush == 1 || hostWorksOffline()) {
+        // What came of its reply so far is counted before it is cleared.
+        if (std::exchange(owe.sent, false))
+            oweUnwaitedReply();
         if (!comm.internetflg)
             active().clearInput();
         doEvents();
@@ -705,15 +736,11 @@ void Form6::receiveReply(TransferArray& rxd)
     Running running(*this);
     runFault_ = false;
     refused_ = false;
+    owe.sent = false; // waited for here
 
     const int r = frameHeader().reccount;
     const int cmd = frameHeader().cmd;
-    double wait = isHistoryBlockCommand(cmd) ? 10.0 : 2.0;
-    if (flashmode)
-        wait = 1.0;
-    if (comm.internetflg)
-        wait = 4.0;
-    tdelay = wait;
+    tdelay = replyWaitOf(cmd);
     timeout = 0;
     recwait.clear();
     active().expect(r);
@@ -721,13 +748,15 @@ void Form6::receiveReply(TransferArray& rxd)
     const std::int32_t failed = static_cast<std::int32_t>(std::lround(tdelay));
 
     const double start = programSeconds();
+    Carrier& in = active();
+    waitConnection_ = connection();
     bool straightToTest = false;
     // A history block is taken only by the request for its number.
     const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
     const QByteArray& own = block ? blocks_.request : request_;
     const DueReplies::Block asked(block ? (blocks_.last + 1) & 0xFF : -1, block);
     // A board known to take longer over a frame is waited for that long.
-    const double limit = due_.replyWait(tdelay);
+    const double limit = due_.replyWait(tdelay, own);
     waitFor(limit, [&] {
         afterEvents(0);
         // A wait never lasts longer than its limit: the pass that sees the
@@ -837,10 +866,38 @@ void Form6::receiveReply(TransferArray& rxd)
     if (!comm.internetflg)
         active().clearInput();
     doEvents();
-    afterReplyWait(ended, r);
+    afterReplyWait(ended, r, in);
 }
 
-void Form6::afterReplyWait(DueReplies::Ended e, int r)
+double Form6::replyWaitOf(int cmd) const
+{
+    double wait = isHistoryBlockCommand(cmd) ? 10.0 : 2.0;
+    if (flashmode)
+        wait = 1.0;
+    if (comm.internetflg)
+        wait = 4.0;
+    return wait;
+}
+
+void Form6::oweUnwaitedReply()
+{
+    sent_ = false;
+    if (runFault_)
+        return;
+    Carrier& in = active();
+    DueReplies::Ended e;
+    e.got = std::min(in.count(), sentLength_);
+    e.mark = in.received();
+    e.first = e.got > 0 ? in.peek(1).at(0) : char(0);
+    e.start = e.answered = programSeconds();
+    const double before = tdelay;
+    tdelay = replyWaitOf(sentCmd_);
+    waitConnection_ = sentConnection_;
+    afterReplyWait(e, sentLength_, *sentOn_);
+    tdelay = before;
+}
+
+void Form6::afterReplyWait(DueReplies::Ended e, int r, const Carrier& in)
 {
     if (runFault_)
         return;
@@ -849,7 +906,12 @@ void Form6::afterReplyWait(DueReplies::Ended e, int r)
     e.now = programSeconds();
     e.wait = tdelay;
     e.connection = connection();
-    due_.waitEnded(active(), e);
+    // A hang-up meanwhile: the reply was owed on the line the wait was on.
+    if (e.connection != waitConnection_)
+        due_.clear();
+    due_.waitEnded(in, e);
+    if (e.connection != waitConnection_)
+        due_.clear();
 }
 
 bool Form6::letLateRepliesBy(const QByteArray& request)

@@ -337,7 +337,18 @@ private:
     bool letLateRepliesBy(const QByteArray& request);
     // After a reply wait that started at `start`: `got` bytes of `r` had
     // come when it ended, the carrier having received `mark` then.
-    void afterReplyWait(DueReplies::Ended e, int r);
+    void afterReplyWait(DueReplies::Ended e, int r, const Carrier& in);
+    std::uint64_t waitConnection_ = 0; // the connection the wait was on
+    // A frame went out and nobody has waited for its reply yet.
+    bool sent_ = false;
+    int sentCmd_ = 0;    // its command and reply length
+    int sentLength_ = 0;
+    const Carrier* sentOn_ = nullptr; // the line it went on
+    std::uint64_t sentConnection_ = 0;
+    // Its reply is owed as if its wait had ended now.
+    void oweUnwaitedReply();
+    // The reply wait of a command on the carrier in use, seconds.
+    double replyWaitOf(int cmd) const;
     // The history transfer under way: its request, and the number of the
     // block last taken (the first block asked for is 1, or the end marker).
     struct Blocks {

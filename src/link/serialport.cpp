@@ -101,11 +101,17 @@ QByteArray SerialPort::peek(int n) const
 
 void SerialPort::clearInput()
 {
-    if (port_->isOpen()) {
-        gone_ += static_cast<std::uint64_t>(port_->bytesAvailable());
-        port_->clear(QSerialPort::Input);
-        read(0); // anything left, counted as it goes
-    }
+    if (!port_->isOpen())
+        return;
+    // Everything the driver holds is read out and counted as it goes, never
+    // thrown away unseen: the link counts every byte against the replies
+    // still owed. A few rounds: the line may still be bringing more.
+    read(0);
+    for (int round = 0; round < 8 && port_->waitForReadyRead(0); ++round)
+        read(0);
+    // Nothing more waiting reads as a timeout: not a fault of the port.
+    if (port_->error() == QSerialPort::TimeoutError)
+        port_->clearError();
 }
 
 std::uint64_t SerialPort::received() const

@@ -12,6 +12,8 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -427,6 +429,77 @@ TEST_F(Serial, LateReplyOnASlowLineDoesNotSpoilTheReadsAfterIt)
         EXPECT_EQ(rxd[5], 16 * k + 1);
         EXPECT_EQ(rxd[12], 16 * k + 8);
         EXPECT_FALSE(shown("Checksum Error..."));
+    }
+}
+
+// Bytes the driver holds when the input is cleared are read out and
+// counted as they go: every byte that came pays what is owed.
+TEST_F(Serial, ClearingTheInputCountsWhatTheDriverHeld)
+{
+    boardsim::PtyPort pty(*board);
+    openPty(pty);
+    SerialPort& port = form6().MSComm1();
+    const std::uint64_t before = port.received();
+    pty.line().send(QByteArray(26, '\x11'));
+    QThread::msleep(20); // into the driver, with no event pass to read them
+    port.clearInput();
+    waitFor(0.2, [] { return false; });
+    EXPECT_EQ(port.received(), before + 26);
+    EXPECT_EQ(port.inBufferCount(), 0);
+}
+
+// A read cut by the abort flag once its reply has begun to come, the rest
+// of the reply coming whole: the next request, of another command, goes
+// once the reply has come and no later. With a Port Delay, a read cut as
+// its frame goes out is waited for as well.
+TEST_F(Serial, ACutReadsReplyThatComesWholeCostsNothingAndIsNotSentInto)
+{
+    boardsim::PtyPort pty(*board);
+    openPty(pty);
+    setTimeScale(0.2);
+    ASSERT_FALSE(form6().MSComm1().setSettings("2400,N,8,1"));
+    board->setBaud(2400);
+    pty.line().setPieces(1, board->wireTime(1));
+    board->commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        return boardsim::Board::ack();
+    });
+    const auto at = [this](int cmd, bool reply) {
+        for (auto it = board->log().rbegin(); it != board->log().rend(); ++it)
+            if (it->fromBoard == reply && it->bytes.size() > 2 && (it->bytes[2] & 0xFF) == cmd)
+                return it->at;
+        return -1.0;
+    };
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    for (const double portDelay : {0.0, 0.1}) {
+        SCOPED_TRACE(portDelay > 0 ? "cut as the frame goes out, with a Port Delay" : "cut in the reply");
+        form6().mtime = portDelay;
+        board->clearLog();
+        QTimer cut;
+        cut.setInterval(0);
+        const double start = programSeconds();
+        QObject::connect(&cut, &QTimer::timeout, &cut, [&] {
+            if (portDelay > 0 ? programSeconds() - start < 0.25 : form6().MSComm1().inBufferCount() == 0)
+                return;
+            cut.stop();
+            form6().flush = 1;
+        });
+        cut.start();
+        exchange(57, bytesOf({0x01, 0x00, 20}), 26);
+        EXPECT_TRUE(failed());
+        const double cutAt = programSeconds();
+        cut.stop();
+        form6().flush = 0;
+        form6().mtime = 0;
+        exchange(41, QByteArray(15, '\x01'), 1);
+        EXPECT_FALSE(failed());
+        if (at(57, false) < 0)
+            continue; // the frame never went out
+        const double replyEnds = at(57, true) + board->wireTime(26);
+        EXPECT_GE(at(41, false), replyEnds);
+        if (portDelay == 0) {
+            EXPECT_LT(at(41, false), std::max(replyEnds, cutAt) + 0.5);
+        }
     }
 }
 

@@ -51,6 +51,7 @@ enum class Op {
     Comes,  // `reply` comes on the line
     Waits,  // whether `q` must wait before it goes out at `at`
     Drops,  // whether the front of the input is free of others' replies for `q` (block `block`)
+    NewConnection, // a hang-up and a redial on the same carrier
 };
 struct Row {
     Op op;
@@ -60,6 +61,7 @@ struct Row {
     bool expect = false;
     int block = -1;
     int left = -1; // bytes left in the input after Drops (-1: not looked at)
+    double took = -1; // Ends: seconds the reply took (-1: at once, or the whole wait when none came)
 };
 struct Case {
     const char* what;
@@ -85,7 +87,7 @@ void run(const Case& c)
             e.got = static_cast<int>(r.reply.size());
             e.mark = line.received();
             e.first = r.reply.isEmpty() ? char(0) : r.reply[0];
-            e.start = r.at - (r.reply.isEmpty() ? kWait : 0.2); // an answer comes at once
+            e.start = r.at - (r.took >= 0 ? r.took : r.reply.isEmpty() ? kWait : 0.2); // an answer comes at once
             e.answered = r.at;
             e.now = r.at;
             e.wait = kWait;
@@ -96,6 +98,9 @@ void run(const Case& c)
         }
         case Op::Comes:
             line.comes(r.reply);
+            break;
+        case Op::NewConnection:
+            due.clear();
             break;
         case Op::Waits:
             EXPECT_EQ(due.mustWait(line, r.q.bytes, r.q.reply, 1, r.at), r.expect);
@@ -118,8 +123,17 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
     const Case cases[] = {
         {"nothing due", {{Op::Waits, read300, 0}}},
         {"a retry goes out at once", {{Op::Ends, read300, 2}, {Op::Waits, read300, 2.1}}},
-        {"another command does not wait", {{Op::Ends, clock1, 2}, {Op::Waits, read300, 2.1}}},
-        {"another address does not wait", {{Op::Ends, clock1, 2}, {Op::Waits, clock3, 2.1}}},
+        {"another command waits while the reply may still come",
+         {{Op::Ends, clock1, 2}, {Op::Waits, read300, 2.1, {}, true}, {Op::Waits, read300, 3.9, {}, true},
+          {Op::Waits, read300, 4.0}}},
+        {"another address the same", {{Op::Ends, clock1, 2}, {Op::Waits, clock3, 3.9, {}, true}, {Op::Waits, clock3, 4.0}}},
+        {"another command goes once the reply has come",
+         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Waits, read300, 2.2}}},
+        {"half a reply of another command holds the line for its rest",
+         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1).left(6)}, {Op::Waits, write41, 2.2, {}, true},
+          {Op::Comes, {}, 0, replyTo(clock1).mid(6)}, {Op::Waits, write41, 2.3}}},
+        {"a reply owed over a connection that was hung up keeps the line quiet until it can no longer come",
+         {{Op::Ends, clock1, 2}, {Op::NewConnection, {}}, {Op::Waits, read300, 3.9, {}, true}, {Op::Waits, read300, 4.0}}},
         {"the same command with other data waits one reply wait",
          {{Op::Ends, read300, 2}, {Op::Waits, read302, 2.1, {}, true}, {Op::Waits, read302, 3.9, {}, true},
           {Op::Waits, read302, 4.0}}},
@@ -228,6 +242,62 @@ TEST(DueReplies, ARetrysOwnReplyIsNeverTakenByTheNextRequest)
         run(c);
 }
 
+// What the link learns of a board's timing holds for that board and that
+// command only: a slow reply of board 3, or of board 1's clock read, never
+// lengthens board 1's other waits, nor the hold after one of its lost frames.
+TEST(DueReplies, ABoardsSlowReplyTeachesOnlyItsOwnBoardAndCommand)
+{
+    const Case cases[] = {
+        {"another board's reply 8 s into a longer wait",
+         {{Op::Ends, clock3, 10, replyTo(clock3), false, -1, -1, 8}, {Op::Ends, read300, 12},
+          {Op::Waits, read302, 13.9, {}, true}, {Op::Waits, read302, 14.0}}},
+        {"the board's own reply of another command",
+         {{Op::Ends, clock1, 10, replyTo(clock1), false, -1, -1, 8}, {Op::Ends, read300, 12},
+          {Op::Waits, read302, 15.9, {}, true}, {Op::Waits, read302, 16.0}}},
+        {"the same command of the same board is waited for as long",
+         {{Op::Ends, read300, 10, replyTo(read300), false, -1, -1, 8}, {Op::Ends, read300, 12},
+          {Op::Waits, read302, 18.9, {}, true}, {Op::Waits, read302, 19.0}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+
+    // The reply wait itself.
+    HeldBytes line;
+    DueReplies due;
+    DueReplies::Ended e;
+    e.request = clock3.bytes;
+    e.length = clock3.reply;
+    line.comes(replyTo(clock3));
+    e.got = clock3.reply;
+    e.mark = line.received();
+    e.first = char(5);
+    e.start = 0;
+    e.answered = e.now = 8;
+    e.wait = kWait;
+    e.connection = 1;
+    due.waitEnded(line, e);
+    EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), 9.0);
+    EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
+    EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
+}
+
+// Replies of two tries of one request that come together pay the tries in
+// order: the second is the retry's.
+TEST(DueReplies, TwoAcknowledgementsTogetherPayTheirTriesInOrder)
+{
+    const Case cases[] = {
+        {"two in one piece", {{Op::Ends, write90, 2}, {Op::Comes, {}, 0, kAckByte + kAckByte}, {Op::Drops, write90, 0, {}, true, -1, 1}}},
+        {"one alone is as good as the retry's",
+         {{Op::Ends, write90, 2}, {Op::Comes, {}, 0, kAckByte}, {Op::Drops, write90, 0, {}, true, -1, 1}}},
+        {"three tries", {{Op::Ends, write90, 2}, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte + kNakByte + kAckByte},
+                         {Op::Drops, write90, 0, {}, true, -1, 1}}},
+        {"without an earlier try due, two are over-long",
+         {{Op::Comes, {}, 0, kAckByte + kAckByte}, {Op::Drops, write90, 0, {}, true, -1, 2}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
 } // namespace
 
 namespace {
@@ -294,7 +364,7 @@ private:
             std::stable_sort(out_.begin(), out_.end(), [](const Out& a, const Out& b) { return a.at < b.at; });
         }
         const double start = now_;
-        const double wait = due_.replyWait(kWait);
+        const double wait = due_.replyWait(kWait, q.bytes);
         deliver(std::min(start + wait, nextReply()));
         if (line_.count() == 0)
             deliver(start + wait);

@@ -1,0 +1,167 @@
+// One exchange at a time on the line, on each carrier of a simulated board:
+// what the link learns of one board's or one command's timing lengthens no
+// other's waits, no frame goes out into a reply that may still be coming
+// whatever cut its exchange, and two tries' acknowledgements that come
+// together fail nothing.
+
+#include "support/carrierswitch.h"
+#include "support/linkfixture.h"
+#include "support/slowboard.h"
+
+#include "common/numtext.h"
+
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+class OneExchange : public LinkTest, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts 400 ms on every carrier.
+        setTimeScale(0.4 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        board->addAddress(3);
+        for (int cmd : {41, 90})
+            board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+                return boardsim::Board::ack();
+            });
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        LinkTest::TearDown();
+    }
+    // When the board received its last frame of the command (-1: none).
+    double receivedAt(int cmd) const
+    {
+        for (auto it = board->log().rbegin(); it != board->log().rend(); ++it)
+            if (!it->fromBoard && it->bytes.size() > 2 && (it->bytes[2] & 0xFF) == cmd)
+                return it->at;
+        return -1;
+    }
+    // When the board's last reply went out (-1: none).
+    double lastReplyAt() const
+    {
+        for (auto it = board->log().rbegin(); it != board->log().rend(); ++it)
+            if (it->fromBoard)
+                return it->at;
+        return -1;
+    }
+    // Runs `cut` in the first event pass once the board has received a
+    // frame of `cmd` (or at once in the next event pass when `cmd` is -1).
+    void cutWhen(int cmd, std::function<void()> cut)
+    {
+        auto* t = new QTimer(&form6());
+        t->setInterval(0);
+        QObject::connect(t, &QTimer::timeout, t, [this, t, cmd, cut] {
+            if (cmd >= 0 && receivedAt(cmd) < 0)
+                return;
+            t->stop();
+            t->deleteLater();
+            cut();
+        });
+        t->start();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+    double wait = 0;
+};
+
+// A lost frame of board 1 costs at most three reply waits, from its first
+// try to the next request, after a reply 1.8 reply waits late of another
+// board, or of board 1 to another command.
+TEST_P(OneExchange, ALostFrameCostsAtMostThreeReplyWaitsAfterAnotherBoardsOrKindsSlowReply)
+{
+    for (const int slow : {3, 1}) {
+        SCOPED_TRACE(slow == 3 ? "another board's slow reply" : "its own slow reply of another command");
+        form6().newConnection();
+        board->clearLog();
+        timedate().address = 1;
+        exchange(7, {}, 14);
+        ASSERT_FALSE(failed());
+        timedate().address = static_cast<std::uint8_t>(slow);
+        board->inject({boardsim::Fault::Delay, -1, 1.8 * wait});
+        exchange(7, {}, 14);
+        ASSERT_TRUE(failed());
+        timedate().address = 1;
+        board->addRule({90, {}, 0, false, false, 1});
+        exchange(90, bytesOf({1, 2, 3}), 1);
+        ASSERT_TRUE(failed());
+        const double first = receivedAt(90);
+        exchange(90, bytesOf({1, 2, 3}), 1);
+        ASSERT_FALSE(failed());
+        exchange(41, QByteArray(15, '\x01'), 1);
+        EXPECT_FALSE(failed());
+        EXPECT_LT(receivedAt(41) - first, 3 * wait);
+        board->clearRules();
+    }
+}
+
+// A read answered half a reply wait after its frame is cut: by the abort
+// flag in its wait, by the abort flag as its frame goes out, by a Cancel,
+// by a hang-up. The next frame, of another command, reaches the board only
+// once the read's reply has gone out, or the read never went out.
+TEST_P(OneExchange, NoFrameGoesOutWhileACutExchangesReplyMayStillCome)
+{
+    struct Cut {
+        const char* what;
+        int when; // the command whose frame the board has received, or -1: the first event pass
+        std::function<void()> cut;
+    };
+    const Cut cuts[] = {
+        {"the abort flag in the wait", 7, [] { form6().flush = 1; }},
+        {"the abort flag as the frame goes out", -1, [] { form6().flush = 1; }},
+        {"a Cancel", 7, [] { form6().timeout = static_cast<std::int32_t>(form6().tdelay); }},
+        {"a hang-up", 7,
+         [] {
+             form6().newConnection();
+             form6().timeout = static_cast<std::int32_t>(form6().tdelay);
+         }},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        form6().newConnection();
+        board->clearLog();
+        board->setReplyDelay(0.5 * wait);
+        cutWhen(c.when, c.cut);
+        exchange(7, {}, 14);
+        EXPECT_TRUE(failed());
+        form6().flush = 0;
+        board->setReplyDelay(0);
+        exchange(41, QByteArray(15, '\x01'), 1);
+        EXPECT_FALSE(failed());
+        const double read = receivedAt(7);
+        if (read >= 0) {
+            ASSERT_EQ(board->replies().size(), 2);
+            EXPECT_GE(receivedAt(41), read + 0.5 * wait);
+        }
+    }
+}
+
+// The board's acknowledgement of a write is held back and goes out in one
+// piece with that of the write's retry: the retry is done, nothing failed.
+TEST_P(OneExchange, TwoAcknowledgementsTogetherFailNothing)
+{
+    board->glueNextReply();
+    exchange(90, bytesOf({1, 2, 3}), 1);
+    ASSERT_TRUE(failed());
+    exchange(90, bytesOf({1, 2, 3}), 1);
+    EXPECT_FALSE(failed());
+    EXPECT_FALSE(shown("Critical Comm Error"));
+    exchange(41, QByteArray(15, '\x01'), 1);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(board->requests().size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, OneExchange, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
+
+} // namespace
