@@ -358,6 +358,41 @@ struct Shape {
     double slowLate = 0;
 };
 
+// The board on each carrier; the link goes over one of them, its waits at a
+// tenth.
+struct Lines {
+    explicit Lines(boardsim::Board& b) : board(b), tcp(b), gateway(b), pty(b) {}
+    // False: no pseudo-terminal (time runs at its own pace again).
+    bool use(const Carried& c)
+    {
+        Form6& f = form6();
+        f.newConnection();
+        setTimeScale(0.1);
+        if (c.kind == LinkKind::Serial) {
+            if (!bench::openEmulatedLine(pty, board, 9600)) {
+                setTimeScale(1);
+                return false;
+            }
+            board.setBaud(0);
+        } else if (c.kind == LinkKind::Tcp) {
+            tcp.listen();
+            connectTcp(tcp.port());
+        } else {
+            gateway.listen();
+            f.comm.internetflg = true;
+            f.comm.supervisorflg = true;
+            f.comm.spvipaddress = QStringLiteral("127.0.0.1");
+            f.comm.spvport = gateway.port();
+            f.sockstate();
+        }
+        return true;
+    }
+    boardsim::Board& board;
+    boardsim::TcpServer tcp;
+    boardsim::GatewayServer gateway;
+    boardsim::PtyPort pty;
+};
+
 bool meetsMishap(int frame)
 {
     return frame % 10 == 5;
@@ -415,30 +450,11 @@ Run frameRun(const Carried& c, const Shape& s)
         answered.insert(i);
         return handler(b, q);
     });
-    boardsim::TcpServer tcp(board);
-    boardsim::GatewayServer gateway(board);
-    boardsim::PtyPort pty(board);
+    Lines lines(board);
     Form6& f = form6();
-    f.newConnection();
-    setTimeScale(0.1);
     Run run;
-    if (c.kind == LinkKind::Serial) {
-        if (!bench::openEmulatedLine(pty, board, 9600)) {
-            setTimeScale(1);
-            return run;
-        }
-        board.setBaud(0);
-    } else if (c.kind == LinkKind::Tcp) {
-        tcp.listen();
-        connectTcp(tcp.port());
-    } else {
-        gateway.listen();
-        f.comm.internetflg = true;
-        f.comm.supervisorflg = true;
-        f.comm.spvipaddress = QStringLiteral("127.0.0.1");
-        f.comm.spvport = gateway.port();
-        f.sockstate();
-    }
+    if (!lines.use(c))
+        return run;
     timedate().address = 1;
     Timedate& t = timedate();
     board.addAddress(3);
@@ -599,29 +615,10 @@ void cutRead(const Carried& c)
     board.commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
         return boardsim::Board::ack();
     });
-    boardsim::TcpServer tcp(board);
-    boardsim::GatewayServer gateway(board);
-    boardsim::PtyPort pty(board);
+    Lines lines(board);
     Form6& f = form6();
-    f.newConnection();
-    setTimeScale(0.1);
-    if (c.kind == LinkKind::Serial) {
-        if (!bench::openEmulatedLine(pty, board, 9600)) {
-            setTimeScale(1);
-            return;
-        }
-        board.setBaud(0);
-    } else if (c.kind == LinkKind::Tcp) {
-        tcp.listen();
-        connectTcp(tcp.port());
-    } else {
-        gateway.listen();
-        f.comm.internetflg = true;
-        f.comm.supervisorflg = true;
-        f.comm.spvipaddress = QStringLiteral("127.0.0.1");
-        f.comm.spvport = gateway.port();
-        f.sockstate();
-    }
+    if (!lines.use(c))
+        return;
     timedate().address = 1;
     versionRead();
     board.setReplyDelay(0.5 * c.wait);

@@ -495,7 +495,9 @@ TEST_F(Serial, ACutReadsReplyThatComesWholeCostsNothingAndIsNotSentInto)
         EXPECT_FALSE(failed());
         if (at(57, false) < 0)
             continue; // the frame never went out
-        const double replyEnds = at(57, true) + board->wireTime(26);
+        // Its last byte left the board (to the line's timers: a real
+        // millisecond is five here).
+        const double replyEnds = at(57, true) + board->wireTime(25) - 0.01;
         EXPECT_GE(at(41, false), replyEnds);
         if (portDelay == 0) {
             EXPECT_LT(at(41, false), std::max(replyEnds, cutAt) + 0.5);

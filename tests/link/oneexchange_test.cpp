@@ -107,7 +107,7 @@ TEST_P(OneExchange, ALostFrameCostsAtMostThreeReplyWaitsAfterAnotherBoardsOrKind
 
 // A read answered half a reply wait after its frame is cut: by the abort
 // flag in its wait, by the abort flag as its frame goes out, by a Cancel,
-// by a hang-up. The next frame, of another command, reaches the board only
+// by a hang-up. The next frame, a read of another command, reaches the board only
 // once the read's reply has gone out, or the read never went out.
 TEST_P(OneExchange, NoFrameGoesOutWhileACutExchangesReplyMayStillCome)
 {
@@ -136,12 +136,13 @@ TEST_P(OneExchange, NoFrameGoesOutWhileACutExchangesReplyMayStillCome)
         EXPECT_TRUE(failed());
         form6().flush = 0;
         board->setReplyDelay(0);
-        exchange(41, QByteArray(15, '\x01'), 1);
+        // A read whose reply names another command.
+        exchange(57, bytesOf({0x01, 0x2C, 0x02}), 8);
         EXPECT_FALSE(failed());
         const double read = receivedAt(7);
         if (read >= 0) {
             ASSERT_EQ(board->replies().size(), 2);
-            EXPECT_GE(receivedAt(41), read + 0.5 * wait);
+            EXPECT_GE(receivedAt(57), read + 0.5 * wait);
         }
     }
 }
