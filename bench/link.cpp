@@ -58,6 +58,7 @@
 #include <QTcpSocket>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -727,27 +728,15 @@ int main(int argc, char** argv)
     const bench::Program program(noArgs, argv);
 
     boardsim::Board board(1, 18);
-    if (item(1))
-        cpuWhileWaiting(board);
-    if (item(2))
-        tcpAgainstEcho(board);
-    if (item(3))
-        emulatedLine(board);
-    if (item(4))
-        unansweredRead();
-    if (item(5))
-        lateBox();
-    if (item(6))
-        refusedRead();
-    if (item(7))
-        frameCosts();
-    if (item(8))
-        silentRequests();
-    if (item(9))
-        slowBoards();
-    if (item(10))
-        leftBehind();
-    if (item(4))
-        silentConnection();
+    const std::pair<int, std::function<void()>> items[] = {
+        {1, [&board] { cpuWhileWaiting(board); }}, {2, [&board] { tcpAgainstEcho(board); }},
+        {3, [&board] { emulatedLine(board); }},    {4, unansweredRead},
+        {5, lateBox},                              {6, refusedRead},
+        {7, frameCosts},                           {8, silentRequests},
+        {9, slowBoards},                           {10, leftBehind},
+        {4, silentConnection}};
+    for (const auto& [n, run] : items)
+        if (item(n))
+            run();
     return 0;
 }

@@ -4,8 +4,7 @@
 // whatever cut its exchange, and two tries' acknowledgements that come
 // together fail nothing.
 
-#include "support/carrierswitch.h"
-#include "support/linkfixture.h"
+#include "support/carrierlinkfixture.h"
 #include "support/slowboard.h"
 
 #include "common/numtext.h"
@@ -19,39 +18,18 @@ using namespace tvx::test;
 
 namespace {
 
-class OneExchange : public LinkTest, public ::testing::WithParamInterface<LinkKind> {
+class OneExchange : public CarrierLinkTest {
 protected:
     void SetUp() override
     {
-        LinkTest::SetUp();
-        wait = CarrierSwitch::replyWait(GetParam());
-        // A reply wait lasts 400 ms on every carrier.
-        setTimeScale(0.4 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        CarrierLinkTest::SetUp();
         board->addAddress(3);
-        for (int cmd : {41, 90})
-            board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
-                return boardsim::Board::ack();
-            });
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        LinkTest::TearDown();
     }
     // When the board received its last frame of the command (-1: none).
     double receivedAt(int cmd) const
     {
         for (auto it = board->log().rbegin(); it != board->log().rend(); ++it)
             if (!it->fromBoard && it->bytes.size() > 2 && (it->bytes[2] & 0xFF) == cmd)
-                return it->at;
-        return -1;
-    }
-    // When the board's last reply went out (-1: none).
-    double lastReplyAt() const
-    {
-        for (auto it = board->log().rbegin(); it != board->log().rend(); ++it)
-            if (it->fromBoard)
                 return it->at;
         return -1;
     }
@@ -71,8 +49,6 @@ protected:
         t->start();
     }
 
-    std::optional<CarrierSwitch> carrier;
-    double wait = 0;
 };
 
 // A lost frame of board 1 costs at most three reply waits, from its first

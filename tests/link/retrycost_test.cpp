@@ -2,8 +2,7 @@
 // its own reply wait (and the caller's pause after a refusal), never the
 // wait for a reply that cannot come.
 
-#include "support/carrierswitch.h"
-#include "support/linkfixture.h"
+#include "support/carrierlinkfixture.h"
 
 #include "common/numtext.h"
 
@@ -14,26 +13,8 @@ using namespace tvx::test;
 
 namespace {
 
-class RetryCost : public LinkTest, public ::testing::WithParamInterface<LinkKind> {
+class RetryCost : public CarrierLinkTest {
 protected:
-    void SetUp() override
-    {
-        LinkTest::SetUp();
-        wait = CarrierSwitch::replyWait(GetParam());
-        // A reply wait lasts 400 ms on every carrier: sockets move their
-        // bytes well within a tenth of it, also on a busy machine.
-        setTimeScale(0.4 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
-        for (int cmd : {41, 90})
-            board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
-                return boardsim::Board::ack();
-            });
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        LinkTest::TearDown();
-    }
     // When the board received its last frame.
     double lastRequestAt() const
     {
@@ -42,9 +23,6 @@ protected:
                 return it->at;
         return -1;
     }
-
-    std::optional<CarrierSwitch> carrier;
-    double wait = 0;
 };
 
 // A read refused with the one byte 21 is whole: its next try goes out once
