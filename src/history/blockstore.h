@@ -55,6 +55,8 @@ public:
     int at(int i) const { return i >= 0 && i < size() ? data_[static_cast<size_t>(i)] : 0; }
     bool has(int first, int count) const { return first >= 0 && count >= 0 && first + count <= size(); }
     const std::vector<std::uint8_t>& data() const { return data_; }
+    // A reply that is the end marker (bytes 5 and 6 both 0).
+    static bool isEndMarker(const QByteArray& reply) { return reply.size() > 5 && reply[4] == 0 && reply[5] == 0; }
 
 private:
     std::vector<std::uint8_t> data_;

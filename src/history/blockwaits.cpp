@@ -1,5 +1,8 @@
 #include "history/blockwaits.h"
 
+#include "common/format.h"
+#include "common/numtext.h"
+
 namespace tvx::history {
 
 WaitFigures waitFigures(BlockReply reply, int timeout, const QString& recwait)
@@ -13,6 +16,11 @@ WaitFigures waitFigures(BlockReply reply, int timeout, const QString& recwait)
         return {QStringLiteral("0"), std::nullopt};
     }
     return {};
+}
+
+QString heldFigure(const QString& recwait, double seconds)
+{
+    return fmt(numval(recwait) + seconds, u"0.00");
 }
 
 } // namespace tvx::history

@@ -23,4 +23,8 @@ struct WaitFigures {
 // seconds its wait lasted (`recwait`) as it left them.
 WaitFigures waitFigures(BlockReply reply, int timeout, const QString& recwait);
 
+// "Wait Cycles" while the next request is held back `seconds` for a late
+// reply: the seconds of the link's last wait (`recwait`) and of the hold.
+QString heldFigure(const QString& recwait, double seconds);
+
 } // namespace tvx::history

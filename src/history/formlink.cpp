@@ -24,6 +24,23 @@ void showWaits(BlockReply reply, QLabel* hutbtout, QLabel* tstat)
         tstat->setText(*f.tstat);
 }
 
+void showHeld(double seconds, QLabel* hutbtout)
+{
+    if (hutbtout)
+        hutbtout->setText(heldFigure(form6().recwait, seconds));
+}
+
+class FormLink::Holds {
+public:
+    explicit Holds(const FormLink& l) : before_(std::move(form6().holding)) { form6().holding = l.holds_; }
+    ~Holds() { form6().holding = std::move(before_); }
+    Holds(const Holds&) = delete;
+    Holds& operator=(const Holds&) = delete;
+
+private:
+    std::function<void(double, bool)> before_;
+};
+
 bool FormLink::versionCheck(int& firmware, int& boardYear)
 {
     Form1& f = form1();
@@ -43,6 +60,7 @@ std::optional<QByteArray> FormLink::exchange(int cmd, const std::vector<int>& da
     for (size_t i = 0; i < data.size(); ++i)
         txd_[5 + i] = static_cast<std::int16_t>(data[i] & 0xFF);
     Form6& l = form6();
+    const Holds holds(*this);
     l.sendit(txd_);
     l.receive(rxd_);
     return reply(replyLength);
@@ -51,8 +69,15 @@ std::optional<QByteArray> FormLink::exchange(int cmd, const std::vector<int>& da
 std::optional<QByteArray> FormLink::nextBlock(int replyLength)
 {
     Form6& l = form6();
+    const Holds holds(*this);
     l.sendRaw(QByteArray(1, char(kNextBlock)));
     l.receive(rxd_);
+    return reply(replyLength);
+}
+
+std::optional<QByteArray> FormLink::again(int replyLength)
+{
+    form6().receive(rxd_);
     return reply(replyLength);
 }
 

@@ -76,6 +76,11 @@ public:
         if (w_.ui_)
             showWaits(reply, w_.ui_->hutbtout, w_.ui_->tstat);
     }
+    void held(double seconds) override
+    {
+        if (w_.ui_)
+            showHeld(seconds, w_.ui_->hutbtout);
+    }
     void linkStatus(const QString& t) override { form1().setCombox(t); }
     void events() override { tvx::doEvents(); }
 

@@ -83,6 +83,11 @@ public:
         if (w_.ui_)
             showWaits(reply, w_.ui_->hutbtout, w_.ui_->tstat);
     }
+    void held(double seconds) override
+    {
+        if (w_.ui_)
+            showHeld(seconds, w_.ui_->hutbtout);
+    }
     void recordCount(int n) override
     {
         if (w_.ui_)

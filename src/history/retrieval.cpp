@@ -82,6 +82,34 @@ QString gatewayRefusal()
 Retrieval::Retrieval(HistoryLink& link, RetrievalView& view, RetrievalSettings settings)
     : link_(link), view_(view), s_(std::move(settings))
 {
+    link_.showHolds([this](double seconds, bool over) { holding(seconds, over); });
+}
+
+Retrieval::~Retrieval()
+{
+    link_.showHolds(nullptr);
+}
+
+void Retrieval::status(const QString& text)
+{
+    shown_ = text;
+    view_.status(text);
+}
+
+// What the window shows while the link holds a request back: what it waits
+// for, and for how long; then again what the run was doing.
+void Retrieval::holding(double seconds, bool over)
+{
+    if (over) {
+        if (holdShown_)
+            view_.status(shown_);
+        holdShown_ = false;
+        return;
+    }
+    if (!holdShown_)
+        view_.status(QStringLiteral("Waiting For A Late Reply From The Board Before The Next Request"));
+    holdShown_ = true;
+    view_.held(seconds);
 }
 
 bool Retrieval::cancelled()
@@ -132,14 +160,22 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
         return false;
     store_.clear();
     const auto failed = [&] {
-        view_.status(store_.blockstat() > 0 ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
-                                            : QStringLiteral("Data History Failure Try Again."));
+        status(store_.blockstat() > 0 ? QStringLiteral("Did Not Receive Complete Data Block Trying Again")
+                                      : QStringLiteral("Data History Failure Try Again."));
         return false;
     };
     auto reply =
         link_.exchange(cmd, {q.p, q.startMonth, q.startDay, q.endMonth, q.endDay}, shape.replyLength);
+    if (reply && owedEnd_ == cmd && BlockStore::isEndMarker(*reply)) {
+        // The end marker an earlier try was owed: this request's own reply
+        // is still to come.
+        owedEnd_ = 0;
+        reply = link_.again(shape.replyLength);
+    }
     if (!reply)
         return false;
+    // Replies come in order: what an earlier try was owed can no longer come.
+    owedEnd_ = 0;
     view_.waited(BlockReply::Request);
     for (;;) {
         if (reply->size() < shape.replyLength || !store_.add(*reply, shape.dataBytes) ||
@@ -155,8 +191,11 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
             return false;
         reply = link_.nextBlock(shape.replyLength);
         view_.waited(BlockReply::NextBlock);
-        if (!reply)
+        if (!reply) {
+            // Its answer may still come, and may be the end marker.
+            owedEnd_ = cmd;
             return failed();
+        }
     }
     DecodeInput in;
     in.cmd = cmd;
@@ -175,7 +214,7 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
         write(csv, l);
         view_.recordCount(++lines_);
     };
-    hooks.status = [&](const QString& t) { view_.status(t); };
+    hooks.status = [&](const QString& t) { status(t); };
     int targets = 0;
     hooks.cancelled = [&] {
         // Window events every few targets keep the program alive during a
@@ -194,10 +233,10 @@ bool Retrieval::receive(int cmd, const Request& q, QByteArray& csv)
     for (int m = 0; m < 4; ++m)
         totals_[static_cast<size_t>(m)] += r.kwh[static_cast<size_t>(m)];
     if (r.cancelled) {
-        view_.status(QStringLiteral("History Retrieval Failure!"));
+        status(QStringLiteral("History Retrieval Failure!"));
         return false;
     }
-    view_.status(QStringLiteral("History Retrieval Complete!"));
+    status(QStringLiteral("History Retrieval Complete!"));
     return true;
 }
 
@@ -234,6 +273,7 @@ void Retrieval::endKwhSection(QByteArray& csv, bool fresh)
 RetrievalResult Retrieval::run(QByteArray& csv)
 {
     result_ = {};
+    owedEnd_ = 0;
     lines_ = 0;
     totals_ = {};
     int retries = 0;
@@ -273,7 +313,7 @@ RetrievalResult Retrieval::run(QByteArray& csv)
             p = requestParameter(board_.record.recordSize(plan->group));
             if (p == 0) {
                 if (item == KwhMeter1) {
-                    view_.status(QStringLiteral("Kwh Not Enabled In History Mode"));
+                    status(QStringLiteral("Kwh Not Enabled In History Mode"));
                     write(csv, oldTotalsLine(totals_[0]));
                     if (s_.submeter)
                         write(csv, amountLine(amountText(0, QString())));
@@ -291,8 +331,7 @@ RetrievalResult Retrieval::run(QByteArray& csv)
         QStringList failedRequests;
         for (const Request& q0 : requests) {
             view_.itemState(item, ItemState::Running);
-            view_.status(QString::fromLatin1(plan->status) +
-                         (plan->datesInStatus ? datesText(q0) : QString()));
+            status(QString::fromLatin1(plan->status) + (plan->datesInStatus ? datesText(q0) : QString()));
             if (!plan->wholeRange)
                 retries = 0;
             lastOk = attempt(plan->cmd, q0, csv, retries);

@@ -34,6 +34,13 @@ public:
     virtual std::optional<QByteArray> exchange(int cmd, const std::vector<int>& data, int replyLength) = 0;
     // The raw next-block byte, then the next block.
     virtual std::optional<QByteArray> nextBlock(int replyLength) = 0;
+    // Waits once more for the reply of the request on the line, sending
+    // nothing (the reply taken was another's); nothing when none came.
+    virtual std::optional<QByteArray> again(int /*replyLength*/) { return std::nullopt; }
+    // While a request or byte is held back for a late reply still due from
+    // the board, `shown` is told the seconds held so far, and once more with
+    // `over` when the hold has ended.
+    virtual void showHolds(std::function<void(double seconds, bool over)> /*shown*/) {}
 };
 
 // Check-box colours of a running item.
@@ -48,6 +55,8 @@ public:
     virtual void blocks(int /*count*/, int /*number*/) {}
     // The link's wait figures after that reply of the block transfer.
     virtual void waited(BlockReply) {}
+    // The seconds a request has been held back so far for a late reply.
+    virtual void held(double /*seconds*/) {}
     virtual void recordCount(int) {}
     virtual void linkStatus(const QString&) {}
     virtual void untick(int) {}
@@ -102,6 +111,9 @@ struct BoardSetup {
 class Retrieval {
 public:
     Retrieval(HistoryLink& link, RetrievalView& view, RetrievalSettings settings);
+    ~Retrieval();
+    Retrieval(const Retrieval&) = delete;
+    Retrieval& operator=(const Retrieval&) = delete;
 
     // Runs every ticked item for the current board; the history file's text
     // is appended to csv.
@@ -109,8 +121,13 @@ public:
 
     // One request with its block transfer; false when it failed. On success
     // the record lines are in csv. A try is taken when it is whole: its
-    // blocks and their end marker came (an earlier try's late end marker is
-    // kept out by the link, which waits for what that try is still owed).
+    // blocks and their end marker came. An end marker names no request: one
+    // that an earlier try was still owed when its wait ended may come later
+    // than the link holds the next try back. So while one is owed, an end
+    // marker that comes as the whole answer to a request is taken as that
+    // one and the wait goes on for the request's own reply. The board
+    // answers in order: once a block answers a later request, the owed end
+    // marker can no longer come.
     bool receive(int cmd, const Request& q, QByteArray& csv);
 
     // Reads the board's history set-up (firmware, mode, record).
@@ -127,6 +144,8 @@ private:
     void write(QByteArray& csv, const QString& text);
     void endKwhSection(QByteArray& csv, bool fresh);
     bool cancelled();
+    void status(const QString& text);
+    void holding(double seconds, bool over);
 
     HistoryLink& link_;
     RetrievalView& view_;
@@ -137,6 +156,9 @@ private:
     RetrievalResult result_;
     int lines_ = 0;
     QString pointName_;
+    QString shown_;       // the status text last shown by the run
+    bool holdShown_ = false;
+    int owedEnd_ = 0;     // command whose end marker an earlier try is still owed (0: none)
 };
 
 // The final status text of a retrieval of one or more boards.

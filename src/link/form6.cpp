@@ -923,6 +923,7 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
     if (!waiting())
         return true;
     const std::int32_t before = timeout;
+    const double from = programSeconds();
     bool broken = false;
     bool held = true;
     // What comes meanwhile may teach that the board is slower than thought:
@@ -938,10 +939,14 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
                 broken = true;
                 return true;
             }
+            if (holding)
+                holding(programSeconds() - from, false);
             return !waiting();
         });
         held = !broken && !programEnding() && waiting();
     }
+    if (holding)
+        holding(programSeconds() - from, true);
     if (broken || programEnding())
         return false;
     due_.forget(active(), connection(), programSeconds());

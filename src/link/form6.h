@@ -118,6 +118,9 @@ public:
     // transfer's next-block byte); the reply is then taken with receive(),
     // whose length and wait are those of the frame header in force.
     void sendRaw(const QByteArray& bytes);
+    // Told, while a request or byte is held back for a late reply still due,
+    // the seconds held so far; once more with `over` when the hold ended.
+    std::function<void(double seconds, bool over)> holding;
     // Sorts a failed reply out, counts it and writes the status line.
     void recerrlist();
     // Drops the TCP reply buffer.

@@ -207,6 +207,50 @@ TEST_F(ModemConnect, ModemTypePutsItsSetUpString)
     EXPECT_EQ(form1().online, 1);
 }
 
+// Hangup closes the port, which drops the modem's line as DTR does on a
+// real port; a new Modem Connect then resets, sets up and dials the modem
+// afresh and reaches the board again.
+TEST_F(ModemConnect, TheSiteRedialsAfterHangup)
+{
+    Comm& c = comm();
+    connect();
+    ASSERT_EQ(form1().online, 1);
+    c.comclose_Click();
+    EXPECT_FALSE(form6().MSComm1().portOpen());
+    EXPECT_TRUE(waitFor(5, [&] { return !modem->online(); }));
+    board->clearLog();
+    statuses.clear();
+    connect();
+    const QByteArray setup = Comm::kDefaultSetupString;
+    EXPECT_EQ(modem->commands().mid(3), (QList<QByteArray>{"ATZ", setup, "ATDT555-0101"}));
+    EXPECT_TRUE(statuses.contains("  Modem Reset"));
+    EXPECT_FALSE(c.initFailed());
+    EXPECT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(form1().online, 1);
+}
+
+// A fresh program folder's own port settings dial the modem: the set-up
+// string the window starts with, and the one the settings file keeps (its
+// field holds 32 characters) at the window's next start.
+TEST_F(ModemConnect, AFreshProgramFolderDialsTheModem)
+{
+    Comm& c = comm();
+    c.modemcomm()->setEditText(QString());
+    connect();
+    EXPECT_FALSE(c.initFailed());
+    EXPECT_EQ(form1().online, 1) << statuses.join(" | ").toStdString();
+    c.comclose_Click();
+    EXPECT_TRUE(waitFor(5, [&] { return !modem->online(); }));
+    c.commdone_Click();
+    statuses.clear();
+    Comm& again = window();
+    EXPECT_EQ(again.setstring, QString(Comm::kDefaultSetupString).left(32));
+    again.Phonenum()->setText("555-0101");
+    connect();
+    EXPECT_FALSE(again.initFailed());
+    EXPECT_EQ(form1().online, 1) << statuses.join(" | ").toStdString();
+}
+
 TEST(ModemAnswer, OnlyAnOkOrNumericOkLinePasses)
 {
     struct Case {

@@ -480,15 +480,12 @@ TEST_F(HistuploadWindow, OneByteInputsAreScaledForTheirSensor)
 // the next-block byte that asked for it, well past that byte's reply wait,
 // from a board that answered every block before it in time. The request's
 // second try waits for it and comes whole; the file is the clean run's.
-class LateEndMarker : public HistuploadWindow, public ::testing::WithParamInterface<LinkKind> {
+class LateEndMarkerBase : public HistuploadWindow {
 protected:
-    void SetUp() override
+    void useCarrier(LinkKind kind)
     {
-        HistuploadWindow::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
-        wait = GetParam() == LinkKind::Serial ? 10.0 : 4.0; // a block's reply wait
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        wait = kind == LinkKind::Serial ? 10.0 : 4.0; // a block's reply wait
         setTimeScale(0.2 / wait); // a reply wait lasts 200 ms
     }
     void TearDown() override
@@ -522,8 +519,36 @@ protected:
         board->addRule({54, {}, 0.3 * wait});
     }
 
+    // The board takes one frame at a time and answers each 0.3 reply waits
+    // after it; the first end marker after `late()` turns true comes
+    // `seconds` after its next-block byte instead. `came` turns true then.
+    void endMarkerLate(double seconds, const bool& late, bool& came)
+    {
+        board->setOneAtATime(true);
+        const auto next = board->rawByte;
+        board->rawByte = [next, seconds, &late, &came, this](boardsim::Board& b, std::uint8_t byte) {
+            std::optional<QByteArray> r = next(b, byte);
+            const bool end = r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
+            if (r)
+                b.inject({boardsim::Fault::Delay, -1, end && late && !came ? seconds : 0.3 * wait});
+            came = came || (end && late);
+            return r;
+        };
+    }
+
     std::optional<CarrierSwitch> carrier;
     double wait = 0;
+};
+
+class LateEndMarker : public LateEndMarkerBase, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        LateEndMarkerBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        useCarrier(GetParam());
+    }
 };
 
 TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
@@ -533,17 +558,8 @@ TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
     // to be late, the first one 2.45 reply waits.
     logQuarters(27);
     const int m = testMonth();
-    board->setOneAtATime(true);
-    const auto next = board->rawByte;
     bool endLate = false, late = false;
-    board->rawByte = [next, &endLate, &late, this](boardsim::Board& b, std::uint8_t byte) {
-        std::optional<QByteArray> r = next(b, byte);
-        const bool end = r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0;
-        if (r)
-            b.inject({boardsim::Fault::Delay, -1, (end && endLate && !late ? 2.45 : 0.3) * wait});
-        late = late || (end && endLate);
-        return r;
-    };
+    endMarkerLate(2.45 * wait, endLate, late);
     w.load();
     w.uploadsel(4)->setChecked(true);
     dates(m, 8, m, 10);
@@ -636,9 +652,110 @@ TEST_P(LateEndMarker, CancelWhileALateReplyIsWaitedForEndsTheRun)
     EXPECT_EQ(framesWithCommand(*board, 54).size(), 1u);
 }
 
+// A kW request's end marker is lost. While the link holds the request's
+// next try back for it, the window says what it waits for, and "Wait
+// Cycles" counts on through the hold.
+TEST_P(LateEndMarker, TheWindowSaysWhatItWaitsForWhileTheNextTryIsHeld)
+{
+    logQuarters(27);
+    const int m = testMonth();
+    const auto next = board->rawByte;
+    bool lost = false;
+    board->rawByte = [next, &lost, this](boardsim::Board& b, std::uint8_t byte) {
+        std::optional<QByteArray> r = next(b, byte);
+        if (!lost && r && r->size() > 5 && r->at(4) == 0 && r->at(5) == 0) {
+            lost = true;
+            return std::optional<QByteArray>();
+        }
+        if (r)
+            b.inject({boardsim::Fault::Delay, -1, 0.3 * wait});
+        return r;
+    };
+    auto* hutbtout = w.form()->findChild<QLabel*>("hutbtout");
+    ASSERT_TRUE(hutbtout);
+    QStringList shown;
+    double cycles = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (!lost || framesWithCommand(*board, 54).size() != 1)
+            return; // the hold is between the loss and the next try
+        if (!shown.contains(w.uploadstatus()->text()))
+            shown << w.uploadstatus()->text();
+        cycles = std::max(cycles, hutbtout->text().toDouble());
+    });
+    poll.start(1);
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    const QByteArray csv = retrieve("held");
+    poll.stop();
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(shown.contains("Waiting For A Late Reply From The Board Before The Next Request"))
+        << shown.join(" | ").toStdString();
+    // Past the block's own reply wait (all it showed before), into the hold.
+    EXPECT_GT(cycles, 1.5 * wait);
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    EXPECT_EQ(csv.count("\r\n"), 1 + 27 + 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, LateEndMarker, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial") : std::string("Tcp");
+                         });
+
+// An end marker that comes seconds after its next-block byte, later than
+// any hold of the link, arrives inside the wait of the request's next try:
+// an end marker names no request, so it could be taken as that try's whole
+// answer. The try waits on for its own reply instead; the file is the clean
+// run's.
+class EndMarkerLateBy : public LateEndMarkerBase,
+                        public ::testing::WithParamInterface<std::tuple<LinkKind, double>> {
+protected:
+    void SetUp() override
+    {
+        LateEndMarkerBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        useCarrier(std::get<0>(GetParam()));
+    }
+};
+
+TEST_P(EndMarkerLateBy, NoRecordIsLostUnderComplete)
+{
+    logQuarters(27); // three blocks
+    const int m = testMonth();
+    bool endLate = false, came = false;
+    endMarkerLate(std::get<1>(GetParam()), endLate, came);
+    w.load();
+    w.uploadsel(4)->setChecked(true);
+    dates(m, 8, m, 10);
+    const QByteArray clean = retrieve("clean");
+    ASSERT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    ASSERT_EQ(clean.count("\r\n"), 1 + 27 + 2);
+
+    endLate = true;
+    board->clearLog();
+    const QByteArray csv = retrieve("late");
+    EXPECT_TRUE(came);
+    EXPECT_EQ(csv, clean);
+    EXPECT_EQ(w.rcount()->text(), "27");
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    // The first try, the one whose wait the late end marker came in, and
+    // when that wait ended before it came, a retry that goes at once.
+    EXPECT_GE(framesWithCommand(*board, 54).size(), 2u);
+    EXPECT_LE(framesWithCommand(*board, 54).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, EndMarkerLateBy,
+                         ::testing::Values(std::make_tuple(LinkKind::Serial, 14.0),
+                                           std::make_tuple(LinkKind::Serial, 20.0),
+                                           std::make_tuple(LinkKind::Serial, 35.0),
+                                           std::make_tuple(LinkKind::Tcp, 14.0),
+                                           std::make_tuple(LinkKind::Tcp, 20.0)),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, double>>& i) {
+                             return (std::get<0>(i.param) == LinkKind::Serial ? std::string("Serial")
+                                                                              : std::string("Tcp")) +
+                                    std::to_string(int(std::get<1>(i.param))) + "s";
                          });
 
 TEST_F(HistuploadWindow, Screenshot)

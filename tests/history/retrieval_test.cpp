@@ -258,6 +258,41 @@ TEST_F(RetrievalTest, AWholeTryIsTakenWhateverEarlierTriesReceived)
     EXPECT_TRUE(view.statuses.contains("Did Not Receive Complete Data Block Trying Again"));
 }
 
+// A chunk the board holds no records of ends with the end marker alone: at
+// once when nothing of an earlier try is owed. After a try whose end marker
+// was lost, an end marker alone may be that one: the try waits on for its
+// own reply, and the next try's end marker is taken.
+TEST_F(RetrievalTest, AnEmptyChunkEndsRightAndAfterALostEndMarkerIsAskedOnceMore)
+{
+    setSetup({{9, 3}, {10, 15}, {15, 10}});
+    QByteArray recs;
+    for (int q = 0; q < 27; ++q)
+        recs += boardsim::historyStamp(3, 8, q) + (char(q) + QByteArray(3, '\0')).repeated(2);
+    {
+        BoardLink empty(board); // nothing logged: the first reply is the end marker
+        View quiet;
+        QByteArray csv;
+        board.clearLog();
+        const RetrievalResult r = Retrieval(empty, quiet, settings({KwMeter}, {3, 6, 3, 10})).run(csv);
+        EXPECT_TRUE(r.ok());
+        int requests = 0;
+        for (const QByteArray& f : board.requests())
+            requests += f.size() > 2 && f[2] == char(kCmdKw);
+        EXPECT_EQ(requests, 1);
+        EXPECT_EQ(r.lines, 0);
+    }
+    boardsim::logRecords(board, 54, 0, 10, recs);
+    LostEndMarkerLink link(board, 6, false);
+    // Lost after three blocks; meanwhile the board drops the records.
+    link.lost = [&] { boardsim::historyOf(board).records[{54, 0}] = QByteArray(); };
+    Retrieval run(link, view, settings({KwMeter}, {3, 6, 3, 10}));
+    QByteArray csv;
+    const RetrievalResult r = run.run(csv);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(link.tries, 3);
+    EXPECT_EQ(r.lines, 0);
+}
+
 // A request whose every try loses its end marker fails after its tries; its
 // records are missing, the run names its days and goes on.
 TEST_F(RetrievalTest, ARequestThatNeverEndsIsNamedAndTheNextOneRead)

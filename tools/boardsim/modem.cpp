@@ -15,11 +15,23 @@ ModemPty::ModemPty(Bus& bus, QObject* parent)
             write(b);
     };
     pty_->onRead = [this](const QByteArray& got) { readMaster(got); };
+    // The program closing its port drops DTR: the modem hangs up and is
+    // back in command mode (as with "&D2").
+    pty_->onClosed = [this] {
+        hangUp();
+        pending_.clear();
+    };
 }
 
 ModemPty::~ModemPty() = default;
 
-bool ModemPty::open() { return pty_->open(); }
+bool ModemPty::open()
+{
+    if (!pty_->open())
+        return false;
+    pty_->watchClose();
+    return true;
+}
 
 QString ModemPty::devicePath() const { return pty_->devicePath(); }
 

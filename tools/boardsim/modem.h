@@ -8,7 +8,8 @@
 // ("\r\nOK\r\n"). "ATD..." dials: after the dial time it answers the dial
 // result ("CONNECT 2400" by default, or "BUSY", "NO CARRIER", ...); after a
 // "CONNECT" every byte goes to the board and its replies come back, as on a
-// direct line.
+// direct line, until the program closes its port: as on a real port that
+// drops DTR, and the modem hangs up and takes commands again.
 
 #include "boardsim.h"
 #include "transports.h"

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -256,16 +257,57 @@ void PseudoTerminal::write(const QByteArray& bytes)
 
 void PseudoTerminal::readMaster()
 {
+    if (reopen_ && reopen_->isActive())
+        return;
     char buf[512];
     QByteArray got;
+    bool hungUp = false;
     for (;;) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n < 0 && errno == EIO)
+            hungUp = true; // nobody has the other end open
         if (n <= 0)
             break;
         got.append(buf, n);
     }
     if (!got.isEmpty() && onRead)
         onRead(got);
+    if (hungUp && slave_ < 0 && reopen_)
+        closed();
+}
+
+void PseudoTerminal::watchClose()
+{
+    if (master_ < 0 || reopen_)
+        return;
+    reopen_ = new QTimer(this);
+    reopen_->setInterval(20);
+    connect(reopen_, &QTimer::timeout, this, [this] { lookForOpen(); });
+    ::close(slave_);
+    slave_ = -1;
+    closed();
+}
+
+void PseudoTerminal::closed()
+{
+    // The master reads as hung up until the line is opened again: it is
+    // looked at on a timer meanwhile, not at every turn.
+    if (notifier_)
+        notifier_->setEnabled(false);
+    reopen_->start();
+    if (onClosed)
+        onClosed();
+}
+
+void PseudoTerminal::lookForOpen()
+{
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0 || (p.revents & POLLHUP))
+        return;
+    reopen_->stop();
+    if (notifier_)
+        notifier_->setEnabled(true);
+    readMaster();
 }
 
 PtyPort::PtyPort(Bus& bus, QObject* parent)

@@ -145,15 +145,25 @@ public:
     // or more on a virtual machine) is no part of a real line. The thread
     // stays busy; for a board on a thread of its own.
     void setPolled(bool on);
+    // Closes this side's own hold on the program's end of the line, so that
+    // the program closing its port is seen, as a modem sees DTR drop:
+    // onClosed runs then (and once at the start, before the program opens
+    // the line). While nobody has the line open it is looked at every 20 ms
+    // for the program opening it again.
+    void watchClose();
+    std::function<void()> onClosed;
 
 private:
     void readMaster();
+    void closed();
+    void lookForOpen();
 
     int master_ = -1;
     int slave_ = -1;
     QString path_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* poll_ = nullptr;
+    QTimer* reopen_ = nullptr; // while nobody has the line open
 };
 
 // The board on a pseudo-terminal, as on a direct cable.
