@@ -1,7 +1,6 @@
 #include "common/userfile.h"
 
 #include "common/savecopy.h"
-#include "common/wait.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -97,19 +96,29 @@ void forgetUnread(const QString& path)
     noteRead(path);
 }
 
+namespace {
+std::chrono::milliseconds& holdCap()
+{
+    static std::chrono::milliseconds cap{1000};
+    return cap;
+}
+} // namespace
+
+void setHoldCap(std::chrono::milliseconds cap) { holdCap() = cap; }
+
 bool holdWhileInUse(int fd, bool writing)
 {
     // Others hold it only while they read or write it: a few milliseconds.
     // One who holds it longer is no save of this program's, and is not
     // waited for beyond a second.
     const int how = writing ? LOCK_EX : LOCK_SH;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs(1.0));
+    const auto until = std::chrono::steady_clock::now() + holdCap();
     for (;;) {
         if (::flock(fd, how | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, realMs(1.0))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -1,5 +1,4 @@
 #include "common/recordfile.h"
-#include "common/wait.h"
 #include "common/userfile.h"
 #include "support/specialfiles.h"
 
@@ -1256,8 +1255,9 @@ TEST(RecordFile, InAWorldWritableStickyFolderAKilledSaveLeavesTheOldOrTheNewForE
             SCOPED_TRACE(reader);
             const QByteArray read = readAs(reader, path);
             EXPECT_TRUE(read == old || read == saved) << read.left(80).toStdString();
-            if (done)
+            if (done) {
                 EXPECT_EQ(read, saved);
+            }
         }
         const QByteArray onDisk = readBytes(path);
         EXPECT_TRUE(onDisk == old || onDisk == saved);
@@ -1332,7 +1332,7 @@ TEST(RecordFile, ASaveHeldUpPastTheLockCapIsNeverReadMixedNorReportedDoneOverAno
     ASSERT_TRUE(putBytes(path, old));
     ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
     // A second's cap, made 10 ms.
-    setTimeScale(0.01);
+    setHoldCap(std::chrono::milliseconds(10));
     const pid_t pid = ::fork();
     if (pid == 0) {
         const Member b(kMemberB);
@@ -1363,7 +1363,7 @@ TEST(RecordFile, ASaveHeldUpPastTheLockCapIsNeverReadMixedNorReportedDoneOverAno
     ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("restored")).constData(), QFile::encodeName(path).constData()), 0);
     ::kill(pid, SIGCONT);
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    setTimeScale(1);
+    setHoldCap(std::chrono::milliseconds(1000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(readAs(kMemberA, path), "restored");
 }
