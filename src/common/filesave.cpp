@@ -448,13 +448,8 @@ bool openInPlace(Temporary& t, const struct stat& old, const QString& fileName, 
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     // No reader sees it half written, nor another save write it meanwhile.
-    if (!holdWhileInUse(fd, true)) {
-        FileError f = FileError::make(70);
-        f.description = fileName + QStringLiteral(" is being saved by another save that has held it for more than "
-                                                  "a second, so it has not been written; save it again when that "
-                                                  "save is done");
-        return fail(err, f);
-    }
+    if (!holdWhileInUse(fd, true))
+        return fail(err, heldUpError(fileName));
     return makeCopy(t, now, fileName, err);
 }
 
@@ -743,7 +738,13 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
             return fail(err, FileError::onFile(e, fileName, QStringLiteral("read")));
         }
         if (ofd >= 0) {
-            holdWhileInUse(ofd, false);
+            // A save in place held up past the cap may have left it half
+            // written: nothing of it is taken then.
+            if (!holdWhileInUse(ofd, false)) {
+                ::close(ofd);
+                t.dropTemporary();
+                return fail(err, heldUpError(fileName));
+            }
             QByteArray tail;
             const int re = readFrom(ofd, tail, keepFrom);
             ::close(ofd);

@@ -271,6 +271,15 @@ int readCopy(const Place& p, const QByteArray& copyName, int fd, FoundCopy& f)
 }
 } // namespace
 
+FileError heldUpError(const QString& fileName)
+{
+    FileError f = FileError::make(70);
+    f.description = fileName + QStringLiteral(" is being saved by another save that has held it for more than a "
+                                              "second, so it has not been written; save it again when that save "
+                                              "is done");
+    return f;
+}
+
 QByteArray copyBody(const QByteArray& old, const QByteArray& saved)
 {
     return old + saved;
@@ -418,12 +427,8 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
     if (!holdWhileInUse(fd, true)) {
         if (instead)
             return readPastSave(fd, path, err, *instead);
-        FileError f = FileError::make(70);
-        f.description = fileName + QStringLiteral(" is being saved by another save that has held it for more than "
-                                                  "a second, so it has not been written; save it again when that "
-                                                  "save is done");
         if (err)
-            *err = f;
+            *err = heldUpError(fileName);
         return false;
     }
     FoundCopy f;

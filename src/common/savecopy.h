@@ -94,6 +94,10 @@ bool copyCounts(int cfd, int fd);
 // file and the copy, when neither can be done.
 bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead = nullptr);
 
+// The refusal of a save that finds the file held by another save past the
+// lock's cap.
+FileError heldUpError(const QString& fileName);
+
 // For a reader a save holds out past the lock's cap: *instead gets the old
 // or the new content whole, as the file and its copy tell. False, with the
 // error, when the file kept changing while it was read.

@@ -1110,6 +1110,7 @@ TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
         {"(c) a member where only g:other:rw- writes", OnlyANamedGroupWrites, kMemberB, false, false},
         {"(c) the same, first format", OnlyANamedGroupWrites, kMemberB, true, false},
         {"a member who may write the file", TeamWrites, kMemberB, false, true},
+        {"the same, first format, older than the file's last write", TeamWrites, kMemberB, true, true},
     };
     using E = AclEntry;
     for (const auto& r : rows) {
