@@ -385,8 +385,14 @@ bool mayWriteAs(unsigned uid, const std::vector<unsigned>& groups, const struct 
 
 bool copyCounts(int cfd, int fd)
 {
-    struct stat copySt {}, fileSt {};
-    if (::fstat(cfd, &copySt) != 0 || ::fstat(fd, &fileSt) != 0 || !S_ISREG(copySt.st_mode) || copySt.st_nlink != 1)
+    struct stat copySt {};
+    return ::fstat(cfd, &copySt) == 0 && copyCounts(copySt, fd);
+}
+
+bool copyCounts(const struct stat& copySt, int fd)
+{
+    struct stat fileSt {};
+    if (::fstat(fd, &fileSt) != 0 || !S_ISREG(copySt.st_mode) || copySt.st_nlink != 1)
         return false;
     return mayWriteAs(unsigned(copySt.st_uid), groupsOf(unsigned(copySt.st_uid)), fileSt, aclOf(fd));
 }
@@ -421,6 +427,10 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
             *err = f;
         return false;
     };
+    // A copy made by one who may not write the file changes nothing, and
+    // is left where it is.
+    if (!copyCounts(cst, fd))
+        return true;
     // A save that holds the file is let finish (it removes its copy). One
     // held past the cap is read as its file and copy tell, and not saved
     // over.
@@ -432,12 +442,13 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
         return false;
     }
     FoundCopy f;
-    if (const int e = readCopy(p, copyName, fd, f))
-        return refuse(reasonOf(e));
-    // Gone meanwhile, or made by one who may not write the file: the file
-    // is read as it is, and the copy left.
-    if (f.cfd < 0 || !f.counts)
+    const int e0 = readCopy(p, copyName, fd, f);
+    // Gone meanwhile, or replaced by one made by one who may not write the
+    // file: the file is read as it is, and the copy left.
+    if (e0 == 0 && (f.cfd < 0 || !f.counts))
         return true;
+    if (e0)
+        return refuse(reasonOf(e0));
     if (f.copy.kind == Copy::Unfinished) {
         // The save ended before it touched the file.
         dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);

@@ -85,6 +85,7 @@ void dropCopy(int dirFd, const QByteArray& copyName, int cfd);
 // Whether the copy open at cfd counts for the file open at fd: its maker
 // may write the file (see above).
 bool copyCounts(int cfd, int fd);
+bool copyCounts(const struct stat& copySt, int fd);
 
 // Puts back what a save cut short left beside the file open at fd (path is
 // its name, for finding the copy and for messages), holding the file

@@ -1087,8 +1087,9 @@ QByteArray readAs(unsigned who, const QString& path, FileError* err = nullptr)
 // file's mode and ACL for the maker and the maker's groups: one outside the
 // team given the folder by an ACL entry, a member the file's ACL denies,
 // and a member where only a named group may write plant a copy (of either
-// format) beside A's file, and every reader (A, B, root) reads the file
-// byte for byte; the copy is left where it is. The same copy by a member
+// format, or one only its maker may read) beside A's file, and every
+// reader (A, B, root) reads the file byte for byte; the copy is left where
+// it is. The same copy by a member
 // who may write the file is put back.
 TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
 {
@@ -1135,6 +1136,9 @@ TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
         const QString copy = dir.filePath(".board1.KVL.tvxcopy");
         ASSERT_TRUE(plantAs(r.planter, copy, r.firstFormat ? plantedFirstFormatCopy(path) : plantedCopy(content),
                             r.firstFormat));
+        // One the readers may not even read blocks no read.
+        if (!r.counts && !r.firstFormat)
+            ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0600), 0);
         // The planter may not write the file itself.
         if (!r.counts) {
             const AsUser p(r.planter, r.planter, r.planter == kOutsider ? std::vector<unsigned>{} : std::vector<unsigned>{kTeam});
