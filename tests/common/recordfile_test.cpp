@@ -1137,8 +1137,9 @@ TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
         ASSERT_TRUE(plantAs(r.planter, copy, r.firstFormat ? plantedFirstFormatCopy(path) : plantedCopy(content),
                             r.firstFormat));
         // One the readers may not even read blocks no read.
-        if (!r.counts && !r.firstFormat)
+        if (!r.counts && !r.firstFormat) {
             ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0600), 0);
+        }
         // The planter may not write the file itself.
         if (!r.counts) {
             const AsUser p(r.planter, r.planter, r.planter == kOutsider ? std::vector<unsigned>{} : std::vector<unsigned>{kTeam});
