@@ -788,6 +788,25 @@ bool savedUnlessKilled(unsigned member, int step, const std::function<bool()>& s
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A's file in a team's folder, and what a save by B writes over it.
+struct TeamFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath("board1.KVL");
+    QByteArray old = QByteArray(3 * 4096 + 100, 'o');
+    QByteArray saved = QByteArray(2 * 4096 + 7, 'n');
+
+    bool made() { return makeTeamFolder(dir.path()) && putBytes(path, old) && give(path, {kMemberA, kTeam, 0664}); }
+    // B's save of it, killed in the middle of the file's own write: what
+    // the file holds then (part of each), or nothing when it was not so.
+    QByteArray cutByB()
+    {
+        if (savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }))
+            return {};
+        const QByteArray mixed = readBytes(path);
+        return mixed == old || mixed == saved ? QByteArray() : mixed;
+    }
+};
+
 // A team's folder by its ACL: the team may do all there, and so in every
 // file made in it.
 const std::initializer_list<AclEntry> kTeamRwx = {{AclEntry::Owner, 7},
@@ -851,17 +870,15 @@ TEST(RecordFile, ACutSaveThatCannotBePutBackIsReadFromItsCopy)
 {
     if (::geteuid() != 0 || !teamKnown())
         GTEST_SKIP() << "needs root to act as members of a team";
-    QTemporaryDir dir;
-    ASSERT_TRUE(makeTeamFolder(dir.path()));
-    const QString path = dir.filePath("board1.KVL");
-    const QByteArray old(5000, 'o');
-    const QByteArray saved(6000, 'n');
-    ASSERT_TRUE(putBytes(path, old));
-    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
-    ASSERT_FALSE(savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }));
-    const QByteArray mixed = readBytes(path);
-    ASSERT_NE(mixed, old);
-    ASSERT_NE(mixed, saved);
+    TeamFile f;
+    f.old = QByteArray(5000, 'o');
+    f.saved = QByteArray(6000, 'n');
+    ASSERT_TRUE(f.made());
+    const QTemporaryDir& dir = f.dir;
+    const QString& path = f.path;
+    const QByteArray& old = f.old;
+    const QByteArray mixed = f.cutByB();
+    ASSERT_FALSE(mixed.isEmpty());
     const QString copy = dir.filePath(".board1.KVL.tvxcopy");
     {
         const AsUser outsider(12345);
@@ -1283,16 +1300,13 @@ TEST(RecordFile, ACutSaveIsReadWholeOnReadOnlyMediaAndWithoutProc)
 {
     if (::geteuid() != 0 || !teamKnown())
         GTEST_SKIP() << "needs root to act as members of a team";
-    QTemporaryDir dir;
-    ASSERT_TRUE(makeTeamFolder(dir.path()));
-    const QString path = dir.filePath("board1.KVL");
-    const QByteArray old(3 * 4096 + 100, 'o');
-    const QByteArray saved(2 * 4096 + 7, 'n');
-    ASSERT_TRUE(putBytes(path, old));
-    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
-    ASSERT_FALSE(savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }));
-    const QByteArray mixed = readBytes(path);
-    ASSERT_NE(mixed, old);
+    TeamFile f;
+    ASSERT_TRUE(f.made());
+    const QTemporaryDir& dir = f.dir;
+    const QString& path = f.path;
+    const QByteArray &old = f.old, &saved = f.saved;
+    const QByteArray mixed = f.cutByB();
+    ASSERT_FALSE(mixed.isEmpty());
     const QByteArray folder = QFile::encodeName(dir.path());
     const std::string readOnly = inOwnNamespace([&]() -> std::string {
         if (::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0 ||
@@ -1330,13 +1344,11 @@ TEST(RecordFile, ASaveHeldUpPastTheLockCapIsNeverReadMixedNorReportedDoneOverAno
 {
     if (::geteuid() != 0 || !teamKnown())
         GTEST_SKIP() << "needs root to act as members of a team";
-    QTemporaryDir dir;
-    ASSERT_TRUE(makeTeamFolder(dir.path()));
-    const QString path = dir.filePath("board1.KVL");
-    const QByteArray old(3 * 4096 + 100, 'o');
-    const QByteArray saved(2 * 4096 + 7, 'n');
-    ASSERT_TRUE(putBytes(path, old));
-    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+    TeamFile f;
+    ASSERT_TRUE(f.made());
+    const QTemporaryDir& dir = f.dir;
+    const QString& path = f.path;
+    const QByteArray &old = f.old, &saved = f.saved;
     // A second's cap, made 10 ms.
     setHoldCap(std::chrono::milliseconds(10));
     const pid_t pid = ::fork();
