@@ -275,18 +275,23 @@ QList<QByteArray> attributeNames(const QByteArray& path, int fd)
     return names;
 }
 
-// Gives the open file at fd the extended attributes of the file at from
-// (its ACL entries, its user attributes), and takes away those it has that
-// from has not (an ACL the folder gave the new file). 0 or an errno.
-int takeAttributes(const QByteArray& from, int fd)
+// Gives the open file at fd the extended attributes of the file at from, or
+// of the open file at fromFd when from is empty (its ACL entries, its user
+// attributes), and takes away those it has that from has not (an ACL the
+// folder gave the new file). 0 or an errno.
+int takeAttributes(const QByteArray& from, int fd, int fromFd = -1)
 {
-    const QList<QByteArray> theirs = attributeNames(from, -1);
+    auto get = [&](const QByteArray& name, QByteArray& value) {
+        return from.isEmpty() ? ::fgetxattr(fromFd, name.constData(), value.data(), size_t(value.size()))
+                              : ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+    };
+    const QList<QByteArray> theirs = attributeNames(from, fromFd);
     for (const QByteArray& name : theirs) {
         QByteArray value(4096, '\0');
-        ssize_t n = ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+        ssize_t n = get(name, value);
         if (n < 0 && errno == ERANGE) {
             value.resize(64 * 1024);
-            n = ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+            n = get(name, value);
         }
         if (n < 0)
             return errno;
@@ -383,9 +388,7 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
         // in a sticky folder) is used again; anything else there is not
         // this program's to write.
         cfd = ::openat(t.dirFd, t.copyName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat cst {}, dst {};
-        if (cfd < 0 || ::fstat(cfd, &cst) != 0 || ::fstat(t.dirFd, &dst) != 0 || !trustedCopy(cst, old, dst) ||
-            ::ftruncate(cfd, 0) != 0) {
+        if (cfd < 0 || !copyCounts(cfd, t.fd) || ::ftruncate(cfd, 0) != 0) {
             if (cfd >= 0)
                 ::close(cfd);
             FileError f = FileError::make(70);
@@ -405,10 +408,12 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
                         QStringLiteral("); let the team make files in ") + dir + QStringLiteral(" to save it");
         return fail(err, f);
     }
-    // Readable by whoever may write the file: its group, its ACL, its mode.
-    [[maybe_unused]] const int g = ::fchown(cfd, uid_t(-1), old.st_gid);
-    takeAttributes(t.reached(), cfd);
-    ::fchmod(cfd, mode_t(old.st_mode & 0666));
+    // Readable by whoever may read the file, and written by none who may
+    // not write it: its group, its ACL, its mode, without the group's
+    // writing where the copy cannot have the file's group.
+    const bool sameGroup = ::fchown(cfd, uid_t(-1), old.st_gid) == 0;
+    takeAttributes({}, cfd, t.fd);
+    ::fchmod(cfd, mode_t(old.st_mode & (sameGroup ? 0666 : 0646)));
     t.cfd = cfd;
     return true;
 }
@@ -443,7 +448,8 @@ bool openInPlace(Temporary& t, const struct stat& old, const QString& fileName, 
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     // No reader sees it half written, nor another save write it meanwhile.
-    holdWhileInUse(fd, true);
+    if (!holdWhileInUse(fd, true))
+        return fail(err, heldUpError(fileName));
     return makeCopy(t, now, fileName, err);
 }
 
@@ -642,11 +648,12 @@ bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qin
         return giveUp(errno);
     // The copy's header last: a copy without it was cut short before the
     // file was touched.
-    if (const int e = putAt(cfd, kCopyHeaderBytes, old.constData(), old.size(), true))
+    const QByteArray body = copyBody(old, content);
+    if (const int e = putAt(cfd, kCopyHeaderBytes, body.constData(), body.size(), true))
         return giveUp(e);
     if (::fsync(cfd) != 0)
         return giveUp(errno);
-    const QByteArray header = copyHeader(st, old.size());
+    const QByteArray header = copyHeader(old, content);
     step();
     if (const int e = putAt(cfd, 0, header.constData(), header.size(), false))
         return giveUp(e);
@@ -680,6 +687,16 @@ bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qin
     step();
     dropCopy(t.dirFd, t.copyName, cfd);
     ::fsync(t.dirFd);
+    // A save held up past the lock's cap may find the file replaced by
+    // another save meanwhile: what it wrote is not what the name holds.
+    struct stat named {};
+    if (::fstatat(t.dirFd, t.base.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino) {
+        FileError f = FileError::make(70);
+        f.description = fileName + QStringLiteral(" was replaced by another save while this save was held up, so "
+                                                  "what this save wrote is not in it; open it and save again");
+        return fail(err, f);
+    }
     if (err)
         *err = {};
     return true;
@@ -721,7 +738,13 @@ bool writeWhole(const QString& path, const QByteArray& data, FileError* err, boo
             return fail(err, FileError::onFile(e, fileName, QStringLiteral("read")));
         }
         if (ofd >= 0) {
-            holdWhileInUse(ofd, false);
+            // A save in place held up past the cap may have left it half
+            // written: nothing of it is taken then.
+            if (!holdWhileInUse(ofd, false)) {
+                ::close(ofd);
+                t.dropTemporary();
+                return fail(err, heldUpError(fileName));
+            }
             QByteArray tail;
             const int re = readFrom(ofd, tail, keepFrom);
             ::close(ofd);

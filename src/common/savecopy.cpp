@@ -5,16 +5,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tvx {
 
 namespace {
 constexpr char kCopyMark[] = ".tvxcopy";
-constexpr char kHeaderMark[] = "TVXCOPY1";
+constexpr char kHeaderMark[] = "TVXCOPY2"; // lengths of the old and new content, a sum
 
 // The longest name a folder holds.
 constexpr qsizetype kLongestName = 255;
@@ -82,25 +89,312 @@ QByteArray copyNameOf(const QByteArray& fileName)
     return hiddenPrefix(fileName, kCopyMark);
 }
 
-QByteArray copyHeader(const struct stat& file, qint64 size)
+namespace {
+// A copy's header: the mark of its format and three numbers.
+constexpr char kOldHeaderMark[] = "TVXCOPY1"; // device, inode, length of the old content
+
+quint64 sumOf(QByteArrayView bytes)
 {
-    QByteArray h(kHeaderMark);
-    putNumber(h, quint64(file.st_dev));
-    putNumber(h, quint64(file.st_ino));
-    putNumber(h, quint64(size));
+    // FNV-1a: the body read whole, not while it is being written.
+    quint64 h = 14695981039346656037ull;
+    for (const char c : bytes) {
+        h ^= quint64(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
     return h;
 }
 
-bool trustedCopy(const struct stat& copySt, const struct stat& fileSt, const struct stat& dirSt)
+// What a copy's bytes hold.
+struct Copy {
+    enum Kind { Unfinished, Whole, FirstFormat } kind = Unfinished;
+    QByteArray old;
+    QByteArray saved;     // none in the first format
+    quint64 dev = 0, ino = 0; // the first format's file
+};
+
+Copy parseCopy(const QByteArray& bytes)
 {
-    if (!S_ISREG(copySt.st_mode) || copySt.st_nlink != 1)
+    Copy c;
+    if (bytes.size() < kCopyHeaderBytes)
+        return c;
+    const qint64 body = bytes.size() - kCopyHeaderBytes;
+    if (bytes.startsWith(kHeaderMark)) {
+        const quint64 oldSize = numberAt(bytes, 8);
+        const quint64 savedSize = numberAt(bytes, 16);
+        if (oldSize > quint64(body) || savedSize != quint64(body) - oldSize ||
+            numberAt(bytes, 24) != sumOf(QByteArrayView(bytes).sliced(kCopyHeaderBytes)))
+            return c;
+        c.kind = Copy::Whole;
+        c.old = bytes.sliced(kCopyHeaderBytes, qsizetype(oldSize));
+        c.saved = bytes.sliced(kCopyHeaderBytes + qsizetype(oldSize));
+    } else if (bytes.startsWith(kOldHeaderMark) && numberAt(bytes, 24) == quint64(body)) {
+        c.kind = Copy::FirstFormat;
+        c.dev = numberAt(bytes, 8);
+        c.ino = numberAt(bytes, 16);
+        c.old = bytes.sliced(kCopyHeaderBytes);
+    }
+    return c;
+}
+
+// Where the file open at fd is, links followed: its folder (open) and its
+// name there, found from the name it was opened by, or from /proc.
+struct Place {
+    QByteArray dir, base;
+    int dfd = -1;
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place()
+    {
+        if (dfd >= 0)
+            ::close(dfd);
+    }
+};
+
+bool samePlace(const QByteArray& real, int fd, Place& p)
+{
+    const qsizetype slash = real.lastIndexOf('/');
+    if (slash < 0)
         return false;
-    const uid_t by = copySt.st_uid;
-    if (by == ::geteuid() || by == 0 || by == fileSt.st_uid || by == dirSt.st_uid)
+    p.dir = slash == 0 ? QByteArray("/") : real.left(slash);
+    p.base = real.sliced(slash + 1);
+    if (p.dfd >= 0)
+        ::close(p.dfd);
+    p.dfd = ::open(p.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder the user may pass through but not list.
+    if (p.dfd < 0 && errno == EACCES)
+        p.dfd = ::open(p.dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat named {}, opened {};
+    return p.dfd >= 0 && ::fstatat(p.dfd, p.base.constData(), &named, 0) == 0 && ::fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool locate(int fd, const QString& path, Place& p)
+{
+    if (char* real = ::realpath(QFile::encodeName(path).constData(), nullptr)) {
+        const QByteArray r(real);
+        std::free(real);
+        if (samePlace(r, fd, p))
+            return true;
+    }
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    QByteArray real(4096, '\0');
+    const ssize_t n = ::readlink(proc, real.data(), size_t(real.size()));
+    if (n <= 0 || n >= real.size())
+        return false;
+    real.truncate(n);
+    return samePlace(real, fd, p);
+}
+
+// The file at p opened anew to be written, when it is still the file at fd.
+int openToWrite(const Place& p, int fd)
+{
+    const int wfd = ::openat(p.dfd, p.base.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (wfd < 0)
+        return -1;
+    struct stat a {}, b {};
+    if (::fstat(wfd, &a) != 0 || ::fstat(fd, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
+        ::close(wfd);
+        errno = ESTALE;
+        return -1;
+    }
+    return wfd;
+}
+
+// The access ACL of the open file (empty for none).
+QByteArray aclOf(int fd)
+{
+    QByteArray acl(4096, '\0');
+    const ssize_t n = ::fgetxattr(fd, "system.posix_acl_access", acl.data(), size_t(acl.size()));
+    if (n <= 0)
+        return {};
+    acl.truncate(n);
+    return acl;
+}
+
+// The copy of the first format counts for the file it names, changed
+// since the copy was made, that does not hold the old content already.
+bool firstFormatFits(const Copy& c, const struct stat& copySt, int fd, const QByteArray& file)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || quint64(st.st_dev) != c.dev || quint64(st.st_ino) != c.ino || file == c.old)
+        return false;
+    return st.st_mtim.tv_sec > copySt.st_mtim.tv_sec ||
+           (st.st_mtim.tv_sec == copySt.st_mtim.tv_sec && st.st_mtim.tv_nsec >= copySt.st_mtim.tv_nsec);
+}
+
+// What is to be read of the file given its copy (found whole, counting):
+// the old content where the file is its save cut short, else the file.
+bool cutShort(const Copy& c, const struct stat& copySt, int fd, const QByteArray& file)
+{
+    if (c.kind == Copy::FirstFormat)
+        return firstFormatFits(c, copySt, fd, file);
+    return c.kind == Copy::Whole && compareWithCopy(file, c.old, c.saved) == CopyFit::Mixed;
+}
+
+// The copy beside the file at p, read whole, and whether it counts.
+struct FoundCopy {
+    int cfd = -1;
+    bool writable = false;
+    int openErr = 0;
+    struct stat st {};
+    Copy copy;
+    bool counts = false;
+    FoundCopy() = default;
+    FoundCopy(const FoundCopy&) = delete;
+    FoundCopy& operator=(const FoundCopy&) = delete;
+    ~FoundCopy()
+    {
+        if (cfd >= 0)
+            ::close(cfd);
+    }
+};
+
+// 0 when a copy was read (or none is there: cfd stays -1), else the errno
+// of a copy that is there and cannot be read.
+int readCopy(const Place& p, const QByteArray& copyName, int fd, FoundCopy& f)
+{
+    f.cfd = ::openat(p.dfd, copyName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    f.writable = f.cfd >= 0;
+    f.openErr = errno;
+    if (f.cfd < 0)
+        f.cfd = ::openat(p.dfd, copyName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f.cfd < 0)
+        return errno == ENOENT ? 0 : errno;
+    QByteArray bytes;
+    if (::fstat(f.cfd, &f.st) != 0 || !S_ISREG(f.st.st_mode) || readFrom(f.cfd, bytes) != 0)
+        return 0;
+    f.copy = parseCopy(bytes);
+    f.counts = copyCounts(f.cfd, fd);
+    return 0;
+}
+} // namespace
+
+FileError heldUpError(const QString& fileName)
+{
+    FileError f = FileError::make(70);
+    f.description = fileName + QStringLiteral(" is being saved by another save that has held it for more than a "
+                                              "second, so it has not been written; save it again when that save "
+                                              "is done");
+    return f;
+}
+
+QByteArray copyBody(const QByteArray& old, const QByteArray& saved)
+{
+    return old + saved;
+}
+
+QByteArray copyHeader(const QByteArray& old, const QByteArray& saved)
+{
+    QByteArray h(kHeaderMark);
+    putNumber(h, quint64(old.size()));
+    putNumber(h, quint64(saved.size()));
+    putNumber(h, sumOf(copyBody(old, saved)));
+    return h;
+}
+
+CopyFit compareWithCopy(const QByteArray& file, const QByteArray& old, const QByteArray& saved)
+{
+    if (file == saved)
+        return CopyFit::New;
+    if (file == old)
+        return CopyFit::Old;
+    // The save writes the new content from the start on, then cuts the
+    // file to its length; putting the old back does the same with the old.
+    const qsizetype shorter = std::min(old.size(), saved.size());
+    const qsizetype longer = std::max(old.size(), saved.size());
+    if (file.size() < shorter || file.size() > longer)
+        return CopyFit::Other;
+    for (qsizetype i = 0; i < file.size(); ++i) {
+        const bool fromOld = i < old.size() && file[i] == old[i];
+        const bool fromNew = i < saved.size() && file[i] == saved[i];
+        if (!fromOld && !fromNew)
+            return CopyFit::Other;
+    }
+    return CopyFit::Mixed;
+}
+
+std::vector<unsigned> groupsOf(unsigned uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    QByteArray buf(16384, '\0');
+    if (::getpwuid_r(uid_t(uid), &pw, buf.data(), size_t(buf.size()), &found) != 0 || !found || !found->pw_name)
+        return {};
+    int n = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &n) < 0) {
+        if (n <= int(groups.size()))
+            return {unsigned(found->pw_gid)};
+        groups.resize(size_t(n));
+    }
+    return {groups.begin(), groups.begin() + n};
+}
+
+bool mayWriteAs(unsigned uid, const std::vector<unsigned>& groups, const struct stat& st, const QByteArray& acl)
+{
+    if (uid == 0)
         return true;
-    // A member: only the group's members make files of its group in a
-    // folder the world may not write in.
-    return copySt.st_gid == fileSt.st_gid && (fileSt.st_mode & S_IWGRP) && !(dirSt.st_mode & S_IWOTH);
+    const auto inGroups = [&](unsigned g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    // An ACL: its version (2), then entries of a tag, permissions and an id.
+    constexpr qsizetype kHead = 4, kEntry = 8;
+    if (acl.size() < kHead + kEntry || (acl.size() - kHead) % kEntry != 0) {
+        if (uid == st.st_uid)
+            return st.st_mode & S_IWUSR;
+        if (inGroups(unsigned(st.st_gid)))
+            return st.st_mode & S_IWGRP;
+        return st.st_mode & S_IWOTH;
+    }
+    auto at16 = [&](qsizetype i) { return unsigned(quint8(acl[i])) | unsigned(quint8(acl[i + 1])) << 8; };
+    auto at32 = [&](qsizetype i) { return at16(i) | at16(i + 2) << 16; };
+    enum : unsigned { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+    constexpr unsigned kWrite = 2;
+    unsigned mask = 7, other = 0, owner = 0;
+    bool named = false;
+    unsigned namedPerm = 0;
+    for (qsizetype i = kHead; i < acl.size(); i += kEntry) {
+        const unsigned tag = at16(i), perm = at16(i + 2), id = at32(i + 4);
+        if (tag == Mask)
+            mask = perm;
+        else if (tag == Other)
+            other = perm;
+        else if (tag == UserObj)
+            owner = perm;
+        else if (tag == User && id == uid) {
+            named = true;
+            namedPerm = perm;
+        }
+    }
+    if (uid == st.st_uid)
+        return owner & kWrite;
+    if (named)
+        return namedPerm & mask & kWrite;
+    bool member = false;
+    for (qsizetype i = kHead; i < acl.size(); i += kEntry) {
+        const unsigned tag = at16(i), perm = at16(i + 2), id = at32(i + 4);
+        const bool matches = (tag == GroupObj && inGroups(unsigned(st.st_gid))) || (tag == Group && inGroups(id));
+        if (!matches)
+            continue;
+        member = true;
+        if (perm & mask & kWrite)
+            return true;
+    }
+    return !member && (other & kWrite);
+}
+
+bool copyCounts(int cfd, int fd)
+{
+    struct stat copySt {};
+    return ::fstat(cfd, &copySt) == 0 && copyCounts(copySt, fd);
+}
+
+bool copyCounts(const struct stat& copySt, int fd)
+{
+    struct stat fileSt {};
+    if (::fstat(fd, &fileSt) != 0 || !S_ISREG(copySt.st_mode) || copySt.st_nlink != 1)
+        return false;
+    return mayWriteAs(unsigned(copySt.st_uid), groupsOf(unsigned(copySt.st_uid)), fileSt, aclOf(fd));
 }
 
 void dropCopy(int dirFd, const QByteArray& copyName, int cfd)
@@ -111,111 +405,123 @@ void dropCopy(int dirFd, const QByteArray& copyName, int cfd)
         ::fsync(cfd);
 }
 
-bool putBackCutSave(int fd, const QString& path, FileError* err)
+bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead)
 {
-    // Where the open file is, links followed: its copy is beside it.
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    QByteArray real(4096, '\0');
-    const ssize_t n = ::readlink(proc, real.data(), size_t(real.size()));
-    if (n <= 0 || n >= real.size())
+    Place p;
+    if (!locate(fd, path, p))
         return true;
-    real.truncate(n);
-    const qsizetype slash = real.lastIndexOf('/');
-    if (slash < 0)
-        return true;
-    const QByteArray dir = slash == 0 ? QByteArray("/") : real.left(slash);
-    const QByteArray copyName = copyNameOf(real.sliced(slash + 1));
-    int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A folder the user may pass through but not list.
-    if (dfd < 0 && errno == EACCES)
-        dfd = ::open(dir.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return true;
+    const QByteArray copyName = copyNameOf(p.base);
     struct stat cst {};
     // The usual case: no copy.
-    if (::fstatat(dfd, copyName.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0) {
-        ::close(dfd);
+    if (::fstatat(p.dfd, copyName.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
-    }
-    auto done = [&](bool ok) {
-        ::close(dfd);
-        if (ok && err)
-            *err = {};
-        return ok;
-    };
-    // A save that holds the file is let finish (it removes its copy); one
-    // who holds it longer is no save of this program's, and is left alone.
-    if (!holdWhileInUse(fd, true))
-        return done(true);
-    struct stat fst {}, dst {};
-    if (::fstatat(dfd, copyName.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(fd, &fst) != 0 ||
-        ::fstat(dfd, &dst) != 0 || !trustedCopy(cst, fst, dst))
-        return done(true);
     const QString fileName = QFileInfo(path).fileName();
-    const QString copyShown = QFile::decodeName(dir + '/' + copyName);
-    auto refuse = [&](int e) {
+    const QString copyShown = QFile::decodeName(p.dir + '/' + copyName);
+    auto refuse = [&](const QString& why) {
         FileError f = FileError::make(70);
         f.description = fileName + QStringLiteral(" was being saved when the save was cut short, and what it held "
                                                   "before cannot be put back from ") +
-                        copyShown + QStringLiteral(" (") + reasonOf(e) +
+                        copyShown + QStringLiteral(" (") + why +
                         QStringLiteral("); a member who may write both puts it back by opening ") + fileName;
         if (err)
             *err = f;
-        return done(false);
+        return false;
     };
-    int cfd = ::openat(dfd, copyName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool copyWritable = cfd >= 0;
-    const int copyOpenErr = errno;
-    if (cfd < 0)
-        cfd = ::openat(dfd, copyName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (cfd < 0)
-        return refuse(errno);
-    QByteArray copy;
-    struct stat opened {};
-    if (::fstat(cfd, &opened) != 0 || opened.st_ino != cst.st_ino || opened.st_dev != cst.st_dev ||
-        readFrom(cfd, copy) != 0) {
-        ::close(cfd);
-        return done(true);
+    // A copy made by one who may not write the file changes nothing, and
+    // is left where it is.
+    if (!copyCounts(cst, fd))
+        return true;
+    // A save that holds the file is let finish (it removes its copy). One
+    // held past the cap is read as its file and copy tell, and not saved
+    // over.
+    if (!holdWhileInUse(fd, true)) {
+        if (instead)
+            return readPastSave(fd, path, err, *instead);
+        if (err)
+            *err = heldUpError(fileName);
+        return false;
     }
-    const bool whole = copy.size() >= kCopyHeaderBytes && copy.startsWith(kHeaderMark) &&
-                       numberAt(copy, 24) == quint64(copy.size() - kCopyHeaderBytes);
-    const bool ofThisFile =
-        whole && numberAt(copy, 8) == quint64(fst.st_dev) && numberAt(copy, 16) == quint64(fst.st_ino);
-    if (!ofThisFile) {
-        // Cut short before the file was touched, or left by a file that
-        // has been replaced since: nothing to put back.
-        dropCopy(dfd, copyName, copyWritable ? cfd : -1);
-        ::close(cfd);
-        return done(true);
+    FoundCopy f;
+    const int e0 = readCopy(p, copyName, fd, f);
+    // Gone meanwhile, or replaced by one made by one who may not write the
+    // file: the file is read as it is, and the copy left.
+    if (e0 == 0 && (f.cfd < 0 || !f.counts))
+        return true;
+    if (e0)
+        return refuse(reasonOf(e0));
+    if (f.copy.kind == Copy::Unfinished) {
+        // The save ended before it touched the file.
+        dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
+        return true;
     }
-    // A copy that could be neither removed nor emptied would be put back
-    // again at every open, over every later save.
-    if (!copyWritable) {
-        ::close(cfd);
-        return refuse(copyOpenErr);
+    QByteArray file;
+    if (readFrom(fd, file) != 0)
+        return true;
+    if (!cutShort(f.copy, f.st, fd, file)) {
+        // The first format's copy is left where it cannot be told.
+        if (f.copy.kind == Copy::Whole)
+            dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
+        return true;
     }
-    const int wfd = ::open(proc, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (wfd < 0) {
-        const int e = errno;
-        ::close(cfd);
-        return refuse(e);
-    }
-    const QByteArray held = copy.sliced(kCopyHeaderBytes);
-    int e = writeAt(wfd, 0, held.constData(), held.size());
+    const QByteArray& held = f.copy.old;
+    int e = 0;
+    const int wfd = openToWrite(p, fd);
+    if (wfd < 0)
+        e = errno;
+    if (!e)
+        e = writeAt(wfd, 0, held.constData(), held.size());
     if (!e && ::ftruncate(wfd, held.size()) != 0)
         e = errno;
     if (!e && ::fsync(wfd) != 0)
         e = errno;
-    ::close(wfd);
+    if (wfd >= 0)
+        ::close(wfd);
     if (e) {
-        ::close(cfd);
-        return refuse(e);
+        // Read from the copy, which stays for one who may put it back.
+        if (instead) {
+            *instead = held;
+            return true;
+        }
+        return refuse(reasonOf(e));
     }
-    dropCopy(dfd, copyName, cfd);
-    ::close(cfd);
-    ::fsync(dfd);
-    return done(true);
+    dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
+    ::fsync(p.dfd);
+    return true;
+}
+
+bool readPastSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>& instead)
+{
+    // The file is read, then its copy: a save makes its copy before it
+    // changes the file. Read again while the file changes meanwhile.
+    for (int tries = 0; tries < 100; ++tries) {
+        struct stat before {}, after {};
+        QByteArray file;
+        if (::fstat(fd, &before) != 0 || readFrom(fd, file) != 0)
+            break;
+        QByteArray read = file;
+        Place p;
+        if (locate(fd, path, p)) {
+            FoundCopy f;
+            readCopy(p, copyNameOf(p.base), fd, f);
+            if (f.cfd >= 0 && f.counts && cutShort(f.copy, f.st, fd, file))
+                read = f.copy.old;
+        }
+        if (::fstat(fd, &after) != 0)
+            break;
+        if (before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec &&
+            before.st_size == after.st_size && file.size() == before.st_size) {
+            instead = std::move(read);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    FileError f = FileError::make(70);
+    f.description = QFileInfo(path).fileName() +
+                    QStringLiteral(" is being written by a save that holds it, and could not be read whole; open it "
+                                   "again when that save is done");
+    if (err)
+        *err = f;
+    return false;
 }
 
 } // namespace tvx

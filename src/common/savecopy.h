@@ -1,24 +1,43 @@
 #pragma once
-// The copy a save in place (filesave.h) keeps of what the file held, beside
-// it as ".name.tvxcopy", from before the file's first byte is changed until
-// the new content is on disk. The copy is a header (a mark, the file's
-// device and inode, the length of what it held) and then that content; the
-// header is written last, so a copy without it was cut short before the
-// file was touched. It takes the file's group, mode and ACL, so every member
-// who may write the file may read it.
+// The copy a save in place (filesave.h) keeps beside the file, as
+// ".name.tvxcopy", from before the file's first byte is changed until the
+// new content is on disk: a header, then what the file held, then what is
+// being written over it. The header (a mark, both lengths, a check sum) is
+// written last, so a copy without it was cut short before the file was
+// touched. The copy takes the file's group, mode and ACL, so whoever may
+// read the file may read it.
 //
-// A copy found whole beside a file is what a save cut short left: the file
-// may hold part of the old content and part of the new. The next open of
-// the file by any member puts the copy back first (as a database rolls back
-// its journal on its next open), under the file's lock; one who cannot
-// write the file or the copy is refused the read, naming the file and the
-// copy. A copy only a stranger could have made (see trustedCopy) is left
-// alone.
+// The copy's rules, as a database keeps its journal's:
+// - Who may make it: a copy counts only when its maker (the copy's owner)
+//   may write the file, judged by the file's own mode and ACL for that user
+//   and the user's groups as the system judges a write (mayWriteAs). A copy
+//   anyone else made never changes a file nor what is read of it; it is
+//   left where it is (it is not this program's to delete), and a save in
+//   place that needs its name is refused, naming it.
+// - What it belongs to: to the one save whose old and new content it holds,
+//   judged by what the file holds, never by where the file is: the file is
+//   that save cut short only when each of its bytes is the old content's or
+//   the new one's at that place and it is neither whole (compareWithCopy).
+//   A file that holds the old or the new content whole, or anything else (a
+//   backup put back, a file made anew), keeps it; the copy is then stale.
+// - When it is put back: at the next open by anyone, under the file's lock
+//   (as a database rolls back its journal on its next open): a cut save's
+//   file gets the old content back and the copy goes; a stale copy goes.
+//   A reader who cannot write the file (read-only media, no right, the lock
+//   held past its cap by a stopped save, no /proc) reads the old content
+//   from the copy instead, and the copy stays for one who can. A save that
+//   cannot put it back is refused, naming why.
+// - Copies of the first format (the file's device and inode, the old
+//   content only) are put back only onto that same file changed since the
+//   copy was made, and otherwise left where they are.
 
 #include "common/fileerror.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 
 namespace tvx {
@@ -34,25 +53,55 @@ QByteArray hiddenPrefix(const QByteArray& fileName, const char* mark);
 // The name of the copy a save in place keeps of the file named fileName.
 QByteArray copyNameOf(const QByteArray& fileName);
 
-// The header of a copy of the file st is about, holding size bytes.
+// A copy's body (what the file held, then what is written over it) and the
+// header that makes it whole, written after the body.
 constexpr qint64 kCopyHeaderBytes = 32;
-QByteArray copyHeader(const struct stat& file, qint64 size);
+QByteArray copyBody(const QByteArray& old, const QByteArray& saved);
+QByteArray copyHeader(const QByteArray& old, const QByteArray& saved);
 
-// Whether the copy (copySt) may have been made by a save of the file
-// (fileSt) in the folder (dirSt): by the user, root, the file's or the
-// folder's owner, or a member of the file's group where the group may write
-// it and the folder takes no one else's files.
-bool trustedCopy(const struct stat& copySt, const struct stat& fileSt, const struct stat& dirSt);
+// How what a file holds stands to the save a copy belongs to.
+enum class CopyFit {
+    Old,   // the old content whole
+    New,   // the new content whole
+    Mixed, // the save cut short: part of each, byte for byte in place
+    Other, // neither: the file has been replaced or written since
+};
+CopyFit compareWithCopy(const QByteArray& file, const QByteArray& old, const QByteArray& saved);
+
+// The groups of user uid in the user database (its own first); none for a
+// user the database does not know.
+std::vector<unsigned> groupsOf(unsigned uid);
+
+// Whether user uid, a member of groups, may write a file of the mode and
+// owner st and the access ACL acl (the system.posix_acl_access attribute's
+// value; empty for none), as the system judges a write.
+bool mayWriteAs(unsigned uid, const std::vector<unsigned>& groups, const struct stat& st, const QByteArray& acl);
 
 // Makes a copy unusable: removes it, or empties it where its folder keeps
 // it (a sticky folder, another member's copy). cfd is the copy open to
 // write, or -1.
 void dropCopy(int dirFd, const QByteArray& copyName, int cfd);
 
+// Whether the copy open at cfd counts for the file open at fd: its maker
+// may write the file (see above).
+bool copyCounts(int cfd, int fd);
+bool copyCounts(const struct stat& copySt, int fd);
+
 // Puts back what a save cut short left beside the file open at fd (path is
-// its name, for messages), holding the file meanwhile. False, with the
-// error naming the file and the copy, when a copy is there that cannot be
-// put back.
-bool putBackCutSave(int fd, const QString& path, FileError* err);
+// its name, for finding the copy and for messages), holding the file
+// meanwhile. Where the reader cannot put it back, *instead gets what is to
+// be read in the file's place (the old or the new content, whole); a save
+// passes no instead and is refused then. False, with the error naming the
+// file and the copy, when neither can be done.
+bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead = nullptr);
+
+// The refusal of a save that finds the file held by another save past the
+// lock's cap.
+FileError heldUpError(const QString& fileName);
+
+// For a reader a save holds out past the lock's cap: *instead gets the old
+// or the new content whole, as the file and its copy tell. False, with the
+// error, when the file kept changing while it was read.
+bool readPastSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>& instead);
 
 } // namespace tvx

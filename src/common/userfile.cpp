@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,20 +96,30 @@ void forgetUnread(const QString& path)
     noteRead(path);
 }
 
+namespace {
+std::chrono::milliseconds& holdCap()
+{
+    static std::chrono::milliseconds cap{1000};
+    return cap;
+}
+} // namespace
+
+void setHoldCap(std::chrono::milliseconds cap) { holdCap() = cap; }
+
 bool holdWhileInUse(int fd, bool writing)
 {
     // Others hold it only while they read or write it: a few milliseconds.
     // One who holds it longer is no save of this program's, and is not
     // waited for beyond a second.
     const int how = writing ? LOCK_EX : LOCK_SH;
-    for (int tries = 0; tries < 200; ++tries) {
+    const auto until = std::chrono::steady_clock::now() + holdCap();
+    for (;;) {
         if (::flock(fd, how | LOCK_NB) == 0)
             return true;
-        if (errno != EWOULDBLOCK)
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
 }
 
 QString userName(unsigned uid)
@@ -144,6 +156,33 @@ FileError tooLargeError(qint64 maxBytes)
     return e;
 }
 
+namespace {
+// Opens file on content held in memory (what a file is read as in its
+// place), as if it were the file.
+bool openContent(QFile& file, const QByteArray& content, const QString& fileName, qint64 maxBytes, const QString& path,
+                 FileError* err)
+{
+    if (content.size() > maxBytes)
+        return failRead(path, err, tooLargeError(maxBytes));
+    const int fd = ::memfd_create("tolvanex-read", MFD_CLOEXEC);
+    if (fd < 0)
+        return failRead(path, err, FileError::onFile(errno, fileName, QStringLiteral("read")));
+    int e = 0;
+    for (qsizetype done = 0; !e && done < content.size();) {
+        const ssize_t w = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (w < 0 && errno != EINTR)
+            e = errno;
+        else if (w > 0)
+            done += w;
+    }
+    if (e || ::lseek(fd, 0, SEEK_SET) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failRead(path, err, FileError::onFile(e ? e : EIO, fileName, QStringLiteral("read")));
+    }
+    return succeed(err);
+}
+} // namespace
+
 bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* err)
 {
     file.close();
@@ -176,13 +215,20 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
     if (fd < 0)
         return failRead(path, err, FileError::onFile(errno, fileName, QStringLiteral("read")));
     // A save writing the file in place is let finish first, and what one
-    // cut short left is put back.
+    // cut short left is put back. What cannot be put back, or a save that
+    // holds the file past the lock's cap, is read whole from what the file
+    // and its copy tell (savecopy.h).
     FileError cut;
-    if (!putBackCutSave(fd, path, &cut)) {
+    std::optional<QByteArray> instead;
+    if (!putBackCutSave(fd, path, &cut, &instead) ||
+        (!instead && !holdWhileInUse(fd, false) && !readPastSave(fd, path, &cut, instead))) {
         ::close(fd);
         return failRead(path, err, cut);
     }
-    holdWhileInUse(fd, false);
+    if (instead) {
+        ::close(fd);
+        return openContent(file, *instead, fileName, maxBytes, path, err);
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return failRead(path, err, notRegular);

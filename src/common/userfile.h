@@ -21,6 +21,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <chrono>
+
 namespace tvx {
 
 // Whether anything stands at path: a file, a folder, a link that leads
@@ -42,6 +44,8 @@ void forgetUnread(const QString& path);
 // the old content and part of the new. Waits while another holds it, a
 // second at most; whether it is held.
 bool holdWhileInUse(int fd, bool writing);
+// Test seam: the longest holdWhileInUse waits (a second by default).
+void setHoldCap(std::chrono::milliseconds cap);
 
 // The name of the user with id uid, or "user <uid>" when it has none.
 QString userName(unsigned uid);

@@ -12,7 +12,10 @@
 #include <thread>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
+#include <cstdlib>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,8 @@
 using namespace tvx;
 using tvx::test::AclEntry;
 using tvx::test::AsUser;
+using tvx::test::inOwnNamespace;
+using tvx::test::knowUsers;
 using tvx::test::attributeOf;
 using tvx::test::setAcl;
 using tvx::test::setAttribute;
@@ -352,10 +357,26 @@ constexpr unsigned kMemberA = 5101;
 constexpr unsigned kMemberB = 5102;
 constexpr unsigned kLead = 5103;
 
+// One outside the team, and a group the team is not.
+constexpr unsigned kOutsider = 5104;
+constexpr unsigned kOtherGroup = 5105;
+
 // For its lifetime the program runs as that member of the team.
 struct Member : AsUser {
     explicit Member(unsigned id) : AsUser(id, id, {kTeam}) {}
 };
+
+// The team's members and the one outside it, as the user database knows
+// them (for the rest of the process): whose copy of a file counts is
+// judged by the groups the database gives.
+bool teamKnown()
+{
+    static const bool known = knowUsers({{kMemberA, kMemberA, {kTeam}},
+                                         {kMemberB, kMemberB, {kTeam}},
+                                         {kLead, kLead, {kTeam}},
+                                         {kOutsider, kOutsider, {}}});
+    return known;
+}
 
 // The file mode creation mask, for a lifetime.
 class Umask {
@@ -739,6 +760,15 @@ TEST(RecordFile, AReaderAndASaveInPlaceWaitForEachOther)
 }
 
 namespace {
+// The step of a save in place of old by saved just after the file's first
+// chunk is written (saved of two chunks at least): the copy's chunks, its
+// header, the file's first chunk.
+int midFileStep(const QByteArray& old, const QByteArray& saved)
+{
+    constexpr qint64 kChunk = 4096;
+    return int((old.size() + saved.size() + kChunk - 1) / kChunk) + 1 + 2;
+}
+
 // Runs a save as a member in a process of its own, killed just before its
 // step-th step that changes the disk. Whether the save was done before it.
 bool savedUnlessKilled(unsigned member, int step, const std::function<bool()>& save)
@@ -758,6 +788,25 @@ bool savedUnlessKilled(unsigned member, int step, const std::function<bool()>& s
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A's file in a team's folder, and what a save by B writes over it.
+struct TeamFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath("board1.KVL");
+    QByteArray old = QByteArray(3 * 4096 + 100, 'o');
+    QByteArray saved = QByteArray(2 * 4096 + 7, 'n');
+
+    bool made() { return makeTeamFolder(dir.path()) && putBytes(path, old) && give(path, {kMemberA, kTeam, 0664}); }
+    // B's save of it, killed in the middle of the file's own write: what
+    // the file holds then (part of each), or nothing when it was not so.
+    QByteArray cutByB()
+    {
+        if (savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }))
+            return {};
+        const QByteArray mixed = readBytes(path);
+        return mixed == old || mixed == saved ? QByteArray() : mixed;
+    }
+};
+
 // A team's folder by its ACL: the team may do all there, and so in every
 // file made in it.
 const std::initializer_list<AclEntry> kTeamRwx = {{AclEntry::Owner, 7},
@@ -774,7 +823,7 @@ const std::initializer_list<AclEntry> kTeamRwx = {{AclEntry::Owner, 7},
 // truncation.
 TEST(RecordFile, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewForTheNextRead)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0 || !teamKnown())
         GTEST_SKIP() << "needs root to act as two members of a team";
     QTemporaryDir dir;
     ASSERT_TRUE(makeTeamFolder(dir.path()));
@@ -814,36 +863,49 @@ TEST(RecordFile, ASaveInPlaceKilledAtAnyStepLeavesTheOldOrTheNewForTheNextRead)
 }
 
 // One who may read the file but not write it, and so cannot put back what a
-// cut save left, is told the file and the copy; the copy is kept for a
-// member who can.
-TEST(RecordFile, ACutSaveThatCannotBePutBackNamesTheFileAndTheCopy)
+// cut save left, reads the old content whole from the copy; the copy is
+// kept for a member who can, who puts it back. One who may read the file
+// and not the copy is told the file and the copy.
+TEST(RecordFile, ACutSaveThatCannotBePutBackIsReadFromItsCopy)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0 || !teamKnown())
         GTEST_SKIP() << "needs root to act as members of a team";
-    QTemporaryDir dir;
-    ASSERT_TRUE(makeTeamFolder(dir.path()));
-    const QString path = dir.filePath("board1.KVL");
-    ASSERT_TRUE(putBytes(path, QByteArray(5000, 'o')));
-    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
-    // Killed in the middle of the file's own write (after the copy's two).
-    ASSERT_FALSE(savedUnlessKilled(kMemberB, 5, [&] { return writeFileAtomic(path, QByteArray(6000, 'n'), nullptr); }));
+    TeamFile f;
+    f.old = QByteArray(5000, 'o');
+    f.saved = QByteArray(6000, 'n');
+    ASSERT_TRUE(f.made());
+    const QTemporaryDir& dir = f.dir;
+    const QString& path = f.path;
+    const QByteArray& old = f.old;
+    const QByteArray mixed = f.cutByB();
+    ASSERT_FALSE(mixed.isEmpty());
+    const QString copy = dir.filePath(".board1.KVL.tvxcopy");
     {
-        // One outside the team, who may read the file and not write it.
         const AsUser outsider(12345);
         ASSERT_TRUE(outsider.ok());
+        QByteArray read;
+        FileError err;
+        EXPECT_TRUE(readUserFile(path, 1 << 20, read, &err)) << err.description.toStdString();
+        EXPECT_EQ(read, old);
+    }
+    EXPECT_EQ(readBytes(path), mixed);
+    ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0660), 0);
+    {
+        const AsUser outsider(12345);
         QByteArray read;
         FileError err;
         EXPECT_FALSE(readUserFile(path, 1 << 20, read, &err));
         EXPECT_EQ(err.text(), "File Error 70  board1.KVL was being saved when the save was cut short, and what it held "
                               "before cannot be put back from " +
-                                  dir.filePath(".board1.KVL.tvxcopy") +
+                                  copy +
                                   " (permission denied); a member who may write both puts it back by opening "
                                   "board1.KVL");
     }
     const Member a(kMemberA);
     QByteArray read;
     ASSERT_TRUE(readUserFile(path, 1 << 20, read, nullptr));
-    EXPECT_EQ(read, QByteArray(5000, 'o'));
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(readBytes(path), old);
     EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
 }
 
@@ -959,4 +1021,367 @@ TEST(RecordFile, ASaveKeepsTheFilesAclAndAttributes)
         EXPECT_EQ(attributeOf(path, "user.site"), "north");
         EXPECT_EQ(modeOf(path), mode);
     }
+}
+
+namespace {
+// A copy planted beside a file of content file: crafted so that the file
+// reads as the cut save of it (each byte the planted old's or new's at its
+// place), or in the first format (device, inode, length) dated before the
+// file was last written. The planted old content is what a put-back writes.
+QByteArray plantedOld(const QByteArray& file)
+{
+    QByteArray old(file.size(), 'X');
+    old.back() = file.back();
+    return old;
+}
+
+void putNumber(QByteArray& out, quint64 n)
+{
+    for (int i = 0; i < 8; ++i)
+        out.append(char((n >> (8 * i)) & 0xFF));
+}
+
+QByteArray plantedCopy(const QByteArray& file)
+{
+    QByteArray saved = file;
+    saved.back() = char(saved.back() ^ 1);
+    const QByteArray body = plantedOld(file) + saved;
+    // The copy's header: its mark, both lengths and the body's FNV-1a sum.
+    QByteArray c("TVXCOPY2");
+    putNumber(c, quint64(file.size()));
+    putNumber(c, quint64(saved.size()));
+    quint64 sum = 14695981039346656037ull;
+    for (const char b : body)
+        sum = (sum ^ quint64(static_cast<unsigned char>(b))) * 1099511628211ull;
+    putNumber(c, sum);
+    return c + body;
+}
+
+QByteArray plantedFirstFormatCopy(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    QByteArray c("TVXCOPY1");
+    const QByteArray old = plantedOld(readBytes(path));
+    for (quint64 n : {quint64(st.st_dev), quint64(st.st_ino), quint64(old.size())})
+        putNumber(c, n);
+    return c + old;
+}
+
+// Writes a file as user who, dated at the epoch where old.
+bool plantAs(unsigned who, const QString& path, const QByteArray& bytes, bool old)
+{
+    const AsUser u(who, who, who == kOutsider ? std::vector<unsigned>{} : std::vector<unsigned>{kTeam});
+    QFile f(path);
+    if (!u.ok() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    const struct timespec epoch[2] = {{0, 0}, {0, 0}};
+    return !old || ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), epoch, 0) == 0;
+}
+
+// Reads the file as user who (0: root); what was read.
+QByteArray readAs(unsigned who, const QString& path, FileError* err = nullptr)
+{
+    std::optional<AsUser> as;
+    if (who == kOutsider)
+        as.emplace(who, who, std::vector<unsigned>{});
+    else if (who != 0)
+        as.emplace(who, who, std::vector<unsigned>{kTeam});
+    QByteArray read;
+    if (as && !as->ok())
+        return "(could not act as " + QByteArray::number(who) + ")";
+    FileError e;
+    if (!readUserFile(path, 1 << 20, read, &e))
+        read = "(refused: " + e.text().toUtf8() + ")";
+    if (err)
+        *err = e;
+    return read;
+}
+} // namespace
+
+// A copy counts only when its maker may write the file, judged by the
+// file's mode and ACL for the maker and the maker's groups: one outside the
+// team given the folder by an ACL entry, a member the file's ACL denies,
+// and a member where only a named group may write plant a copy (of either
+// format, or one only its maker may read) beside A's file, and every
+// reader (A, B, root) reads the file byte for byte; the copy is left where
+// it is. The same copy by a member
+// who may write the file is put back.
+TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    const QByteArray content = "A's records, the team's to read" + QByteArray(5000, 'a');
+    enum Setting { FolderAclForOutsider, FileAclDeniesB, OnlyANamedGroupWrites, TeamWrites };
+    const struct {
+        const char* what;
+        Setting setting;
+        unsigned planter;
+        bool firstFormat;
+        bool counts;
+    } rows[] = {
+        {"(a) one outside the team with a folder ACL entry", FolderAclForOutsider, kOutsider, false, false},
+        {"(a) the same, first format", FolderAclForOutsider, kOutsider, true, false},
+        {"(b) a member denied by user:B:r--", FileAclDeniesB, kMemberB, false, false},
+        {"(b) the same, first format", FileAclDeniesB, kMemberB, true, false},
+        {"(c) a member where only g:other:rw- writes", OnlyANamedGroupWrites, kMemberB, false, false},
+        {"(c) the same, first format", OnlyANamedGroupWrites, kMemberB, true, false},
+        {"a member who may write the file", TeamWrites, kMemberB, false, true},
+        {"the same, first format, older than the file's last write", TeamWrites, kMemberB, true, true},
+    };
+    using E = AclEntry;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(makeTeamFolder(dir.path()));
+        const QString path = dir.filePath("board1.KVL");
+        ASSERT_TRUE(putBytes(path, content));
+        ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+        bool acl = true;
+        if (r.setting == FolderAclForOutsider)
+            acl = setAcl(dir.path(), "access", {{E::Owner, 7}, {E::User, 7, kOutsider}, {E::OwningGroup, 7}, {E::Mask, 7}, {E::Other, 5}});
+        if (r.setting == FileAclDeniesB)
+            acl = setAcl(path, "access", {{E::Owner, 6}, {E::User, 4, kMemberB}, {E::OwningGroup, 6}, {E::Mask, 6}, {E::Other, 4}});
+        if (r.setting == OnlyANamedGroupWrites) {
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+            acl = setAcl(path, "access", {{E::Owner, 6}, {E::OwningGroup, 4}, {E::Group, 6, kOtherGroup}, {E::Mask, 6}, {E::Other, 4}});
+            EXPECT_EQ(modeOf(path), 0664u);
+        }
+        if (!acl)
+            GTEST_SKIP() << "the file system keeps no ACL";
+        const QString copy = dir.filePath(".board1.KVL.tvxcopy");
+        ASSERT_TRUE(plantAs(r.planter, copy, r.firstFormat ? plantedFirstFormatCopy(path) : plantedCopy(content),
+                            r.firstFormat));
+        // One the readers may not even read blocks no read.
+        if (!r.counts && !r.firstFormat) {
+            ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0600), 0);
+        }
+        // The planter may not write the file itself.
+        if (!r.counts) {
+            const AsUser p(r.planter, r.planter, r.planter == kOutsider ? std::vector<unsigned>{} : std::vector<unsigned>{kTeam});
+            EXPECT_NE(::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS), 0);
+        }
+        const QByteArray expected = r.counts ? plantedOld(content) : content;
+        for (unsigned reader : {kMemberA, kMemberB, 0u}) {
+            SCOPED_TRACE(reader);
+            EXPECT_EQ(readAs(reader, path), expected);
+            EXPECT_EQ(readBytes(path), expected);
+        }
+        EXPECT_EQ(QFileInfo::exists(copy), !r.counts);
+        // A's save writes what A saves.
+        FileError err;
+        {
+            const Member a(kMemberA);
+            EXPECT_TRUE(writeFileAtomic(path, "A's save", &err)) << err.description.toStdString();
+        }
+        EXPECT_EQ(readAs(kMemberB, path), "A's save");
+    }
+}
+
+namespace {
+// Copies the folder from to to as `cp -a` does: every file anew.
+bool copyFolder(const QString& from, const QString& to)
+{
+    const QByteArray command = "cp -a '" + QFile::encodeName(from) + "' '" + QFile::encodeName(to) + "'";
+    return std::system(command.constData()) == 0;
+}
+} // namespace
+
+// A copy belongs to the save cut short by what the file holds, not to the
+// file's inode: a killed save's folder copied with `cp -a`, or moved, gives
+// each reader the old content whole; a backup put back over the same file,
+// or a file made anew, keeps what it holds.
+TEST(RecordFile, ACutSavesCopyIsPutBackByWhatTheFileHoldsNotByItsInode)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    const QByteArray old(3 * 4096 + 100, 'o');
+    const QByteArray saved(2 * 4096 + 7, 'n');
+    const QByteArray backup = "the backup's records" + QByteArray(4096, 'b');
+    enum Then { CopiedAway, Moved, BackupOverTheFile, MadeAnew };
+    const struct {
+        const char* what;
+        Then then;
+        QByteArray expected;
+    } rows[] = {
+        {"cp -a of the folder", CopiedAway, old},
+        {"a move of the folder", Moved, old},
+        {"a backup put back over the same file", BackupOverTheFile, backup},
+        {"a file made anew", MadeAnew, backup},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir top;
+        ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+        const QString folder = top.filePath("Plant A");
+        ASSERT_TRUE(QDir(top.path()).mkdir("Plant A"));
+        ASSERT_TRUE(makeTeamFolder(folder));
+        QString path = folder + "/board1.KVL";
+        ASSERT_TRUE(putBytes(path, old));
+        ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+        ASSERT_FALSE(savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }));
+        ASSERT_NE(readBytes(path), old);
+        switch (r.then) {
+        case CopiedAway:
+            ASSERT_TRUE(copyFolder(folder, top.filePath("Copy")));
+            path = top.filePath("Copy/board1.KVL");
+            break;
+        case Moved:
+            ASSERT_TRUE(QDir(top.path()).rename("Plant A", "Moved"));
+            path = top.filePath("Moved/board1.KVL");
+            break;
+        case BackupOverTheFile:
+            ASSERT_TRUE(putBytes(path, backup));
+            break;
+        case MadeAnew:
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(putBytes(path, backup));
+            ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+            break;
+        }
+        for (unsigned reader : {kMemberB, kMemberA, 0u}) {
+            SCOPED_TRACE(reader);
+            EXPECT_EQ(readAs(reader, path), r.expected);
+        }
+        EXPECT_EQ(readBytes(path), r.expected);
+    }
+}
+
+// In a world-writable sticky team folder (3777) a member's save in place of
+// another member's file, killed at any step, leaves the old content or the
+// new for every reader: one outside the team, root, the owner, the saver.
+// The owner's next save keeps what it saves.
+TEST(RecordFile, InAWorldWritableStickyFolderAKilledSaveLeavesTheOldOrTheNewForEveryReader)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path());
+    ASSERT_EQ(::chown(name.constData(), kLead, kTeam), 0);
+    ASSERT_EQ(::chmod(name.constData(), 03777), 0);
+    const Umask mask(002);
+    const QString path = dir.filePath("board1.KVL");
+    const QByteArray old(3 * 4096 + 100, 'o');
+    const QByteArray saved(2 * 4096 + 7, 'n');
+    ASSERT_TRUE(putBytes(path, old));
+    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+    bool done = false;
+    for (int step = 1; !done && step < 30; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_TRUE(putBytes(path, old));
+        done = savedUnlessKilled(kMemberB, step, [&] { return writeFileAtomic(path, saved, nullptr); });
+        // Root puts the copy back at every other step, the owner at the rest.
+        const std::vector<unsigned> readers = step % 2 ? std::vector<unsigned>{kOutsider, 0u, kMemberA, kMemberB}
+                                                       : std::vector<unsigned>{kOutsider, kMemberA, 0u, kMemberB};
+        for (unsigned reader : readers) {
+            SCOPED_TRACE(reader);
+            const QByteArray read = readAs(reader, path);
+            EXPECT_TRUE(read == old || read == saved) << read.left(80).toStdString();
+            if (done) {
+                EXPECT_EQ(read, saved);
+            }
+        }
+        const QByteArray onDisk = readBytes(path);
+        EXPECT_TRUE(onDisk == old || onDisk == saved);
+        EXPECT_EQ(ownerOf(path), (Owner{kMemberA, kTeam, 0664}));
+    }
+    EXPECT_TRUE(done);
+    const Member a(kMemberA);
+    FileError err;
+    EXPECT_TRUE(writeFileAtomic(path, "A's own", &err)) << err.description.toStdString();
+    EXPECT_EQ(readBytes(path), "A's own");
+}
+
+// A reader that cannot put a cut save's copy back still reads the old
+// content whole: on read-only media (root too), and without /proc, where
+// the copy is put back as anywhere; a save after it writes the new.
+TEST(RecordFile, ACutSaveIsReadWholeOnReadOnlyMediaAndWithoutProc)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    TeamFile f;
+    ASSERT_TRUE(f.made());
+    const QTemporaryDir& dir = f.dir;
+    const QString& path = f.path;
+    const QByteArray &old = f.old, &saved = f.saved;
+    const QByteArray mixed = f.cutByB();
+    ASSERT_FALSE(mixed.isEmpty());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const std::string readOnly = inOwnNamespace([&]() -> std::string {
+        if (::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return "no read-only mount";
+        for (unsigned reader : {0u, kMemberA, kMemberB})
+            if (const QByteArray read = readAs(reader, path); read != old)
+                return "user " + std::to_string(reader) + " read " + read.left(80).toStdString();
+        return {};
+    });
+    EXPECT_EQ(readOnly, "");
+    EXPECT_EQ(readBytes(path), mixed);
+    const std::string noProc = inOwnNamespace([&]() -> std::string {
+        if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return "/proc not hidden";
+        if (const QByteArray read = readAs(kMemberA, path); read != old)
+            return "A read " + read.left(80).toStdString();
+        if (readBytes(path) != old || !leftBeside(dir.path()).isEmpty())
+            return "not put back";
+        if (!savedUnlessKilled(kMemberB, 0, [&] { return writeFileAtomic(path, saved, nullptr); }))
+            return "B's save failed";
+        if (const QByteArray read = readAs(kMemberA, path); read != saved)
+            return "A read after B's save " + read.left(80).toStdString();
+        return {};
+    });
+    EXPECT_EQ(noProc, "");
+    EXPECT_EQ(readBytes(path), saved);
+}
+
+// A save in place held up past the lock's cap (stopped) is never read
+// mixed: every reader reads the old content whole. Another member's save
+// meanwhile is refused with the way on; when the file was replaced behind
+// it anyway, the held-up save, resumed, reports that it was not saved.
+TEST(RecordFile, ASaveHeldUpPastTheLockCapIsNeverReadMixedNorReportedDoneOverAnother)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    TeamFile f;
+    ASSERT_TRUE(f.made());
+    const QTemporaryDir& dir = f.dir;
+    const QString& path = f.path;
+    const QByteArray &old = f.old, &saved = f.saved;
+    // A second's cap, made 10 ms.
+    setHoldCap(std::chrono::milliseconds(10));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const Member b(kMemberB);
+        int steps = 0;
+        const int stopAt = midFileStep(old, saved);
+        setSaveStepHook([&] {
+            if (++steps == stopAt)
+                ::raise(SIGSTOP);
+        });
+        ::_exit(b.ok() && writeFileAtomic(path, saved, nullptr) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    for (unsigned reader : {kMemberA, 0u, kOutsider}) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(readAs(reader, path), old);
+    }
+    {
+        const Member a(kMemberA);
+        FileError err;
+        EXPECT_FALSE(writeFileAtomic(path, "A's", &err));
+        EXPECT_EQ(err.text(), "File Error 70  board1.KVL is being saved by another save that has held it for more "
+                              "than a second, so it has not been written; save it again when that save is done");
+    }
+    // Replaced behind it all the same (another program's save).
+    ASSERT_TRUE(putBytes(dir.filePath("restored"), "restored"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("restored")).constData(), QFile::encodeName(path).constData()), 0);
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    setHoldCap(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(readAs(kMemberA, path), "restored");
 }

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace tvx::test {
@@ -69,5 +71,28 @@ private:
     bool groupsSet_ = false;
     std::vector<unsigned> rootGroups_;
 };
+
+} // namespace tvx::test
+
+namespace tvx::test {
+
+// A user the user database knows: its id, its own group and the groups it
+// is a member of besides.
+struct KnownUser {
+    unsigned id;
+    unsigned group;
+    std::vector<unsigned> groups;
+};
+// For the rest of the process (its main thread and the processes it
+// starts), the user database knows these users besides the system's, named
+// "u<id>", and their groups, named "g<id>": /etc/passwd and /etc/group are
+// shown so in a mount namespace of the thread's own. False where the
+// system gives none (only root may).
+bool knowUsers(const std::vector<KnownUser>& users);
+
+// Runs check in a process of its own with a mount namespace of its own
+// (where it may mount as it likes); what check returns (empty when all is
+// well), or why it could not run.
+std::string inOwnNamespace(const std::function<std::string()>& check);
 
 } // namespace tvx::test

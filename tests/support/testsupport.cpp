@@ -17,6 +17,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <grp.h>
+#include <map>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -243,3 +248,95 @@ int main(int argc, char** argv)
     tvx::WindowRegistry::instance().reset();
     return rc;
 }
+
+namespace tvx::test {
+
+namespace {
+// Writes bytes over the file at path, keeping the file (a mount's target).
+bool overwrite(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+bool knowUsers(const std::vector<KnownUser>& users)
+{
+    if (::geteuid() != 0)
+        return false;
+    // The files the database is read from, shown over the system's.
+    static QByteArray shown;
+    static QByteArray passwd, group;
+    static std::vector<KnownUser> known;
+    if (shown.isEmpty()) {
+        char dir[] = "/tmp/tvx-users-XXXXXX";
+        if (!::mkdtemp(dir) || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        QFile p("/etc/passwd"), g("/etc/group");
+        if (!p.open(QIODevice::ReadOnly) || !g.open(QIODevice::ReadOnly))
+            return false;
+        passwd = p.readAll();
+        group = g.readAll();
+        shown = dir;
+        for (const char* name : {"/passwd", "/group"}) {
+            const QByteArray file = shown + name;
+            const QByteArray over = QByteArray("/etc") + name;
+            if (!overwrite(file, {}) && ::close(::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)) != 0)
+                return false;
+            if (::mount(file.constData(), over.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return false;
+        }
+    }
+    for (const KnownUser& u : users)
+        known.push_back(u);
+    QByteArray p = passwd, g = group;
+    if (!p.endsWith('\n'))
+        p += '\n';
+    if (!g.endsWith('\n'))
+        g += '\n';
+    std::map<unsigned, QList<QByteArray>> members;
+    for (const KnownUser& u : known) {
+        const QByteArray id = QByteArray::number(u.id);
+        p += "u" + id + ":x:" + id + ":" + QByteArray::number(u.group) + "::/nonexistent:/usr/sbin/nologin\n";
+        members[u.group];
+        for (unsigned gid : u.groups)
+            members[gid].append("u" + id);
+    }
+    for (const auto& [gid, names] : members)
+        g += "g" + QByteArray::number(gid) + ":x:" + QByteArray::number(gid) + ":" + names.join(',') + "\n";
+    return overwrite(shown + "/passwd", p) && overwrite(shown + "/group", g);
+}
+
+std::string inOwnNamespace(const std::function<std::string()>& check)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string said = "no mount namespace";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            said = check();
+        [[maybe_unused]] const ssize_t w = ::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return "the check's process ended by a signal";
+    return said;
+}
+
+} // namespace tvx::test
