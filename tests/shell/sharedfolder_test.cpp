@@ -417,12 +417,12 @@ TEST_F(SharedFolder, AMembersLinkedJobOpensForViewingAndItsSaveIsRefusedNamingTh
     QStringList records(1695);
     records[0] = "A's job";
     records[1601] = "1";
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("a"));
+    ASSERT_EQ(::chown(QFile::encodeName(jobOfA).constData(), kMemberA, kTeam), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(jobOfA).constData(), 02775), 0);
     {
         const Member a(kMemberA);
         ASSERT_TRUE(a.ok());
-        ASSERT_TRUE(QDir(elsewhere.path()).mkdir("a"));
-        ASSERT_EQ(::chown(QFile::encodeName(jobOfA).constData(), uid_t(-1), kTeam), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(jobOfA).constData(), 02775), 0);
         ASSERT_TRUE(record::writeTextFile(jobOfA + "/board1.KVL", 128, records, nullptr));
         ASSERT_TRUE(QFile::link(jobOfA, homeFile("Plant L")));
     }
