@@ -4,6 +4,7 @@
 #include "app/jobdirlist.h"
 #include "app/jobstore.h"
 #include "app/qa.h"
+#include "app/sitefiles.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/listclick.h"
@@ -422,13 +423,31 @@ bool JobEdit::renamejob()
         reportOutside(why);
         return false;
     }
-    FileError e = renameNoReplace(oldPath, newPath);
-    if (e.number == 58)
-        e = FileError::make(75); // an existing directory of that name
+    // A job folder of the program folder is a site: its record (how the
+    // job is reached) goes with it, under the site directory's hold, so
+    // that nobody's lookup of either name comes in between.
+    const QString oldName = jobstore::lastComponent(oldPath);
+    const QString parent = QFileInfo(QFileInfo(oldPath).absolutePath()).canonicalFilePath();
+    const bool isSite = !parent.isEmpty() && parent == QFileInfo(programFolder()).canonicalFilePath();
+    FileError e;
+    auto renameFolder = [&] {
+        e = renameNoReplace(oldPath, newPath);
+        if (e.number == 58)
+            e = FileError::make(75); // an existing directory of that name
+        return !e.failed();
+    };
+    FileError siteError;
+    const bool siteMoved = isSite ? sitefiles::renameJobSite(oldName, newName, renameFolder, &siteError)
+                                  : renameFolder();
     if (e.failed()) {
         report(e);
         return false;
     }
+    if (!siteMoved)
+        critical(QStringLiteral("The Job Was Renamed, But Its Site Settings (Address, Port, Phone) Were Not Moved "
+                                "With It (") +
+                 siteError.description + QStringLiteral("): They Stay Under ") + oldName +
+                 QStringLiteral(". Rename The Job Back To ") + oldName + QStringLiteral(" To Use Them"));
     return true;
 }
 

@@ -546,11 +546,13 @@ QString canonicalOrClean(const QString& path)
 namespace {
 // Whether path lies below the program folder by its name, every link on the
 // way down from the program folder (the last component among them) one the
-// user may trust: the user's own, or one its folder's owner made
+// user may trust: the user's own, root's, or one its folder's owner made
 // (linkTrusted). A job folder that is the user's own link leads to the
-// team's share wherever it is. The program folder itself is not below it.
-// why names the first link that is not trusted.
-bool belowByTrustedLinks(const QString& path, QString* why)
+// team's share wherever it is. To read, any link is followed: reading
+// through a member's link writes nothing, and a save through it is judged
+// by the save. The program folder itself is not below it. why names the
+// first link that is not trusted.
+bool belowByLinks(const QString& path, QString* why, LinksFollowed links)
 {
     const QString abs = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
     const QString roots[] = {QDir::cleanPath(QFileInfo(programFolder()).absoluteFilePath()),
@@ -571,12 +573,12 @@ bool belowByTrustedLinks(const QString& path, QString* why)
             if (!namePresent(at))
                 break; // nothing there yet, nor below it
             unsigned owner = 0;
-            if (!linkTrusted(QFile::encodeName(at), &owner)) {
+            if (links == LinksFollowed::Trusted && !linkTrusted(QFile::encodeName(at), &owner)) {
                 if (why)
                     *why = QStringLiteral("Its Folder ") + at + QStringLiteral(" Is A Link Made By ") +
                            userName(owner) +
-                           QStringLiteral(": Only Your Own Links And Those Of The Folder's Owner Are Followed. "
-                                          "Make A Link Of Your Own To The Job");
+                           QStringLiteral(": Only Your Own Links, Root's And Those Of The Folder's Owner Are "
+                                          "Followed. Make A Link Of Your Own To The Job");
                 return false;
             }
         }
@@ -594,10 +596,10 @@ bool insideJobArea(const QString& path, QString* why)
     const QString p = canonicalOrClean(path);
     if (p.startsWith(root + QLatin1Char('/')) && p.size() > root.size() + 1)
         return true;
-    return p != root && belowByTrustedLinks(path, why);
+    return p != root && belowByLinks(path, why, LinksFollowed::Trusted);
 }
 
-bool nameInsideJobArea(const QString& path, QString* why)
+bool nameInsideJobArea(const QString& path, QString* why, LinksFollowed links)
 {
     if (path.isEmpty())
         return false;
@@ -610,7 +612,7 @@ bool nameInsideJobArea(const QString& path, QString* why)
     const QString folder = canonicalOrClean(QFileInfo(path).absolutePath());
     if (folder == root || folder.startsWith(root + QLatin1Char('/')))
         return true;
-    return belowByTrustedLinks(QFileInfo(path).absolutePath(), why);
+    return belowByLinks(QFileInfo(path).absolutePath(), why, links);
 }
 
 QString joinPath(const QString& dir, const QString& name)
@@ -807,10 +809,11 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         f.closeBoardFile();
         // An empty or bad list entry, or a name outside a job folder, is
         // refused before anything is opened. A board file that is a link
-        // opens wherever the link leads (and is saved through it where the
-        // link may be trusted); so does a job folder that is a link the
-        // user may trust.
-        if (!isPlainName(fileName) || !nameInsideJobArea(path, &nameWhy) || lastComponent(path) != fileName)
+        // opens wherever the link leads, and so does a job folder that is a
+        // link, whoever made it: the board file is read to be viewed, and
+        // saved through the link only where the link may be trusted.
+        if (!isPlainName(fileName) || !nameInsideJobArea(path, &nameWhy, LinksFollowed::Any) ||
+            lastComponent(path) != fileName)
             return refuse(FileError::make(75), true);
         // A name without a board address opens like any other; brdadr then
         // leaves no current board, so nothing reaches another board.

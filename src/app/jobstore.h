@@ -118,13 +118,16 @@ bool isPlainName(const QString& name);
 // True when the path lies inside the program folder (the job area), never
 // the folder itself: where it resolves to, or by its name where every link
 // on the way down from the program folder may be trusted (the user's own,
-// or its folder owner's; a job folder that is such a link leads anywhere).
-// why names a link that may not, when one kept the path out.
+// root's, or its folder owner's; a job folder that is such a link leads
+// anywhere). why names a link that may not, when one kept the path out.
 bool insideJobArea(const QString& path, QString* why = nullptr);
+// Which links lead into the job area by name: those trusted for a change
+// made there, or any link for a file only read.
+enum class LinksFollowed { Trusted, Any };
 // True when the name at path stands in a folder of the job area: the folder
-// is resolved, or reached by trusted links as above; the last component is
-// not resolved (a link there may lead anywhere).
-bool nameInsideJobArea(const QString& path, QString* why = nullptr);
+// is resolved, or reached by links as above; the last component is not
+// resolved (a link there may lead anywhere).
+bool nameInsideJobArea(const QString& path, QString* why = nullptr, LinksFollowed links = LinksFollowed::Trusted);
 // The one rule for a job (site) name, wherever one is typed: the name
 // becomes a folder of the program folder and the key of the job's site
 // record, a 32-byte field of Windows-1252 text with trailing blanks cut, so

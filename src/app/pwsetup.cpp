@@ -40,6 +40,14 @@ const char* const kMaskStyle = "QLineEdit { lineedit-password-character: 42; }";
 const QChar kMaskChar(0xF8FF);
 const QString kStoredMask(8, kMaskChar);
 
+// Why the first start could not make the password file: what its read
+// then reports in place of the missing file.
+FileError& firstStartFailure()
+{
+    static FileError e;
+    return e;
+}
+
 void reportFileError(const FileError& e)
 {
     Dialogs::message(QStringLiteral("File Creation Error  ") + QString::number(e.number) +
@@ -150,6 +158,7 @@ QString Pwsetup::passwordFilePath()
 bool Pwsetup::writeFirstStartFile(FileError* err)
 {
     const QString path = passwordFilePath();
+    firstStartFailure() = {};
     if (namePresent(path) || namePresent(sitefiles::siteDirectoryPath()) ||
         namePresent(sitefiles::portSettingsPath()))
         return true;
@@ -159,7 +168,12 @@ bool Pwsetup::writeFirstStartFile(FileError* err)
     data += " 0 \r\n";
     // Made as any file of the user's, less the world's bits: every member of
     // a shared program folder's group starts with it.
-    return writeFileAtomic(path, data, err, true);
+    FileError e;
+    const bool made = writeFileAtomic(path, data, &e, true);
+    firstStartFailure() = e;
+    if (err)
+        *err = e;
+    return made;
 }
 
 QWidget* Pwsetup::createForm()
@@ -244,7 +258,14 @@ void Pwsetup::pwdbopen()
     QByteArray data;
     FileError readError;
     if (!readPasswordLines(data, &readError)) {
-        reportFileError(readError);
+        // A missing file is named with its path, after the system's words;
+        // one the first start could not make, by why it could not.
+        if (readError.number == 53 && firstStartFailure().failed())
+            reportFileError(firstStartFailure());
+        else if (readError.number == 53)
+            reportFileError(FileError::onFile(readError, passwordFilePath()));
+        else
+            reportFileError(readError);
         // A missing file leaves everything as it was (passwords off at a
         // first start). One that is there and could not be read turns
         // nothing off: passwords count as on, and none passes.

@@ -48,6 +48,25 @@ private:
     int fd_ = -1;
 };
 
+// The name a lookup compares: the stored name without its trailing blanks.
+QString lookupName(const siterecord& rec)
+{
+    QString name = record::fieldText(rec.bytes, siterecord::kName.offset, siterecord::kName.width);
+    while (name.endsWith(u' '))
+        name.chop(1);
+    return name;
+}
+
+// The first of the records a lookup examines that is named name, or -1.
+qsizetype firstNamed(const QList<siterecord>& recs, const QString& name)
+{
+    const qsizetype examined = std::min<qsizetype>(recs.size(), sitefiles::kMaxSites);
+    for (qsizetype i = 0; i < examined; ++i)
+        if (lookupName(recs[i]) == name)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -82,15 +101,24 @@ QString unfitNameText(const QString& name)
                "Set, With No Blank At Its End. Rename The Job Folder (Edit Job) To Keep Them");
 }
 
+namespace {
+// The whole records of the site directory's content.
+QList<siterecord> recordsOf(const QByteArray& data)
+{
+    QList<siterecord> out;
+    out.reserve(data.size() / siterecord::kLength);
+    for (qsizetype off = 0; off + siterecord::kLength <= data.size(); off += siterecord::kLength)
+        out.append(siterecord::fromBytes(QByteArrayView(data).sliced(off, siterecord::kLength)));
+    return out;
+}
+} // namespace
+
 bool readSites(QList<siterecord>& out, FileError* err, bool* cut)
 {
     QByteArray data;
     if (!readUserFile(siteDirectoryPath(), kSiteDirectoryBytes, data, err))
         return false;
-    out.clear();
-    out.reserve(data.size() / siterecord::kLength);
-    for (qsizetype off = 0; off + siterecord::kLength <= data.size(); off += siterecord::kLength)
-        out.append(siterecord::fromBytes(QByteArrayView(data).sliced(off, siterecord::kLength)));
+    out = recordsOf(data);
     if (cut)
         *cut = data.size() % siterecord::kLength != 0;
     return true;
@@ -120,6 +148,35 @@ bool appendSite(const siterecord& rec, int* recNo, FileError* err)
     if (recNo)
         *recNo = n;
     return true;
+}
+
+bool renameJobSite(const QString& oldName, const QString& newName, const std::function<bool()>& renameFolder,
+                   FileError* err)
+{
+    const ChangeHold hold;
+    if (!renameFolder())
+        return true;
+    if (err)
+        *err = {};
+    if (!namePresent(siteDirectoryPath()))
+        return true;
+    QByteArray data;
+    if (!readUserFile(siteDirectoryPath(), kSiteDirectoryBytes, data, err))
+        return false;
+    const QList<siterecord> recs = recordsOf(data);
+    const qsizetype from = firstNamed(recs, oldName);
+    if (from < 0)
+        return true;
+    siterecord moved = recs[from];
+    moved.setName(newName);
+    const qsizetype before = firstNamed(recs, newName);
+    qsizetype to = from;
+    if (before >= 0 && before < from) {
+        data.replace(from * siterecord::kLength, siterecord::kLength, recs[before].bytes);
+        to = before;
+    }
+    data.replace(to * siterecord::kLength, siterecord::kLength, moved.bytes);
+    return writeFileAtomic(siteDirectoryPath(), data, err);
 }
 
 bool readPortSettings(portrecord& out, FileError* err)
@@ -373,21 +430,15 @@ SiteDirectory::Lookup SiteDirectory::findsysname(const QString& searchName, cons
         return unfit(searchName);
 
     // Only the stored name loses its trailing blanks before the comparison.
-    const qsizetype examined = std::min<qsizetype>(recs.size(), sitefiles::kMaxSites);
-    for (qsizetype i = 0; i < examined; ++i) {
-        QString name = record::fieldText(recs[i].bytes, siterecord::kName.offset, siterecord::kName.width);
-        while (name.endsWith(u' '))
-            name.chop(1);
-        if (name == searchName) {
-            current_ = int(i) + 1;
-            chosen_ = true;
-            held_ = recs[i];
-            res.outcome = Lookup::Found;
-            res.recordNumber = current_;
-            res.record = recs[i];
-            res.statusTexts = {kSystemFileOpened};
-            return res;
-        }
+    if (const qsizetype i = firstNamed(recs, searchName); i >= 0) {
+        current_ = int(i) + 1;
+        chosen_ = true;
+        held_ = recs[i];
+        res.outcome = Lookup::Found;
+        res.recordNumber = current_;
+        res.record = recs[i];
+        res.statusTexts = {kSystemFileOpened};
+        return res;
     }
 
     notFound();

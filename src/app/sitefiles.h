@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 
 namespace tvx {
 
@@ -144,6 +145,18 @@ bool putSite(int recNo, const siterecord& rec, FileError* err);
 // made and written by one member at a time, so two members' new sites take
 // two records.
 bool appendSite(const siterecord& rec, int* recNo, FileError* err);
+
+// Renames a job with its site record, under the hold every change of the
+// site directory takes. renameFolder renames the job's folder; when it
+// fails (false), nothing else is changed. Then the record a lookup of
+// oldName finds becomes the one a lookup of newName finds: named newName,
+// with its phone, baud, address and port as they were. It is renamed in
+// its place; where a record of newName stands before it (one left by a
+// folder gone since), the two change places, so that nothing stored is
+// lost. False, with err, when the folder was renamed and the record could
+// not be moved: it stays under oldName.
+bool renameJobSite(const QString& oldName, const QString& newName, const std::function<bool()>& renameFolder,
+                   FileError* err);
 
 // Record 1 of the port settings, from a file of any size; a short or empty
 // file leaves the missing bytes NUL. A missing file is error 53.

@@ -495,14 +495,19 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
         if (untrusted.at.isEmpty())
             return fail(err, FileError::onFile(linkErr, named.fileName(), QStringLiteral("written")));
         // Another user's link may have been put there to have this user
-        // write a file of that user's choosing.
+        // write a file of that user's choosing. The way on keeps the files
+        // where they are: the user's own link to where it leads, once the
+        // user has seen where that is.
         FileError e = FileError::make(70);
         const QString link = untrusted.at == namedPath ? named.fileName() : QFile::decodeName(untrusted.at);
+        const QString leadsTo = QFileInfo(QFile::decodeName(untrusted.at)).symLinkTarget();
         e.description = link + QStringLiteral(" is a link made by ") + userName(untrusted.owner) +
-                        QStringLiteral(": a save writes through a link only when it is your own or the folder "
-                                       "owner's, so ") +
+                        QStringLiteral(" to ") + leadsTo +
+                        QStringLiteral(": a save writes through a link only when it is your own, root's or the "
+                                       "folder owner's, so ") +
                         named.fileName() +
-                        QStringLiteral(" has not been written; remove the link to save the file there anew");
+                        QStringLiteral(" has not been written; to save it there, make a link of your own to ") +
+                        leadsTo + QStringLiteral(" and open it through that link");
         return fail(err, e);
     }
     const qsizetype slash = targetName.lastIndexOf('/');

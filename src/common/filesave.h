@@ -19,8 +19,9 @@
 // A save writes the file it names: every folder of its path and the name
 // itself are looked at, each symbolic link on the way followed (the
 // temporary file beside the link's target, renamed there) where the link
-// may be trusted (the user's own, or its folder owner's: userfile.h);
-// another user's link is refused, naming it and its owner. The folder is
+// may be trusted (the user's own, root's, or its folder owner's:
+// userfile.h); another user's link is refused, naming it, its owner and
+// where it leads. The folder is
 // then held open, reached one folder at a time without following links,
 // and written through: a folder changed into a link meanwhile is refused,
 // naming it.

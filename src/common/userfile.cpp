@@ -140,7 +140,9 @@ bool linkTrusted(const QByteArray& link, unsigned* owner)
         return false;
     if (owner)
         *owner = unsigned(st.st_uid);
-    if (!S_ISLNK(st.st_mode) || st.st_uid == ::geteuid())
+    // Root may write anything anywhere: a link of root's leads nowhere root
+    // could not write itself, and is as safe to follow as the user's own.
+    if (!S_ISLNK(st.st_mode) || st.st_uid == ::geteuid() || st.st_uid == 0)
         return true;
     const qsizetype slash = link.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : link.left(slash);

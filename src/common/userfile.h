@@ -51,11 +51,13 @@ void setHoldCap(std::chrono::milliseconds cap);
 QString userName(unsigned uid);
 
 // Whether the symbolic link at link (an encoded path) may be followed to
-// write what it leads to: it is the user's own link, or one owned by the
+// write what it leads to: it is the user's own link, root's (an
+// administrator's, who may write anything anyway), or one owned by the
 // owner of the folder that holds it, who may put anything there anyway. A
 // link anyone else made in a folder they may write in may have been planted
-// there to make the user write another file. owner gets the link's owner.
-// Anything that is no link is trusted.
+// there to make the user write another file; reading through it writes
+// nothing, and needs no such trust. owner gets the link's owner. Anything
+// that is no link is trusted.
 bool linkTrusted(const QByteArray& link, unsigned* owner = nullptr);
 
 // The error of a file larger than maxBytes.

@@ -133,7 +133,8 @@ TEST_F(WindowTest, PasswordFileRemovedLaterIsStillReported)
     QString modal;
     closeNextModal(&modal);
     form1().startup();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  53   File not found"});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"File Creation Error  53   File not found: " + homeFile("Kestrix.dll")});
     EXPECT_FALSE(QFile::exists(homeFile("Kestrix.dll")));
     Form1::setWorkAreaTwips(0, 0);
 }

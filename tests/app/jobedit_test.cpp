@@ -8,6 +8,7 @@
 #include "app/qa.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
+#include "common/filesave.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -250,6 +251,37 @@ TEST_F(JobEditTest, RenamesTheJobDirectory)
     EXPECT_EQ(e.jobdir()->path(), home());
     EXPECT_EQ(e.jobdir()->item(0)->text(), "Plant B");
     EXPECT_EQ(e.systemp()->text(), homeFile("Plant B"));
+}
+
+// A site record that cannot be moved with its job (a full disk) is told,
+// with the way on: the job renamed back finds its record again.
+TEST_F(JobEditTest, ASiteRecordThatCannotMoveWithTheRenamedJobIsTold)
+{
+    QByteArray record = QByteArray("Plant A").leftJustified(32, ' ') + QByteArray(32, ' ') +
+                        QByteArray("9600").leftJustified(10, ' ') + QByteArray("10.1.2.3").leftJustified(32, ' ') +
+                        QByteArray("4801").leftJustified(32, ' ');
+    QFile site(homeFile("systemdat.txt"));
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write(record);
+    site.close();
+    JobEdit& e = chooseJob("Plant A");
+    e.sysname()->setText("Plant B");
+    setWriteFailureHook([](qint64) { return false; });
+    e.editapply_Click();
+    setWriteFailureHook({});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"The Job Was Renamed, But Its Site Settings (Address, Port, Phone) Were Not Moved With It "
+                          "(Disk full: systemdat.txt cannot be written: no space left on device): They Stay Under "
+                          "Plant A. Rename The Job Back To Plant A To Use Them"});
+    EXPECT_EQ(files("Plant B").size(), 3);
+    Dialogs::clear();
+    chooseJob("Plant B");
+    e.sysname()->setText("Plant A");
+    e.editapply_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(files("Plant A").size(), 3);
+    ASSERT_TRUE(site.open(QIODevice::ReadOnly));
+    EXPECT_EQ(site.readAll(), record);
 }
 
 TEST_F(JobEditTest, RefusedJobNames)

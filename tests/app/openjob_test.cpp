@@ -501,7 +501,8 @@ TEST_F(OpenJobTest, ADoubleClickOnALongerBoardFileSaysSoOnce)
 // A job folder that is the user's own link (the way to a team's share from
 // the user's program folder) opens through the Open Job window and the
 // board-file list, and saves through the link. A job folder link another
-// user made in the program folder is refused, naming the link and its maker.
+// user made in the program folder opens for viewing; its save is refused,
+// naming the link, its maker and where it leads.
 TEST_F(OpenJobTest, AJobFolderThatIsTheUsersOwnLinkOpensAndSaves)
 {
     QTemporaryDir share;
@@ -537,11 +538,21 @@ TEST_F(OpenJobTest, AJobFolderThatIsTheUsersOwnLinkOpensAndSaves)
     const QString other = homeFile("Theirs");
     ASSERT_TRUE(QFile::link(job, other));
     ASSERT_EQ(::lchown(QFile::encodeName(other).constData(), 12345, 12345), 0);
+    // Another user's link opens the job for viewing; a save through it is
+    // refused, naming the link, and the way on.
     Dialogs::clear();
-    EXPECT_FALSE(jobstore::switchBoardFile(other + "/board1.KVL", "board1.KVL"));
-    EXPECT_EQ(Dialogs::shownTexts(),
-              QStringList{"Invalid File Name\r\nBoard File " + other + "/board1.KVL Was Not Opened: Its Folder " + other +
-                          " Is A Link Made By user 12345: Only Your Own Links And Those Of The Folder's Owner "
-                          "Are Followed. Make A Link Of Your Own To The Job"});
-    EXPECT_FALSE(f.boardFileOpen());
+    ASSERT_TRUE(jobstore::switchBoardFile(other + "/board1.KVL", "board1.KVL"))
+        << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(f.dbdata[0], "shared board1.KVL");
+    f.dbdata[1] = "through another user's link";
+    EXPECT_FALSE(f.dbsave());
+    ASSERT_FALSE(Dialogs::shownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs::shownTexts().last().contains(
+        other + " is a link made by user 12345 to " + job +
+        ": a save writes through a link only when it is your own, root's or the folder owner's, so board1.KVL has "
+        "not been written; to save it there, make a link of your own to " + job + " and open it through that link"))
+        << Dialogs::shownTexts().join(" | ").toStdString();
+    ASSERT_TRUE(record::readTextFile(job + "/board1.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back[1], "saved through the job's link");
 }

@@ -565,7 +565,8 @@ TEST_F(PasswordTest, MissingOrUnreadableFile)
     form1().passwordenb = 0;
     pwsetup().pwdbopen();
     ASSERT_EQ(Dialogs::shown().size(), 1u);
-    EXPECT_EQ(Dialogs::shown()[0].text, "File Creation Error  53   File not found");
+    const QString missing = "File Creation Error  53   File not found: " + homeFile("Kestrix.dll");
+    EXPECT_EQ(Dialogs::shown()[0].text, missing);
     EXPECT_EQ(Dialogs::shown()[0].icon, MsgIcon::Critical);
     EXPECT_FALSE(pwsetup().pwenbTicked());
     EXPECT_EQ(form1().passwordenb, 0);
@@ -575,7 +576,7 @@ TEST_F(PasswordTest, MissingOrUnreadableFile)
     tryLogin("anything");
     EXPECT_FALSE(pwsetup().loginflg);
     EXPECT_EQ(Dialogs::beeps(), 1);
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"File Creation Error  53   File not found"});
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{missing});
 
     // A file read earlier stays in force when the file later vanishes.
     saveThroughSetup(kPasswords, true);

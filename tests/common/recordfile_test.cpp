@@ -612,9 +612,9 @@ TEST(RecordFile, ANewFileFollowsTheUmaskAndTheFoldersGroup)
 }
 
 // A link is written through only where its owner may be trusted: the user's
-// own, or one the folder's owner made. A link another member put in the
-// team's folder is refused, by the member and by root alike, naming it and
-// its maker, and what it leads to is kept byte for byte.
+// own, root's, or one the folder's owner made. A link another member put in
+// the team's folder is refused, by the member and by root alike, naming it,
+// its maker and where it leads, and what it leads to is kept byte for byte.
 TEST(RecordFile, ALinkIsWrittenThroughOnlyWhereItsOwnerMayBeTrusted)
 {
     if (::geteuid() != 0)
@@ -642,9 +642,14 @@ TEST(RecordFile, ALinkIsWrittenThroughOnlyWhereItsOwnerMayBeTrusted)
     ASSERT_TRUE(linkAs(kLead, shared, team + "/board4.KVL"));
     ASSERT_TRUE(linkAs(kMemberB, team + "/board2.KVL", team + "/board5.KVL"));
 
-    const QString planted = "board2.KVL is a link made by user 5101: a save writes through a link only when it is "
-                            "your own or the folder owner's, so board2.KVL has not been written; remove the link "
-                            "to save the file there anew";
+    // A link root made is as safe as the user's own.
+    ASSERT_EQ(::symlink(QFile::encodeName(shared).constData(), QFile::encodeName(team + "/board6.KVL").constData()),
+              0);
+
+    const QString planted = "board2.KVL is a link made by user 5101 to " + notes +
+                            ": a save writes through a link only when it is your own, root's or the folder "
+                            "owner's, so board2.KVL has not been written; to save it there, make a link of your "
+                            "own to " + notes + " and open it through that link";
     for (const bool asRoot : {false, true}) {
         SCOPED_TRACE(asRoot ? "root" : "member B");
         std::optional<Member> b;
@@ -660,11 +665,14 @@ TEST(RecordFile, ALinkIsWrittenThroughOnlyWhereItsOwnerMayBeTrusted)
         // Through B's own link to it: named where it stands. For root, B's
         // link is another user's already.
         EXPECT_FALSE(writeFileAtomic(team + "/board5.KVL", "over", &err));
+        const QString leadsTo = asRoot ? team + "/board2.KVL" : notes;
         EXPECT_EQ(err.description, (asRoot ? QString("board5.KVL is a link made by user 5102")
                                            : team + "/board2.KVL is a link made by user 5101") +
-                                       ": a save writes through a link only when it is your own or the folder "
-                                       "owner's, so board5.KVL has not been written; remove the link to save the "
-                                       "file there anew");
+                                       " to " + leadsTo +
+                                       ": a save writes through a link only when it is your own, root's or the "
+                                       "folder owner's, so board5.KVL has not been written; to save it there, "
+                                       "make a link of your own to " +
+                                       leadsTo + " and open it through that link");
     }
     EXPECT_EQ(readBytes(notes), "B's own notes");
     EXPECT_TRUE(QFileInfo(team + "/board2.KVL").isSymLink());
@@ -674,8 +682,10 @@ TEST(RecordFile, ALinkIsWrittenThroughOnlyWhereItsOwnerMayBeTrusted)
         EXPECT_TRUE(writeFileAtomic(team + "/board3.KVL", "B's own link", &err)) << err.description.toStdString();
         EXPECT_TRUE(writeFileAtomic(team + "/board4.KVL", "the lead's link", &err)) << err.description.toStdString();
         EXPECT_EQ(readBytes(notes), "B's own link");
+        EXPECT_EQ(readBytes(shared), "the lead's link");
+        EXPECT_TRUE(writeFileAtomic(team + "/board6.KVL", "root's link", &err)) << err.description.toStdString();
     }
-    EXPECT_EQ(readBytes(shared), "the lead's link");
+    EXPECT_EQ(readBytes(shared), "root's link");
     EXPECT_EQ(ownerOf(shared), (Owner{kLead, kTeam, 0664}));
     EXPECT_TRUE(QFileInfo(team + "/board3.KVL").isSymLink());
     EXPECT_TRUE(QFileInfo(team + "/board4.KVL").isSymLink());
@@ -938,9 +948,10 @@ TEST(RecordFile, AFolderLinkAnotherMemberPutInThePathIsRefused)
     }
     const Member a(kMemberA);
     ASSERT_TRUE(a.ok());
-    const QString refused = team + "/Plant A is a link made by user 5102: a save writes through a link only when "
-                                   "it is your own or the folder owner's, so board1.KVL has not been written; "
-                                   "remove the link to save the file there anew";
+    const QString refused = team + "/Plant A is a link made by user 5102 to " + priv +
+                            ": a save writes through a link only when it is your own, root's or the folder "
+                            "owner's, so board1.KVL has not been written; to save it there, make a link of your "
+                            "own to " + priv + " and open it through that link";
     for (const Save& save : kSaves) {
         FileError err;
         EXPECT_FALSE(checkWritable(saved, &err));

@@ -242,6 +242,59 @@ TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
     EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
 }
 
+// Edit Job's rename of a job takes its site record along, in its place: a
+// click on the renamed job in the site list, and Open Job of it, show its
+// phone, baud, address and port, and add no record. A record of the new
+// name a folder gone since left before it changes places with it.
+TEST_F(CommSites, AJobRenamedByEditJobKeepsItsSiteRecord)
+{
+    const QByteArray plantA = site("Plant A", "555-0101", "9600", "10.1.2.3", "4801");
+    const QByteArray office = site("Office", "", "2400", "", "4765");
+    const QByteArray stale = site("Plant B", "555-0199", "1200", "10.9.9.9", "4999");
+    const struct {
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {plantA + office, site("Plant B", "555-0101", "9600", "10.1.2.3", "4801") + office},
+        {stale + plantA + office, site("Plant B", "555-0101", "9600", "10.1.2.3", "4801") + stale + office},
+    };
+    for (const auto& c : cases) {
+        QDir(homeFile("Plant B")).removeRecursively();
+        twoSites();
+        put("systemdat.txt", c.before);
+        job("Plant A", {"board1.KVL"});
+        JobEdit& e = jobedit();
+        e.jobdir()->setPath(homeFile("Plant A"));
+        e.sysname()->setText("Plant B");
+        e.editapply_Click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        e.unload();
+        ASSERT_TRUE(QDir(homeFile("Plant B")).exists());
+        EXPECT_EQ(file("systemdat.txt"), c.after);
+
+        form1().qconflg = true;
+        Comm& w = window();
+        w.addsystem();
+        w.syslist()->setCurrentRow(int(w.syslist()->count()) - 1);
+        ASSERT_EQ(w.syslist()->currentItem()->text(), "Plant B");
+        w.syslist_Click();
+        EXPECT_EQ(w.Phonenum()->text(), "555-0101");
+        EXPECT_EQ(w.baudbox()->currentText(), "9600");
+        EXPECT_EQ(w.ipaddress()->text(), "10.1.2.3");
+        EXPECT_EQ(w.portbox()->text(), "4801");
+        EXPECT_EQ(form1().boardFilePath(), homeFile("Plant B/board1.KVL"));
+        // Open Job of it looks it up by the name typed.
+        form1().qconflg = false;
+        openjob().systemname = "Plant B";
+        w.AutoType1()->setText("Plant B");
+        w.findsysname();
+        EXPECT_EQ(w.portbox()->text(), "4801");
+        EXPECT_EQ(file("systemdat.txt"), c.after);
+        w.unload();
+        form1().closeBoardFile();
+    }
+}
+
 // A keyboard user picks the site with the Down key, as a click does.
 TEST_F(CommSites, TheDownKeyPicksASiteAsAClickDoes)
 {

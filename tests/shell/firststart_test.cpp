@@ -8,6 +8,7 @@
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
 #include "app/sitefiles.h"
+#include "common/programfolder.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
 #include "seeddb/seeddb.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -341,7 +344,7 @@ TEST_F(FirstStart, DeletingThePasswordFileIsTheWayBackWithoutALevelFourPassword)
     WindowRegistry::instance().reset();
     Dialogs::clear();
     ASSERT_TRUE(QFile::remove(homeFile("Kestrix.dll")));
-    const QStringList missing{"File Creation Error  53   File not found"};
+    const QStringList missing{"File Creation Error  53   File not found: " + homeFile("Kestrix.dll")};
     EXPECT_EQ(start(), "comm");
     EXPECT_EQ(Dialogs::shownTexts(), missing);
     EXPECT_NE(form1().passwordenb, 1);
@@ -351,4 +354,85 @@ TEST_F(FirstStart, DeletingThePasswordFileIsTheWayBackWithoutALevelFourPassword)
     form1().mainWindow()->findChild<QAction*>("mnupassords")->trigger();
     EXPECT_EQ(opened, "pwsetup");
     EXPECT_EQ(Dialogs::shownTexts(), missing);
+}
+
+namespace {
+
+constexpr unsigned kUser = 5301;
+
+// The first start of a user whose data folder ($XDG_DATA_HOME) is the link
+// ~/xdg an administrator made to a folder of the user's, or a folder of
+// root's the user may not write in. Run as root, which acts as the user.
+class FirstStartAsUser : public FirstStart {
+protected:
+    void SetUp() override
+    {
+        xdgWasSet_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        xdgBefore_ = qgetenv("XDG_DATA_HOME");
+        FirstStart::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to make the user's home";
+        ASSERT_EQ(::chmod(QFile::encodeName(base_.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir(base_.path()).mkpath("home/data"));
+        for (const QString f : {"home", "home/data"})
+            ASSERT_EQ(::chown(QFile::encodeName(base_.filePath(f)).constData(), kUser, kUser), 0);
+        // The program folder as the program names it for the user.
+        setProgramFolder({});
+    }
+    void TearDown() override
+    {
+        if (!xdgWasSet_)
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdgBefore_);
+        FirstStart::TearDown();
+    }
+    QString userHome() const { return base_.filePath("home"); }
+    // The user's data folder is dataHome; the program runs as the user and
+    // starts, leaving the connection window with its Exit.
+    QString startAsUser(const QString& dataHome)
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        const AsUser user(kUser);
+        EXPECT_TRUE(user.ok());
+        prepareProgramFolder();
+        return start([] { comm().commdone_Click(); });
+    }
+
+    QTemporaryDir base_;
+    bool xdgWasSet_ = false;
+    QByteArray xdgBefore_;
+};
+
+} // namespace
+
+// A link root made in the user's home is as safe to follow as the user's
+// own: the first start fills the program folder where it leads, with no
+// word, and the connection window's Exit saves the port settings there.
+TEST_F(FirstStartAsUser, AHomeLinkRootMadeLeadsTheFirstStartAndItsSaves)
+{
+    ASSERT_TRUE(QFile::link(userHome() + "/data", userHome() + "/xdg")); // root's
+    EXPECT_EQ(startAsUser(userHome() + "/xdg"), "comm");
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    const QString folder = userHome() + "/data/Tolvanex";
+    for (const QString name : {"Kestrix.dll", "systemdat.txt", "commdat.txt", "plist.mdb", "icon.png"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder + "/" + name).constData(), &st), 0) << name.toStdString();
+        EXPECT_EQ(st.st_uid, kUser) << name.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(folder + "/commdat.txt").size(), 86);
+    EXPECT_TRUE(QFileInfo(userHome() + "/xdg").isSymLink());
+}
+
+// A program folder the user may not make files in: the first start names
+// the password file it could not make and why, not a missing file.
+TEST_F(FirstStartAsUser, AFirstStartThatCannotMakeThePasswordFileSaysWhy)
+{
+    ASSERT_TRUE(QDir(base_.path()).mkpath("root/Tolvanex"));
+    ASSERT_EQ(::chmod(QFile::encodeName(base_.filePath("root/Tolvanex")).constData(), 0755), 0);
+    EXPECT_EQ(startAsUser(base_.filePath("root")), "comm");
+    ASSERT_FALSE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts().first(),
+              "File Creation Error  70   Kestrix.dll cannot be written: its folder is not writable (permission "
+              "denied)");
 }

@@ -276,10 +276,11 @@ TEST_F(SharedFolder, ABoardFileLinkAnotherMemberMadeIsRefusedAndTheUsersOwnIsWri
         ASSERT_TRUE(openBoardFile("Plant A", "board2.KVL")) << shown();
         form1().dbdata[0] = "over B's notes";
         saveJob();
-        EXPECT_EQ(texts(), QStringList{"File Error 70   board2.KVL is a link made by user 5201: a save writes "
-                                       "through a link only when it is your own or the folder owner's, so "
-                                       "board2.KVL has not been written; remove the link to save the file there "
-                                       "anew"});
+        EXPECT_EQ(texts(), QStringList{"File Error 70   board2.KVL is a link made by user 5201 to " + notes +
+                                       ": a save writes through a link only when it is your own, root's or the "
+                                       "folder owner's, so board2.KVL has not been written; to save it there, "
+                                       "make a link of your own to " +
+                                       notes + " and open it through that link"});
         Dialogs::clear();
         ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
         form1().dbdata[0] = "through B's own link";
@@ -401,4 +402,58 @@ TEST_F(SharedFolder, AJobFolderAnotherMemberReplacedSinceTheOpenIsNotWrittenThro
     QStringList back;
     ASSERT_TRUE(record::readTextFile(homeFile("Plant A/board1.KVL"), 128, 1695, back, nullptr));
     EXPECT_EQ(back[0], "saved by A");
+}
+
+// A job folder member A keeps elsewhere and links into the team's folder
+// opens for B to view through A's link. B's Save Job is refused, naming the
+// link, its maker and where it leads, and A's board file is kept byte for
+// byte; the way on the refusal gives, B's own link to that folder, saves
+// there, and the files stay where they are.
+TEST_F(SharedFolder, AMembersLinkedJobOpensForViewingAndItsSaveIsRefusedNamingTheLink)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+    const QString jobOfA = elsewhere.filePath("a");
+    QStringList records(1695);
+    records[0] = "A's job";
+    records[1601] = "1";
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("a"));
+    ASSERT_EQ(::chown(QFile::encodeName(jobOfA).constData(), kMemberA, kTeam), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(jobOfA).constData(), 02775), 0);
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(record::writeTextFile(jobOfA + "/board1.KVL", 128, records, nullptr));
+        ASSERT_TRUE(QFile::link(jobOfA, homeFile("Plant L")));
+    }
+    const QByteArray ofA = bytesOf(jobOfA + "/board1.KVL");
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(openBoardFile("Plant L", "board1.KVL")) << shown();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        EXPECT_EQ(form1().dbdata[0], "A's job");
+        form1().dbdata[0] = "saved by B";
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{"File Error 70   " + homeFile("Plant L") + " is a link made by user 5201 to " +
+                                       jobOfA +
+                                       ": a save writes through a link only when it is your own, root's or the "
+                                       "folder owner's, so board1.KVL has not been written; to save it there, "
+                                       "make a link of your own to " +
+                                       jobOfA + " and open it through that link"});
+        Dialogs::clear();
+        EXPECT_EQ(bytesOf(jobOfA + "/board1.KVL"), ofA);
+        // The way on.
+        ASSERT_TRUE(QFile::link(jobOfA, homeFile("Plant L of B")));
+        ASSERT_TRUE(openBoardFile("Plant L of B", "board1.KVL")) << shown();
+        form1().dbdata[0] = "saved by B";
+        saveJob();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        form1().closeBoardFile();
+    }
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(jobOfA + "/board1.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back[0], "saved by B");
+    EXPECT_EQ(ownerOf(jobOfA + "/board1.KVL"), (Owner{kMemberA, kTeam, 0664}));
+    EXPECT_TRUE(QFileInfo(homeFile("Plant L")).isSymLink());
 }
