@@ -2,7 +2,6 @@
 // reply with the board's clock and firmware version.
 
 #include "app/form1.h"
-#include "app/scaling.h"
 #include "app/versioncheck.h"
 #include "common/format.h"
 #include "link/form6.h"
@@ -64,17 +63,9 @@ void Form1::version_chk()
     yre = year;
     setPanel(3, dayName(c->weekday) + QStringLiteral("  ") + month + QLatin1Char('/') + day +
                     QLatin1Char('/') + year + QStringLiteral("  ") + hour + QLatin1Char(':') + minute);
-    const bool wasBlockLayout = versionValue() >= 18;
+    // The scaling takes the sensor set-up again for the version read
+    // (currentSensorSetup), as after every other change of the caption.
     setVersion(QString::number(c->version));
-    // The sensor set-up is laid out by version (decimals codes from 18,
-    // ranges below): a board read on the other side of 18 than the caption
-    // showed (a board file that kept no version, or an older one) takes it
-    // again from the board file. An open sensor window keeps its own.
-    if (boardFileOpen() && (versionValue() >= 18) != wasBlockLayout) {
-        formstat(QStringLiteral("iosetup"));
-        if (!formLoadedFlag())
-            sensors::feed(sensorSetup(), dbdata, versionValue());
-    }
 }
 
 } // namespace tvx
