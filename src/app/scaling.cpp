@@ -360,16 +360,16 @@ std::optional<BoardScaling> BoardScaling::of(int address)
         if (!record::readTextFileHead(job.filePath(name), jobstore::kRecordLength, jobstore::kRecordCount, records,
                                       &more, nullptr))
             return std::nullopt;
-        return ofRecords(records);
+        return ofRecords(records, answeredSetUp(address).firmware);
     }
     return std::nullopt;
 }
 
-BoardScaling BoardScaling::ofRecords(const QStringList& records)
+BoardScaling BoardScaling::ofRecords(const QStringList& records, std::optional<double> firmware)
 {
     BoardScaling b;
     b.open_ = false;
-    b.firmware_ = numval(records.value(kVersionRecord - 1));
+    b.firmware_ = firmware.value_or(numval(records.value(kVersionRecord - 1)));
     sensors::feed(b.sensors_, records, b.firmware_);
     b.reverse_ = static_cast<int>(numval(records.value(sensors::kReverseRecord - 1)));
     b.celsius_ = numval(records.value(sensors::kCelsiusRecord - 1)) == 1;

@@ -144,7 +144,8 @@ Scaling& scaling();
 // How the values of one board are scaled, and the firmware version that
 // sizes its data sets: those of the open board file when it is that board's
 // (or when no board file is open), else those of the board's own file in the
-// open job, read without opening it (the first of the job's board files whose
+// open job, read without opening it, for the version the board answered over
+// the connection in use (the file's own until it answered) (the first of the job's board files whose
 // name gives the address, as the board-file stepping finds it). A value read
 // from or written to a board is scaled by its own file's set-up, whichever
 // file is open. A default-made one is the open board file's.
@@ -154,8 +155,8 @@ public:
     // file for it that can be read.
     static std::optional<BoardScaling> of(int address);
     // The scaling a board file's records give (record r at index r - 1),
-    // for the firmware version the file keeps.
-    static BoardScaling ofRecords(const QStringList& records);
+    // for the firmware version given, else the one the file keeps.
+    static BoardScaling ofRecords(const QStringList& records, std::optional<double> firmware = std::nullopt);
     double firmware() const;
     QString scale(int input, const QString& count) const { return convert(false, input, count); }
     QString unscale(int input, const QString& value) const { return convert(true, input, value); }
@@ -193,6 +194,9 @@ struct AnsweredSetUp {
     // Command 75 (firmware 100 on): the bytes that tell which outputs the
     // board drives itself (elements 1-16).
     std::optional<std::array<int, 17>> drivesItself;
+    // Command 7: the firmware version, which lays out and scales the values
+    // of a board whose file is not the open one.
+    std::optional<double> firmware;
 };
 
 // The set-up the board at that address answered over the connection in use.

@@ -2,6 +2,7 @@
 // reply with the board's clock and firmware version.
 
 #include "app/form1.h"
+#include "app/scaling.h"
 #include "app/versioncheck.h"
 #include "common/format.h"
 #include "link/form6.h"
@@ -64,8 +65,10 @@ void Form1::version_chk()
     setPanel(3, dayName(c->weekday) + QStringLiteral("  ") + month + QLatin1Char('/') + day +
                     QLatin1Char('/') + year + QStringLiteral("  ") + hour + QLatin1Char(':') + minute);
     // The scaling takes the sensor set-up again for the version read
-    // (currentSensorSetup), as after every other change of the caption.
+    // (currentSensorSetup), as after every other change of the caption; a
+    // board whose file is not the open one is scaled for it too.
     setVersion(QString::number(c->version));
+    answeredSetUp(t.address).firmware = c->version;
 }
 
 } // namespace tvx

@@ -531,6 +531,15 @@ TEST_F(BoardFileTest, TheScalingFollowsTheVersionTheBoardFileAndTheConnection)
     ASSERT_TRUE(form1().dbopen());
     form1().setVersion("24");
     EXPECT_EQ(scaling().unscale(1, "72.5"), "725");
+    // Board 2 scaled while board 1's file is open: for the version board 2
+    // answered over this connection, with its own file's decimals.
+    openjob().jobpath = homeFile("Plant A");
+    form1().jobstat = 1;
+    EXPECT_EQ(BoardScaling::of(2)->scale(1, "4095"), "100");
+    answeredSetUp(2).firmware = 24;
+    EXPECT_EQ(BoardScaling::of(2)->firmware(), 24);
+    EXPECT_EQ(BoardScaling::of(2)->scale(1, "725"), "72.5");
+    form1().jobstat = 0;
 }
 
 // Save Job by root in another user's job folder: the board file stays that
