@@ -17,8 +17,8 @@
 // caption, with what the sensor window read from the board over the
 // connection in use: it is taken again from the board file's records
 // whenever the board file, the side of firmware 18 the caption is on or the
-// connection changes, at the service's next use, whichever window or read
-// changed it. While the sensor window is loaded it owns the set-up (it keeps
+// connection changes (at the change of the caption, else at the service's
+// next use), whichever window, read or open changed it. While the sensor window is loaded it owns the set-up (it keeps
 // it current as it edits or reads the board), and nothing is taken again.
 // The service reads it whether the sensor window is loaded or not; using the
 // service never touches a window.

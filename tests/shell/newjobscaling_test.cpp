@@ -12,10 +12,12 @@
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_tempalarm.h"
+#include "boardsim/site.h"
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
+#include "connection/timedate.h"
 #include "link/form6.h"
 #include "link/tcpclient.h"
 #include "setup/points/iosetup.h"
@@ -47,12 +49,12 @@ struct FirstWindow {
     int narrowAt;    // offset of its byte below 18
     int sensorWide;  // offset of the input number from firmware 18
     int sensorNarrow;
-    bool scaledBelow18; // whether the window scales the value below 18
+    int readCommand; // the refresh's read of the data set
 };
 
-const FirstWindow kSetpointSetup{"mnutemp", "setpoint", "sotext2", boardsim::kSetpointMemory, 2, 2, 1, 1, true};
-const FirstWindow kSetpointRange{"mnuspunocc", "reset", "tempmin", boardsim::kRangeMemory, 1, 1, 72, 40, false};
-const FirstWindow kTemperatureAlarms{"mnualrm", "alarm", "altext2", boardsim::kTempAlarmMemory, 4, 4, 2, 2, true};
+const FirstWindow kSetpointSetup{"mnutemp", "setpoint", "sotext2", boardsim::kSetpointMemory, 2, 2, 1, 1, 27};
+const FirstWindow kSetpointRange{"mnuspunocc", "reset", "tempmin", boardsim::kRangeMemory, 1, 1, 72, 40, 29};
+const FirstWindow kTemperatureAlarms{"mnualrm", "alarm", "altext2", boardsim::kTempAlarmMemory, 4, 4, 2, 2, 40};
 
 struct Case {
     const FirstWindow* w;
@@ -77,12 +79,20 @@ int countOf(const Case& c)
 
 class NewJobRoad : public RoadTest {
 protected:
+    // The port and board a test connects to: the fixture's board unless a
+    // test serves a site of its own.
+    quint16 port() const { return site ? siteServer->port() : server->port(); }
+    int firmware() const { return site ? site->board(timedate().address)->firmware() : board->firmware(); }
+    std::unique_ptr<boardsim::Site> site;
+    std::unique_ptr<boardsim::TcpServer> siteServer;
+
     void SetUp() override
     {
         RoadTest::SetUp();
         boardsim::addSetpointCommands(*board);
         boardsim::addTempAlarmCommands(*board);
         boardsim::addIosetupCommands(*board);
+        boardsim::addBlockCommands(*board);
         // A process that has not opened a board file yet.
         sensorSetup() = SensorSetup{};
     }
@@ -104,7 +114,7 @@ protected:
         q.ssanswer()->setEditText("Sim");
         q.brdconnect()->setEditText("4");
         q.ipaddress()->setText("127.0.0.1");
-        q.portbox()->setText(QString::number(server->port()));
+        q.portbox()->setText(QString::number(port()));
         ASSERT_TRUE(q.setaction());
         form1().sysmode = 0;
         Dialogs::clear();
@@ -119,7 +129,7 @@ protected:
         whenModal("comm", [&] {
             Comm& c = comm();
             c.ipaddress()->setText("127.0.0.1");
-            c.portbox()->setText(QString::number(server->port()));
+            c.portbox()->setText(QString::number(port()));
             c.internet_Click();
             connected = form1().online == 1;
         });
@@ -128,7 +138,7 @@ protected:
         open->trigger();
         ASSERT_TRUE(form1().boardFileOpen());
         ASSERT_TRUE(connected);
-        ASSERT_EQ(form1().versionValue(), board->firmware());
+        ASSERT_EQ(form1().versionValue(), firmware());
         Dialogs::clear();
     }
 
@@ -152,12 +162,16 @@ protected:
     void inWindow(const FirstWindow& fw, const std::function<void(DataSetPattern&, QLineEdit*)>& fn)
     {
         bool done = false;
+        (site ? *site->board(timedate().address) : *board).clearLog();
         whenModal(fw.window, [&] {
             auto* w = dynamic_cast<DataSetPattern*>(WindowRegistry::instance().find(fw.window));
             ASSERT_NE(w, nullptr);
             QLineEdit* box = w->form()->findChild<QLineEdit*>(fw.box);
             ASSERT_NE(box, nullptr);
-            ASSERT_TRUE(waitFor(20, [w] { return w->exitButton()->text() == "&Exit"; }));
+            const boardsim::Board& b = site ? *site->board(timedate().address) : *board;
+            ASSERT_TRUE(waitFor(20, [&] {
+                return !framesWithCommand(b, fw.readCommand).isEmpty() && w->exitButton()->text() == "&Exit";
+            }));
             fn(*w, box);
             done = true;
         });
@@ -203,8 +217,9 @@ TEST_P(NewJobFirstSession, ATypedValueReachesTheBoardScaledAndShowsAgainAfterARe
         w.exitButton()->click();
     });
     EXPECT_EQ(boardCount(), countOf(c));
-    if (c.fw >= 18)
+    if (c.fw >= 18) {
         EXPECT_EQ(shownAfterSend, QString::fromLatin1(c.typed));
+    }
 
     restart();
     inWindow(*c.w, [&](DataSetPattern& w, QLineEdit* box) {
@@ -233,6 +248,68 @@ INSTANTIATE_TEST_SUITE_P(EachWindowFirst, NewJobFirstSession, ::testing::ValuesI
                                     (i.param.typed[0] == '-' ? "Negative" : "");
                          });
 
+// Boards of different firmware and decimals in one job: after each
+// board-file switch, Setpoint Setup scales with the board's own set-up.
+TEST_F(NewJobRoad, ABoardFileSwitchScalesEachBoardWithItsOwnSetUp)
+{
+    site = std::make_unique<boardsim::Site>();
+    boardsim::Board* one = site->add(1, boardsim::BoardKind::Main, 24);
+    boardsim::Board* two = site->add(2, boardsim::BoardKind::Main, 33);
+    QByteArray mem(80, '\0');
+    mem[0] = 2; // output 1 heats on input 1
+    mem[1] = 1;
+    for (boardsim::Board* b : {one, two})
+        b->writeMemory(boardsim::kSetpointMemory, mem);
+    siteServer = std::make_unique<boardsim::TcpServer>(*site);
+    ASSERT_TRUE(siteServer->listen());
+    start();
+    newJob();
+    // Board 2's file: input 1 with two decimals.
+    QStringList records(1695);
+    records[1470 - 1] = "1";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Sim/board2.KVL"), 128, records, nullptr));
+    openAndConnect();
+
+    auto sendSetpoint = [&](const QString& typed, const QString& shown) {
+        inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
+            w.saveall()->click();
+            type(box, typed);
+            w.saveall()->click();
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            EXPECT_EQ(box->text(), shown);
+            w.exitButton()->click();
+        });
+    };
+    auto countOn = [](const boardsim::Board* b) {
+        const QByteArray m = b->readMemory(boardsim::kSetpointMemory, 4);
+        return static_cast<std::uint8_t>(m[2]) + 256 * static_cast<std::uint8_t>(m[3]);
+    };
+    auto switchTo = [](int index) {
+        Form1& f = form1();
+        f.getpath();
+        f.filecnt = index;
+        f.filechange();
+        Dialogs::clear();
+    };
+    sendSetpoint("72.5", "72.5");
+    EXPECT_EQ(countOn(one), 725);
+    switchTo(1);
+    ASSERT_TRUE(form1().boardFilePath().endsWith("board2.KVL"));
+    sendSetpoint("6.80", "6.80");
+    EXPECT_EQ(countOn(two), 680);
+    EXPECT_EQ(countOn(one), 725);
+    switchTo(0);
+    inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
+        EXPECT_EQ(box->text(), "72.5");
+        w.exitButton()->click();
+    });
+    switchTo(1);
+    inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
+        EXPECT_EQ(box->text(), "6.80");
+        w.exitButton()->click();
+    });
+}
+
 // Sensor Setup opened first in a new job shows one decimal for every input,
 // and the values are scaled with it: a Send with nothing changed keeps them
 // so, and Setpoint Setup then shows the board's count 725 as 72.5.
@@ -249,15 +326,16 @@ TEST_F(NewJobRoad, SensorSetupShowsTheDecimalsTheScalingUses)
     newJob();
     openAndConnect();
     bool done = false;
+    board->clearLog();
     whenModal("iosetup", [&] {
         Iosetup& io = iosetup();
-        ASSERT_TRUE(waitFor(20, [&io] { return io.exitButton()->text() == "&Exit"; }));
+        ASSERT_TRUE(waitFor(20, [&] { return !framesWithCommand(*board, 85).isEmpty() && io.exitButton()->text() == "&Exit"; }));
         for (int n = 0; n < 8; ++n)
             EXPECT_EQ(io.digit(n)->currentText(), "000.0") << n;
         EXPECT_EQ(scaling().scale(1, "725"), "72.5");
         io.saveall()->click();
         io.saveall()->click();
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
         io.exitButton()->click();
         done = true;
     });

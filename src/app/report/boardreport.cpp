@@ -338,9 +338,10 @@ private:
         s_.at(70, L("Sb Heat"));
         s_.at(80, L("Assignment"));
         s_.end();
-        // Each value as the setpoint window shows it for this board file:
-        // scaled with its input's set-up, from firmware 18 the setpoint and
-        // setbacks signed and the offset too; below 18 only the setpoint.
+        // Each value as the setpoint window shows it for this board file,
+        // scaled with the set-up of the output's input: from firmware 18 the
+        // setpoint, the offset and both setbacks (setpoint and setbacks
+        // signed); below 18 the setpoint only, the rest as whole counts.
         const BoardScaling board = BoardScaling::ofRecords(in_.records);
         const bool wide = firmware() >= 18;
         for (int n = 1; n <= 8; ++n) {
