@@ -441,11 +441,12 @@ TEST_F(BoardReport, PinnedExamples)
     using S = rpt::Section;
     const Board b = filledBoard();
 
-    // Signed 65535 as a setpoint; daily minute 7 as 07; the long output
-    // title pushes the setpoint linking columns to the next line.
+    // Signed 65535 as a setpoint (as the setpoint window shows it, one
+    // decimal); daily minute 7 as 07; the long output title pushes the
+    // setpoint linking columns to the next line.
     const QString sp = rpt::write(inputFor(b.rec, only({S::SetpointSchedules})));
     const QStringList spRows = after(sp, "Setpoint Schedules", 5);
-    EXPECT_EQ(spRows.value(4).mid(39, 5), "-00.1") << spRows.value(4).toStdString();
+    EXPECT_EQ(spRows.value(4).mid(39, 5), "-0.1 ") << spRows.value(4).toStdString();
 
     const QString daily = rpt::write(inputFor(b.rec, only({S::DailySchedules})));
     EXPECT_EQ(after(daily, "Daily Schedules", 4).value(3),
