@@ -310,9 +310,9 @@ TEST_F(NewJobRoad, ABoardFileSwitchScalesEachBoardWithItsOwnSetUp)
     });
 }
 
-// Sensor Setup opened first in a new job shows one decimal for every input,
-// and the values are scaled with it: a Send with nothing changed keeps them
-// so, and Setpoint Setup then shows the board's count 725 as 72.5.
+// In a new job, Setpoint Setup shows the board's count 725 as 72.5, Sensor
+// Setup shows one decimal for every input while the values are scaled with
+// it, and after a Send with nothing changed Setpoint Setup still shows 72.5.
 TEST_F(NewJobRoad, SensorSetupShowsTheDecimalsTheScalingUses)
 {
     board->setFirmware(24);
@@ -325,6 +325,10 @@ TEST_F(NewJobRoad, SensorSetupShowsTheDecimalsTheScalingUses)
     start();
     newJob();
     openAndConnect();
+    inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
+        EXPECT_EQ(box->text(), "72.5");
+        w.exitButton()->click();
+    });
     bool done = false;
     board->clearLog();
     whenModal("iosetup", [&] {
