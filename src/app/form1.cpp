@@ -1,7 +1,7 @@
 #include "app/form1.h"
 
 #include "app/openjob.h"
-
+#include "app/scaling.h"
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/ending.h"
@@ -259,6 +259,8 @@ void Form1::setVersion(const QString& text)
     const QString v = fmt(numval(text), u"000");
     showText(ui_->version, v);
     ui_->panels[4]->setPanelText(QStringLiteral("Version: ") + v);
+    // The sensor set-up the scaling reads is laid out by version.
+    sensors::follow();
 }
 QString Form1::version()
 {

@@ -1078,7 +1078,7 @@ bool Form1::dbopen(bool tellLonger)
                 // the records; a sensor window that is open is refilled, one
                 // that is not stays untouched (loading and closing it would
                 // end another window's edit).
-                sensors::feed(sensorSetup(), dbdata, versionValue());
+                sensors::takeFromBoardFile();
                 formstat(QStringLiteral("iosetup"));
                 if (formLoaded_)
                     if (const Member* m = memberForWindow(QStringLiteral("iosetup")))

@@ -7,6 +7,7 @@
 #include "common/format.h"
 #include "common/numtext.h"
 #include "common/recordfile.h"
+#include "common/window.h"
 #include "link/form6.h"
 
 #include <QDir>
@@ -23,6 +24,38 @@ SensorSetup& sensorSetup()
 {
     static SensorSetup setup;
     return setup;
+}
+
+namespace {
+// What the program's set-up was last taken for.
+struct TakenFor {
+    QString boardFile;
+    bool blockLayout = false; // firmware 18 or later
+    std::uint64_t connection = 0;
+    bool operator==(const TakenFor&) const = default;
+};
+std::optional<TakenFor>& takenFor()
+{
+    static std::optional<TakenFor> t;
+    return t;
+}
+TakenFor now()
+{
+    Form1& f = form1();
+    return {f.boardFilePath(), f.versionValue() >= 18, form6().connection()};
+}
+bool sensorWindowLoaded()
+{
+    const Window* w = WindowRegistry::instance().find(QStringLiteral("iosetup"));
+    return w && w->isLoaded();
+}
+bool firmwareSourceSet();
+} // namespace
+
+SensorSetup& currentSensorSetup()
+{
+    sensors::follow();
+    return sensorSetup();
 }
 
 namespace sensors {
@@ -125,6 +158,27 @@ void feed(SensorSetup& setup, const QStringList& records, double firmware)
     }
 }
 
+void follow()
+{
+    if (firmwareSourceSet() || !form1().boardFileOpen())
+        return;
+    const TakenFor n = now();
+    if (takenFor() == n)
+        return;
+    // The sensor window holds the set-up it shows: what it has is current.
+    if (sensorWindowLoaded())
+        takenFor() = n;
+    else
+        takeFromBoardFile();
+}
+
+void takeFromBoardFile()
+{
+    Form1& f = form1();
+    feed(sensorSetup(), f.dbdata, f.versionValue());
+    takenFor() = now();
+}
+
 } // namespace sensors
 
 // ---------------------------------------------------------------------------
@@ -135,6 +189,10 @@ std::function<double()>& firmwareSource()
 {
     static std::function<double()> source;
     return source;
+}
+bool firmwareSourceSet()
+{
+    return static_cast<bool>(firmwareSource());
 }
 
 // "#00.#" without a bare point when no decimal digit remains.
@@ -150,12 +208,15 @@ struct Decimals {
     double factor;
     const char16_t* pattern;
 };
-// The decimals codes "0".."4"; any other text matches none.
+// The decimals codes "0".."4"; an empty code is an empty board-file record,
+// which is code 0; any other text (-1: none chosen) matches none.
 const Decimals* decimalsOf(const QString& code)
 {
     static const Decimals table[] = {
         {0.1, u"#0.0"}, {0.01, u"#0.#0"}, {0.001, u"0.#00"}, {0.0001, u"0.#000"}, {1, u"0000"}};
     const QString c = code.trimmed();
+    if (c.isEmpty())
+        return &table[0];
     if (c.size() != 1 || c[0] < QLatin1Char('0') || c[0] > QLatin1Char('4'))
         return nullptr;
     return &table[c[0].unicode() - u'0'];
@@ -189,12 +250,12 @@ double Scaling::firmware()
 
 void Scaling::tempscale()
 {
-    tempscale(sensorSetup(), firmware());
+    tempscale(currentSensorSetup(), firmware());
 }
 
 void Scaling::tempunscale()
 {
-    tempunscale(sensorSetup(), firmware());
+    tempunscale(currentSensorSetup(), firmware());
 }
 
 void Scaling::tempscale(const SensorSetup& setup, double firmware)
@@ -299,15 +360,20 @@ std::optional<BoardScaling> BoardScaling::of(int address)
         if (!record::readTextFileHead(job.filePath(name), jobstore::kRecordLength, jobstore::kRecordCount, records,
                                       &more, nullptr))
             return std::nullopt;
-        BoardScaling b;
-        b.open_ = false;
-        b.firmware_ = numval(records.value(kVersionRecord - 1));
-        sensors::feed(b.sensors_, records, b.firmware_);
-        b.reverse_ = static_cast<int>(numval(records.value(sensors::kReverseRecord - 1)));
-        b.celsius_ = numval(records.value(sensors::kCelsiusRecord - 1)) == 1;
-        return b;
+        return ofRecords(records, answeredSetUp(address).firmware);
     }
     return std::nullopt;
+}
+
+BoardScaling BoardScaling::ofRecords(const QStringList& records, std::optional<double> firmware)
+{
+    BoardScaling b;
+    b.open_ = false;
+    b.firmware_ = firmware.value_or(numval(records.value(kVersionRecord - 1)));
+    sensors::feed(b.sensors_, records, b.firmware_);
+    b.reverse_ = static_cast<int>(numval(records.value(sensors::kReverseRecord - 1)));
+    b.celsius_ = numval(records.value(sensors::kCelsiusRecord - 1)) == 1;
+    return b;
 }
 
 double BoardScaling::firmware() const
@@ -317,7 +383,7 @@ double BoardScaling::firmware() const
 
 int BoardScaling::sensorType(int input) const
 {
-    const SensorSetup& s = open_ ? sensorSetup() : sensors_;
+    const SensorSetup& s = open_ ? currentSensorSetup() : sensors_;
     return static_cast<int>(numval(s.sensdat.value(input)));
 }
 

@@ -12,11 +12,16 @@
 //   and 4-20 mA inputs are converted linearly between the input's low and
 //   high range, every other sensor type passes unchanged.
 //
-// The sensor set-up lives here, not in the sensor window: the main window
-// feeds it from the record array at every board-file open, the sensor window
-// keeps it current while it edits or reads the board, and the service reads
-// it whether the sensor window is loaded or not. Using the service never
-// touches a window.
+// The sensor set-up lives here, not in the sensor window. It is the open
+// board file's, laid out for the firmware version in the main window's
+// caption, with what the sensor window read from the board over the
+// connection in use: it is taken again from the board file's records
+// whenever the board file, the side of firmware 18 the caption is on or the
+// connection changes (at the change of the caption, else at the service's
+// next use), whichever window, read or open changed it. While the sensor window is loaded it owns the set-up (it keeps
+// it current as it edits or reads the board), and nothing is taken again.
+// The service reads it whether the sensor window is loaded or not; using the
+// service never touches a window.
 //
 // Calling order: set inputcnt (1-8) and tempvalue, call tempscale or
 // tempunscale, read tempvalue.
@@ -48,8 +53,14 @@ struct SensorSetup {
     QStringList decdat = QStringList(9);
 };
 
-// The sensor set-up of the open board file.
+// The sensor set-up of the open board file, as it stands (the sensor window
+// edits it here).
 SensorSetup& sensorSetup();
+// The same, first taken again from the open board file's records when the
+// board file, the caption's side of firmware 18 or the connection changed
+// since it was last taken (not while the sensor window is loaded, nor while
+// a test sets the firmware the service reads).
+SensorSetup& currentSensorSetup();
 
 namespace sensors {
 
@@ -88,8 +99,17 @@ void packUnits(const QStringList& units, QStringList& rangedat);
 QString unpackUnit(const QStringList& rangedat, int n);
 
 // Fills the set-up from the board record array (record r at index r - 1),
-// as the sensor window's unpacking would.
+// as the sensor window's unpacking would: an empty decimals record is code
+// 0, one decimal.
 void feed(SensorSetup& setup, const QStringList& records, double firmware);
+// Fills the program's set-up from the open board file's records for the
+// caption's firmware version, and marks it taken for this board file,
+// version and connection.
+void takeFromBoardFile();
+// Takes the set-up again when the board file, the caption's side of
+// firmware 18 or the connection changed since it was last taken (see
+// currentSensorSetup); run at every change of the version caption.
+void follow();
 
 } // namespace sensors
 
@@ -124,7 +144,8 @@ Scaling& scaling();
 // How the values of one board are scaled, and the firmware version that
 // sizes its data sets: those of the open board file when it is that board's
 // (or when no board file is open), else those of the board's own file in the
-// open job, read without opening it (the first of the job's board files whose
+// open job, read without opening it, for the version the board answered over
+// the connection in use (the file's own until it answered) (the first of the job's board files whose
 // name gives the address, as the board-file stepping finds it). A value read
 // from or written to a board is scaled by its own file's set-up, whichever
 // file is open. A default-made one is the open board file's.
@@ -133,6 +154,9 @@ public:
     // Nothing when the board is not the open one and the job keeps no board
     // file for it that can be read.
     static std::optional<BoardScaling> of(int address);
+    // The scaling a board file's records give (record r at index r - 1),
+    // for the firmware version given, else the one the file keeps.
+    static BoardScaling ofRecords(const QStringList& records, std::optional<double> firmware = std::nullopt);
     double firmware() const;
     QString scale(int input, const QString& count) const { return convert(false, input, count); }
     QString unscale(int input, const QString& value) const { return convert(true, input, value); }
@@ -170,6 +194,9 @@ struct AnsweredSetUp {
     // Command 75 (firmware 100 on): the bytes that tell which outputs the
     // board drives itself (elements 1-16).
     std::optional<std::array<int, 17>> drivesItself;
+    // Command 7: the firmware version, which lays out and scales the values
+    // of a board whose file is not the open one.
+    std::optional<double> firmware;
 };
 
 // The set-up the board at that address answered over the connection in use.

@@ -64,17 +64,11 @@ void Form1::version_chk()
     yre = year;
     setPanel(3, dayName(c->weekday) + QStringLiteral("  ") + month + QLatin1Char('/') + day +
                     QLatin1Char('/') + year + QStringLiteral("  ") + hour + QLatin1Char(':') + minute);
-    const bool wasBlockLayout = versionValue() >= 18;
+    // The scaling takes the sensor set-up again for the version read
+    // (currentSensorSetup), as after every other change of the caption; a
+    // board whose file is not the open one is scaled for it too.
     setVersion(QString::number(c->version));
-    // The sensor set-up is laid out by version (decimals codes from 18,
-    // ranges below): a board read on the other side of 18 than the caption
-    // showed (a board file that kept no version, or an older one) takes it
-    // again from the board file. An open sensor window keeps its own.
-    if (boardFileOpen() && (versionValue() >= 18) != wasBlockLayout) {
-        formstat(QStringLiteral("iosetup"));
-        if (!formLoadedFlag())
-            sensors::feed(sensorSetup(), dbdata, versionValue());
-    }
+    answeredSetUp(t.address).firmware = c->version;
 }
 
 } // namespace tvx

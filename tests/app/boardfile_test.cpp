@@ -493,6 +493,55 @@ TEST_F(BoardFileTest, EachBoardIsScaledByItsOwnFileWhicheverIsOpen)
     EXPECT_FALSE(BoardScaling::of(2));
 }
 
+// The set-up the scaling reads is the open board file's for the version in
+// the caption and what was read over the connection in use: a version set
+// anywhere, a board-file switch and a new connection each take it again from
+// the board file, whichever window ran before.
+TEST_F(BoardFileTest, TheScalingFollowsTheVersionTheBoardFileAndTheConnection)
+{
+    // A new job's board file: no version, no decimals, no types.
+    writeBytes(path, QByteArray(1695 * 128, '\0'));
+    QByteArray old(1695 * 128, '\0');
+    old.replace((1279 - 1) * 128, 128, rawRecord("17"));
+    old.replace((1111 - 1) * 128, 128, rawRecord("1"));
+    old.replace((1128 - 1) * 128, 128, rawRecord("100"));
+    writeBytes(homeFile("Plant A/board2.KVL"), old);
+    sensorSetup() = SensorSetup{}; // as in a process that opened nothing yet
+    ASSERT_TRUE(openAndRead());
+    EXPECT_EQ(form1().versionValue(), 0);
+    // The connection, the clock window, About or the status window's CPU
+    // read sets the caption.
+    form1().setVersion("24");
+    EXPECT_EQ(scaling().scale(1, "725"), "72.5");
+    EXPECT_EQ(scaling().unscale(1, "72.5"), "725");
+    EXPECT_EQ(scaling().unscale(1, "-20.5"), "-205");
+
+    // Switched to a board file of firmware 17: its 0-10 V input from 0 to 100.
+    ASSERT_TRUE(form1().openBoardFile(homeFile("Plant A/board2.KVL")));
+    ASSERT_TRUE(form1().dbopen());
+    EXPECT_EQ(scaling().scale(1, "4095"), "100");
+    // The sensor window read a thermistor from the board over this
+    // connection: kept while the connection lasts, the file's after it.
+    sensorSetup().sensdat[1] = "0";
+    EXPECT_EQ(scaling().scale(1, "4095"), "4095");
+    form6().newConnection();
+    EXPECT_EQ(scaling().scale(1, "4095"), "100");
+    // Back to the new job's board file, whose board answered 24.
+    ASSERT_TRUE(form1().openBoardFile(path));
+    ASSERT_TRUE(form1().dbopen());
+    form1().setVersion("24");
+    EXPECT_EQ(scaling().unscale(1, "72.5"), "725");
+    // Board 2 scaled while board 1's file is open: for the version board 2
+    // answered over this connection, with its own file's decimals.
+    openjob().jobpath = homeFile("Plant A");
+    form1().jobstat = 1;
+    EXPECT_EQ(BoardScaling::of(2)->scale(1, "4095"), "100");
+    answeredSetUp(2).firmware = 24;
+    EXPECT_EQ(BoardScaling::of(2)->firmware(), 24);
+    EXPECT_EQ(BoardScaling::of(2)->scale(1, "725"), "72.5");
+    form1().jobstat = 0;
+}
+
 // Save Job by root in another user's job folder: the board file stays that
 // user's, owner, group and mode as they were, so that user can save it again.
 TEST_F(BoardFileTest, ASaveByRootLeavesTheBoardFileToItsOwner)

@@ -441,11 +441,12 @@ TEST_F(BoardReport, PinnedExamples)
     using S = rpt::Section;
     const Board b = filledBoard();
 
-    // Signed 65535 as a setpoint; daily minute 7 as 07; the long output
-    // title pushes the setpoint linking columns to the next line.
+    // Signed 65535 as a setpoint (as the setpoint window shows it, one
+    // decimal); daily minute 7 as 07; the long output title pushes the
+    // setpoint linking columns to the next line.
     const QString sp = rpt::write(inputFor(b.rec, only({S::SetpointSchedules})));
     const QStringList spRows = after(sp, "Setpoint Schedules", 5);
-    EXPECT_EQ(spRows.value(4).mid(39, 5), "-00.1") << spRows.value(4).toStdString();
+    EXPECT_EQ(spRows.value(4).mid(39, 5), "-0.1 ") << spRows.value(4).toStdString();
 
     const QString daily = rpt::write(inputFor(b.rec, only({S::DailySchedules})));
     EXPECT_EQ(after(daily, "Daily Schedules", 4).value(3),
@@ -550,4 +551,41 @@ TEST(ReportHeader, TimeCarriesSeconds)
     EXPECT_TRUE(rpt::headerTime(when).contains("07")) << rpt::headerTime(when).toStdString();
     EXPECT_TRUE(rpt::headerTime(when).contains("05"));
     EXPECT_FALSE(rpt::headerDate(when).isEmpty());
+}
+
+// The setpoint section shows each value as the setpoint window shows it for
+// the board file: setpoint, offset and both setbacks scaled with the
+// decimals of the output's input, a two-decimal input among them; the
+// columns stay where they are.
+TEST_F(BoardReport, TheSetpointSectionShowsTheValuesAsTheSetpointWindowDoes)
+{
+    using S = rpt::Section;
+    Board b;
+    b.set(1279, 24);
+    b.set(1470, 0); // input 1: one decimal
+    b.set(1471, 1); // input 2: two decimals
+    const int outputs[2][6] = {{2, 1, 725, 20, 750, 600}, {2, 2, 680, 15, 700, 650}};
+    for (int n = 1; n <= 2; ++n) {
+        const int r = 449 + 5 * (n - 1);
+        const int s = 489 + 2 * (n - 1);
+        const int* o = outputs[n - 1];
+        b.set(r, o[0]);
+        b.set(r + 1, o[1]);
+        b.set(r + 2, o[2]);
+        b.set(r + 3, o[3]);
+        b.set(s, o[4]);
+        b.set(s + 1, o[5]);
+    }
+    b.set(449 + 10 + 2, 65336); // output 3: -200 on input 0, shown as counts
+    const QStringList rows = after(rpt::write(inputFor(b.rec, only({S::SetpointSchedules}))), "Setpoint Schedules", 6);
+    auto fields = [](const QString& row) {
+        QStringList f;
+        for (int c : {39, 49, 59, 69})
+            f << row.mid(c, 10).trimmed();
+        return f;
+    };
+    EXPECT_EQ(rows.value(3).mid(19, 8), "Heating ");
+    EXPECT_EQ(fields(rows.value(3)), (QStringList{"72.5", "2.0", "75.0", "60.0"}));
+    EXPECT_EQ(fields(rows.value(4)), (QStringList{"6.80", "0.15", "7.00", "6.50"}));
+    EXPECT_EQ(fields(rows.value(5)).value(0), "-200.0");
 }

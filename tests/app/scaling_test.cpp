@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{20, 4, "0", "3", 0, 0, Scale, "5", "0.0005"},
         ScaleCase{20, 4, "0", "3", 0, 0, Unscale, "0.0005", "5"},
         ScaleCase{20, 5, "0", "4", 0, 0, Scale, "123", "0123"}, ScaleCase{20, 5, "0", "4", 0, 0, Unscale, "123", "123"},
+        // An empty decimals record is code 0: one decimal.
+        ScaleCase{24, 1, "0", "", 0, 0, Scale, "725", "72.5"}, ScaleCase{24, 1, "0", "", 0, 0, Unscale, "72.5", "725"},
         ScaleCase{20, 6, "0", "-1", 0, 0, Scale, "123", "123"},
         ScaleCase{20, 6, "0", "-1", 0, 0, Unscale, "12.3", "12.3"},
         ScaleCase{20, 7, "0", "0", 0, 0, Unscale, "0.3", "3"}, // 2.9999999999999996, which callers round

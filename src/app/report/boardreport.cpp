@@ -1,6 +1,7 @@
 #include "app/report/boardreport.h"
 
 #include "app/didotables.h"
+#include "app/scaling.h"
 #include "common/format.h"
 #include "common/numtext.h"
 
@@ -337,16 +338,27 @@ private:
         s_.at(70, L("Sb Heat"));
         s_.at(80, L("Assignment"));
         s_.end();
+        // Each value as the setpoint window shows it for this board file,
+        // scaled with the set-up of the output's input: from firmware 18 the
+        // setpoint, the offset and both setbacks (setpoint and setbacks
+        // signed); below 18 the setpoint only, the rest as whole counts.
+        const BoardScaling board = BoardScaling::ofRecords(in_.records);
+        const bool wide = firmware() >= 18;
         for (int n = 1; n <= 8; ++n) {
             const int r = 449 + 5 * (n - 1);
             const int s = 489 + 2 * (n - 1);
+            const int sensor = static_cast<int>(d_.val(r + 1));
+            auto scaled = [&](double count, const char16_t* pattern) {
+                return board.scale(sensor, fmt(count, pattern)).trimmed();
+            };
+            auto signedCount = [&](int rec) { return scaled(signed16(d_.val(rec)), u"#00.0"); };
             s_.put(rowNumber(n));
             s_.at(20, decodeText(d_.rec(r), {"Disabled", "Cooling", "Heating", "Heat/Cool", "Automatic"}));
             s_.at(30, d_.rec(r + 1));
-            s_.at(40, tenths(signed16(d_.val(r + 2))));
-            s_.at(50, tenths(d_.val(r + 3)));
-            s_.at(60, d_.rec(s));
-            s_.at(70, d_.rec(s + 1));
+            s_.at(40, wide ? signedCount(r + 2) : scaled(d_.val(r + 2), u"00"));
+            s_.at(50, wide ? scaled(d_.val(r + 3), u"00.0") : d_.two(r + 3));
+            s_.at(60, wide ? signedCount(s) : d_.two(s));
+            s_.at(70, wide ? signedCount(s + 1) : d_.two(s + 1));
             s_.at(80, u'(' + d_.outputTitle(n) + u')');
             s_.end();
         }

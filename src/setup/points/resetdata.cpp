@@ -209,7 +209,7 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
             const double v = numval(s.range[k]);
             if (!toByte(v))
                 return refuse(p + 1 + k, v, 0, 255);
-            out[p + 1 + k] = numstr(v);
+            out[p + 1 + k] = numstr(roundEven(v)); // the whole count the byte carries
         }
     }
     dat = out;

@@ -225,7 +225,8 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
         const double v = scaledValue ? unscaled(sensor, s.*f) : numval(s.*f);
         if (!toByte(v))
             return refuse(k, v, 0, 255);
-        out[k] = numstr(v);
+        // The whole count the byte carries, as the board gets it.
+        out[k] = numstr(roundEven(v));
         return true;
     };
     auto takeWord = [&](int k, Field f) {

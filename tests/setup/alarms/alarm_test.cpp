@@ -43,6 +43,7 @@ protected:
             form1().globals.digiout[n - 1] = "Output " + QString::number(n);
         }
         sensorSetup().decdat[2] = "4"; // input 2: whole numbers
+        rec(1471) = "4";                 // as the board file keeps it
         setFirmware(18);
     }
     void open()

@@ -33,6 +33,7 @@ protected:
         for (int n = 1; n <= 8; ++n)
             sensorSetup().decdat[n] = "0";
         sensorSetup().decdat[2] = "4"; // input 2: whole numbers
+        rec(1471) = "4";                 // as the board file keeps it
         setFirmware(24);
     }
     void open()

@@ -27,8 +27,8 @@ protected:
         SetupTest::SetUp();
         boardsim::addLockingCommands(*board);
         for (int n = 1; n <= 8; ++n)
-            sensorSetup().decdat[n] = "4";
-        sensorSetup().decdat[8] = "0"; // outdoor air in tenths
+            sensorSetup().decdat[n] = rec(1470 + n - 1) = "4";
+        sensorSetup().decdat[8] = rec(1477) = "0"; // outdoor air in tenths
         setFirmware(21);
     }
     void TearDown() override
