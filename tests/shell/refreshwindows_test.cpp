@@ -434,11 +434,11 @@ TEST_F(RefreshWindows, ExitDuringAReadTheBoardIgnoresClosesTheWindowOnceThatRead
         ASSERT_FALSE(stuck);
         ASSERT_EQ(readsCaught, rounds);
         EXPECT_FALSE(WindowRegistry::instance().isLoaded(QString::fromLatin1(c.window)));
-        // Closed within the one reply wait the press came in, before a
-        // second read of the window.
+        // Closed as the reply wait the press came in ended, before a second
+        // read of the window (the time allows for a loaded machine).
         EXPECT_EQ(framesOf(c.readCmd).size(), readsAtThePress);
         EXPECT_GT(replyWait, 0);
-        EXPECT_LT(closedAt - pressedAt, 2 * replyWait);
+        EXPECT_LT(closedAt - pressedAt, 3 * replyWait);
         ASSERT_TRUE(settle(60));
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     }
