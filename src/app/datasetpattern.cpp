@@ -1,5 +1,6 @@
 #include "app/datasetpattern.h"
 
+#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/stepwindow.h"
@@ -845,9 +846,9 @@ bool DataSetPattern::Form_QueryUnload(UnloadMode)
 bool DataSetPattern::closeStep()
 {
     Form1& f = form1();
-    // A refresh reading the window keeps it open; the rest of the step runs
-    // all the same.
-    const bool refuse = refusesCloseDuringRefresh() && f.updone;
+    // A refresh reading the window keeps it open until its exchange has
+    // ended; the rest of the step runs all the same.
+    const bool refuse = refusesCloseDuringRefresh() && closeWaitsForTheRead(*this);
     if (editsLiveInControls())
         takeInControls();
     display();

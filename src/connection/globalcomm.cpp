@@ -1,5 +1,6 @@
 #include "connection/globalcomm.h"
 
+#include "app/closewait.h"
 #include "app/form1.h"
 #include "common/numtext.h"
 #include "common/wait.h"
@@ -216,8 +217,9 @@ bool Globalcomm::Form_QueryUnload(UnloadMode)
     }
     Form1& f = form1();
     ++moves_;
-    // A periodic refresh is reading this window: the close waits.
-    const bool refuse = f.updone;
+    // A periodic refresh is reading this window: the close waits for its
+    // exchange to end.
+    const bool refuse = closeWaitsForTheRead(*this);
     gsdisplay();
     tvx::doEvents();
     gsdbload();

@@ -1,5 +1,6 @@
 #include "history/hismode.h"
 
+#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/openers.h"
 #include "common/numtext.h"
@@ -421,7 +422,7 @@ void Hismode::afterSend()
 bool Hismode::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = f.updone;
+    const bool refuse = closeWaitsForTheRead(*this);
     display();
     tvx::doEvents();
     dbload();

@@ -203,13 +203,21 @@ void Graphic::linkOrJobChanged()
     if (now == readOver_)
         return;
     readOver_ = now;
-    // No board is written from what was read over the old link (its
-    // freshness marks go) nor with what was typed over it (the edit ends,
-    // and the boxes show the boards' values again with the next reads).
+    // An edit in progress on the screens of the job open now goes on through
+    // a link hung up, lost or connected anew: what the user typed is the
+    // job's, and the Send reads each board over the link of the Send and
+    // lays only the boxes typed over that board's own values.
+    const bool editing = isLoaded() && edit_ && gflg && !sending_ && !sendWaiting_ &&
+                         edit_->text() == QLatin1String("Send To Controller");
+    if (editing && openJob() == screensJob_)
+        return;
+    // Otherwise no board is written from what was read over the old link
+    // (its marks go) nor with what was typed for another job (the edit
+    // ends, and the boxes show the boards' values again with the next
+    // reads).
     session_.clearwriteboards();
     session_.clrchanged();
-    if (isLoaded() && edit_ && gflg && !sending_ && !sendWaiting_ &&
-        edit_->text() == QLatin1String("Send To Controller"))
+    if (editing)
         endSend();
     // The screens are those of the job they were read from: with another
     // job (or none) open, the window and its element editor close. A send

@@ -215,10 +215,10 @@ TEST_F(GraphicRoad, SetpointEntryIsWrittenAfterReadingTheBoardsOwnSet)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
-// Values typed on a screen in "Send To Controller" mode belong to the link
-// they were typed over: Hangup and Connect anew end the edit, and Edit and
-// Send at once on the new link write nothing of them.
-TEST_F(GraphicRoad, ValuesTypedBeforeANewConnectionAreNotSentOverIt)
+// Values typed on a screen in "Send To Controller" mode are the job's: the
+// edit goes on through Hangup and Connect anew, and its Send reads the board
+// over the new link and writes the value typed over what the board holds.
+TEST_F(GraphicRoad, AnEditGoesOnThroughANewConnectionAndItsSendReadsTheBoardFirst)
 {
     struct Case {
         const char* name;
@@ -260,15 +260,20 @@ TEST_F(GraphicRoad, ValuesTypedBeforeANewConnectionAreNotSentOverIt)
         form6().comm.internetflg = true;
         f.version_chk();
         f.setOnline(true);
-        EXPECT_EQ(edit->text(), "&Edit");
+        ASSERT_TRUE(settle(30));
+        EXPECT_EQ(edit->text(), "Send To Controller");
+        EXPECT_EQ(g.box(101)->text(), "72.5");
 
         board->clearLog();
-        if (edit->text() == "&Edit")
-            edit->click();
-        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
         edit->click();
         ASSERT_TRUE(settle(60));
-        EXPECT_EQ(board->readMemory(c.memory, c.held.size()).toHex(' '), c.held.toHex(' '));
+        EXPECT_EQ(edit->text(), "&Edit") << f.combox().toStdString();
+        EXPECT_NE(board->readMemory(c.memory, c.held.size()).toHex(' '), c.held.toHex(' '));
+        // The setpoint set is read over the new link before it is written.
+        if (c.memory == boardsim::kSetpointMemory) {
+            ASSERT_EQ(framesWithCommand(*board, 26).size(), 1);
+            EXPECT_EQ(board->requests().value(0), bytesOf({0x05, 0x01, 0x1B, 0x00, 0x24, 0x03}));
+        }
         g.selector(33)->click();
         ASSERT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
         Dialogs::clear();

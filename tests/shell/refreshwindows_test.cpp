@@ -389,6 +389,63 @@ TEST_F(RefreshWindows, WindowClosedDuringItsReadOpensAgainAtTheFirstClick)
     }
 }
 
+// A board that answers everything but one data-set window's read: Exit
+// pressed while the refresh's read of that window waits is carried out once
+// that read is over, before the window is read again, and nothing is told.
+TEST_F(RefreshWindows, ExitDuringAReadTheBoardIgnoresClosesTheWindowOnceThatReadIsOver)
+{
+    struct Case {
+        const char* item;
+        const char* window;
+        int readCmd;
+    };
+    const Case cases[] = {
+        {"mnuholsch", "holiday", 25},
+        {"mnuhismode", "hismode", 44},
+        {"mnuleadlag", "leadlag", 63},
+        {"mnuspunocc", "reset", 29},
+    };
+    // The read is ignored by the board's rule; the fault the read is caught
+    // with changes nothing.
+    const boardsim::FaultSpec none{boardsim::Fault::Delay, -1, 0.0};
+    ASSERT_NO_FATAL_FAILURE(begin());
+    int rounds = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        newRound();
+        ++rounds;
+        board->clearRules();
+        boardsim::ReplyRule ignored;
+        ignored.cmd = c.readCmd;
+        ignored.never = true;
+        board->addRule(ignored);
+        const QString frame = "<- 05 01 " + QString("%1").arg(c.readCmd, 2, 16, QChar('0')).toUpper();
+        double pressedAt = -1, replyWait = 0;
+        qsizetype readsAtThePress = -1;
+        duringRead(c.window, frame, none, [&] {
+            pressedAt = programSeconds();
+            replyWait = form6().tdelay;
+            readsAtThePress = framesOf(c.readCmd).size();
+            pressExit(c.window);
+        });
+        // The window opens modal: the menu item returns once it is closed.
+        menu(c.item)->trigger();
+        const double closedAt = programSeconds();
+        ASSERT_FALSE(stuck);
+        ASSERT_EQ(readsCaught, rounds);
+        EXPECT_FALSE(WindowRegistry::instance().isLoaded(QString::fromLatin1(c.window)));
+        // Closed as the reply wait the press came in ended, before a second
+        // read of the window (the time allows for a loaded machine).
+        EXPECT_EQ(framesOf(c.readCmd).size(), readsAtThePress);
+        EXPECT_GT(replyWait, 0);
+        EXPECT_LT(closedAt - pressedAt, 3 * replyWait);
+        ASSERT_TRUE(settle(60));
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    }
+    board->clearRules();
+    expectLinkGoesOn();
+}
+
 // A caller that asks the link for an exchange while the refresh's read of
 // Setpoint Setup waits is refused without touching the line; the read goes
 // on undisturbed, and once the line is free the user is told, once for a

@@ -56,8 +56,8 @@ inline void closeFirstModal()
 }
 
 // Runs fn once the window is up modal, as a user's first action: never from
-// inside a refresh pass that is waiting for the board (a close would be
-// refused then, as it is for a user), nor while anything else waits below
+// inside a refresh pass that is waiting for the board (a close would wait
+// for that exchange to end, as it does for a user), nor while anything else waits below
 // (a press would wait for it, and fn would look before the press ran). Whatever fn leaves, the window is
 // closed afterwards so that the modal wait always ends.
 inline void whenModal(const QString& name, std::function<void()> fn)

@@ -1,5 +1,6 @@
 #include "setup/alarms/demand.h"
 
+#include "app/closewait.h"
 #include "app/form1.h"
 #include "common/command.h"
 #include "common/numtext.h"
@@ -360,7 +361,7 @@ void Demand::beforeSend()
 bool Demand::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = f.updone; // a refresh reading the window keeps it open
+    const bool refuse = closeWaitsForTheRead(*this); // a refresh reading the window keeps it open
     tvx::doEvents();
     changed();
     if (f.online != 1 && dirtyflg &&

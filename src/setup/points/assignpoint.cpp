@@ -1,5 +1,6 @@
 #include "setup/points/assignpoint.h"
 
+#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/openers.h"
 #include "app/titles.h"
@@ -154,7 +155,7 @@ bool AssignPoint::closeStep()
     // Titles typed and not saved stay in the title variables: there is
     // nothing to ask.
     Form1& f = form1();
-    const bool refuse = f.updone;
+    const bool refuse = closeWaitsForTheRead(*this);
     f.udstop = true;
     return !refuse;
 }

@@ -397,17 +397,20 @@ void Tolvanex::boardChanged()
     // drops it and says so, even once the same board is open again.
     if (tvxsendflg && sendDropped_.isEmpty())
         sendDropped_ = command::changedSince(sendMoment_);
+    const auto gone = [this](const char* part) { return !command::changedSince(editMoment_, {part}).isEmpty(); };
+    // An edit not yet sent is the board file's: it goes on through a link
+    // hung up, lost or connected anew. What the window shows was read over
+    // the old connection, so the Send reads the board reached now first and
+    // lays only the boxes typed over its own bytes (tvxreadfirst).
+    if (editflg && !tvxsendflg && !gone(moment::kJob) && !gone(moment::kBoardFile))
+        return;
     // The values typed go to no board: the refresh reads the open one. An
     // edit not yet sent says so in the window, where a pending send is told
     // by the refresh; no message box stops what changed the board.
     if (editflg) {
         if (!tvxsendflg) {
-            const auto gone = [this](const char* part) {
-                return !command::changedSince(editMoment_, {part}).isEmpty();
-            };
-            const QString why = gone(moment::kJob)         ? QStringLiteral("The Job Was Closed Or Another Job Was Opened")
-                                : gone(moment::kBoardFile) ? QStringLiteral("Another Board File Was Opened")
-                                                           : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew");
+            const QString why = gone(moment::kJob) ? QStringLiteral("The Job Was Closed Or Another Job Was Opened")
+                                                   : QStringLiteral("Another Board File Was Opened");
             showEndedWord(command::notCarriedOutText(QStringLiteral("The Edit"), why));
         }
         if (isLoaded())

@@ -1,5 +1,6 @@
 #include "setup/schedules/timeoverride.h"
 
+#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/keyfilter.h"
@@ -239,7 +240,7 @@ void Timeoverride::secondEditPress()
 bool Timeoverride::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = f.updone;
+    const bool refuse = closeWaitsForTheRead(*this);
     f.udstop = true;
     return !refuse;
 }

@@ -132,12 +132,12 @@ TEST_F(TolvanexRoad, APendingSendWhoseBoardFileChangedGoesNowhereAndSaysSo)
 namespace {
 
 // Board 1 read into the heater window, Edit, 55.5 typed; then the board
-// file or the link changes. The window leaves edit mode and the 55.5 goes
-// nowhere. After another board file is opened the window shows that file's
+// file or the link changes. After another board file is opened the window
+// has left edit mode and the 55.5 goes nowhere: the window shows that file's
 // own values, and a Send writes them with what was typed for them. After a
-// new connection to the same board file, what was read over the old link
-// goes nowhere: the Send reads the board reached now first and writes what
-// was read from it and typed for it.
+// new connection to the same board file the edit goes on, but what was read
+// over the old link goes nowhere: the Send reads the board reached now first
+// and writes its own values with the 55.5.
 class HeaterOverASwitch : public TolvanexRoad {
 protected:
     void SetUp() override
@@ -219,14 +219,12 @@ protected:
         board->clearLog();
         Dialogs::clear();
 
-        // The edit mode has ended.
-        EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
-        EXPECT_FALSE(t.control<QWidget>("cframe")->isEnabled());
-        EXPECT_EQ(t.intVariable("tolvanexstop"), 0);
-
-        const QString fileBefore = boardFileRecord(homeFile("Plaza/" + file), 1488);
-        ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
         if (shown == Shown::File) {
+            // The edit mode has ended.
+            EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
+            EXPECT_FALSE(t.control<QWidget>("cframe")->isEnabled());
+            EXPECT_EQ(t.intVariable("tolvanexstop"), 0);
+            ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
             // The board file's own values (board2.KVL's empty records) with
             // the 12.5 typed for them are stored and sent to its board.
             EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
@@ -235,19 +233,26 @@ protected:
             expectSent(address, {0, 125});
             return;
         }
+        // The edit goes on, with the 55.5.
+        EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+        EXPECT_TRUE(t.control<QWidget>("cframe")->isEnabled());
+        EXPECT_EQ(t.intVariable("tolvanexstop"), 1);
+        EXPECT_EQ(t.box("edt(0)")->text(), "55.5");
+        const QString fileBefore = boardFileRecord(homeFile("Plaza/" + file), 1488);
+        t.saveall()->click();
         // What was read over the old connection is stored in the board file
-        // with the 12.5, as the Send stores before it sends, but none of it
+        // with the 55.5, as the Send stores before it sends, but none of it
         // goes: the board reached now is read first, and its own values go
-        // with the 12.5, to it and to the board file.
-        EXPECT_NE(fileBefore, "125");
-        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+        // with the 55.5 (555: 43, 2), to it and to the board file.
+        EXPECT_NE(fileBefore, "43");
+        EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "43");
         EXPECT_EQ(t.intVariable("tvxsendflg"), 1);
         f.Timer1()->start();
         ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
         EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1490), "180");
-        EXPECT_EQ(t.box("edt(0)")->text(), "12.5");
+        EXPECT_EQ(t.box("edt(0)")->text(), "55.5");
         EXPECT_EQ(t.box("idt(0)")->text(), "18.0");
-        expectSent(address, {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64});
+        expectSent(address, {0, 43, 2, 180, 0, 7, 0, 0, 0, 0, 64});
     }
 };
 
@@ -551,9 +556,51 @@ TEST_F(HeaterOverASwitch, ASendWhileNotOnlineStoresInTheBoardFile)
     EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
 }
 
-// Board 1 read, Edit, 55.5 typed, not sent; then another board file opens
-// or the link is hung up. The edit ends, and the window says why, as the
-// zone page does, until the next Edit; no message box stops anything.
+// Board 1 read, Edit, the internal design temperature 55.5 typed; Hangup;
+// Connect to the same host and port, where the board now holds 128.4; Send.
+// The edit is kept through the new connection, and the Send reads the board
+// reached now first: it gets its own bytes with the 55.5.
+TEST_F(HeaterOverASwitch, AnEditSurvivesHangupAndConnectAndGoesOverTheBoardsOwnBytes)
+{
+    Tolvanex& t = tolvanex();
+    ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
+    Form1& f = form1();
+    ASSERT_TRUE(waitFor(6, [&f] { return !f.refreshRunning(); }));
+    t.saveall()->click();
+    ASSERT_EQ(t.saveall()->text(), "Send To Controller");
+    type(t.box("idt(0)"), "55.5");
+    f.mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+    ASSERT_TRUE(settle(30));
+    ASSERT_EQ(f.online, 0);
+    // Pump 1 external 30.0, internal 128.4, override 0.7, level 64.
+    setHeater({0, 44, 1, 4, 5, 7, 0, 0, 0, 0, 64});
+    ASSERT_NO_FATAL_FAILURE(connectAnew(server->port()));
+    f.udstop = true;
+    ASSERT_TRUE(settle(30));
+    // Passes of the refresh go by: the window stays in edit mode.
+    const qsizetype versionChecks = framesWithCommand(*board, 7).size();
+    ASSERT_TRUE(waitFor(20, [&] { return framesWithCommand(*board, 7).size() >= versionChecks + 2; }));
+    EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+    EXPECT_TRUE(t.control<QWidget>("cframe")->isEnabled());
+    EXPECT_EQ(t.box("idt(0)")->text(), "55.5");
+    board->clearLog();
+    Dialogs::clear();
+
+    t.saveall()->click();
+    ASSERT_TRUE(waitFor(20, [&t] { return t.saveall()->text().remove('&') == "Edit"; }));
+    // 55.5 is 555: 43, 2; the rest is the board's own.
+    expectSent(1, {0, 44, 1, 43, 2, 7, 0, 0, 0, 0, 64});
+    EXPECT_EQ(t.box("idt(0)")->text(), "55.5");
+    EXPECT_EQ(t.box("edt(0)")->text(), "30.0");
+    EXPECT_EQ(fileRecord(1488), "44");
+    EXPECT_EQ(fileRecord(1490), "43");
+    EXPECT_EQ(fileRecord(1491), "2");
+}
+
+// Board 1 read, Edit, 55.5 typed, not sent; then another board file opens.
+// The edit ends, and the window says why, as the zone page does, until the
+// next Edit; no message box stops anything. A Hangup leaves the edit as it
+// is.
 TEST_F(HeaterOverASwitch, AnEditEndedUnsentSaysWhy)
 {
     struct Case {
@@ -569,8 +616,7 @@ TEST_F(HeaterOverASwitch, AnEditEndedUnsentSaysWhy)
              toolbar::jobfile_Click();
          },
          "Another Board File Was Opened"},
-        {"Hangup", [] { form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger(); },
-         "The Link Was Hung Up, Lost Or Connected Anew"},
+        {"Hangup", [] { form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger(); }, nullptr},
     };
     Tolvanex& t = tolvanex();
     ASSERT_NO_FATAL_FAILURE(openOnBoard1(t));
@@ -587,10 +633,16 @@ TEST_F(HeaterOverASwitch, AnEditEndedUnsentSaysWhy)
         Dialogs::clear();
         c.change();
         ASSERT_TRUE(settle(60));
-        EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
         QLabel* word = t.control<QLabel>("sendstat");
         ASSERT_NE(word, nullptr);
+        if (!c.why) {
+            EXPECT_EQ(t.saveall()->text(), "Send To Controller");
+            EXPECT_EQ(t.box("edt(0)")->text(), "55.5");
+            EXPECT_TRUE(word->text().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(t.saveall()->text().remove('&'), "Edit");
         EXPECT_EQ(word->text(), command::notCarriedOutText("The Edit", QString::fromLatin1(c.why)));
         EXPECT_TRUE(word->isVisible());
         // The next Edit takes it away.
