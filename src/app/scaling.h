@@ -182,7 +182,8 @@ private:
 // boards are read between, until the connection ends (a Connect, a Hang-up,
 // a lost link): a read that fails or comes late leaves the board's last
 // answer. Nothing here comes from a board file; a member the board has not
-// answered is empty.
+// answered is empty, and the values are decoded meanwhile with what a failed
+// read means (below), until its first answer replaces that.
 struct AnsweredSetUp {
     // Command 87, block 9: the outputs' reverse-action mask (bit n-1 for
     // output n).
@@ -197,6 +198,18 @@ struct AnsweredSetUp {
     // Command 7: the firmware version, which lays out and scales the values
     // of a board whose file is not the open one.
     std::optional<double> firmware;
+
+
+    // What is decoded with while a read is not answered: no output acts in
+    // reverse, every sensor type reads 0 (a thermistor), the board works in
+    // Fahrenheit. (Without the bytes of command 75 no output is taken as
+    // driven by the board itself: the states show as the outputs read.)
+    int mask() const { return reverseMask.value_or(0); }
+    int sensorType(int input) const
+    {
+        return sensorTypes && input >= 1 && input <= 8 ? (*sensorTypes)[static_cast<std::size_t>(input)] : 0;
+    }
+    bool inCelsius() const { return celsius.value_or(false); }
 };
 
 // The set-up the board at that address answered over the connection in use.

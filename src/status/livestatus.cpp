@@ -284,15 +284,14 @@ bool LiveStatus::actionWanted() const
     return !actionflg || !action_.of(currentAddress());
 }
 
-std::optional<int> LiveStatus::reverseMask() const
+int LiveStatus::reverseMask() const
 {
     const int address = currentAddress();
-    if (const std::optional<int> mask = answeredSetUp(address).reverseMask)
-        return mask;
-    if (!setUpAsked(fw()))
+    const AnsweredSetUp& answered = answeredSetUp(address);
+    if (!answered.reverseMask && !setUpAsked(fw()))
         if (const std::optional<BoardScaling> board = BoardScaling::of(address))
             return board->reverseMask();
-    return std::nullopt;
+    return answered.mask();
 }
 
 bool LiveStatus::tick()
@@ -754,17 +753,11 @@ void LiveStatus::oidisplay()
     const int outputs = static_cast<int>(numval(oidat[outputByteIndex(v)]));
     // The states are this board's own: from firmware 18 through its own
     // reverse-action mask, from 100 with what it drives itself, as it last
-    // answered them on this connection. Without them the boxes keep their
-    // text.
-    const std::optional<int> mask = v >= 18 ? reverseMask() : std::optional<int>(0);
-    const bool known = mask && (v < 100 || answeredSetUp(address).drivesItself);
+    // answered them on this connection, or as a failed read of them means.
+    const int mask = v >= 18 ? reverseMask() : 0;
     for (int k = 1; k <= 8; ++k) {
         const QString box = n("oiText", 8 + k);
-        if (!known) {
-            decodedFor_.erase(box);
-            continue;
-        }
-        const bool on = outputOn(outputs, *mask, k, v);
+        const bool on = outputOn(outputs, mask, k, v);
         show(box, on ? QStringLiteral("ON") : QStringLiteral("OFF"), on ? kGreen : kRed);
         decodedFor_[box] = address;
     }
@@ -893,28 +886,26 @@ void LiveStatus::aidisplay()
     showText(QStringLiteral("Label3"), v >= 28 ? QStringLiteral("Minutes       Sec.") : QStringLiteral(" Hours      Minutes"));
     // Each value is scaled by this board's own file, and from firmware 18
     // told apart by the sensor types and Celsius flag this board last
-    // answered on this connection (the Celsius flag below firmware 19, which
-    // it is not asked for, as its own file says). Without them the boxes
-    // keep their text.
+    // answered on this connection, or as a failed read of them means (the
+    // Celsius flag below firmware 19, which it is not asked for, as its own
+    // file says). Without its file the boxes keep their text.
     const int address = currentAddress();
     const std::optional<BoardScaling> board = BoardScaling::of(address);
     const AnsweredSetUp answered = answeredSetUp(address);
     std::vector<int> bytes(rxd.begin(), rxd.end());
     const bool band18 = tellsContacts(v);
-    std::optional<bool> celsius = answered.celsius;
-    if (!celsius && !setUpAsked(v) && board)
-        celsius = board->celsius();
-    const bool known = board && (!band18 || (answered.sensorTypes && celsius));
+    const bool celsius =
+        !answered.celsius && !setUpAsked(v) && board ? board->celsius() : answered.inCelsius();
     for (int k = 1; k <= 8; ++k) {
         const QString box = n("aitb", k);
-        if (!known) {
+        if (!board) {
             decodedFor_.erase(box);
             continue;
         }
         const QString scaled = board->scale(k, QString::number(inputCount(bytes, k, v)));
         aival[k] = v >= 18 ? scaled : fmt(scaled, u"###.0");
-        const int type = band18 ? (*answered.sensorTypes)[static_cast<std::size_t>(k)] : 0;
-        const InputShow s = showInput(aival[k], type, celsius.value_or(false), v);
+        const int type = band18 ? answered.sensorType(k) : 0;
+        const InputShow s = showInput(aival[k], type, celsius, v);
         showText(box, s.text);
         if (k == 7 && band18 && s.on)
             show(box, s.text, *s.on ? kGreen : kRed);
@@ -927,7 +918,8 @@ void LiveStatus::aidisplay()
 
 void LiveStatus::cfreceive()
 {
-    // A failed read keeps the flag the board last reported.
+    // A failed read keeps the flag the board last reported on this
+    // connection; before it has, the board is taken to work in Fahrenheit.
     const int address = currentAddress();
     const std::uint64_t link = form6().connection();
     if (exchange(address, 57, {2, 209, 1}, 7)) {

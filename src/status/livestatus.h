@@ -154,8 +154,8 @@ public:
     void boardChanged();
     // An input's or output's box ("aitb3", "oiText9") shows a value of the
     // board polled now, decoded with the set-up that board answered on this
-    // connection; false while it keeps a text shown before (that board's
-    // set-up not answered yet).
+    // connection (or with what its failed reads mean); false while it keeps
+    // a text shown before.
     bool decoded(const QString& control) const;
 
     // ---------------- reads, writes and displays ----------------
@@ -268,9 +268,9 @@ private:
     // the polled one.
     bool actionWanted() const;
     // The board's reverse-action mask as it last answered it on this
-    // connection; below firmware 19, which is not asked for it, as its own
-    // file says until it answers; nothing when not known.
-    std::optional<int> reverseMask() const;
+    // connection, none until it has; below firmware 19, which is not asked
+    // for it, as its own file says until it answers.
+    int reverseMask() const;
     // The boxes whose text the last display decoded, by the board decoded for.
     std::map<QString, int> decodedFor_;
 };

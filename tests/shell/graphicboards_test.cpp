@@ -16,9 +16,11 @@
 #include "boardsim/commands_status.h"
 #include "boardsim/commands_zoneflash.h"
 #include "boardsim/site.h"
+#include "common/command.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "screens/graphic.h"
+#include "setup/points/manual.h"
 #include "shell/toolbar.h"
 #include "status/dostat.h"
 #include "support/carrierswitch.h"
@@ -27,10 +29,13 @@
 #include "support/slowboard.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
+#include <QTimer>
 #include <optional>
 
 using namespace tvx;
@@ -512,14 +517,16 @@ TEST_F(GraphicBoards, BoardStatusDecodesTheBoardItStepsToWithThatBoardsSetUp)
 }
 
 // Board Status on board 1, which does not answer its action block: tick
-// after tick its outputs keep their text, where its file (output 1 acting in
-// reverse) would show output 1 on. Once the board answers, output 1 shows
-// through the board's own mask: off. (A board that answers it late is waited
-// for once the link has learnt its pace, and then shows its own answer.)
-TEST_F(GraphicBoards, BoardStatusShowsNoOutputBeforeItsBoardAnswersItsMask)
+// after tick its outputs show as a failed read means, with no output acting
+// in reverse (output 1 off), never as its file says (output 1 acting in
+// reverse would show it on). Once the board answers, output 1 shows through
+// the board's own mask: on. (A board that answers it late is waited for once
+// the link has learnt its pace, and then shows its own answer.)
+TEST_F(GraphicBoards, BoardStatusShowsOutputsWithNoMaskUntilItsBoardAnswersIt)
 {
     board1->setFirmware(19);
     boardsim::setOutputBits(*board1, 0);
+    board1->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
     writeBoardFile("Plaza", "board1.KVL", 19, kTenths, {{1280, "1"}});
     writeBoardFile("Plaza", "board2.KVL", 19, kTenths);
     boardsim::ReplyRule silent;
@@ -536,9 +543,10 @@ TEST_F(GraphicBoards, BoardStatusShowsNoOutputBeforeItsBoardAnswersItsMask)
         seen.insert(text());
         return framesWithCommand(*board1, 87).size() >= 3 && framesWithCommand(*board1, 42).size() >= 3;
     }));
-    EXPECT_EQ(seen, QSet<QString>({QString()}));
+    EXPECT_EQ(seen, QSet<QString>({QString(), "OFF"}));
+    EXPECT_EQ(text(), "OFF");
     board1->clearRules();
-    EXPECT_TRUE(waitFor(100, [&] { return text() == "OFF"; })) << text().toStdString();
+    EXPECT_TRUE(waitFor(100, [&] { return text() == "ON"; })) << text().toStdString();
     d.control<QPushButton>("iodone")->click();
     EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
 }
@@ -658,10 +666,11 @@ TEST_F(GraphicBoards, TheHeatingSetpointIsReadOnlyForAVavBoxsPoint8)
 // answers its action block (87) and its sensor types (71) late, or stops
 // answering them once it has, or never does. The screen steps between the
 // boards every tick, so board 1 is asked for its set-up at each round. Its
-// output 1 and input 1 show "NA" until it has answered, then only what its
-// own answers decode, never what its file decodes, round after round: with
-// a new job's board files (no set-up records) and with files that say the
-// opposite of the board.
+// output 1 and input 1 show "NA", then what a failed read means (no output
+// in reverse, input 1 a thermistor) until it has answered, then only what
+// its own answers decode, never going back, round after round, and never
+// what its file decodes: with a new job's board files (no set-up records)
+// and with files that say otherwise.
 struct LateSetUpCase {
     const char* name;
     enum Replies { Late, StopAfterAnswering, Never } replies;
@@ -670,6 +679,8 @@ struct LateSetUpCase {
     std::map<int, QString> file;
     const char* output; // board 1's output 1 as its answers decode it
     const char* input;  // its input 1
+    const char* failedOutput = "OFF"; // the same while its reads fail
+    const char* failedInput = "ON";
 };
 
 class LateSetUp : public GraphicBoards, public ::testing::WithParamInterface<LinkKind> {
@@ -704,13 +715,14 @@ protected:
     double wait = 0;
 };
 
-TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
+TEST_P(LateSetUp, ABoxShowsAFailedReadsMeaningThenOnlyWhatItsBoardAnswered)
 {
     const LateSetUpCase cases[] = {
         {"late, a new job's board files", LateSetUpCase::Late, 0x01, 1, {}, "ON", "350.0"},
         {"answered once, then never, files that disagree", LateSetUpCase::StopAfterAnswering, 0x00, 0,
          {{1111, "1"}, {1280, "1"}}, "OFF", "ON"},
-        {"never answered, files that disagree", LateSetUpCase::Never, 0x01, 1, {{1111, "0"}, {1280, "0"}}, "NA", "NA"},
+        {"never answered, files that agree with the board", LateSetUpCase::Never, 0x01, 1, {{1111, "1"}, {1280, "1"}},
+         "OFF", "ON"},
     };
     writeScreen({"0,DODATA,Out1,1,1,2000,2600,655,255,101,0,0000",
                  "0,DODATA,Out2,2,1,2000,3200,655,255,102,0,0000",
@@ -748,11 +760,14 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
         form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
         Graphic& g = graphic();
         ASSERT_TRUE(waitFor(40 * wait, [&g] { return g.box(104) != nullptr; }));
-        QSet<QString> shown[2];
+        QStringList shown[2];
         for (int i : {0, 1}) {
             QLineEdit* box = g.box(101 + 2 * i);
-            shown[i].insert(box->text());
-            QObject::connect(box, &QLineEdit::textChanged, box, [&shown, i](const QString& t) { shown[i].insert(t); });
+            shown[i] << box->text();
+            QObject::connect(box, &QLineEdit::textChanged, box, [&shown, i](const QString& t) {
+                if (shown[i].last() != t)
+                    shown[i] << t;
+            });
         }
         if (c.replies == LateSetUpCase::StopAfterAnswering) {
             ASSERT_TRUE(waitFor(400 * wait, [&] { return g.box(101)->text() != "NA" && g.box(103)->text() != "NA"; }));
@@ -760,13 +775,21 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
         }
         EXPECT_TRUE(rounds(6));
         if (c.replies == LateSetUpCase::Late) {
-            EXPECT_TRUE(waitFor(400 * wait, [&] { return g.box(101)->text() != "NA" && g.box(103)->text() != "NA"; }));
+            EXPECT_TRUE(waitFor(400 * wait, [&] { return g.box(101)->text() == c.output && g.box(103)->text() == c.input; }));
         }
         EXPECT_EQ(g.box(101)->text(), c.output);
         EXPECT_EQ(g.box(103)->text(), c.input);
-        const QSet<QString> none;
-        EXPECT_EQ(shown[0] - QSet<QString>({"NA", c.output}), none);
-        EXPECT_EQ(shown[1] - QSet<QString>({"NA", c.input}), none);
+        // "NA", what a failed read means, the board's answer: in that order,
+        // each at most once.
+        const auto inOrder = [](QStringList seq, const QString& failed, const QString& answered) {
+            if (!seq.isEmpty() && seq.first() == "NA")
+                seq.removeFirst();
+            if (!seq.isEmpty() && seq.first() == failed)
+                seq.removeFirst();
+            return seq.isEmpty() || seq == QStringList{answered};
+        };
+        EXPECT_TRUE(inOrder(shown[0], c.failedOutput, c.output)) << shown[0].join('|').toStdString();
+        EXPECT_TRUE(inOrder(shown[1], c.failedInput, c.input)) << shown[1].join('|').toStdString();
         EXPECT_EQ(g.box(102)->text(), "OFF");
         EXPECT_EQ(g.box(104)->text(), "ON");
         closeGraphic();
@@ -776,6 +799,237 @@ TEST_P(LateSetUp, ABoxShowsOnlyWhatItsBoardAnswered)
 INSTANTIATE_TEST_SUITE_P(Carriers, LateSetUp, ::testing::Values(LinkKind::Serial, LinkKind::Tcp),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial") : std::string("Tcp");
+                         });
+
+// A set-up read the board refuses or never answers, on each window and
+// screen that decodes with it: Board Status, Slow Mode, a graphic screen and
+// Manual ON/OFF. Each read's failure has its meaning and the values show
+// with it: a failed Celsius flag (57 at 2:209, which boards below firmware
+// 29 need not hold) reads Fahrenheit, failed sensor types (71) read 0 (a
+// thermistor), a failed action block (87) keeps no mask (no output in
+// reverse), and failed switched states (75) switch nothing. Once the board
+// answers, its answer replaces that meaning, once: the box never goes back,
+// also when the read fails again afterwards.
+//
+// Board 1 holds outputs 1 and 3 on (0x05) and reads 150.0 on input 1 (350.0
+// for the sensor-type rows, where input 1 is its 0-10 V sensor).
+enum class Shows { Status, Slow, Screen, Manual };
+
+struct FailedRead {
+    int cmd;
+    int firmware;
+    const char* box;      // "aitb1" (input 1) or "oiText9" (output 1)
+    const char* failed;   // what the box shows while the read fails
+    const char* answered; // and once the board has answered it
+};
+
+class FailedSetUpRead : public GraphicBoards, public ::testing::WithParamInterface<Shows> {
+protected:
+    void SetUp() override
+    {
+        GraphicBoards::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A reply wait lasts 200 ms.
+        wait = CarrierSwitch::replyWait(LinkKind::Tcp);
+        setTimeScale(0.2 / wait);
+    }
+
+    // Board 1 at the firmware, with its file, its set-up as the row asks.
+    void board1Holds(const FailedRead& r)
+    {
+        board1->setFirmware(r.firmware);
+        board1->clearRules();
+        boardsim::setOutputBits(*board1, 0x05);
+        const bool types = r.cmd == 71;
+        boardsim::setInputCount(*board1, 1, types ? 3500 : 1500);
+        QByteArray typeBytes(16, '\0');
+        typeBytes[0] = char(types ? 1 : 0);
+        board1->writeMemory(boardsim::kSensorTypeMemory, typeBytes);
+        board1->poke(boardsim::kCelsiusMemory, r.cmd == 57 ? 1 : 0);
+        board1->poke(boardsim::kBlockMemory + 75 * 8 + 56, r.cmd == 87 ? 0x01 : 0x00);
+        QByteArray switched(16, '\0');
+        switched[0] = 0x03; // output 1 held off by its switch
+        board1->writeMemory(boardsim::kExtSourceMemory, switched);
+        writeBoardFile("Plaza", "board1.KVL", r.firmware, kTenths);
+    }
+
+    // The read fails on every frame, refused or unanswered.
+    void fail(const FailedRead& r, bool silent)
+    {
+        boardsim::ReplyRule rule;
+        rule.cmd = r.cmd;
+        if (r.cmd == 57)
+            rule.data = QByteArray("\x02\xD1\x01", 3);
+        rule.never = silent;
+        rule.refuse = !silent;
+        board1->addRule(rule);
+    }
+
+    // Reads of the command board 1 received.
+    qsizetype asked(int cmd) const { return framesWithCommand(*board1, cmd).size(); }
+
+    double wait = 0;
+};
+
+TEST_P(FailedSetUpRead, ValuesShowWithTheFailuresMeaningUntilTheBoardAnswers)
+{
+    const Shows shows = GetParam();
+    std::vector<FailedRead> reads;
+    if (shows != Shows::Manual) {
+        reads = {
+            {57, 19, "aitb1", "150.0", "ON"},
+            {57, 28, "aitb1", "150.0", "ON"},
+            {71, 19, "aitb1", "ON", "350.0"},
+            {87, 19, "oiText9", "ON", "OFF"},
+            {75, 100, "oiText9", "ON", "OFF"},
+        };
+    } else {
+        reads = {
+            {87, 18, "oiText9", "ON", "OFF"},
+            {87, 19, "oiText9", "ON", "OFF"},
+        };
+    }
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    bool connected = false;
+    for (const FailedRead& r : reads)
+        for (const bool silent : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("read %1 %2, firmware %3")
+                             .arg(r.cmd)
+                             .arg(silent ? "never answered" : "refused")
+                             .arg(r.firmware)
+                             .toStdString());
+            board1Holds(r);
+            const bool input = QString::fromLatin1(r.box).startsWith("aitb");
+            writeScreen({input ? "0,AIDATA,In1,1,1,2000,2600,655,255,101,0,000.0"
+                               : "0,DODATA,Out1,1,1,2000,2600,655,255,101,0,0000"});
+            if (!connected) {
+                ASSERT_NO_FATAL_FAILURE(openPlaza());
+                connected = true;
+            } else {
+                // What board 1 answered before belongs to the connection before.
+                form6().newConnection();
+                clickBoardFile(0);
+            }
+            ASSERT_EQ(form1().versionValue(), r.firmware);
+            fail(r, silent);
+            board1->clearLog();
+
+            // What the window or screen shows in the box, each change of it.
+            std::function<QString()> text;
+            Dostat& d = dostat();
+            QTimer manualWork;
+            QStringList seen;
+            const auto look = [&] {
+                const QString t = text ? text() : QString();
+                if (seen.isEmpty() || seen.last() != t)
+                    seen << t;
+                return t;
+            };
+            // Manual ON/OFF is read by the main window's refresh, which the
+            // work done inside the modal window runs itself.
+            std::function<void()> refresh;
+            const auto step = [&] {
+                if (refresh)
+                    refresh();
+                return look();
+            };
+            const int valueCmd = input ? 30 : 42;
+            // Rounds of the window until both the set-up read and the value
+            // read were made `more` times more.
+            const auto rounds = [&](int more) {
+                const qsizetype setUp = asked(r.cmd) + more, values = asked(valueCmd) + more;
+                return waitFor(400 * wait, [&] {
+                    step();
+                    return asked(r.cmd) >= setUp && asked(valueCmd) >= values;
+                });
+            };
+            const auto valueRounds = [&](int more) {
+                const qsizetype values = asked(valueCmd) + more;
+                return waitFor(400 * wait, [&] {
+                    step();
+                    return asked(valueCmd) >= values;
+                });
+            };
+            // Fails, then the board answers, then fails again.
+            const auto run = [&] {
+                EXPECT_TRUE(rounds(2));
+                EXPECT_EQ(look(), r.failed);
+                board1->clearRules();
+                EXPECT_TRUE(waitFor(400 * wait, [&] { return step() == r.answered; })) << look().toStdString();
+                fail(r, silent);
+                EXPECT_TRUE(valueRounds(3));
+                EXPECT_EQ(look(), r.answered);
+                // After the text the box had before its first value: the
+                // failure's meaning, then the answer's, once each.
+                QStringList shown = seen;
+                while (!shown.isEmpty() && shown.first() != r.failed && shown.first() != r.answered)
+                    shown.removeFirst();
+                EXPECT_EQ(shown, QStringList({r.failed, r.answered})) << seen.join('|').toStdString();
+            };
+
+            switch (shows) {
+            case Shows::Status:
+            case Shows::Slow: {
+                form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+                ASSERT_TRUE(d.isVisible());
+                d.control<QCheckBox>("slowmode")->setChecked(shows == Shows::Slow);
+                text = [&d, &r] { return d.live().shown[QString::fromLatin1(r.box)].text; };
+                look();
+                run();
+                d.control<QPushButton>("iodone")->click();
+                EXPECT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+                break;
+            }
+            case Shows::Screen: {
+                form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+                Graphic& g = graphic();
+                ASSERT_TRUE(waitFor(40 * wait, [&g] { return g.box(101) != nullptr; }));
+                text = [&g] { return g.box(101)->text(); };
+                look();
+                run();
+                closeGraphic();
+                break;
+            }
+            case Shows::Manual: {
+                Manual& m = manual();
+                bool ran = false;
+                manualWork.setInterval(0);
+                QObject::connect(&manualWork, &QTimer::timeout, [&] {
+                    if (!m.isModalRunning() || !command::mayRunNow())
+                        return;
+                    manualWork.stop();
+                    text = [&m] { return m.manText(1)->text(); };
+                    refresh = [] { form1().autoupdate(); };
+                    look();
+                    run();
+                    ran = true;
+                    m.unload();
+                });
+                manualWork.start();
+                QTest::keyClick(form1().mainWindow(), 'M', Qt::AltModifier);
+                EXPECT_TRUE(ran);
+                break;
+            }
+            }
+            Dialogs::clear();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FailedSetUpRead,
+                         ::testing::Values(Shows::Status, Shows::Slow, Shows::Screen, Shows::Manual),
+                         [](const ::testing::TestParamInfo<Shows>& i) {
+                             switch (i.param) {
+                             case Shows::Status:
+                                 return std::string("BoardStatus");
+                             case Shows::Slow:
+                                 return std::string("SlowMode");
+                             case Shows::Screen:
+                                 return std::string("GraphicScreen");
+                             case Shows::Manual:
+                                 break;
+                             }
+                             return std::string("Manual");
                          });
 
 // Boards that take one frame at a time and 0.9 to 1.4 reply waits over each

@@ -474,8 +474,9 @@ TEST_F(StatusPoll, SetpointsAndSetbacksAreScaledByTheInputsDecimals)
 // types (input 1 a thermistor); its file says neither. Board 2 is polled
 // between; back on board 1, whose set-up reads now fail, output 1 (off) and
 // input 1 (350.0) are still decoded with what board 1 answered. On a new
-// connection, nothing answered before decodes them: the boxes keep their
-// text.
+// connection, nothing answered before decodes them: while the reads fail
+// they are decoded as a failed read means (no output in reverse, input 1 a
+// thermistor), not as the file says (input 1 a 0-10 V sensor).
 TEST_F(StatusPoll, WhatABoardAnsweredDecodesItsValuesForTheConnection)
 {
     firmware(20);
@@ -522,10 +523,10 @@ TEST_F(StatusPoll, WhatABoardAnsweredDecodesItsValuesForTheConnection)
     poll();
     EXPECT_TRUE(live.dodicommflg);
     EXPECT_TRUE(live.aicommflg);
-    EXPECT_EQ(live.shown["oiText9"].text, "");
-    EXPECT_EQ(live.shown["aitb1"].text, "");
-    EXPECT_FALSE(live.decoded("oiText9"));
-    EXPECT_FALSE(live.decoded("aitb1"));
+    EXPECT_EQ(live.shown["oiText9"].text, "OFF");
+    EXPECT_EQ(live.shown["aitb1"].text, "ON");
+    EXPECT_TRUE(live.decoded("oiText9"));
+    EXPECT_TRUE(live.decoded("aitb1"));
 }
 
 TEST_F(StatusPoll, FailedCelsiusReadKeepsTheFlag)

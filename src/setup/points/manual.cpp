@@ -275,12 +275,10 @@ void Manual::oidisplay()
     const int status = oidat[statusByteAt(fw) - 4];
     // The board's own reverse-action mask, as it last answered it on this
     // connection (the window asks for it at every refresh); until it has,
-    // the boxes keep their text.
-    const std::optional<int> mask = answeredSetUp(frameHeader().address).reverseMask;
-    if (!mask && fw >= 18)
-        return;
+    // none (a failed read keeps the mask held before).
+    const int mask = answeredSetUp(frameHeader().address).mask();
     for (int n = 1; n <= kOutputs; ++n) {
-        const bool on = outputOn(status, mask.value_or(0), fw, n);
+        const bool on = outputOn(status, mask, fw, n);
         backcolour::showStatus(manText(n), on ? QStringLiteral("ON") : QStringLiteral("OFF"),
                                on ? backcolour::kGreen : backcolour::kRed);
     }

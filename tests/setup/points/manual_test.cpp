@@ -244,10 +244,11 @@ INSTANTIATE_TEST_SUITE_P(Firmware, ManualStatus,
                          [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
 
 // Opened on board 1, whose output 1 acts in reverse as it answers, then on
-// board 2, whose own file says output 1 acts directly: while board 2 does
-// not answer its action block its output 1 keeps its text (neither board
-// 1's mask nor its file decodes it); once it answers (reverse, as board 1)
-// output 1, on, shows off through its own mask.
+// board 2, whose own file says output 1 acts in reverse too: while board 2
+// does not answer its action block, its output 1, on, shows "ON", as a
+// failed read means (no mask; neither board 1's mask nor its file decodes
+// it); once it answers (reverse, as board 1) output 1 shows off through its
+// own mask.
 TEST_F(ManualWindow, EachBoardsOutputsShowThroughItsOwnReverseMask)
 {
     setFirmware(19);
@@ -266,18 +267,16 @@ TEST_F(ManualWindow, EachBoardsOutputsShowThroughItsOwnReverseMask)
     board->addRule(silent);
     QStringList records(1695);
     records[1278] = "19";
-    records[1279] = "0"; // record 1280: no output acts in reverse
+    records[1279] = "1"; // record 1280: output 1 acts in reverse
     const QString path2 = homeFile("Site/board2.KVL");
     ASSERT_TRUE(record::writeTextFile(path2, 128, records, nullptr));
     ASSERT_TRUE(form1().openBoardFile(path2));
     ASSERT_TRUE(form1().dbopen());
     frameHeader().address = 2;
     openAnd([&] {
-        const QString before = m.manText(1)->text();
         form1().autoupdate();
         EXPECT_FALSE(framesOf(87).isEmpty());
-        EXPECT_NE(m.manText(1)->text(), "ON");
-        EXPECT_EQ(m.manText(1)->text(), before);
+        EXPECT_EQ(m.manText(1)->text(), "ON");
         board->clearRules();
         form1().autoupdate();
         EXPECT_EQ(m.manText(1)->text(), "OFF");
