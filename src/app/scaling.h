@@ -199,7 +199,6 @@ struct AnsweredSetUp {
     // of a board whose file is not the open one.
     std::optional<double> firmware;
 
-
     // What is decoded with while a read is not answered: no output acts in
     // reverse, every sensor type reads 0 (a thermistor), the board works in
     // Fahrenheit. (Without the bytes of command 75 no output is taken as
