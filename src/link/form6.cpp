@@ -924,6 +924,7 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
         return true;
     const std::int32_t before = timeout;
     const double from = programSeconds();
+    const std::uint64_t heldOn = connection();
     bool broken = false;
     bool held = true;
     // What comes meanwhile may teach that the board is slower than thought:
@@ -935,7 +936,9 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
             // Its request has not gone out: a polling pass gives way now as
             // before any other of its exchanges, and an exchange failed from
             // outside meanwhile (a Cancel, a hang-up) does not go out.
-            if (flush == 1 || programEnding() || givesWay() || (timeout != before && timeout >= tdelay)) {
+            // A hang-up meanwhile: the request was for the connection that ended.
+            if (flush == 1 || programEnding() || givesWay() || (timeout != before && timeout >= tdelay) ||
+                connection() != heldOn) {
                 broken = true;
                 return true;
             }

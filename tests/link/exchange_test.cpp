@@ -452,11 +452,11 @@ TEST_F(Exchange, AbortedReadsLateReplyIsNotTakenByTheNextRead)
     ASSERT_TRUE(failed());
     form6().flush = 0; // the click has done its work
 
-    // A read of as many bytes from another board goes out at once: the
-    // clock read's reply comes in its wait, names another request and is
-    // dropped, and the read takes its own.
+    // A read of as many bytes from another board goes out once the clock
+    // read's reply has come (one exchange at a time on the line), and takes
+    // its own.
     expectBoard2ReadsItsOwnReply();
-    EXPECT_EQ(lineOrder(*board), "<7<57>>");
+    EXPECT_EQ(lineOrder(*board), "<7><57>");
 }
 
 TEST_F(Exchange, LateAckOfATimedOutWriteIsNotTakenByTheNextWrite)
@@ -540,13 +540,11 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     }
 }
 
-// A request waits for a late reply only where it could take it for its
-// own: a reply of one or two bytes, or one with the same address and
-// command. A reply that names another request is told apart as it comes.
-// However often the board has been silent, and whatever was left unanswered
-// before, no such wait is cut short; a retry of the same request goes out
-// at once.
-TEST_F(Exchange, ARequestWaitsOnlyForALateReplyItCouldTakeForItsOwn)
+// A request waits for every late reply still due, whatever it names: no
+// frame goes out into a reply on the line. However often the board has been
+// silent, and whatever was left unanswered before, no such wait is cut
+// short; only a retry of the same request goes out at once.
+TEST_F(Exchange, ARequestWaitsForEveryLateReplyButARetryGoesAtOnce)
 {
     setTimeScale(0.1);
     board->addAddress(3);
@@ -567,9 +565,9 @@ TEST_F(Exchange, ARequestWaitsOnlyForALateReplyItCouldTakeForItsOwn)
         Request first, second;
         bool waits;
     } cases[] = {
-        {"another command", clock, read300, false},
-        {"another address", clock, clockOf3, false},
-        {"a zone box's version after its clock", clockOf3, cpu, false},
+        {"another command", clock, read300, true},
+        {"another address", clock, clockOf3, true},
+        {"a zone box's version after its clock", clockOf3, cpu, true},
         {"the same command with other data", read300, read302, true},
         {"a write after a write", write90, write41, true},
         {"a write after a read", clock, write41, true},
@@ -740,10 +738,11 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
     }
 }
 
-// A read the board leaves unanswered costs only its own reply wait each
-// time it is asked, however often, between requests of other commands:
-// their replies tell them apart from its.
-TEST_F(Exchange, AnUnansweredReadCostsOnlyItsReplyWaits)
+// A read the board leaves unanswered costs its own reply wait each time it
+// is asked, however often, and holds the next request of another command
+// until its reply can no longer come (two reply waits, the board having
+// answered before), no longer.
+TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndTheHoldForItsReply)
 {
     setTimeScale(0.1);
     ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
@@ -752,16 +751,20 @@ TEST_F(Exchange, AnUnansweredReadCostsOnlyItsReplyWaits)
         exchange(cmd, data, reply);
         return programSeconds() - start;
     };
+    EXPECT_LT(timed(7, {}, 14), 1.0);
+    EXPECT_FALSE(failed());
     EXPECT_LT(timed(131, {}, 10), 3.0);
     EXPECT_LT(timed(131, {}, 10), 3.0); // the retry goes out at once
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_LT(timed(7, {}, 14), 1.0); // no late reply is waited for
+        const double held = timed(57, bytesOf({0x01, 0x2C, 2}), 8);
+        EXPECT_GE(held, 3.9);
+        EXPECT_LT(held, 5.0);
+        EXPECT_FALSE(failed());
+        EXPECT_LT(timed(7, {}, 14), 1.0); // nothing due
         EXPECT_FALSE(failed());
         EXPECT_LT(timed(131, {}, 10), 3.0);
         EXPECT_TRUE(failed());
-        EXPECT_LT(timed(57, bytesOf({0x01, 0x2C, 2}), 8), 1.0);
-        EXPECT_FALSE(failed());
     }
 }
 
