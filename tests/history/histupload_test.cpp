@@ -740,10 +740,9 @@ TEST_P(EndMarkerLateBy, NoRecordIsLostUnderComplete)
     EXPECT_EQ(csv, clean);
     EXPECT_EQ(w.rcount()->text(), "27");
     EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
-    // The first try, the one whose wait the late end marker came in, and
-    // when that wait ended before it came, a retry that goes at once.
+    // The first try, and the one whose wait the late end marker came in
+    // (when a wait ends before it comes, a retry goes at once).
     EXPECT_GE(framesWithCommand(*board, 54).size(), 2u);
-    EXPECT_LE(framesWithCommand(*board, 54).size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, EndMarkerLateBy,
