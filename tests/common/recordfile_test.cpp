@@ -938,7 +938,10 @@ TEST(RecordFile, AFolderLinkAnotherMemberPutInThePathIsRefused)
     }
     const Member a(kMemberA);
     ASSERT_TRUE(a.ok());
-    const QString refused = team + "/Plant A is a link made by user 5102: a save writes through a link only when "
+    // The maker is named as the user database knows the user ("user 5102"
+    // where it does not).
+    const QString refused = team + "/Plant A is a link made by " + userName(kMemberB) +
+                            ": a save writes through a link only when "
                                    "it is your own or the folder owner's, so board1.KVL has not been written; "
                                    "remove the link to save the file there anew";
     for (const Save& save : kSaves) {
