@@ -948,7 +948,9 @@ TEST(RecordFile, AFolderLinkAnotherMemberPutInThePathIsRefused)
     }
     const Member a(kMemberA);
     ASSERT_TRUE(a.ok());
-    const QString refused = team + "/Plant A is a link made by user 5102 to " + priv +
+    // The maker is named as the user database knows the user ("user 5102"
+    // where it does not).
+    const QString refused = team + "/Plant A is a link made by " + userName(kMemberB) + " to " + priv +
                             ": a save writes through a link only when it is your own, root's or the folder "
                             "owner's, so board1.KVL has not been written; to save it there, make a link of your "
                             "own to " + priv + " and open it through that link";
