@@ -154,6 +154,16 @@ protected:
         pw.saveall_Click();
         EXPECT_TRUE(texts().isEmpty()) << shown();
     }
+    // Opens the board file, saves text as its first record with no word,
+    // and closes it.
+    static void saveQuietly(const QString& job, const QString& file, const QString& text)
+    {
+        ASSERT_TRUE(openBoardFile(job, file)) << shown();
+        form1().dbdata[0] = text;
+        saveJob();
+        EXPECT_TRUE(texts().isEmpty()) << shown();
+        form1().closeBoardFile();
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -393,11 +403,7 @@ TEST_F(SharedFolder, AJobFolderAnotherMemberReplacedSinceTheOpenIsNotWrittenThro
         Dialogs::clear();
         EXPECT_EQ(bytesOf(homeFile("Plant A/board1.KVL")), ofB);
         // The way on: the job opened again, where it is now.
-        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
-        form1().dbdata[0] = "saved by A";
-        saveJob();
-        EXPECT_TRUE(texts().isEmpty()) << shown();
-        form1().closeBoardFile();
+        saveQuietly("Plant A", "board1.KVL", "saved by A");
     }
     QStringList back;
     ASSERT_TRUE(record::readTextFile(homeFile("Plant A/board1.KVL"), 128, 1695, back, nullptr));
@@ -445,11 +451,7 @@ TEST_F(SharedFolder, AMembersLinkedJobOpensForViewingAndItsSaveIsRefusedNamingTh
         EXPECT_EQ(bytesOf(jobOfA + "/board1.KVL"), ofA);
         // The way on.
         ASSERT_TRUE(QFile::link(jobOfA, homeFile("Plant L of B")));
-        ASSERT_TRUE(openBoardFile("Plant L of B", "board1.KVL")) << shown();
-        form1().dbdata[0] = "saved by B";
-        saveJob();
-        EXPECT_TRUE(texts().isEmpty()) << shown();
-        form1().closeBoardFile();
+        saveQuietly("Plant L of B", "board1.KVL", "saved by B");
     }
     QStringList back;
     ASSERT_TRUE(record::readTextFile(jobOfA + "/board1.KVL", 128, 1695, back, nullptr));
