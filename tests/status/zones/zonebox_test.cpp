@@ -671,9 +671,11 @@ TEST_F(ZoneBoxPages, DetectionOfAZoneBoxBehindASilentMainBoardAddress)
     EXPECT_EQ(live.shown["boardtype"].text, "QOR-100");
 }
 
-// A read the box leaves unanswered costs the reply waits of its tries: no
-// cycle waits for a late reply of it after them.
-TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsOnlyItsTries)
+// A read the box leaves unanswered costs the reply waits of its tries and,
+// after its last try, one hold for its late reply (the box has answered on
+// this connection, so that reply may still come): one late gap a cycle, of at
+// most two reply waits more.
+TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsItsTriesAndOneHoldForItsReply)
 {
     setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
     board->commands().remove(135);
@@ -691,12 +693,14 @@ TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsOnlyItsTries)
         for (const boardsim::LogEntry& e : board->log()) {
             if (e.fromBoard)
                 continue;
-            if (before >= 0 && e.at - before > 1.5 * 2.0)
+            if (before >= 0 && e.at - before > 1.5 * 2.0) {
                 ++lateWaits;
+                EXPECT_LT(e.at - before, 2.0 + 2 * 2.0 + 1.0); // its try's wait and the hold
+            }
             before = e.at;
         }
     }
-    EXPECT_LE(lateWaits, 1); // at most one more reply wait in all
+    EXPECT_LE(lateWaits, 3); // one hold a cycle, after the read's last try
 }
 
 // A read the box refuses with the one byte 21 is repeated after a second's

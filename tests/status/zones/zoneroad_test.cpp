@@ -78,9 +78,10 @@ TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
 
 // A heat-pump box does not answer the clock-and-version read that finds main
 // boards: its type is found by two of those reads and the CPU-version read,
-// within the two reply waits the reads take, with no wait for a late reply
-// in between.
-TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
+// within the two reply waits the reads take and one hold for the unanswered
+// read's late reply before the CPU-version read goes out (no frame goes out
+// while a reply may still come).
+TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
 {
     zoneBoxJob(0x2205);
     ASSERT_FALSE(HasFailure());
@@ -108,17 +109,18 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinTwoReplyWaits)
     ASSERT_LT(versionRead + 1, log.size());
     ASSERT_TRUE(log[versionRead + 1].fromBoard);
     EXPECT_EQ(framesWithCommand(*board, 7).size(), 2);
-    // No wait for a late reply between the three reads.
+    // The second read is a retry and goes at once; the CPU-version read waits
+    // at most two reply waits more for the late reply.
     double before = log[firstRead].at;
     for (qsizetype i = firstRead + 1; i <= versionRead; ++i) {
         if (log[i].fromBoard)
             continue;
-        EXPECT_LT(log[i].at - before, 1.5 * 4.0) << i;
+        EXPECT_LT(log[i].at - before, (i == versionRead ? 3.5 : 1.5) * 4.0) << i;
         before = log[i].at;
     }
     const double took = log[versionRead + 1].at - log[firstRead].at;
     EXPECT_GE(took, 2 * 4.0);
-    EXPECT_LE(took, 2 * 4.0 + 2.0);
+    EXPECT_LE(took, 2 * 4.0 + 2 * 4.0 + 2.0);
 
     d.control<QPushButton>("iodone")->click();
     ASSERT_TRUE(waitFor(20, [&d] { return !d.live().ticking(); }));
