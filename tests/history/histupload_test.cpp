@@ -536,6 +536,34 @@ protected:
         };
     }
 
+    // 27 records make three blocks. The board takes one frame at a time,
+    // each block 0.3 reply waits after its request; once the end marker is
+    // to be late, the first one `seconds` late. A clean run, then the late
+    // one: the late run's file must be the clean run's, under "Complete".
+    void expectTheLateRunAsTheClean(double seconds)
+    {
+        logQuarters(27);
+        const int m = testMonth();
+        endMarkerLate(seconds, endLate, came);
+        w.load();
+        w.uploadsel(4)->setChecked(true);
+        dates(m, 8, m, 10);
+        const QByteArray clean = retrieve("clean");
+        ASSERT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+        ASSERT_EQ(clean.count("\r\n"), 1 + 27 + 2);
+
+        endLate = true;
+        board->clearLog();
+        const QByteArray csv = retrieve("late");
+        EXPECT_TRUE(came);
+        EXPECT_EQ(csv, clean);
+        EXPECT_EQ(w.rcount()->text(), "27");
+        EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    }
+    // What the board's hook reads and tells: the end marker is to be late;
+    // it has come late.
+    bool endLate = false, came = false;
+
     std::optional<CarrierSwitch> carrier;
     double wait = 0;
 };
@@ -553,27 +581,8 @@ protected:
 
 TEST_P(LateEndMarker, NeverLeavesAChunkShortWhileTheWindowSaysComplete)
 {
-    // 27 records make three blocks. The board takes one frame at a time,
-    // each block 0.3 reply waits after its request; once the end marker is
-    // to be late, the first one 2.45 reply waits.
-    logQuarters(27);
-    const int m = testMonth();
-    bool endLate = false, late = false;
-    endMarkerLate(2.45 * wait, endLate, late);
-    w.load();
-    w.uploadsel(4)->setChecked(true);
-    dates(m, 8, m, 10);
-    const QByteArray clean = retrieve("clean");
-    ASSERT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
-    ASSERT_EQ(clean.count("\r\n"), 1 + 27 + 2);
-
-    endLate = true;
-    board->clearLog();
-    const QByteArray csv = retrieve("late");
-    EXPECT_TRUE(late);
-    EXPECT_EQ(csv, clean);
-    EXPECT_EQ(w.rcount()->text(), "27");
-    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    expectTheLateRunAsTheClean(2.45 * wait);
+    ASSERT_FALSE(HasFatalFailure());
     // The first try, whose end marker came late, and a whole one.
     EXPECT_EQ(framesWithCommand(*board, 54).size(), 2u);
 }
@@ -722,24 +731,8 @@ protected:
 
 TEST_P(EndMarkerLateBy, NoRecordIsLostUnderComplete)
 {
-    logQuarters(27); // three blocks
-    const int m = testMonth();
-    bool endLate = false, came = false;
-    endMarkerLate(std::get<1>(GetParam()), endLate, came);
-    w.load();
-    w.uploadsel(4)->setChecked(true);
-    dates(m, 8, m, 10);
-    const QByteArray clean = retrieve("clean");
-    ASSERT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
-    ASSERT_EQ(clean.count("\r\n"), 1 + 27 + 2);
-
-    endLate = true;
-    board->clearLog();
-    const QByteArray csv = retrieve("late");
-    EXPECT_TRUE(came);
-    EXPECT_EQ(csv, clean);
-    EXPECT_EQ(w.rcount()->text(), "27");
-    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
+    expectTheLateRunAsTheClean(std::get<1>(GetParam()));
+    ASSERT_FALSE(HasFatalFailure());
     // The first try, and the one whose wait the late end marker came in
     // (when a wait ends before it comes, a retry goes at once).
     EXPECT_GE(framesWithCommand(*board, 54).size(), 2u);
