@@ -9,6 +9,7 @@
 #include "common/filelistbox.h"
 #include "common/listclick.h"
 #include "common/programfolder.h"
+#include "common/savecopy.h"
 #include "common/wait.h"
 
 #include <QCoreApplication>
@@ -379,6 +380,14 @@ bool JobEdit::renameBoardFile(const QString& name)
     if (!jobstore::isPlainName(name) || !jobstore::nameInsideJobArea(q.filname, &why) ||
         !jobstore::nameInsideJobArea(target, &why)) {
         reportOutside(why);
+        return false;
+    }
+    // What a cut save left beside the file is put back first, or the user
+    // is told and nothing is renamed: no copy stays under the old name, and
+    // no save in place starts until the file has its new one.
+    const SettledFile settled(q.filname);
+    if (settled.error().failed()) {
+        critical(settled.error().text());
         return false;
     }
     const FileError e = renameNoReplace(q.filname, target);

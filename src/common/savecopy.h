@@ -95,6 +95,64 @@ bool copyCounts(const struct stat& copySt, int fd);
 // file and the copy, when neither can be done.
 bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead = nullptr);
 
+// A copy beside a file that no longer counts and bears on what the file
+// holds (see the rules above): it is never used nor removed unasked.
+struct StrayCopy {
+    enum Why {
+        MakerMayNotWrite, // its maker may not write the file (left its group, gone)
+        CheckSumFails,    // its body is not what its header tells
+        EarlierFormat,    // of the first format, and the file changed since
+    } why = MakerMayNotWrite;
+    unsigned maker = 0;     // the copy's owner
+    QString copyPath;       // as shown
+    QByteArray old;         // what it holds of what the file held before
+    qint64 savedBytes = -1; // the length of what the save was writing; -1: it holds none
+    // The copy as found: one changed since is asked about anew.
+    quint64 dev = 0, ino = 0;
+    qint64 size = 0, mtimeNs = 0;
+};
+// The stray copy beside the file open at fd (path names it), if any.
+std::optional<StrayCopy> strayCopyOf(int fd, const QString& path);
+// What the reader is told of it: whose save, why it is not put back, and
+// what it holds.
+QString strayCopyText(const QString& fileName, const StrayCopy& s);
+
+// What the user chose for a stray copy: to view what it holds in the
+// file's place (the file is not saved meanwhile), to put that back into
+// the file, or to keep the file as it stands.
+enum class StrayChoice { View, PutBack, AsItStands };
+// Does what the user chose, holding the file meanwhile: PutBack writes
+// what the copy holds over the file and removes the copy; AsItStands
+// removes the copy where this user may (empties it where the folder keeps
+// it) and is remembered. False, with the error, when the copy or the file
+// changed since, or the file cannot be written; nothing is changed then.
+bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err);
+// The choice made for the copy s of the file at path in this run of the
+// program, while the copy stays as it was; forgetting it has the file's
+// next reader asked again.
+void rememberStrayChoice(const QString& path, const StrayCopy& s, StrayChoice choice);
+std::optional<StrayChoice> strayChoice(const QString& path, const StrayCopy& s);
+void forgetStrayChoice(const QString& path);
+
+// The file at path held against saves in place for the object's lifetime,
+// once what a cut save left beside it is settled as a save settles it: for
+// renaming or removing it, so that no copy is left behind under its old
+// name. A file that is not there, or is no regular file, is not held and
+// no error.
+class SettledFile {
+public:
+    explicit SettledFile(const QString& path);
+    ~SettledFile();
+    SettledFile(const SettledFile&) = delete;
+    SettledFile& operator=(const SettledFile&) = delete;
+    // Why it could not be settled (nothing may be done to it then).
+    const FileError& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    FileError error_;
+};
+
 // The refusal of a save that finds the file held by another save past the
 // lock's cap.
 FileError heldUpError(const QString& fileName);
