@@ -593,15 +593,13 @@ bool sameCopy(const struct stat& st, const StrayCopy& s)
 }
 } // namespace
 
-std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
+namespace {
+// The stray copy under the name copyName beside the file at p, open at fd,
+// holding file.
+std::optional<StrayCopy> strayCopyNamed(const Place& p, const QByteArray& copyName, int fd, const QByteArray& file)
 {
-    Place p;
-    if (!locate(fd, path, p))
-        return std::nullopt;
-    const QByteArray copyName = copyNameOf(p.base);
     FoundCopy f;
-    QByteArray file;
-    if (readCopy(p, copyName, fd, f) != 0 || f.cfd < 0 || readFrom(fd, file) != 0)
+    if (readCopy(p, copyName, fd, f) != 0 || f.cfd < 0)
         return std::nullopt;
     StrayCopy s;
     switch (f.copy.kind) {
@@ -632,6 +630,7 @@ std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
         break;
     }
     s.maker = unsigned(f.st.st_uid);
+    s.copyName = copyName;
     s.copyPath = QFile::decodeName(p.dir + '/' + copyName);
     s.old = f.copy.old;
     s.dev = quint64(f.st.st_dev);
@@ -639,6 +638,34 @@ std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
     s.size = qint64(f.st.st_size);
     s.mtimeNs = qint64(f.st.st_mtim.tv_sec) * 1000000000 + f.st.st_mtim.tv_nsec;
     return s;
+}
+
+// The names a stray copy of the file named base may stand under.
+std::vector<QByteArray> strayCopyNames(const QByteArray& base)
+{
+    return {copyNameOf(base)};
+}
+} // namespace
+
+std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
+{
+    Place p;
+    if (!locate(fd, path, p))
+        return std::nullopt;
+    QByteArray file;
+    bool read = false;
+    for (const QByteArray& name : strayCopyNames(p.base)) {
+        // The usual case: no copy.
+        struct stat st {};
+        if (::fstatat(p.dfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!read && readFrom(fd, file) != 0)
+            return std::nullopt;
+        read = true;
+        if (std::optional<StrayCopy> s = strayCopyNamed(p, name, fd, file))
+            return s;
+    }
+    return std::nullopt;
 }
 
 QString strayCopyText(const QString& fileName, const StrayCopy& s)
@@ -691,12 +718,14 @@ bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoic
     Place p;
     if (!locate(fd, path, p))
         return refuse(QStringLiteral("the file has been moved"));
-    const QByteArray copyName = copyNameOf(p.base);
+    const QByteArray& copyName = s.copyName;
     FoundCopy f;
     if (const int e = readCopy(p, copyName, fd, f))
         return refuse(reasonOf(e));
     // Still the copy asked about, and the file still what it was then.
-    const std::optional<StrayCopy> now = f.cfd >= 0 ? strayCopyOf(fd, path) : std::nullopt;
+    QByteArray file;
+    const std::optional<StrayCopy> now =
+        f.cfd >= 0 && readFrom(fd, file) == 0 ? strayCopyNamed(p, copyName, fd, file) : std::nullopt;
     if (!now || !sameCopy(f.st, s) || now->dev != s.dev || now->ino != s.ino || now->mtimeNs != s.mtimeNs)
         return refuse(QStringLiteral("it or the file has changed since it was asked about; open the file again"));
     if (how == StrayChoice::PutBack) {

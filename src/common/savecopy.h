@@ -28,8 +28,22 @@
 //   from the copy instead, and the copy stays for one who can. A save that
 //   cannot put it back is refused, naming why.
 // - Copies of the first format (the file's device and inode, the old
-//   content only) are put back only onto that same file changed since the
-//   copy was made, and otherwise left where they are.
+//   content only) cannot tell a save cut short from a later edit in place:
+//   they are never put back unasked, and left where they are.
+// - A stray copy, one that no longer counts, is never used nor removed
+//   unasked where it bears on what the file holds (strayCopyOf):
+//     the copy                          | bears on the file when
+//     its maker may not write the file  | the file is its save cut short
+//     (left the group, account gone)    |
+//     its check sum fails               | the file's length lies between
+//     (a byte of it changed)            | its two, and it is neither whole
+//     of the first format               | it is that file, changed since
+//   The reader is told whose save left it, why it is not put back and what
+//   it holds; one who may write the file views what it held before, puts
+//   that back, or keeps the file as it stands (the copy goes), any other
+//   views it or reads the file as it stands. Until then a save, a rename
+//   or removal (SettledFile) and a run that writes the file are refused,
+//   naming it and the way on: open the file and choose.
 
 #include "common/fileerror.h"
 
@@ -104,6 +118,7 @@ struct StrayCopy {
         EarlierFormat,    // of the first format, and the file changed since
     } why = MakerMayNotWrite;
     unsigned maker = 0;     // the copy's owner
+    QByteArray copyName;    // its name beside the file
     QString copyPath;       // as shown
     QByteArray old;         // what it holds of what the file held before
     qint64 savedBytes = -1; // the length of what the save was writing; -1: it holds none
