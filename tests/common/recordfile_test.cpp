@@ -1343,8 +1343,9 @@ QString toldOfCopy(const QString& maker, const QString& copy, const QString& why
 // in a run of its own, are told whose save it was, why its copy is not put
 // back and what it holds, and view what the file held before; the file and
 // the copy stay as they are, and a member's save that keeps the rest of the
-// file is refused until the file is settled. A member who may write the
-// file puts the copy back by saying so, and saves after.
+// file, or a run's check before it writes the file, is refused until the
+// file is settled. A member who may write the file puts the copy back by
+// saying so, and saves after.
 TEST(RecordFile, ACutSaveWhoseMakerLeftTheTeamIsToldAndNeverReadAsAMix)
 {
     if (::geteuid() != 0 || !teamKnown())
@@ -1384,6 +1385,15 @@ TEST(RecordFile, ACutSaveWhoseMakerLeftTheTeamIsToldAndNeverReadAsAMix)
         EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, head),
                   ("File Error 70  " + told +
                    " Nothing has been changed: open board1.KVL and choose what it is to hold first.")
+                      .toStdString());
+        // Nor is a run that ends in writing it started (a whole board's
+        // receive into it).
+        EXPECT_EQ(inOwnNamespace([&]() -> std::string {
+                      const Member m(kMemberA);
+                      FileError e;
+                      return checkWritable(f.path, &e) ? std::string("writable") : e.description.toStdString();
+                  }),
+                  (told + " Nothing has been changed: open board1.KVL and choose what it is to hold first.")
                       .toStdString());
         EXPECT_EQ(readBytes(f.path), mixed);
         // The way on: A puts it back by saying so, then saves.

@@ -468,8 +468,9 @@ TEST_F(SharedFolder, AMembersLinkedJobOpensForViewingAndItsSaveIsRefusedNamingTh
 // board2.KVL: each holds A's records whole under its new name, no copy is
 // left beside it, and no word is said. B then leaves the team: C's rename
 // of board3.KVL is refused, naming B's copy and the way on, and nothing is
-// renamed; C opens board3.KVL, is told, puts the copy back by saying so,
-// and renames it after.
+// renamed; C opens board3.KVL, is told, views what it held before (its
+// save refused, naming the copy), opens it again, puts the copy back by
+// saying so, and renames it after.
 TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
 {
     constexpr unsigned kMemberC = 5203;
@@ -536,7 +537,24 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     EXPECT_EQ(bytesOf(job + "/board3.KVL"), mixed);
     EXPECT_FALSE(QFileInfo::exists(job + "/site3.KVL"));
     EXPECT_EQ(leftBeside(), QStringList{".board3.KVL.tvxcopy"});
-    // The way on: opened, told, and put back by C's word.
+    // Opened, told, and viewed: what it held before, which is not saved
+    // over the file.
+    ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].startsWith(told)) << shown();
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    Dialogs::clear();
+    form1().dbdata[0] = "saved by C";
+    saveJob();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("board3.KVL was opened for viewing from " + job +
+                                    "/.board3.KVL.tvxcopy, what it held before a save by u5202 that was cut short; "
+                                    "open it again and put that back, or keep board3.KVL as it stands, to save it"))
+        << shown();
+    EXPECT_EQ(bytesOf(job + "/board3.KVL"), mixed);
+    form1().closeBoardFile();
+    Dialogs::clear();
+    // The way on: opened again, and put back by C's word.
     Dialogs::queueAnswer(Answer::No);
     ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
     ASSERT_EQ(texts().size(), 1);
