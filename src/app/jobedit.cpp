@@ -385,12 +385,17 @@ bool JobEdit::renameBoardFile(const QString& name)
     // What a cut save left beside the file is put back first, or the user
     // is told and nothing is renamed: no copy stays under the old name, and
     // no save in place starts until the file has its new one.
-    const SettledFile settled(q.filname);
-    if (settled.error().failed()) {
-        critical(settled.error().text());
+    FileError cut, e;
+    {
+        const SettledFile settled(q.filname);
+        cut = settled.error();
+        if (!cut.failed())
+            e = renameNoReplace(q.filname, target);
+    }
+    if (cut.failed()) {
+        critical(cut.text());
         return false;
     }
-    const FileError e = renameNoReplace(q.filname, target);
     if (e.failed()) {
         report(e);
         return false;

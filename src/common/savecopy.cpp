@@ -420,14 +420,18 @@ namespace {
 // A copy that no longer counts, found while settling the file open at fd:
 // a reader is asked about it after (userfile.h); a save, a rename or a
 // removal is refused while it bears on what the file holds, unless the user
-// chose to keep the file as it stands.
+// chose to keep the file as it stands: the copy goes then.
 bool strayLeft(int fd, const QString& path, FileError* err, bool reading)
 {
     if (reading)
         return true;
     const std::optional<StrayCopy> s = strayCopyOf(fd, path);
-    if (!s || strayChoice(path, *s) == StrayChoice::AsItStands)
+    if (!s)
         return true;
+    if (strayChoice(path, *s) == StrayChoice::AsItStands) {
+        settleStrayCopy(fd, path, *s, StrayChoice::AsItStands, nullptr);
+        return true;
+    }
     FileError f = FileError::make(70);
     f.description = strayCopyText(QFileInfo(path).fileName(), *s) +
                     QStringLiteral(" Nothing has been changed: open ") + QFileInfo(path).fileName() +

@@ -40,10 +40,10 @@
 //     of the first format               | it is that file, changed since
 //   The reader is told whose save left it, why it is not put back and what
 //   it holds; one who may write the file views what it held before, puts
-//   that back, or keeps the file as it stands (the copy goes), any other
-//   views it or reads the file as it stands. Until then a save, a rename
-//   or removal (SettledFile) and a run that writes the file are refused,
-//   naming it and the way on: open the file and choose.
+//   that back, or keeps the file as it stands (the copy goes at its save or
+//   rename), any other views it or reads the file as it stands. Until then
+//   a save, a rename or removal (SettledFile) and a run that writes the
+//   file are refused, naming it and the way on: open the file and choose.
 
 #include "common/fileerror.h"
 
@@ -137,10 +137,11 @@ QString strayCopyText(const QString& fileName, const StrayCopy& s);
 // the file, or to keep the file as it stands.
 enum class StrayChoice { View, PutBack, AsItStands };
 // Does what the user chose, holding the file meanwhile: PutBack writes
-// what the copy holds over the file and removes the copy; AsItStands
-// removes the copy where this user may (empties it where the folder keeps
-// it) and is remembered. False, with the error, when the copy or the file
-// changed since, or the file cannot be written; nothing is changed then.
+// what the copy holds over the file and removes the copy; AsItStands (at
+// the file's save or rename) removes the copy where this user may (empties
+// it where the folder keeps it). False, with the error, when the copy or
+// the file changed since, or the file cannot be written; nothing is
+// changed then.
 bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err);
 // The choice made for the copy s of the file at path in this run of the
 // program, while the copy stays as it was; forgetting it has the file's

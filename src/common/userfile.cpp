@@ -214,8 +214,9 @@ namespace {
 // reader who may write the file: view what it held before, put that back,
 // or keep the file as it stands; any other: view it or read the file as it
 // stands). Viewed, it is read in the file's place and the file is not saved
-// until it is opened again and settled. False, with the error, when what
-// was chosen could not be done.
+// until it is opened again and settled; kept as it stands, the copy goes
+// when the file is saved or renamed. False, with the error, when what was
+// chosen could not be done.
 bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead, FileError* err)
 {
     noteViewed(path, {});
@@ -225,13 +226,15 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
     const QString fileName = QFileInfo(path).fileName();
     std::optional<StrayChoice> choice = strayChoice(path, *s);
     if (!choice) {
+        // Nobody's save waits on the answer.
+        ::flock(fd, LOCK_UN);
         const bool mayWrite = ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
         const QString text =
             strayCopyText(fileName, *s) + QStringLiteral("\r\n\r\n") +
             (mayWrite ? QStringLiteral("Yes opens what it held before for viewing (it is not saved from there); "
                                        "No puts that back into ") +
-                            fileName + QStringLiteral(" and removes the copy; Cancel keeps ") + fileName +
-                            QStringLiteral(" as it stands and removes the copy.")
+                            fileName + QStringLiteral(" and removes the copy; Cancel opens ") + fileName +
+                            QStringLiteral(" as it stands, and the copy goes when it is saved.")
                       : QStringLiteral("Yes opens what it held before for viewing; No opens ") + fileName +
                             QStringLiteral(" as it stands. A member who may write ") + fileName +
                             QStringLiteral(" puts it back by opening it."));
@@ -240,7 +243,7 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
         choice = a == Answer::Yes ? StrayChoice::View
                  : mayWrite && a == Answer::No ? StrayChoice::PutBack
                                                 : StrayChoice::AsItStands;
-        if (mayWrite && *choice != StrayChoice::View)
+        if (*choice == StrayChoice::PutBack)
             return settleStrayCopy(fd, path, *s, *choice, err);
         rememberStrayChoice(path, *s, *choice);
     }

@@ -1121,9 +1121,9 @@ QByteArray readAs(unsigned who, const QString& path, FileError* err = nullptr)
 // and a member where only a named group may write plant a copy (of either
 // format, or one only its maker may read) beside A's file, and every
 // reader (A, root, B) reads the file byte for byte: the first who may read
-// the copy is told of it, and keeps the file as it stands by saying so. The
-// same copy by a member who may write the file is put back; of the first
-// format, it is told as well.
+// the copy is told of it, and keeps the file as it stands by saying so; the
+// copy is left where it is. The same copy by a member who may write the
+// file is put back; of the first format, it is told as well.
 TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
 {
     if (::geteuid() != 0 || !teamKnown())
@@ -1191,7 +1191,7 @@ TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
             EXPECT_EQ(readBytes(path), expected);
         }
         EXPECT_EQ(Dialogs::shownTexts().size(), putBack ? 0 : 1) << Dialogs::shownTexts().join('|').toStdString();
-        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_EQ(QFileInfo::exists(copy), !putBack);
         Dialogs::clear();
         // A's save writes what A saves.
         FileError err;
@@ -1443,8 +1443,8 @@ TEST(RecordFile, ACopyWhoseCheckSumFailsIsKeptAndNamed)
 
 // A copy of the earlier format never reverts a later edit made in place
 // unasked: each reader is told and views what the copy holds; the file and
-// the copy stay. A member keeps the file as it stands by saying so: the
-// copy goes, and every reader reads the edit.
+// the copy stay. A member keeps the file as it stands by saying so and
+// saves it: the copy goes, and every reader reads the edit.
 TEST(RecordFile, ACopyOfTheEarlierFormatNeverRevertsALaterEditUnasked)
 {
     if (::geteuid() != 0 || !teamKnown())
@@ -1476,9 +1476,22 @@ TEST(RecordFile, ACopyOfTheEarlierFormatNeverRevertsALaterEditUnasked)
     }
     EXPECT_EQ(readBytes(path), edited);
     EXPECT_TRUE(QFileInfo::exists(copy));
-    const ReaderRun kept = readInARunOfItsOwn(kMemberA, path, {Answer::Cancel});
-    EXPECT_EQ(kept.read, edited);
-    EXPECT_FALSE(QFileInfo::exists(copy));
+    // A keeps it as it stands by saying so, and saves it: the copy goes
+    // then.
+    EXPECT_EQ(inOwnNamespace([&]() -> std::string {
+                  Dialogs::clear();
+                  Dialogs::queueAnswer(Answer::Cancel);
+                  if (readAs(kMemberA, path) != edited)
+                      return "not read as it stands";
+                  if (!QFileInfo::exists(copy))
+                      return "the copy went at the read";
+                  const Member a(kMemberA);
+                  FileError e;
+                  if (!writeFileAtomic(path, edited, &e))
+                      return e.text().toStdString();
+                  return QFileInfo::exists(copy) ? "the copy stayed" : "";
+              }),
+              "");
     for (unsigned reader : {0u, kMemberB}) {
         const ReaderRun run = readInARunOfItsOwn(reader, path);
         EXPECT_EQ(run.read, edited);
