@@ -9,6 +9,7 @@
 #include "common/filelistbox.h"
 #include "common/listclick.h"
 #include "common/programfolder.h"
+#include "common/savecopy.h"
 #include "common/wait.h"
 
 #include <QCoreApplication>
@@ -381,7 +382,20 @@ bool JobEdit::renameBoardFile(const QString& name)
         reportOutside(why);
         return false;
     }
-    const FileError e = renameNoReplace(q.filname, target);
+    // What a cut save left beside the file is put back first, or the user
+    // is told and nothing is renamed: no copy stays under the old name, and
+    // no save in place starts until the file has its new one.
+    FileError cut, e;
+    {
+        const SettledFile settled(q.filname);
+        cut = settled.error();
+        if (!cut.failed())
+            e = renameNoReplace(q.filname, target);
+    }
+    if (cut.failed()) {
+        critical(cut.text());
+        return false;
+    }
     if (e.failed()) {
         report(e);
         return false;

@@ -13,6 +13,7 @@
 #include "common/numtext.h"
 #include "common/programfolder.h"
 #include "common/recordfile.h"
+#include "common/savecopy.h"
 #include "common/userfile.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -866,6 +867,10 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
     // made anew: the windows that make board files make them) and is a
     // regular file (no waiting on a FIFO or a device). Its size is no bar:
     // only its first records are read.
+    // Each open of a board file asks anew about a copy a cut save left
+    // beside it that no longer counts; the reads that follow take the
+    // answer.
+    forgetStrayChoice(path);
     if (!openUserFile(file, path, std::numeric_limits<qint64>::max(), &e)) {
         if (!e.failed())
             e = FileError::fromDevice(file, errno);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <algorithm>
 #include <cerrno>
@@ -106,10 +107,12 @@ quint64 sumOf(QByteArrayView bytes)
 
 // What a copy's bytes hold.
 struct Copy {
-    enum Kind { Unfinished, Whole, FirstFormat } kind = Unfinished;
+    // Damaged: its header is there, but its lengths or its sum do not fit
+    // its body (a byte changed since, a disk fault).
+    enum Kind { Unfinished, Whole, FirstFormat, Damaged } kind = Unfinished;
     QByteArray old;
     QByteArray saved;     // none in the first format
-    quint64 dev = 0, ino = 0; // the first format's file
+    quint64 dev = 0, ino = 0; // the first format's file; a damaged copy's two lengths
 };
 
 Copy parseCopy(const QByteArray& bytes)
@@ -122,8 +125,16 @@ Copy parseCopy(const QByteArray& bytes)
         const quint64 oldSize = numberAt(bytes, 8);
         const quint64 savedSize = numberAt(bytes, 16);
         if (oldSize > quint64(body) || savedSize != quint64(body) - oldSize ||
-            numberAt(bytes, 24) != sumOf(QByteArrayView(bytes).sliced(kCopyHeaderBytes)))
+            numberAt(bytes, 24) != sumOf(QByteArrayView(bytes).sliced(kCopyHeaderBytes))) {
+            // What it holds as its header tells, as far as its body goes.
+            c.kind = Copy::Damaged;
+            const qsizetype o = qsizetype(std::min(oldSize, quint64(body)));
+            c.old = bytes.sliced(kCopyHeaderBytes, o);
+            c.saved = bytes.sliced(kCopyHeaderBytes + o);
+            c.dev = oldSize;
+            c.ino = savedSize;
             return c;
+        }
         c.kind = Copy::Whole;
         c.old = bytes.sliced(kCopyHeaderBytes, qsizetype(oldSize));
         c.saved = bytes.sliced(kCopyHeaderBytes + qsizetype(oldSize));
@@ -226,10 +237,10 @@ bool firstFormatFits(const Copy& c, const struct stat& copySt, int fd, const QBy
 
 // What is to be read of the file given its copy (found whole, counting):
 // the old content where the file is its save cut short, else the file.
-bool cutShort(const Copy& c, const struct stat& copySt, int fd, const QByteArray& file)
+// A copy of the first format is never put back unasked: it cannot tell a
+// save cut short from a later edit in place (a stray copy, below).
+bool cutShort(const Copy& c, const QByteArray& file)
 {
-    if (c.kind == Copy::FirstFormat)
-        return firstFormatFits(c, copySt, fd, file);
     return c.kind == Copy::Whole && compareWithCopy(file, c.old, c.saved) == CopyFit::Mixed;
 }
 
@@ -405,6 +416,32 @@ void dropCopy(int dirFd, const QByteArray& copyName, int cfd)
         ::fsync(cfd);
 }
 
+namespace {
+// A copy that no longer counts, found while settling the file open at fd:
+// a reader is asked about it after (userfile.h); a save, a rename or a
+// removal is refused while it bears on what the file holds, unless the user
+// chose to keep the file as it stands: the copy goes then.
+bool strayLeft(int fd, const QString& path, FileError* err, bool reading)
+{
+    if (reading)
+        return true;
+    const std::optional<StrayCopy> s = strayCopyOf(fd, path);
+    if (!s)
+        return true;
+    if (strayChoice(path, *s) == StrayChoice::AsItStands) {
+        settleStrayCopy(fd, path, *s, StrayChoice::AsItStands, nullptr);
+        return true;
+    }
+    FileError f = FileError::make(70);
+    f.description = strayCopyText(QFileInfo(path).fileName(), *s) +
+                    QStringLiteral(" Nothing has been changed: open ") + QFileInfo(path).fileName() +
+                    QStringLiteral(" and choose what it is to hold first.");
+    if (err)
+        *err = f;
+    return false;
+}
+} // namespace
+
 bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead)
 {
     Place p;
@@ -428,9 +465,9 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
         return false;
     };
     // A copy made by one who may not write the file changes nothing, and
-    // is left where it is.
+    // is left where it is; one that bears on what the file holds is told.
     if (!copyCounts(cst, fd))
-        return true;
+        return strayLeft(fd, path, err, instead != nullptr);
     // A save that holds the file is let finish (it removes its copy). One
     // held past the cap is read as its file and copy tell, and not saved
     // over.
@@ -445,10 +482,15 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
     const int e0 = readCopy(p, copyName, fd, f);
     // Gone meanwhile, or replaced by one made by one who may not write the
     // file: the file is read as it is, and the copy left.
-    if (e0 == 0 && (f.cfd < 0 || !f.counts))
+    if (e0 == 0 && f.cfd < 0)
         return true;
+    if (e0 == 0 && !f.counts)
+        return strayLeft(fd, path, err, instead != nullptr);
     if (e0)
         return refuse(reasonOf(e0));
+    // A damaged copy, and one of the first format, are kept and told.
+    if (f.copy.kind == Copy::Damaged || f.copy.kind == Copy::FirstFormat)
+        return strayLeft(fd, path, err, instead != nullptr);
     if (f.copy.kind == Copy::Unfinished) {
         // The save ended before it touched the file.
         dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
@@ -457,10 +499,8 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
     QByteArray file;
     if (readFrom(fd, file) != 0)
         return true;
-    if (!cutShort(f.copy, f.st, fd, file)) {
-        // The first format's copy is left where it cannot be told.
-        if (f.copy.kind == Copy::Whole)
-            dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
+    if (!cutShort(f.copy, file)) {
+        dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
         return true;
     }
     const QByteArray& held = f.copy.old;
@@ -503,7 +543,7 @@ bool readPastSave(int fd, const QString& path, FileError* err, std::optional<QBy
         if (locate(fd, path, p)) {
             FoundCopy f;
             readCopy(p, copyNameOf(p.base), fd, f);
-            if (f.cfd >= 0 && f.counts && cutShort(f.copy, f.st, fd, file))
+            if (f.cfd >= 0 && f.counts && cutShort(f.copy, file))
                 read = f.copy.old;
         }
         if (::fstat(fd, &after) != 0)
@@ -522,6 +562,253 @@ bool readPastSave(int fd, const QString& path, FileError* err, std::optional<QBy
     if (err)
         *err = f;
     return false;
+}
+
+namespace {
+// What the user chose for a stray copy, by the file's name and the copy
+// found: a copy changed since is asked about again.
+struct StrayChosen {
+    QString file;
+    quint64 dev, ino;
+    qint64 size, mtimeNs;
+    StrayChoice choice;
+};
+QMutex strayLock;
+std::vector<StrayChosen>& strayChoices()
+{
+    static std::vector<StrayChosen> chosen;
+    return chosen;
+}
+
+QString strayKey(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool sameStray(const StrayChosen& c, const QString& key, const StrayCopy& s)
+{
+    return c.file == key && c.dev == s.dev && c.ino == s.ino && c.size == s.size && c.mtimeNs == s.mtimeNs;
+}
+
+bool sameCopy(const struct stat& st, const StrayCopy& s)
+{
+    return quint64(st.st_dev) == s.dev && quint64(st.st_ino) == s.ino && qint64(st.st_size) == s.size &&
+           qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == s.mtimeNs;
+}
+} // namespace
+
+namespace {
+// The stray copy under the name copyName beside the file at p, open at fd,
+// holding file.
+std::optional<StrayCopy> strayCopyNamed(const Place& p, const QByteArray& copyName, int fd, const QByteArray& file)
+{
+    FoundCopy f;
+    if (readCopy(p, copyName, fd, f) != 0 || f.cfd < 0)
+        return std::nullopt;
+    StrayCopy s;
+    switch (f.copy.kind) {
+    case Copy::Unfinished:
+        return std::nullopt;
+    case Copy::Whole:
+        if (f.counts || compareWithCopy(file, f.copy.old, f.copy.saved) != CopyFit::Mixed)
+            return std::nullopt;
+        s.why = StrayCopy::MakerMayNotWrite;
+        s.savedBytes = f.copy.saved.size();
+        break;
+    case Copy::Damaged: {
+        // It bears on the file while the file may be the save it tells of
+        // cut short: of a length between the two, and neither whole.
+        const quint64 oldSize = f.copy.dev, savedSize = f.copy.ino;
+        const quint64 size = quint64(file.size());
+        if (size < std::min(oldSize, savedSize) || size > std::max(oldSize, savedSize) || file == f.copy.old ||
+            file == f.copy.saved)
+            return std::nullopt;
+        s.why = StrayCopy::CheckSumFails;
+        s.savedBytes = f.copy.saved.size();
+        break;
+    }
+    case Copy::FirstFormat:
+        if (!firstFormatFits(f.copy, f.st, fd, file))
+            return std::nullopt;
+        s.why = StrayCopy::EarlierFormat;
+        break;
+    }
+    s.maker = unsigned(f.st.st_uid);
+    s.copyName = copyName;
+    s.copyPath = QFile::decodeName(p.dir + '/' + copyName);
+    s.old = f.copy.old;
+    s.dev = quint64(f.st.st_dev);
+    s.ino = quint64(f.st.st_ino);
+    s.size = qint64(f.st.st_size);
+    s.mtimeNs = qint64(f.st.st_mtim.tv_sec) * 1000000000 + f.st.st_mtim.tv_nsec;
+    return s;
+}
+
+// The names a stray copy of the file named base may stand under.
+std::vector<QByteArray> strayCopyNames(const QByteArray& base)
+{
+    return {copyNameOf(base)};
+}
+} // namespace
+
+std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
+{
+    Place p;
+    if (!locate(fd, path, p))
+        return std::nullopt;
+    QByteArray file;
+    bool read = false;
+    for (const QByteArray& name : strayCopyNames(p.base)) {
+        // The usual case: no copy.
+        struct stat st {};
+        if (::fstatat(p.dfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!read && readFrom(fd, file) != 0)
+            return std::nullopt;
+        read = true;
+        if (std::optional<StrayCopy> s = strayCopyNamed(p, name, fd, file))
+            return s;
+    }
+    return std::nullopt;
+}
+
+QString strayCopyText(const QString& fileName, const StrayCopy& s)
+{
+    const QString maker = userName(s.maker);
+    QString why;
+    switch (s.why) {
+    case StrayCopy::MakerMayNotWrite:
+        why = maker + QStringLiteral(" may no longer write ") + fileName;
+        break;
+    case StrayCopy::CheckSumFails:
+        why = QStringLiteral("its check sum fails (bytes of it have changed since it was written)");
+        break;
+    case StrayCopy::EarlierFormat:
+        why = QStringLiteral("it is of an earlier format, and ") + fileName +
+              QStringLiteral(" has been written since it was made, perhaps by hand");
+        break;
+    }
+    QString text = fileName + QStringLiteral(" may hold part of what a save by ") + maker +
+                   QStringLiteral(" wrote over it and part of what it held before: that save was cut short, and "
+                                  "the copy it kept, ") +
+                   s.copyPath + QStringLiteral(", is not put back unasked, as ") + why +
+                   QStringLiteral(". The copy holds what ") + fileName + QStringLiteral(" held before (") +
+                   QString::number(s.old.size()) + QStringLiteral(" bytes)");
+    if (s.savedBytes >= 0)
+        text += QStringLiteral(" and what that save was writing (") + QString::number(s.savedBytes) +
+                QStringLiteral(" bytes)");
+    return text + u'.';
+}
+
+bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    auto refuse = [&](const QString& why) {
+        FileError f = FileError::make(70);
+        f.description = s.copyPath + QStringLiteral(" has not been put back into ") + fileName +
+                        QStringLiteral(" (") + why + QStringLiteral("); ") + fileName +
+                        QStringLiteral(" and the copy are as they were");
+        if (err)
+            *err = f;
+        return false;
+    };
+    if (how == StrayChoice::View)
+        return true;
+    if (!holdWhileInUse(fd, true)) {
+        if (err)
+            *err = heldUpError(fileName);
+        return false;
+    }
+    Place p;
+    if (!locate(fd, path, p))
+        return refuse(QStringLiteral("the file has been moved"));
+    const QByteArray& copyName = s.copyName;
+    FoundCopy f;
+    if (const int e = readCopy(p, copyName, fd, f))
+        return refuse(reasonOf(e));
+    // Still the copy asked about, and the file still what it was then.
+    QByteArray file;
+    const std::optional<StrayCopy> now =
+        f.cfd >= 0 && readFrom(fd, file) == 0 ? strayCopyNamed(p, copyName, fd, file) : std::nullopt;
+    if (!now || !sameCopy(f.st, s) || now->dev != s.dev || now->ino != s.ino || now->mtimeNs != s.mtimeNs)
+        return refuse(QStringLiteral("it or the file has changed since it was asked about; open the file again"));
+    if (how == StrayChoice::PutBack) {
+        int e = 0;
+        const int wfd = openToWrite(p, fd);
+        if (wfd < 0)
+            e = errno;
+        if (!e)
+            e = writeAt(wfd, 0, s.old.constData(), s.old.size());
+        if (!e && ::ftruncate(wfd, s.old.size()) != 0)
+            e = errno;
+        if (!e && ::fsync(wfd) != 0)
+            e = errno;
+        if (wfd >= 0)
+            ::close(wfd);
+        if (e)
+            return refuse(reasonOf(e));
+    } else {
+        rememberStrayChoice(path, s, StrayChoice::AsItStands);
+    }
+    // Used, or set aside by the user's word: it goes where this user may
+    // remove it (or empty it).
+    dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
+    ::fsync(p.dfd);
+    return true;
+}
+
+void rememberStrayChoice(const QString& path, const StrayCopy& s, StrayChoice choice)
+{
+    const QMutexLocker lock(&strayLock);
+    const QString key = strayKey(path);
+    auto& all = strayChoices();
+    std::erase_if(all, [&](const StrayChosen& c) { return c.file == key; });
+    all.push_back({key, s.dev, s.ino, s.size, s.mtimeNs, choice});
+}
+
+std::optional<StrayChoice> strayChoice(const QString& path, const StrayCopy& s)
+{
+    const QMutexLocker lock(&strayLock);
+    const QString key = strayKey(path);
+    for (const StrayChosen& c : strayChoices())
+        if (sameStray(c, key, s))
+            return c.choice;
+    return std::nullopt;
+}
+
+void forgetStrayChoice(const QString& path)
+{
+    const QMutexLocker lock(&strayLock);
+    const QString key = strayKey(path);
+    std::erase_if(strayChoices(), [&](const StrayChosen& c) { return c.file == key; });
+}
+
+SettledFile::SettledFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    if (!putBackCutSave(fd, path, &error_)) {
+        ::close(fd);
+        return;
+    }
+    if (!holdWhileInUse(fd, true)) {
+        ::close(fd);
+        error_ = heldUpError(QFileInfo(path).fileName());
+        return;
+    }
+    fd_ = fd;
+}
+
+SettledFile::~SettledFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace tvx

@@ -28,8 +28,22 @@
 //   from the copy instead, and the copy stays for one who can. A save that
 //   cannot put it back is refused, naming why.
 // - Copies of the first format (the file's device and inode, the old
-//   content only) are put back only onto that same file changed since the
-//   copy was made, and otherwise left where they are.
+//   content only) cannot tell a save cut short from a later edit in place:
+//   they are never put back unasked, and left where they are.
+// - A stray copy, one that no longer counts, is never used nor removed
+//   unasked where it bears on what the file holds (strayCopyOf):
+//     the copy                          | bears on the file when
+//     its maker may not write the file  | the file is its save cut short
+//     (left the group, account gone)    |
+//     its check sum fails               | the file's length lies between
+//     (a byte of it changed)            | its two, and it is neither whole
+//     of the first format               | it is that file, changed since
+//   The reader is told whose save left it, why it is not put back and what
+//   it holds; one who may write the file views what it held before, puts
+//   that back, or keeps the file as it stands (the copy goes at its save or
+//   rename), any other views it or reads the file as it stands. Until then
+//   a save, a rename or removal (SettledFile) and a run that writes the
+//   file are refused, naming it and the way on: open the file and choose.
 
 #include "common/fileerror.h"
 
@@ -94,6 +108,66 @@ bool copyCounts(const struct stat& copySt, int fd);
 // passes no instead and is refused then. False, with the error naming the
 // file and the copy, when neither can be done.
 bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead = nullptr);
+
+// A copy beside a file that no longer counts and bears on what the file
+// holds (see the rules above): it is never used nor removed unasked.
+struct StrayCopy {
+    enum Why {
+        MakerMayNotWrite, // its maker may not write the file (left its group, gone)
+        CheckSumFails,    // its body is not what its header tells
+        EarlierFormat,    // of the first format, and the file changed since
+    } why = MakerMayNotWrite;
+    unsigned maker = 0;     // the copy's owner
+    QByteArray copyName;    // its name beside the file
+    QString copyPath;       // as shown
+    QByteArray old;         // what it holds of what the file held before
+    qint64 savedBytes = -1; // the length of what the save was writing; -1: it holds none
+    // The copy as found: one changed since is asked about anew.
+    quint64 dev = 0, ino = 0;
+    qint64 size = 0, mtimeNs = 0;
+};
+// The stray copy beside the file open at fd (path names it), if any.
+std::optional<StrayCopy> strayCopyOf(int fd, const QString& path);
+// What the reader is told of it: whose save, why it is not put back, and
+// what it holds.
+QString strayCopyText(const QString& fileName, const StrayCopy& s);
+
+// What the user chose for a stray copy: to view what it holds in the
+// file's place (the file is not saved meanwhile), to put that back into
+// the file, or to keep the file as it stands.
+enum class StrayChoice { View, PutBack, AsItStands };
+// Does what the user chose, holding the file meanwhile: PutBack writes
+// what the copy holds over the file and removes the copy; AsItStands (at
+// the file's save or rename) removes the copy where this user may (empties
+// it where the folder keeps it). False, with the error, when the copy or
+// the file changed since, or the file cannot be written; nothing is
+// changed then.
+bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err);
+// The choice made for the copy s of the file at path in this run of the
+// program, while the copy stays as it was; forgetting it has the file's
+// next reader asked again.
+void rememberStrayChoice(const QString& path, const StrayCopy& s, StrayChoice choice);
+std::optional<StrayChoice> strayChoice(const QString& path, const StrayCopy& s);
+void forgetStrayChoice(const QString& path);
+
+// The file at path held against saves in place for the object's lifetime,
+// once what a cut save left beside it is settled as a save settles it: for
+// renaming or removing it, so that no copy is left behind under its old
+// name. A file that is not there, or is no regular file, is not held and
+// no error.
+class SettledFile {
+public:
+    explicit SettledFile(const QString& path);
+    ~SettledFile();
+    SettledFile(const SettledFile&) = delete;
+    SettledFile& operator=(const SettledFile&) = delete;
+    // Why it could not be settled (nothing may be done to it then).
+    const FileError& error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    FileError error_;
+};
 
 // The refusal of a save that finds the file held by another save past the
 // lock's cap.

@@ -1,5 +1,6 @@
 #include "common/userfile.h"
 
+#include "common/dialogs.h"
 #include "common/savecopy.h"
 
 #include <QFileInfo>
@@ -75,12 +76,32 @@ bool namePresent(const QString& path)
     return !name.isEmpty() && ::lstat(name.constData(), &st) == 0;
 }
 
+namespace {
+// The files read from a stray copy in their place, for viewing, by
+// absolute name, with why they are not saved.
+QHash<QString, FileError>& viewedFiles()
+{
+    static QHash<QString, FileError> files;
+    return files;
+}
+
+void noteViewed(const QString& path, const FileError& why)
+{
+    const QMutexLocker lock(&unreadLock);
+    if (why.failed())
+        viewedFiles().insert(unreadKey(path), why);
+    else
+        viewedFiles().remove(unreadKey(path));
+}
+} // namespace
+
 FileError unreadError(const QString& path)
 {
     if (path.isEmpty())
         return {};
     const QMutexLocker lock(&unreadLock);
-    return unreadFiles().value(unreadKey(path));
+    const FileError unread = unreadFiles().value(unreadKey(path));
+    return unread.failed() ? unread : viewedFiles().value(unreadKey(path));
 }
 
 void noteUnread(const QString& path, const FileError& why)
@@ -94,6 +115,7 @@ void noteUnread(const QString& path, const FileError& why)
 void forgetUnread(const QString& path)
 {
     noteRead(path);
+    noteViewed(path, {});
 }
 
 namespace {
@@ -185,6 +207,59 @@ bool openContent(QFile& file, const QByteArray& content, const QString& fileName
 }
 } // namespace
 
+namespace {
+// A copy beside the file that no longer counts (savecopy.h) is never used
+// nor removed unasked: the reader is told whose save left it, why it is not
+// put back and what it holds, and chooses once in the program's run (a
+// reader who may write the file: view what it held before, put that back,
+// or keep the file as it stands; any other: view it or read the file as it
+// stands). Viewed, it is read in the file's place and the file is not saved
+// until it is opened again and settled; kept as it stands, the copy goes
+// when the file is saved or renamed. False, with the error, when what was
+// chosen could not be done.
+bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead, FileError* err)
+{
+    noteViewed(path, {});
+    const std::optional<StrayCopy> s = strayCopyOf(fd, path);
+    if (!s)
+        return true;
+    const QString fileName = QFileInfo(path).fileName();
+    std::optional<StrayChoice> choice = strayChoice(path, *s);
+    if (!choice) {
+        // Nobody's save waits on the answer.
+        ::flock(fd, LOCK_UN);
+        const bool mayWrite = ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+        const QString text =
+            strayCopyText(fileName, *s) + QStringLiteral("\r\n\r\n") +
+            (mayWrite ? QStringLiteral("Yes opens what it held before for viewing (it is not saved from there); "
+                                       "No puts that back into ") +
+                            fileName + QStringLiteral(" and removes the copy; Cancel opens ") + fileName +
+                            QStringLiteral(" as it stands, and the copy goes when it is saved.")
+                      : QStringLiteral("Yes opens what it held before for viewing; No opens ") + fileName +
+                            QStringLiteral(" as it stands. A member who may write ") + fileName +
+                            QStringLiteral(" puts it back by opening it."));
+        const Answer a = Dialogs::message(text, mayWrite ? MsgButtons::YesNoCancel : MsgButtons::YesNo,
+                                          MsgIcon::Exclamation);
+        choice = a == Answer::Yes ? StrayChoice::View
+                 : mayWrite && a == Answer::No ? StrayChoice::PutBack
+                                                : StrayChoice::AsItStands;
+        if (*choice == StrayChoice::PutBack)
+            return settleStrayCopy(fd, path, *s, *choice, err);
+        rememberStrayChoice(path, *s, *choice);
+    }
+    if (*choice == StrayChoice::View) {
+        instead = s->old;
+        FileError viewed = FileError::make(70);
+        viewed.description = fileName + QStringLiteral(" was opened for viewing from ") + s->copyPath +
+                             QStringLiteral(", what it held before a save by ") + userName(s->maker) +
+                             QStringLiteral(" that was cut short; open it again and put that back, or keep ") +
+                             fileName + QStringLiteral(" as it stands, to save it");
+        noteViewed(path, viewed);
+    }
+    return true;
+}
+} // namespace
+
 bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* err)
 {
     file.close();
@@ -222,7 +297,7 @@ bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* 
     // and its copy tell (savecopy.h).
     FileError cut;
     std::optional<QByteArray> instead;
-    if (!putBackCutSave(fd, path, &cut, &instead) ||
+    if (!putBackCutSave(fd, path, &cut, &instead) || (!instead && !settleStray(fd, path, instead, &cut)) ||
         (!instead && !holdWhileInUse(fd, false) && !readPastSave(fd, path, &cut, instead))) {
         ::close(fd);
         return failRead(path, err, cut);

@@ -65,7 +65,10 @@ FileError tooLargeError(qint64 maxBytes);
 
 // Opens path for reading into file (closed first). A missing file, one that
 // is not a regular file and one larger than maxBytes are refused at once.
-// What a save cut short left is put back first (savecopy.h).
+// What a save cut short left is put back first (savecopy.h); about a copy
+// that no longer counts the user is asked, once a run for each copy (the
+// dialog service): what it holds may be read in the file's place, and the
+// file is then "not read" until it is opened again and settled.
 bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* err);
 
 // Reads an open file whole from its start, at most maxBytes; a file that has

@@ -1,3 +1,4 @@
+#include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "common/userfile.h"
 #include "support/specialfiles.h"
@@ -25,6 +26,7 @@
 using namespace tvx;
 using tvx::test::AclEntry;
 using tvx::test::AsUser;
+using tvx::test::forgetUsers;
 using tvx::test::inOwnNamespace;
 using tvx::test::knowUsers;
 using tvx::test::attributeOf;
@@ -1118,9 +1120,10 @@ QByteArray readAs(unsigned who, const QString& path, FileError* err = nullptr)
 // team given the folder by an ACL entry, a member the file's ACL denies,
 // and a member where only a named group may write plant a copy (of either
 // format, or one only its maker may read) beside A's file, and every
-// reader (A, B, root) reads the file byte for byte; the copy is left where
-// it is. The same copy by a member
-// who may write the file is put back.
+// reader (A, root, B) reads the file byte for byte: the first who may read
+// the copy is told of it, and keeps the file as it stands by saying so; the
+// copy is left where it is. The same copy by a member who may write the
+// file is put back; of the first format, it is told as well.
 TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
 {
     if (::geteuid() != 0 || !teamKnown())
@@ -1175,13 +1178,21 @@ TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
             const AsUser p(r.planter, r.planter, r.planter == kOutsider ? std::vector<unsigned>{} : std::vector<unsigned>{kTeam});
             EXPECT_NE(::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS), 0);
         }
-        const QByteArray expected = r.counts ? plantedOld(content) : content;
-        for (unsigned reader : {kMemberA, kMemberB, 0u}) {
+        // Put back unasked: a whole copy by a member who may write the file.
+        // Any other is told to the first reader who may read it, who keeps
+        // the file as it stands by saying so (the copy goes).
+        const bool putBack = r.counts && !r.firstFormat;
+        const QByteArray expected = putBack ? plantedOld(content) : content;
+        Dialogs::clear();
+        for (unsigned reader : {kMemberA, 0u, kMemberB}) {
             SCOPED_TRACE(reader);
+            Dialogs::queueAnswer(Answer::Cancel);
             EXPECT_EQ(readAs(reader, path), expected);
             EXPECT_EQ(readBytes(path), expected);
         }
-        EXPECT_EQ(QFileInfo::exists(copy), !r.counts);
+        EXPECT_EQ(Dialogs::shownTexts().size(), putBack ? 0 : 1) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(QFileInfo::exists(copy), !putBack);
+        Dialogs::clear();
         // A's save writes what A saves.
         FileError err;
         {
@@ -1259,6 +1270,234 @@ TEST(RecordFile, ACutSavesCopyIsPutBackByWhatTheFileHoldsNotByItsInode)
         }
         EXPECT_EQ(readBytes(path), r.expected);
     }
+}
+
+namespace {
+// A member who saves and then leaves the team, or whose account goes.
+constexpr unsigned kLeaver = 5106;
+
+// What a reader who (0: root) gets in a run of the program of its own,
+// answering its questions with answers: what it read (or why it was
+// refused), and the texts it was shown.
+struct ReaderRun {
+    QByteArray read;
+    QStringList shown;
+};
+ReaderRun readInARunOfItsOwn(unsigned who, const QString& path, const std::vector<Answer>& answers = {})
+{
+    const std::string said = inOwnNamespace([&]() -> std::string {
+        Dialogs::clear();
+        for (const Answer a : answers)
+            Dialogs::queueAnswer(a);
+        QByteArray out = readAs(who, path).toBase64();
+        for (const QString& t : Dialogs::shownTexts())
+            out += '\n' + t.toUtf8().toBase64();
+        return out.toStdString();
+    });
+    const QList<QByteArray> parts = QByteArray::fromStdString(said).split('\n');
+    ReaderRun r;
+    r.read = QByteArray::fromBase64(parts[0]);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        r.shown << QString::fromUtf8(QByteArray::fromBase64(parts[i]));
+    return r;
+}
+
+// A save of the file's head by member who in a run of its own (what the
+// file holds past it stays): "" when done, or the refusal.
+std::string saveHeadInARunOfItsOwn(unsigned who, const QString& path, const QByteArray& head)
+{
+    return inOwnNamespace([&]() -> std::string {
+        const Member m(who);
+        FileError e;
+        return writeFileHead(path, head, &e) ? std::string() : e.text().toStdString();
+    });
+}
+
+// Flips a byte of the file at path, at offset at, in place.
+bool flipByte(const QString& path, qint64 at)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(at))
+        return false;
+    char c = 0;
+    if (!f.getChar(&c) || !f.seek(at))
+        return false;
+    return f.putChar(char(c ^ 0x20));
+}
+
+// The start of what a reader is told of a copy that is not put back.
+QString toldOfCopy(const QString& maker, const QString& copy, const QString& why, qint64 oldBytes, qint64 savedBytes)
+{
+    QString t = "board1.KVL may hold part of what a save by " + maker +
+                " wrote over it and part of what it held before: that save was cut short, and the copy it kept, " +
+                copy + ", is not put back unasked, as " + why + ". The copy holds what board1.KVL held before (" +
+                QString::number(oldBytes) + " bytes)";
+    if (savedBytes >= 0)
+        t += " and what that save was writing (" + QString::number(savedBytes) + " bytes)";
+    return t + '.';
+}
+} // namespace
+
+// A cut save whose maker has since left the team, or whose account was
+// deleted, is read as a mix by nobody unasked: root and each member, each
+// in a run of its own, are told whose save it was, why its copy is not put
+// back and what it holds, and view what the file held before; the file and
+// the copy stay as they are, and a member's save that keeps the rest of the
+// file, or a run's check before it writes the file, is refused until the
+// file is settled. A member who may write the file puts the copy back by
+// saying so, and saves after.
+TEST(RecordFile, ACutSaveWhoseMakerLeftTheTeamIsToldAndNeverReadAsAMix)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    const struct {
+        const char* what;
+        bool deleted;
+        QString maker;
+    } rows[] = {
+        {"the maker left the team", false, "u5106"},
+        {"the maker's account was deleted", true, "user 5106"},
+    };
+    const QByteArray head = "A's head";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {kTeam}}}));
+        TeamFile f;
+        ASSERT_TRUE(f.made());
+        ASSERT_FALSE(savedUnlessKilled(kLeaver, midFileStep(f.old, f.saved),
+                                       [&] { return writeFileAtomic(f.path, f.saved, nullptr); }));
+        const QByteArray mixed = readBytes(f.path);
+        ASSERT_NE(mixed, f.old);
+        ASSERT_NE(mixed, f.saved);
+        ASSERT_TRUE(r.deleted ? forgetUsers({kLeaver}) : knowUsers({{kLeaver, kLeaver, {}}}));
+        const QString copy = f.dir.filePath(".board1.KVL.tvxcopy");
+        const QString told = toldOfCopy(r.maker, copy, r.maker + " may no longer write board1.KVL", f.old.size(),
+                                        f.saved.size());
+        for (unsigned reader : {0u, kMemberA, kMemberB}) {
+            SCOPED_TRACE(reader);
+            const ReaderRun run = readInARunOfItsOwn(reader, f.path);
+            EXPECT_EQ(run.read, f.old) << run.read.left(80).toStdString();
+            ASSERT_EQ(run.shown.size(), 1);
+            EXPECT_TRUE(run.shown[0].startsWith(told)) << run.shown[0].toStdString();
+        }
+        EXPECT_EQ(readBytes(f.path), mixed);
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, head),
+                  ("File Error 70  " + told +
+                   " Nothing has been changed: open board1.KVL and choose what it is to hold first.")
+                      .toStdString());
+        // Nor is a run that ends in writing it started (a whole board's
+        // receive into it).
+        EXPECT_EQ(inOwnNamespace([&]() -> std::string {
+                      const Member m(kMemberA);
+                      FileError e;
+                      return checkWritable(f.path, &e) ? std::string("writable") : e.description.toStdString();
+                  }),
+                  (told + " Nothing has been changed: open board1.KVL and choose what it is to hold first.")
+                      .toStdString());
+        EXPECT_EQ(readBytes(f.path), mixed);
+        // The way on: A puts it back by saying so, then saves.
+        const ReaderRun back = readInARunOfItsOwn(kMemberA, f.path, {Answer::No});
+        EXPECT_EQ(back.read, f.old);
+        EXPECT_EQ(back.shown.size(), 1);
+        EXPECT_EQ(readBytes(f.path), f.old);
+        EXPECT_TRUE(leftBeside(f.dir.path()).isEmpty()) << leftBeside(f.dir.path()).join(',').toStdString();
+        EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, head), "");
+        EXPECT_EQ(readBytes(f.path), head + f.old.sliced(head.size()));
+        EXPECT_EQ(readInARunOfItsOwn(kMemberB, f.path).shown, QStringList());
+    }
+}
+
+// A copy whose check sum fails (a byte of it changed) is neither deleted
+// nor the cut file read as whole: each reader is told whose save's copy it
+// is and what it holds, and views what the file held before; the copy is
+// kept byte for byte. A member puts it back by saying so.
+TEST(RecordFile, ACopyWhoseCheckSumFailsIsKeptAndNamed)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    TeamFile f;
+    ASSERT_TRUE(f.made());
+    const QByteArray mixed = f.cutByB();
+    ASSERT_FALSE(mixed.isEmpty());
+    const QString copy = f.dir.filePath(".board1.KVL.tvxcopy");
+    // A byte of what the save was writing, in the copy's body.
+    ASSERT_TRUE(flipByte(copy, 32 + f.old.size() + 10));
+    const QByteArray damaged = readBytes(copy);
+    const QString told = toldOfCopy("u5102", copy, "its check sum fails (bytes of it have changed since it was written)",
+                                    f.old.size(), f.saved.size());
+    for (unsigned reader : {0u, kMemberA, kMemberB}) {
+        SCOPED_TRACE(reader);
+        const ReaderRun run = readInARunOfItsOwn(reader, f.path);
+        EXPECT_EQ(run.read, f.old) << run.read.left(80).toStdString();
+        ASSERT_EQ(run.shown.size(), 1);
+        EXPECT_TRUE(run.shown[0].startsWith(told)) << run.shown[0].toStdString();
+    }
+    EXPECT_EQ(readBytes(f.path), mixed);
+    EXPECT_EQ(readBytes(copy), damaged);
+    const ReaderRun back = readInARunOfItsOwn(kMemberA, f.path, {Answer::No});
+    EXPECT_EQ(back.read, f.old);
+    EXPECT_EQ(readBytes(f.path), f.old);
+    EXPECT_TRUE(leftBeside(f.dir.path()).isEmpty()) << leftBeside(f.dir.path()).join(',').toStdString();
+}
+
+// A copy of the earlier format never reverts a later edit made in place
+// unasked: each reader is told and views what the copy holds; the file and
+// the copy stay. A member keeps the file as it stands by saying so and
+// saves it: the copy goes, and every reader reads the edit.
+TEST(RecordFile, ACopyOfTheEarlierFormatNeverRevertsALaterEditUnasked)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    const QString path = dir.filePath("board1.KVL");
+    const QByteArray content = "A's records" + QByteArray(5000, 'a');
+    ASSERT_TRUE(putBytes(path, content));
+    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+    const QString copy = dir.filePath(".board1.KVL.tvxcopy");
+    ASSERT_TRUE(plantAs(kMemberB, copy, plantedFirstFormatCopy(path), true));
+    // Edited by hand in place, long after.
+    {
+        QFile edit(path);
+        ASSERT_TRUE(edit.open(QIODevice::ReadWrite));
+        ASSERT_EQ(edit.write("edited by hand"), 14);
+    }
+    const QByteArray edited = readBytes(path);
+    const QString told = toldOfCopy(
+        "u5102", copy, "it is of an earlier format, and board1.KVL has been written since it was made, perhaps by hand",
+        content.size(), -1);
+    for (unsigned reader : {0u, kMemberA, kMemberB}) {
+        SCOPED_TRACE(reader);
+        const ReaderRun run = readInARunOfItsOwn(reader, path);
+        EXPECT_EQ(run.read, plantedOld(content));
+        ASSERT_EQ(run.shown.size(), 1);
+        EXPECT_TRUE(run.shown[0].startsWith(told)) << run.shown[0].toStdString();
+    }
+    EXPECT_EQ(readBytes(path), edited);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    // A keeps it as it stands by saying so, and saves it: the copy goes
+    // then.
+    EXPECT_EQ(inOwnNamespace([&]() -> std::string {
+                  Dialogs::clear();
+                  Dialogs::queueAnswer(Answer::Cancel);
+                  if (readAs(kMemberA, path) != edited)
+                      return "not read as it stands";
+                  if (!QFileInfo::exists(copy))
+                      return "the copy went at the read";
+                  const Member a(kMemberA);
+                  FileError e;
+                  if (!writeFileAtomic(path, edited, &e))
+                      return e.text().toStdString();
+                  return QFileInfo::exists(copy) ? "the copy stayed" : "";
+              }),
+              "");
+    for (unsigned reader : {0u, kMemberB}) {
+        const ReaderRun run = readInARunOfItsOwn(reader, path);
+        EXPECT_EQ(run.read, edited);
+        EXPECT_EQ(run.shown, QStringList());
+    }
+    EXPECT_EQ(readBytes(path), edited);
 }
 
 // In a world-writable sticky team folder (3777) a member's save in place of

@@ -5,12 +5,15 @@
 // group-writable mode. Run as root, which acts as each member.
 
 #include "app/form1.h"
+#include "app/jobdirlist.h"
+#include "app/jobedit.h"
 #include "app/jobstore.h"
 #include "app/login.h"
 #include "app/openjob.h"
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
 #include "app/qa.h"
+#include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
 #include "support/roadfixture.h"
@@ -458,4 +461,110 @@ TEST_F(SharedFolder, AMembersLinkedJobOpensForViewingAndItsSaveIsRefusedNamingTh
     EXPECT_EQ(back[0], "saved by B");
     EXPECT_EQ(ownerOf(jobOfA + "/board1.KVL"), (Owner{kMemberA, kTeam, 0664}));
     EXPECT_TRUE(QFileInfo(homeFile("Plant L")).isSymLink());
+}
+
+// A's job, board1-3.KVL; B's Save Job of each killed in the middle of the
+// file. C renames board1.KVL to site9.KVL in Edit Job and deletes
+// board2.KVL: each holds A's records whole under its new name, no copy is
+// left beside it, and no word is said. B then leaves the team: C's rename
+// of board3.KVL is refused, naming B's copy and the way on, and nothing is
+// renamed; C opens board3.KVL, is told, views what it held before (its
+// save refused, naming the copy), opens it again, puts the copy back by
+// saying so, and renames it after.
+TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
+{
+    constexpr unsigned kMemberC = 5203;
+    ASSERT_TRUE(knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}, {kMemberC, kMemberC, {kTeam}}}));
+    const QString job = homeFile("Plant A");
+    QStringList ofA(1695), ofB(1695);
+    for (int r = 0; r < 1695; ++r) {
+        ofA[r] = "A's record " + QString::number(r + 1);
+        ofB[r] = "B's record " + QString::number(r + 1);
+    }
+    ofA[1601] = ofB[1601] = "1";
+    QByteArray old;
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
+            ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
+        old = bytesOf(job + "/board1.KVL");
+    }
+    for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"}) {
+        ASSERT_FALSE(savedUnlessKilledAt(midFileStep(old.size(), old.size()), kMemberB, {kTeam},
+                                         [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
+        ASSERT_NE(bytesOf(job + "/" + name), old);
+    }
+    const auto leftBeside = [&] {
+        return QDir(job).entryList({".*tvxcopy*", ".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    const auto pick = [&](const QString& file) -> JobEdit& {
+        JobEdit& e = jobedit();
+        e.jobdir()->setPath(job);
+        FileListBox* list = e.jobfile();
+        for (int i = 0; i < list->listCount(); ++i)
+            if (list->fileName(i) == file)
+                list->setListIndex(i);
+        e.jobfile_Click();
+        return e;
+    };
+    std::optional<Member> c(std::in_place, kMemberC);
+    ASSERT_TRUE(c->ok());
+    JobEdit& e = pick("board1.KVL");
+    e.filesel()->setText("site9.KVL");
+    e.fileapply()->click();
+    pick("board2.KVL").deletebrd()->click();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    EXPECT_EQ(bytesOf(job + "/site9.KVL"), old);
+    EXPECT_EQ(bytesOf(job + "/board2.DVL"), old);
+    EXPECT_EQ(leftBeside(), QStringList{".board3.KVL.tvxcopy"});
+
+    c.reset();
+    ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    c.emplace(kMemberC);
+    const QByteArray mixed = bytesOf(job + "/board3.KVL");
+    pick("board3.KVL").filesel()->setText("site3.KVL");
+    e.fileapply()->click();
+    const QString told = "board3.KVL may hold part of what a save by u5202 wrote over it and part of what it held "
+                         "before: that save was cut short, and the copy it kept, " +
+                         job + "/.board3.KVL.tvxcopy, is not put back unasked, as u5202 may no longer write "
+                               "board3.KVL. The copy holds what board3.KVL held before (216960 bytes) and what that "
+                               "save was writing (216960 bytes).";
+    EXPECT_EQ(texts(), QStringList{"File Error 70  " + told +
+                                   " Nothing has been changed: open board3.KVL and choose what it is to hold first."});
+    Dialogs::clear();
+    EXPECT_EQ(bytesOf(job + "/board3.KVL"), mixed);
+    EXPECT_FALSE(QFileInfo::exists(job + "/site3.KVL"));
+    EXPECT_EQ(leftBeside(), QStringList{".board3.KVL.tvxcopy"});
+    // Opened, told, and viewed: what it held before, which is not saved
+    // over the file.
+    ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].startsWith(told)) << shown();
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    Dialogs::clear();
+    form1().dbdata[0] = "saved by C";
+    saveJob();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("board3.KVL was opened for viewing from " + job +
+                                    "/.board3.KVL.tvxcopy, what it held before a save by u5202 that was cut short; "
+                                    "open it again and put that back, or keep board3.KVL as it stands, to save it"))
+        << shown();
+    EXPECT_EQ(bytesOf(job + "/board3.KVL"), mixed);
+    form1().closeBoardFile();
+    Dialogs::clear();
+    // The way on: opened again, and put back by C's word.
+    Dialogs::queueAnswer(Answer::No);
+    ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].startsWith(told)) << shown();
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    form1().closeBoardFile();
+    Dialogs::clear();
+    pick("board3.KVL").filesel()->setText("site3.KVL");
+    e.fileapply()->click();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    EXPECT_EQ(bytesOf(job + "/site3.KVL"), old);
+    EXPECT_TRUE(leftBeside().isEmpty()) << leftBeside().join(',').toStdString();
 }

@@ -90,6 +90,21 @@ struct KnownUser {
 // system gives none (only root may).
 bool knowUsers(const std::vector<KnownUser>& users);
 
+// A later entry for a user already known replaces it (a member who left a
+// group); forgetting users removes them from the database (accounts
+// deleted).
+bool forgetUsers(const std::vector<unsigned>& ids);
+
+// Runs save in a process of its own as the ordinary user id (of its own
+// group and groups), ended just before the save's step-th step that changes
+// the disk (setSaveStepHook): a save killed there. Whether the save was
+// done before it.
+bool savedUnlessKilledAt(int step, unsigned id, std::vector<unsigned> groups, const std::function<bool()>& save);
+// The step of a save in place of oldBytes by savedBytes (two chunks at
+// least) just after the file's first chunk is written: a save killed in the
+// middle of the file.
+int midFileStep(qint64 oldBytes, qint64 savedBytes);
+
 // Runs check in a process of its own with a mount namespace of its own
 // (where it may mount as it likes); what check returns (empty when all is
 // well), or why it could not run.

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "common/command.h"
 #include "common/ending.h"
+#include "common/filesave.h"
 
 #include "shell/startup.h"
 
@@ -264,6 +265,44 @@ bool overwrite(const QByteArray& path, const QByteArray& bytes)
 }
 } // namespace
 
+namespace {
+std::vector<unsigned>& forgotten()
+{
+    static std::vector<unsigned> ids;
+    return ids;
+}
+} // namespace
+
+bool forgetUsers(const std::vector<unsigned>& ids)
+{
+    forgotten() = ids;
+    return knowUsers({});
+}
+
+bool savedUnlessKilledAt(int step, unsigned id, std::vector<unsigned> groups, const std::function<bool()>& save)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const AsUser u(id, id, std::move(groups));
+        int steps = 0;
+        setSaveStepHook([&] {
+            if (++steps == step)
+                ::_exit(3);
+        });
+        ::_exit(u.ok() && save() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int midFileStep(qint64 oldBytes, qint64 savedBytes)
+{
+    // The copy's chunks, its header, the file's first chunk.
+    constexpr qint64 kChunk = 4096;
+    return int((oldBytes + savedBytes + kChunk - 1) / kChunk) + 1 + 2;
+}
+
 bool knowUsers(const std::vector<KnownUser>& users)
 {
     if (::geteuid() != 0)
@@ -292,8 +331,13 @@ bool knowUsers(const std::vector<KnownUser>& users)
                 return false;
         }
     }
-    for (const KnownUser& u : users)
+    for (const KnownUser& u : users) {
+        std::erase_if(known, [&](const KnownUser& k) { return k.id == u.id; });
         known.push_back(u);
+    }
+    for (unsigned id : forgotten())
+        std::erase_if(known, [&](const KnownUser& k) { return k.id == id; });
+    forgotten().clear();
     QByteArray p = passwd, g = group;
     if (!p.endsWith('\n'))
         p += '\n';
