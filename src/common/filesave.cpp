@@ -436,6 +436,8 @@ bool withoutCopy(Temporary& t, const QString& fileName, FileError* err)
         agreed = agreedFolders().contains(key);
     }
     if (!agreed) {
+        // Not held while the user is asked: others read and save meanwhile.
+        ::flock(t.fd, LOCK_UN);
         agreed = Dialogs::message(fileName + QStringLiteral(" is saved in its place, and its folder ") + dir +
                                       QStringLiteral(" takes no new file, so no copy of what it holds can be kept "
                                                      "beside it until the save is done: a save cut short (the "
@@ -450,8 +452,12 @@ bool withoutCopy(Temporary& t, const QString& fileName, FileError* err)
                             dir + QStringLiteral(" to save it with a copy");
             return fail(err, f);
         }
-        const QMutexLocker lock(&agreedLock);
-        agreedFolders().insert(key);
+        {
+            const QMutexLocker lock(&agreedLock);
+            agreedFolders().insert(key);
+        }
+        if (!holdWhileInUse(t.fd, true))
+            return fail(err, heldUpError(fileName));
     }
     t.copyName.clear();
     t.cfd = -1;
