@@ -1,10 +1,13 @@
 #include "common/filesave.h"
 
+#include "common/dialogs.h"
 #include "common/savecopy.h"
 #include "common/userfile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -255,9 +258,13 @@ bool hardLinksProtected()
 }
 
 // The names of the extended attributes of a file (its ACL among them):
-// of the file at path, or of the open file at fd when path is empty.
-QList<QByteArray> attributeNames(const QByteArray& path, int fd)
+// of the file at path, or of the open file at fd when path is empty. A
+// list that cannot be read is none, its errno in *err (0 for a file system
+// that keeps no attributes).
+QList<QByteArray> attributeNames(const QByteArray& path, int fd, int* err = nullptr)
 {
+    if (err)
+        *err = 0;
     QByteArray list(4096, '\0');
     for (;;) {
         const ssize_t n = path.isEmpty() ? ::flistxattr(fd, list.data(), size_t(list.size()))
@@ -266,8 +273,11 @@ QList<QByteArray> attributeNames(const QByteArray& path, int fd)
             list.truncate(n);
             break;
         }
-        if (errno != ERANGE)
+        if (errno != ERANGE) {
+            if (err && errno != ENOTSUP)
+                *err = errno;
             return {};
+        }
         list.resize(list.size() * 4);
     }
     QList<QByteArray> names = list.split('\0');
@@ -285,7 +295,11 @@ int takeAttributes(const QByteArray& from, int fd, int fromFd = -1)
         return from.isEmpty() ? ::fgetxattr(fromFd, name.constData(), value.data(), size_t(value.size()))
                               : ::lgetxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
     };
-    const QList<QByteArray> theirs = attributeNames(from, fromFd);
+    int listErr = 0;
+    const QList<QByteArray> theirs = attributeNames(from, fromFd, &listErr);
+    // Attributes that cannot be read are not taken for none.
+    if (listErr)
+        return listErr;
     for (const QByteArray& name : theirs) {
         QByteArray value(4096, '\0');
         ssize_t n = get(name, value);
@@ -305,10 +319,11 @@ int takeAttributes(const QByteArray& from, int fd, int fromFd = -1)
 }
 
 // Gives the temporary file at fd what the file it replaces (old, reached
-// at from) has: its owner, its group, its ACL and other attributes and its
-// mode, so that a save by root leaves the file to the user it belongs to.
-// 0 or the errno of what could not be given.
-int takeOver(int fd, const struct stat& old, const QByteArray& from)
+// at from, or open at fromFd when from is empty) has: its owner, its group,
+// its ACL and other attributes and its mode, so that a save by root leaves
+// the file to the user it belongs to. 0 or the errno of what could not be
+// given.
+int takeOver(int fd, const struct stat& old, const QByteArray& from, int fromFd = -1)
 {
     struct stat mine {};
     if (::fstat(fd, &mine) != 0)
@@ -318,7 +333,7 @@ int takeOver(int fd, const struct stat& old, const QByteArray& from)
                      mine.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
             return errno;
     }
-    if (const int e = takeAttributes(from, fd))
+    if (const int e = takeAttributes(from, fd, fromFd))
         return e;
     // After the owner: a change of owner may clear mode bits. With an ACL,
     // the group's bits are its mask, as the old file's are.
@@ -374,9 +389,84 @@ QString reasonOf(int e)
     return QString::fromLocal8Bit(std::strerror(e)).toLower();
 }
 
+// The copy under another of its names (savecopy.h), where the first is
+// taken by a file that is not a copy this save may use: a free name, or
+// one holding a copy this save may use. The open copy (t.copyName its
+// name), or -1.
+int makeCopyElsewhere(Temporary& t)
+{
+    const std::vector<QByteArray> names = copyNamesOf(t.base);
+    for (auto name = names.begin() + 1; name != names.end(); ++name) {
+        int cfd = ::openat(t.dirFd, name->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (cfd < 0 && errno == EEXIST) {
+            cfd = ::openat(t.dirFd, name->constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (cfd >= 0 && (!copyCounts(cfd, t.fd) || ::ftruncate(cfd, 0) != 0)) {
+                ::close(cfd);
+                cfd = -1;
+            }
+        }
+        if (cfd >= 0) {
+            t.copyName = *name;
+            return cfd;
+        }
+    }
+    return -1;
+}
+
+// Folders where the user agreed to saves in place without a copy, for
+// the rest of the session: by name and inode.
+QMutex agreedLock;
+QSet<QString>& agreedFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+// A file the user may write in a folder that takes no new file has no
+// room for its copy: it is written in place without one, once the user,
+// told what a save cut short would leave, agrees for its folder.
+bool withoutCopy(Temporary& t, const QString& fileName, FileError* err)
+{
+    struct stat st {};
+    const QString dir = QFile::decodeName(t.dir);
+    const QString key = dir + u'\n' + QString::number(::fstat(t.dirFd, &st) == 0 ? quint64(st.st_ino) : 0);
+    bool agreed = false;
+    {
+        const QMutexLocker lock(&agreedLock);
+        agreed = agreedFolders().contains(key);
+    }
+    if (!agreed) {
+        // Not held while the user is asked: others read and save meanwhile.
+        ::flock(t.fd, LOCK_UN);
+        agreed = Dialogs::message(fileName + QStringLiteral(" is saved in its place, and its folder ") + dir +
+                                      QStringLiteral(" takes no new file, so no copy of what it holds can be kept "
+                                                     "beside it until the save is done: a save cut short (the "
+                                                     "program ended, the power lost) leaves ") +
+                                      fileName + QStringLiteral(" part old and part new. Save it without a copy?"),
+                                  MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes;
+        if (!agreed) {
+            FileError f = FileError::make(70);
+            f.description = fileName + QStringLiteral(" has not been written: its folder ") + dir +
+                            QStringLiteral(" takes no new file, so a save in its place can keep no copy of what it "
+                                           "holds; let the team make files in ") +
+                            dir + QStringLiteral(" to save it with a copy");
+            return fail(err, f);
+        }
+        {
+            const QMutexLocker lock(&agreedLock);
+            agreedFolders().insert(key);
+        }
+        if (!holdWhileInUse(t.fd, true))
+            return fail(err, heldUpError(fileName));
+    }
+    t.copyName.clear();
+    t.cfd = -1;
+    return true;
+}
+
 // The copy of the file written in place, made beside it before anything
 // is written (see savecopy.h). A folder that takes no new file has no room
-// for it: the save is refused, naming the folder and the way on.
+// for it: the file is written without one where the user agrees.
 bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, FileError* err)
 {
     t.copyName = copyNameOf(t.base);
@@ -391,6 +481,9 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
         if (cfd < 0 || !copyCounts(cfd, t.fd) || ::ftruncate(cfd, 0) != 0) {
             if (cfd >= 0)
                 ::close(cfd);
+            cfd = makeCopyElsewhere(t);
+        }
+        if (cfd < 0) {
             FileError f = FileError::make(70);
             f.description = fileName + QStringLiteral(" cannot be saved in its place: ") + copyShown +
                             QStringLiteral(" stands where the save keeps its copy of what the file holds, and "
@@ -400,6 +493,8 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
     } else if (cfd < 0) {
         if (e != EACCES && e != EPERM && e != EROFS)
             return fail(err, FileError::onFile(e, fileName, QStringLiteral("written")));
+        if (e != EROFS)
+            return withoutCopy(t, fileName, err);
         const QString dir = QFile::decodeName(t.dir);
         FileError f = FileError::make(70);
         f.description = fileName + QStringLiteral(" cannot be saved: a save in its place keeps a copy of what it "
@@ -414,6 +509,12 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
     const bool sameGroup = ::fchown(cfd, uid_t(-1), old.st_gid) == 0;
     takeAttributes({}, cfd, t.fd);
     ::fchmod(cfd, mode_t(old.st_mode & (sameGroup ? 0666 : 0646)));
+    // Its owner and group, where the copy's are others, may put it back.
+    if (const int shared = shareCopy(cfd, t.fd)) {
+        dropCopy(t.dirFd, t.copyName, cfd);
+        ::close(cfd);
+        return fail(err, FileError::onFile(shared, fileName, QStringLiteral("written")));
+    }
     t.cfd = cfd;
     return true;
 }
@@ -451,6 +552,27 @@ bool openInPlace(Temporary& t, const struct stat& old, const QString& fileName, 
     if (!holdWhileInUse(fd, true))
         return fail(err, heldUpError(fileName));
     return makeCopy(t, now, fileName, err);
+}
+
+// takeOver from the file the temporary replaces, its attributes read from
+// the file opened, so that no /proc is needed. A file the user may not
+// read is reached through /proc, where the system lets its ACL be read
+// without; where neither serves, the errno of the open, and nothing is
+// taken for none.
+int takeOverFromFile(Temporary& t, const struct stat& old)
+{
+    const int ofd = ::openat(t.dirFd, t.base.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (ofd >= 0) {
+        struct stat now {};
+        int e = ESTALE;
+        if (::fstat(ofd, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino)
+            e = takeOver(t.fd, old, {}, ofd);
+        ::close(ofd);
+        return e;
+    }
+    const int openErr = errno;
+    const int e = takeOver(t.fd, old, t.reached());
+    return e == ENOENT || e == ENOTDIR ? openErr : e;
 }
 
 // A path that is no longer what the link rule looked at.
@@ -578,7 +700,7 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
     ::flock(t.fd, LOCK_EX | LOCK_NB);
     if (!replaces)
         return true;
-    const int given = takeOver(t.fd, old, t.reached());
+    const int given = takeOverFromFile(t, old);
     if (given == 0)
         return true;
     t.dropTemporary();
@@ -637,33 +759,38 @@ bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qin
     const int cfd = t.cfd;
     QByteArray old;
     if (const int e = readFrom(fd, old)) {
-        dropCopy(t.dirFd, t.copyName, cfd);
+        if (cfd >= 0)
+            dropCopy(t.dirFd, t.copyName, cfd);
         return fail(err, FileError::onFile(e, fileName, QStringLiteral("read")));
     }
     QByteArray content = data;
     if (keepFrom >= 0 && old.size() > keepFrom)
         content += QByteArrayView(old).sliced(keepFrom);
 
+    const bool copied = cfd >= 0;
     auto giveUp = [&](int e) {
-        dropCopy(t.dirFd, t.copyName, cfd);
+        if (copied)
+            dropCopy(t.dirFd, t.copyName, cfd);
         return fail(err, FileError::onFile(e, fileName, QStringLiteral("written")));
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return giveUp(errno);
     // The copy's header last: a copy without it was cut short before the
-    // file was touched.
-    const QByteArray body = copyBody(old, content);
-    if (const int e = putAt(cfd, kCopyHeaderBytes, body.constData(), body.size(), true))
-        return giveUp(e);
-    if (::fsync(cfd) != 0)
-        return giveUp(errno);
-    const QByteArray header = copyHeader(old, content);
-    step();
-    if (const int e = putAt(cfd, 0, header.constData(), header.size(), false))
-        return giveUp(e);
-    if (::fsync(cfd) != 0)
-        return giveUp(errno);
+    // file was touched. None where the user agreed to save without one.
+    if (copied) {
+        const QByteArray body = copyBody(old, content);
+        if (const int e = putAt(cfd, kCopyHeaderBytes, body.constData(), body.size(), true))
+            return giveUp(e);
+        if (::fsync(cfd) != 0)
+            return giveUp(errno);
+        const QByteArray header = copyHeader(old, content);
+        step();
+        if (const int e = putAt(cfd, 0, header.constData(), header.size(), false))
+            return giveUp(e);
+        if (::fsync(cfd) != 0)
+            return giveUp(errno);
+    }
     // The room the new content needs, set aside before its first byte.
     if (!content.isEmpty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, content.size()) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
@@ -684,14 +811,18 @@ bool writeInPlace(const QString& path, Temporary& t, const QByteArray& data, qin
         if (restored)
             return giveUp(failed);
         FileError e = FileError::onFile(failed, fileName, QStringLiteral("written"));
-        e.description += QStringLiteral("; what it held is kept in ") + QFile::decodeName(t.dir + '/' + t.copyName) +
-                         QStringLiteral(" and is put back when it is next opened");
+        if (copied)
+            e.description += QStringLiteral("; what it held is kept in ") +
+                             QFile::decodeName(t.dir + '/' + t.copyName) +
+                             QStringLiteral(" and is put back when it is next opened");
         return fail(err, e);
     }
     // The new content is on disk: the copy goes.
-    step();
-    dropCopy(t.dirFd, t.copyName, cfd);
-    ::fsync(t.dirFd);
+    if (copied) {
+        step();
+        dropCopy(t.dirFd, t.copyName, cfd);
+        ::fsync(t.dirFd);
+    }
     // A save held up past the lock's cap may find the file replaced by
     // another save meanwhile: what it wrote is not what the name holds.
     struct stat named {};
@@ -781,9 +912,9 @@ bool checkWritable(const QString& path, FileError* err)
     Temporary t;
     if (!makeTemporary(path, false, t, err))
         return false;
-    if (t.inPlace)
+    if (t.inPlace && t.cfd >= 0)
         dropCopy(t.dirFd, t.copyName, t.cfd);
-    else
+    else if (!t.inPlace)
         t.dropTemporary();
     if (err)
         *err = {};

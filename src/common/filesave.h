@@ -12,9 +12,12 @@
 // beside it (savecopy.h), with the room the new content needs set aside
 // first; a write that fails puts the old content back, and a save killed
 // on the way leaves the copy, which the file's next open puts back. A file
-// written in place keeps its owner, group, mode, ACL and names. Where no
-// copy can be made beside the file, it is not written in place: the save
-// is refused, naming the folder.
+// written in place keeps its owner, group, mode, ACL and names. Where the
+// folder takes no new file, no copy can be made beside it: the user is told
+// that a save cut short would leave the file part old and part new, and
+// asked whether to save it without a copy (once a session for each folder);
+// declined, the save is refused, naming the folder. A write that fails
+// still puts the old content back.
 //
 // A save writes the file it names: every folder of its path and the name
 // itself are looked at, each symbolic link on the way followed (the

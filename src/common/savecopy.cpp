@@ -90,6 +90,15 @@ QByteArray copyNameOf(const QByteArray& fileName)
     return hiddenPrefix(fileName, kCopyMark);
 }
 
+std::vector<QByteArray> copyNamesOf(const QByteArray& fileName)
+{
+    const QByteArray first = copyNameOf(fileName);
+    std::vector<QByteArray> names{first};
+    for (int n = 1; n <= kOtherCopyNames; ++n)
+        names.push_back(first + '-' + QByteArray::number(n));
+    return names;
+}
+
 namespace {
 // A copy's header: the mark of its format and three numbers.
 constexpr char kOldHeaderMark[] = "TVXCOPY1"; // device, inode, length of the old content
@@ -242,6 +251,29 @@ bool firstFormatFits(const Copy& c, const struct stat& copySt, int fd, const QBy
 bool cutShort(const Copy& c, const QByteArray& file)
 {
     return c.kind == Copy::Whole && compareWithCopy(file, c.old, c.saved) == CopyFit::Mixed;
+}
+
+// The name of the copy beside the file at p that counts for the file open
+// at fd, of the names a save may keep it under: where more than one does,
+// the one last written that holds anything (a save cut short wrote its
+// copy after any other was settled). The first name where none counts.
+QByteArray countingCopyName(const Place& p, int fd)
+{
+    const std::vector<QByteArray> names = copyNamesOf(p.base);
+    const QByteArray* found = nullptr;
+    struct stat foundSt {};
+    for (const QByteArray& name : names) {
+        struct stat st {};
+        if (::fstatat(p.dfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !copyCounts(st, fd))
+            continue;
+        const bool later = st.st_mtim.tv_sec > foundSt.st_mtim.tv_sec ||
+                           (st.st_mtim.tv_sec == foundSt.st_mtim.tv_sec && st.st_mtim.tv_nsec > foundSt.st_mtim.tv_nsec);
+        if (!found || (st.st_size > 0 && (foundSt.st_size == 0 || later))) {
+            found = &name;
+            foundSt = st;
+        }
+    }
+    return found ? *found : names.front();
 }
 
 // The copy beside the file at p, read whole, and whether it counts.
@@ -408,6 +440,122 @@ bool copyCounts(const struct stat& copySt, int fd)
     return mayWriteAs(unsigned(copySt.st_uid), groupsOf(unsigned(copySt.st_uid)), fileSt, aclOf(fd));
 }
 
+namespace {
+// An ACL's entry: its tag, permissions (rwx as 4, 2, 1) and the user or
+// group it names.
+struct AclItem {
+    unsigned tag, perm, id;
+};
+enum : unsigned { kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20 };
+constexpr unsigned kNoId = 0xFFFFFFFFu;
+
+// The entries of an access ACL as the system keeps it (version 2, then
+// entries of a tag, permissions and an id); none for none or a bad one.
+std::vector<AclItem> aclItems(const QByteArray& acl)
+{
+    constexpr qsizetype kHead = 4, kEntry = 8;
+    if (acl.size() < kHead + kEntry || (acl.size() - kHead) % kEntry != 0)
+        return {};
+    auto at16 = [&](qsizetype i) { return unsigned(quint8(acl[i])) | unsigned(quint8(acl[i + 1])) << 8; };
+    std::vector<AclItem> items;
+    for (qsizetype i = kHead; i < acl.size(); i += kEntry)
+        items.push_back({at16(i), at16(i + 2), at16(i + 4) | at16(i + 6) << 16});
+    return items;
+}
+
+// The ACL's value for entries, in the order the system keeps them.
+QByteArray aclValue(std::vector<AclItem> items)
+{
+    std::sort(items.begin(), items.end(), [](const AclItem& a, const AclItem& b) {
+        return a.tag != b.tag ? a.tag < b.tag : a.id < b.id;
+    });
+    QByteArray v;
+    auto put = [&](unsigned n, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            v.append(char((n >> (8 * i)) & 0xFF));
+    };
+    put(2, 4);
+    for (const AclItem& e : items) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return v;
+}
+} // namespace
+
+int shareCopy(int cfd, int fd)
+{
+    struct stat fileSt {}, copySt {};
+    if (::fstat(fd, &fileSt) != 0 || ::fstat(cfd, &copySt) != 0)
+        return errno;
+    // Another member's copy, used again, keeps what its maker gave it.
+    if (copySt.st_uid != ::geteuid() && ::geteuid() != 0)
+        return 0;
+    // The file's rights: its ACL, or its mode, which says the same.
+    std::vector<AclItem> file = aclItems(aclOf(fd));
+    if (file.empty())
+        file = {{kUserObj, unsigned(fileSt.st_mode >> 6) & 7, kNoId},
+                {kGroupObj, unsigned(fileSt.st_mode >> 3) & 7, kNoId},
+                {kOther, unsigned(fileSt.st_mode) & 7, kNoId}};
+    unsigned mask = 7, ownerPerm = 0, groupPerm = 0, otherPerm = 0;
+    for (const AclItem& e : file) {
+        if (e.tag == kMask)
+            mask = e.perm;
+        else if (e.tag == kUserObj)
+            ownerPerm = e.perm;
+        else if (e.tag == kGroupObj)
+            groupPerm = e.perm;
+        else if (e.tag == kOther)
+            otherPerm = e.perm;
+    }
+    // Read and write at most: a copy is run by none.
+    constexpr unsigned kRw = 6;
+    std::vector<AclItem> copy{{kUserObj, kRw, kNoId}};
+    auto grant = [&](unsigned tag, unsigned id, unsigned perm) {
+        for (AclItem& e : copy)
+            if (e.tag == tag && e.id == id) {
+                e.perm |= perm & kRw;
+                return;
+            }
+        copy.push_back({tag, perm & kRw, id});
+    };
+    // The file's owner, where the copy is its maker's.
+    if (fileSt.st_uid != copySt.st_uid)
+        grant(kUser, unsigned(fileSt.st_uid), ownerPerm);
+    // The file's group, where the copy could not take it; the copy's own
+    // group then gets what the file gives everyone.
+    if (fileSt.st_gid != copySt.st_gid) {
+        grant(kGroupObj, kNoId, otherPerm);
+        grant(kGroup, unsigned(fileSt.st_gid), groupPerm & mask);
+    } else {
+        grant(kGroupObj, kNoId, groupPerm & mask);
+    }
+    for (const AclItem& e : file) {
+        if (e.tag == kUser && e.id != unsigned(fileSt.st_uid) && e.id != unsigned(copySt.st_uid))
+            grant(kUser, e.id, e.perm & mask);
+        else if (e.tag == kGroup && e.id == unsigned(copySt.st_gid))
+            grant(kGroupObj, kNoId, e.perm & mask);
+        else if (e.tag == kGroup)
+            grant(kGroup, e.id, e.perm & mask);
+    }
+    const bool named = std::any_of(copy.begin(), copy.end(),
+                                   [](const AclItem& e) { return e.tag == kUser || e.tag == kGroup; });
+    // Without named entries the copy's mode says it all.
+    if (!named)
+        return 0;
+    unsigned copyMask = 0;
+    for (const AclItem& e : copy)
+        if (e.tag != kUserObj)
+            copyMask |= e.perm;
+    copy.push_back({kMask, copyMask, kNoId});
+    copy.push_back({kOther, otherPerm & kRw, kNoId});
+    const QByteArray value = aclValue(copy);
+    if (::fsetxattr(cfd, "system.posix_acl_access", value.constData(), size_t(value.size()), 0) != 0)
+        return errno == ENOTSUP ? 0 : errno;
+    return 0;
+}
+
 void dropCopy(int dirFd, const QByteArray& copyName, int cfd)
 {
     if (::unlinkat(dirFd, copyName.constData(), 0) == 0)
@@ -447,7 +595,7 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
     Place p;
     if (!locate(fd, path, p))
         return true;
-    const QByteArray copyName = copyNameOf(p.base);
+    const QByteArray copyName = countingCopyName(p, fd);
     struct stat cst {};
     // The usual case: no copy.
     if (::fstatat(p.dfd, copyName.constData(), &cst, AT_SYMLINK_NOFOLLOW) != 0)
@@ -542,7 +690,7 @@ bool readPastSave(int fd, const QString& path, FileError* err, std::optional<QBy
         Place p;
         if (locate(fd, path, p)) {
             FoundCopy f;
-            readCopy(p, copyNameOf(p.base), fd, f);
+            readCopy(p, countingCopyName(p, fd), fd, f);
             if (f.cfd >= 0 && f.counts && cutShort(f.copy, file))
                 read = f.copy.old;
         }
@@ -647,7 +795,7 @@ std::optional<StrayCopy> strayCopyNamed(const Place& p, const QByteArray& copyNa
 // The names a stray copy of the file named base may stand under.
 std::vector<QByteArray> strayCopyNames(const QByteArray& base)
 {
-    return {copyNameOf(base)};
+    return copyNamesOf(base);
 }
 } // namespace
 

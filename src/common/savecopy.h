@@ -5,7 +5,7 @@
 // being written over it. The header (a mark, both lengths, a check sum) is
 // written last, so a copy without it was cut short before the file was
 // touched. The copy takes the file's group, mode and ACL, so whoever may
-// read the file may read it.
+// read the file may read it (see "Who may read it" below).
 //
 // The copy's rules, as a database keeps its journal's:
 // - Who may make it: a copy counts only when its maker (the copy's owner)
@@ -13,7 +13,7 @@
 //   and the user's groups as the system judges a write (mayWriteAs). A copy
 //   anyone else made never changes a file nor what is read of it; it is
 //   left where it is (it is not this program's to delete), and a save in
-//   place that needs its name is refused, naming it.
+//   place keeps its copy under another name (see "Its name" below).
 // - What it belongs to: to the one save whose old and new content it holds,
 //   judged by what the file holds, never by where the file is: the file is
 //   that save cut short only when each of its bytes is the old content's or
@@ -44,6 +44,17 @@
 //   rename), any other views it or reads the file as it stands. Until then
 //   a save, a rename or removal (SettledFile) and a run that writes the
 //   file are refused, naming it and the way on: open the file and choose.
+// - Who may read it: whoever the file lets read or write it, as the file
+//   lets them: the file's owner and group have entries of their own in the
+//   copy's ACL where the copy is its maker's and of the maker's group
+//   (shareCopy), so the file's owner puts back a colleague's cut save.
+// - Its name: ".name.tvxcopy", or where a file that is not a copy this save
+//   may use stands there, the first of ".name.tvxcopy-1" .. "-8" free or
+//   holding one (copyNamesOf). Readers look under every one of them; where
+//   all are taken, the save is refused, naming the first.
+// - A folder that takes no new file has no room for a copy: the file is
+//   written in place without one once the user, told what a save cut short
+//   would then leave, agrees (filesave.h).
 
 #include "common/fileerror.h"
 
@@ -66,6 +77,11 @@ QByteArray hiddenPrefix(const QByteArray& fileName, const char* mark);
 
 // The name of the copy a save in place keeps of the file named fileName.
 QByteArray copyNameOf(const QByteArray& fileName);
+// Every name a save may keep that copy under: copyNameOf's first, then
+// others ("-1" .. added) for a save that finds the first taken by a file
+// that is not a copy it may use. Readers look under each.
+constexpr int kOtherCopyNames = 8;
+std::vector<QByteArray> copyNamesOf(const QByteArray& fileName);
 
 // A copy's body (what the file held, then what is written over it) and the
 // header that makes it whole, written after the body.
@@ -90,6 +106,13 @@ std::vector<unsigned> groupsOf(unsigned uid);
 // owner st and the access ACL acl (the system.posix_acl_access attribute's
 // value; empty for none), as the system judges a write.
 bool mayWriteAs(unsigned uid, const std::vector<unsigned>& groups, const struct stat& st, const QByteArray& acl);
+
+// Gives the copy open at cfd, made by the saver, the rights the file open
+// at fd gives: its owner and its group, where the copy's are others, and
+// each user and group the file's ACL names read or write the copy as they
+// may the file (an ACL on the copy where its mode cannot say it). 0 or an
+// errno; none where the file system keeps no ACL.
+int shareCopy(int cfd, int fd);
 
 // Makes a copy unusable: removes it, or empties it where its folder keeps
 // it (a sticky folder, another member's copy). cfd is the copy open to

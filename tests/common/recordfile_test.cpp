@@ -493,8 +493,9 @@ TEST(RecordFile, AMemberSavesWhatAnotherMemberMadeAndItStaysTheirs)
 // Where a rename cannot serve, the file is written in place and keeps what
 // it is: a file with other names (hard links), whose names all show the new
 // content. A file the user may write in a folder that takes no new file has
-// no room for the copy a save in place keeps: the save is refused, naming
-// the folder and the way on, which then saves it in place.
+// no room for the copy a save in place keeps: the user is asked whether to
+// save it without one; declined, the save is refused, naming the folder and
+// the way on, which then saves it in place with a copy.
 TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
 {
     QTemporaryDir dir;
@@ -524,15 +525,17 @@ TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
     ASSERT_TRUE(give(own, {12345, 12345, 0644}));
     for (const QString& name : {path, own}) {
         SCOPED_TRACE(name.toStdString());
-        const QString refused = QFileInfo(name).fileName() +
-                                " cannot be saved: a save in its place keeps a copy of what it holds beside it "
-                                "until it is done, and its folder " +
-                                dir.path() + " takes no new file (permission denied); let the team make files in " +
-                                dir.path() + " to save it";
+        const QString refused = QFileInfo(name).fileName() + " has not been written: its folder " + dir.path() +
+                                " takes no new file, so a save in its place can keep no copy of what it holds; "
+                                "let the team make files in " +
+                                dir.path() + " to save it with a copy";
         const QByteArray before = readBytes(name);
         {
             const AsUser user(12345);
             ASSERT_TRUE(user.ok());
+            // Asked whether to save without a copy, the user declines.
+            Dialogs::queueAnswer(Answer::No);
+            Dialogs::queueAnswer(Answer::No);
             EXPECT_FALSE(checkWritable(name, &err));
             EXPECT_EQ(err.description, refused);
             EXPECT_FALSE(writeFileAtomic(name, "written in place", &err));
@@ -540,7 +543,8 @@ TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
         }
         EXPECT_EQ(readBytes(name), before);
     }
-    // The way on: the folder takes the user's files.
+    // The way on: the folder takes the user's files, or the user agrees to
+    // save without a copy.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     {
         const AsUser user(12345);
@@ -553,8 +557,18 @@ TEST(RecordFile, AFileARenameCannotKeepIsWrittenInPlace)
         }
     }
     EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
-    // A new file where the folder takes none is refused.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    {
+        const AsUser user(12345);
+        Dialogs::queueAnswer(Answer::Yes);
+        for (const QString& name : {path, own}) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(writeFileAtomic(name, "without a copy", &err)) << err.description.toStdString();
+            EXPECT_EQ(readBytes(name), "without a copy");
+        }
+    }
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+    // A new file where the folder takes none is refused.
     {
         const AsUser user(12345);
         EXPECT_FALSE(writeFileAtomic(dir.filePath("new.csv"), "new", &err));
@@ -1636,4 +1650,274 @@ TEST(RecordFile, ASaveHeldUpPastTheLockCapIsNeverReadMixedNorReportedDoneOverAno
     setHoldCap(std::chrono::milliseconds(1000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(readAs(kMemberA, path), "restored");
+}
+
+// A file of A's shared with B by a named-user ACL alone (folder 0770 of the
+// team without set-group-ID, A's umask 077): B's save killed in the middle
+// of the file leaves a copy that A, the file's owner, reads and puts back,
+// and A saves the file after; the ACL stays as A gave it.
+TEST(RecordFile, TheOwnerOfAFileSharedByANamedUserOpensAndSavesItAfterAColleaguesCutSave)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_EQ(::chown(folder.constData(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0770), 0);
+    const QString path = dir.filePath("board1.KVL");
+    const QByteArray old(3 * 4096 + 100, 'o');
+    const QByteArray saved(2 * 4096 + 7, 'n');
+    {
+        const Umask mask(077);
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(writeFileAtomic(path, old, nullptr));
+    }
+    ASSERT_EQ(ownerOf(path), (Owner{kMemberA, kMemberA, 0600}));
+    using E = AclEntry;
+    if (!setAcl(path, "access", {{E::Owner, 6}, {E::User, 6, kMemberB}, {E::OwningGroup, 0}, {E::Mask, 6}, {E::Other, 0}}))
+        GTEST_SKIP() << "the file system keeps no ACL";
+    const QByteArray acl = attributeOf(path, "system.posix_acl_access");
+    // Each reader first, the owner among them: the old content whole.
+    for (unsigned first : {kMemberA, 0u, kMemberB}) {
+        SCOPED_TRACE(first);
+        ASSERT_TRUE(putBytes(path, old));
+        ASSERT_FALSE(savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }));
+        const QByteArray mixed = readBytes(path);
+        ASSERT_TRUE(mixed != old && mixed != saved);
+        ASSERT_FALSE(leftBeside(dir.path()).isEmpty());
+        for (unsigned reader : {first, kMemberA, kMemberB, 0u})
+            EXPECT_EQ(readAs(reader, path), old);
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+    }
+    // A's save after B's cut save, with nothing read between.
+    ASSERT_FALSE(savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }));
+    {
+        const Member a(kMemberA);
+        FileError err;
+        EXPECT_TRUE(writeFileAtomic(path, "A's save", &err)) << err.description.toStdString();
+    }
+    EXPECT_EQ(readAs(kMemberB, path), "A's save");
+    EXPECT_EQ(ownerOf(path).uid, kMemberA);
+    EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), acl);
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+
+    // Root's save in place of A's private file (it has a second name), cut
+    // the same way: A opens it whole and saves it.
+    const QString own = dir.filePath("hist#1.csv");
+    ASSERT_TRUE(putBytes(own, old));
+    ASSERT_TRUE(give(own, {kMemberA, kMemberA, 0600}));
+    ASSERT_EQ(::link(QFile::encodeName(own).constData(), QFile::encodeName(dir.filePath("hist#1-too.csv")).constData()), 0);
+    ASSERT_FALSE(savedUnlessKilled(0, midFileStep(old, saved), [&] { return writeFileAtomic(own, saved, nullptr); }));
+    ASSERT_NE(readBytes(own), old);
+    EXPECT_EQ(readAs(kMemberA, own), old);
+    {
+        const Member a(kMemberA);
+        FileError err;
+        EXPECT_TRUE(writeFileAtomic(own, "A's own", &err)) << err.description.toStdString();
+    }
+    EXPECT_EQ(readBytes(dir.filePath("hist#1-too.csv")), "A's own");
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+}
+
+// Without /proc a save keeps the file's ACL and attributes, every way a file
+// is saved, by its owner and by root: g::r--,g:team:rw- stays, the owning
+// group is not given writing. An owner who may write the file but not read
+// it, so that its attributes cannot be read, is refused and the file kept.
+TEST(RecordFile, WithoutProcASaveKeepsTheFilesAclOrWritesNothing)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    const QString path = dir.filePath("board1.KVL");
+    using E = AclEntry;
+    const struct {
+        const char* what;
+        Owner owner;
+        unsigned saver;
+    } rows[] = {
+        {"root's file saved by root", {0, kMemberA, 0640}, 0},
+        {"A's file saved by A", {kMemberA, kMemberA, 0640}, kMemberA},
+        {"A's file saved by root", {kMemberA, kMemberA, 0640}, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(putBytes(path, QByteArray(300, 'a')));
+        ASSERT_TRUE(give(path, r.owner));
+        if (!setAcl(path, "access",
+                    {{E::Owner, 6}, {E::OwningGroup, 4}, {E::Group, 6, kTeam}, {E::Mask, 6}, {E::Other, 0}}) ||
+            !setAttribute(path, "user.site", "north"))
+            GTEST_SKIP() << "the file system keeps no ACL or user attribute";
+        const QByteArray kept = attributeOf(path, "system.posix_acl_access");
+        const Owner owner = ownerOf(path);
+        const std::string noProc = inOwnNamespace([&]() -> std::string {
+            if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+                return "/proc not hidden";
+            int n = 0;
+            for (const Save& save : kSaves) {
+                std::optional<Member> as;
+                if (r.saver != 0)
+                    as.emplace(r.saver);
+                FileError err;
+                if (!save(path, &err))
+                    return "save " + std::to_string(n) + " refused: " + err.text().toStdString();
+                as.reset();
+                if (attributeOf(path, "system.posix_acl_access") != kept)
+                    return "save " + std::to_string(n) + " changed the ACL";
+                if (attributeOf(path, "user.site") != "north")
+                    return "save " + std::to_string(n) + " lost user.site";
+                if (!(ownerOf(path) == owner))
+                    return "save " + std::to_string(n) + " changed owner, group or mode";
+                ++n;
+            }
+            return {};
+        });
+        EXPECT_EQ(noProc, "");
+    }
+    // Writing but not reading: without /proc nothing of the file's
+    // attributes can be read.
+    ASSERT_TRUE(putBytes(path, "A's records"));
+    ASSERT_TRUE(give(path, {kMemberA, kMemberA, 0240}));
+    if (!setAcl(path, "access", {{E::Owner, 2}, {E::OwningGroup, 4}, {E::Group, 6, kTeam}, {E::Mask, 6}, {E::Other, 0}}))
+        GTEST_SKIP() << "the file system keeps no ACL";
+    const QByteArray kept = attributeOf(path, "system.posix_acl_access");
+    const std::string refused = inOwnNamespace([&]() -> std::string {
+        if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            return "/proc not hidden";
+        const Member a(kMemberA);
+        FileError err;
+        if (writeFileAtomic(path, "over", &err))
+            return "written";
+        return err.text().toStdString();
+    });
+    EXPECT_EQ(refused, "File Error 70  board1.KVL cannot be written in its place, which needs reading it too "
+                       "(permission denied), so it has not been written");
+    EXPECT_EQ(readBytes(path), "A's records");
+    EXPECT_EQ(attributeOf(path, "system.posix_acl_access"), kept);
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+}
+
+// In a world-writable sticky folder (1777) one who may not write A's file
+// puts an empty file where a save keeps its copy: B's save, killed at any
+// step, leaves the old content or the new for every reader (also once the
+// planted file is gone again), and B's save is done. The planted file stays
+// as it was.
+TEST(RecordFile, AFileAtTheCopysNameThatNoSaveMayUseBlocksNoSave)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    const Umask mask(002);
+    const QString path = dir.filePath("board1.KVL");
+    const QString planted = dir.filePath(".board1.KVL.tvxcopy");
+    const QByteArray old(3 * 4096 + 100, 'o');
+    const QByteArray saved(2 * 4096 + 7, 'n');
+    ASSERT_TRUE(putBytes(path, old));
+    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+    ASSERT_TRUE(plantAs(kOutsider, planted, "", false));
+    bool done = false;
+    for (int step = 1; !done && step < 30; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_TRUE(putBytes(path, old));
+        done = savedUnlessKilled(kMemberB, step, [&] { return writeFileAtomic(path, saved, nullptr); });
+        for (unsigned reader : {kOutsider, kMemberA, 0u, kMemberB}) {
+            SCOPED_TRACE(reader);
+            const QByteArray read = readAs(reader, path);
+            EXPECT_TRUE(read == old || read == saved) << read.left(80).toStdString();
+            if (done) {
+                EXPECT_EQ(read, saved);
+            }
+        }
+        EXPECT_EQ(ownerOf(path), (Owner{kMemberA, kTeam, 0664}));
+        EXPECT_EQ(leftBeside(dir.path()), QStringList{".board1.KVL.tvxcopy"});
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ownerOf(planted).uid, kOutsider);
+    EXPECT_EQ(readBytes(planted), "");
+    // Cut in the middle of the file, then the planted file taken away: the
+    // copy is found all the same.
+    ASSERT_TRUE(putBytes(path, old));
+    ASSERT_FALSE(savedUnlessKilled(kMemberB, midFileStep(old, saved), [&] { return writeFileAtomic(path, saved, nullptr); }));
+    {
+        const AsUser outsider(kOutsider, kOutsider, {});
+        ASSERT_TRUE(QFile::remove(planted));
+    }
+    // A empties B's copy where it cannot remove it; B's next read removes it.
+    for (unsigned reader : {kOutsider, kMemberA, kMemberB}) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(readAs(reader, path), old);
+    }
+    EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+}
+
+// A folder where the team may edit files but not add them (02750): the
+// file's owner and a member save a file of the team's in its place without
+// a copy, once told that a save cut short would leave it part old, part
+// new. Declined, nothing is written; a new file there stays refused.
+TEST(RecordFile, AFileItsMembersMayWriteIsSavedInAFolderThatTakesNoNewFile)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeTeamFolder(dir.path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02750), 0);
+    const QString path = dir.filePath("board1.KVL");
+    const QByteArray made = QByteArray(5000, 'm');
+    ASSERT_TRUE(putBytes(path, made));
+    ASSERT_TRUE(give(path, {kMemberA, kTeam, 0660}));
+    const QString told = "board1.KVL is saved in its place, and its folder " + dir.path() +
+                         " takes no new file, so no copy of what it holds can be kept beside it until the save is "
+                         "done: a save cut short (the program ended, the power lost) leaves board1.KVL part old "
+                         "and part new. Save it without a copy?";
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::No);
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        FileError err;
+        EXPECT_FALSE(writeFileAtomic(path, "B's", &err));
+        EXPECT_EQ(err.text(), "File Error 70  board1.KVL has not been written: its folder " + dir.path() +
+                                  " takes no new file, so a save in its place can keep no copy of what it holds; "
+                                  "let the team make files in " + dir.path() + " to save it with a copy");
+    }
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{told});
+    EXPECT_EQ(readBytes(path), made);
+    // Told once for the folder; a save then writes without asking again.
+    Dialogs::clear();
+    int n = 0;
+    for (unsigned saver : {kMemberA, kMemberB, kMemberA}) {
+        for (const Save& save : kSaves) {
+            SCOPED_TRACE(std::to_string(saver) + " save " + std::to_string(n++));
+            const Member m(saver);
+            ASSERT_TRUE(m.ok());
+            FileError err;
+            EXPECT_TRUE(checkWritable(path, &err)) << err.description.toStdString();
+            EXPECT_TRUE(save(path, &err)) << err.description.toStdString();
+            EXPECT_EQ(ownerOf(path), (Owner{kMemberA, kTeam, 0660}));
+            EXPECT_TRUE(leftBeside(dir.path()).isEmpty()) << leftBeside(dir.path()).join(',').toStdString();
+        }
+    }
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{told});
+    {
+        const Member b(kMemberB);
+        FileError err;
+        EXPECT_TRUE(writeFileAtomic(path, "B's", &err)) << err.description.toStdString();
+        EXPECT_FALSE(writeFileAtomic(dir.filePath("board2.KVL"), "new", &err));
+        EXPECT_EQ(err.text(),
+                  "File Error 70  board2.KVL cannot be written: its folder is not writable (permission denied)");
+    }
+    EXPECT_EQ(readAs(kMemberA, path), "B's");
+    // A full disk half way still puts the old content back.
+    setWriteFailureHook([](qint64 end) { return end < 4096; });
+    {
+        const Member a(kMemberA);
+        FileError err;
+        EXPECT_FALSE(writeFileAtomic(path, QByteArray(10000, 'n'), &err));
+        EXPECT_EQ(err.text(), "Disk Full: board1.KVL cannot be written: no space left on device");
+    }
+    setWriteFailureHook({});
+    EXPECT_EQ(readBytes(path), "B's");
 }
