@@ -970,7 +970,6 @@ void Comm::chkpath()
         const int count = f.jobfile()->listCount();
         if (count > 255)
             throw RunFailure(runerror::make(runerror::kOverflow));
-        oj.filcount = static_cast<std::uint8_t>(count);
         mark = 8;
         f.filecnt = 0;
         mark = 9;
