@@ -573,11 +573,12 @@ void Comm::cominitial_Click()
     cdirect() = 0;
     f6.mtime = std::max(0.0, numval(dtime()->text()));
     internetflg() = false;
+    connectRun_ = hangups_;
     Label5()->setText(QStringLiteral("Current System  = ") + openjob().systemname);
     doEvents();
     closeSerial();
     doEvents();
-    if (!ui_)
+    if (!ui_ || hungUp())
         return;
     if (const auto b = textToByte(ui_->comText1->currentText()))
         f6.comset = *b;
@@ -589,6 +590,9 @@ void Comm::inimodem()
     try {
         linkOpening();
     } catch (const RunFailure& e) {
+        // Hang-up closed the port under the opening: nothing failed.
+        if (hungUp())
+            return;
         Dialogs::message(QStringLiteral("Modem Initialize Error = ") + QString::number(e.error().number) +
                              QStringLiteral("    ") + e.error().description,
                          MsgButtons::Ok, MsgIcon::Critical);
@@ -626,6 +630,8 @@ void Comm::linkOpening()
         doEvents();
         for (tries_ = 1; tries_ <= 7; ++tries_) {
             connectcheck();
+            if (hungUp())
+                break;
             if (ui_ && ui_->vav_qor->isChecked())
                 form1().setOnline(true);
             if (form1().online == 1)
@@ -649,8 +655,12 @@ void Comm::connectcheck()
     // The gateway forwards to the board it serves, addressed as board 2.
     if (supervisorflg())
         txd_[2] = 2;
+    const std::uint64_t run = hangups_;
     f6.sendit(txd_);
     f6.receive(rxd_);
+    // Hang-up pressed during the exchange: the line is closed and stays so.
+    if (hangups_ != run)
+        return;
 
     // From the reply array whatever the outcome (after a failure it holds
     // what the link left there).
@@ -805,6 +815,8 @@ void Comm::stopDialMonitor()
 
 void Comm::comclose_Click()
 {
+    // A connect under way ends at its next step.
+    ++hangups_;
     Form6& f6 = form6();
     f6.newConnection();
     Form1& f = form1();
