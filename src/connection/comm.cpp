@@ -723,6 +723,12 @@ void Comm::internet_Click()
     if (st != TcpClient::Closed && st != TcpClient::Open) {
         setComrxd(QStringLiteral("Socket Error No Connection") + addressAndPort());
         c.close();
+        // The press disconnects: the main window shows it at once.
+        if (internetflg()) {
+            internetflg() = false;
+            form1().setOnline(false);
+            form1().setLinestat(kOffLine);
+        }
     } else if (st == TcpClient::Open) {
         setComrxd(QStringLiteral("Socket Already Open: ") + addressAndPort());
     } else if (!internetflg()) {
