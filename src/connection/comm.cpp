@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -295,9 +296,25 @@ QWidget* Comm::createForm()
                                                       u.comdirect, u.autorec, u.vav_qor})
         w->setVisible(false);
 
-    command::connectPress(u.cominitial, this, [this] { cominitial_Click(); });
-    command::connectPress(u.comconnect, this, [this] { comconnect_Click(); });
-    command::connectPress(u.internet, this, [this] { internet_Click(); });
+    // A connect press that waits for the line makes the connection for the
+    // board file open when it runs: it writes nothing to a board, so it
+    // needs nothing of its moment (a site picked just before it opens the
+    // job the press is for), only its window.
+    const auto connectPress = [this](QPushButton* b, void (Comm::*click)()) {
+        connect(b, &QPushButton::clicked, this, [this, b = QPointer<QPushButton>(b), click] {
+            if (!b)
+                return;
+            command::run(
+                [this, b, click] {
+                    if (b)
+                        (this->*click)();
+                },
+                {}, {b->text().remove(QLatin1Char('&')).simplified(), {}, b.data(), {command::kNoPart}});
+        });
+    };
+    connectPress(u.cominitial, &Comm::cominitial_Click);
+    connectPress(u.comconnect, &Comm::comconnect_Click);
+    connectPress(u.internet, &Comm::internet_Click);
     connect(u.comclose, &QPushButton::clicked, this, [this] { comclose_Click(); });
     connect(u.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(u.commdone, &QPushButton::clicked, this, [this] { commdone_Click(); });
