@@ -728,6 +728,8 @@ void Comm::internet_Click()
         return;
     Form6& f6 = form6();
     f6.newConnection();
+    // A Hang-up from here on ends this connect.
+    connectRun_ = hangups_;
     cdirect() = 0;
     f6.flush = 0;
     Label5()->setText(QStringLiteral("Current System  = ") + openjob().systemname);
@@ -824,6 +826,8 @@ void Comm::internet_Click()
         if (f6.pthrustat != QLatin1String("ONOK"))
             return;
     }
+    if (hungUp())
+        return;
     inimodem();
 }
 
