@@ -821,6 +821,12 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         FileError err;
         if (!f.openBoardFile(path, &err))
             return refuse(err, false);
+        // The job is open with its board file, before any event runs: a
+        // press that comes meanwhile waits with the job it will run for.
+        if (o.setJobState) {
+            f.sysmode = 1;
+            f.jobstat = 1;
+        }
         // The new file is open: name it everywhere and read it.
         qa().filname = path;
         OpenJob& oj = openjob();
@@ -836,10 +842,6 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         f.updateform();
     tvx::doEvents();
     f.setCaption(openFileCaption(o.captionLead, o.captionGap, path));
-    if (o.setJobState) {
-        f.sysmode = 1;
-        f.jobstat = 1;
-    }
     return true;
 }
 

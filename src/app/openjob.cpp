@@ -15,6 +15,7 @@
 #include "link/frameheader.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,6 +201,14 @@ void OpenJob::autojobfile()
     ojapply_Click();
 }
 
+int OpenJob::filcount() const
+{
+    Form1& f = form1();
+    if (!f.isLoaded())
+        return 0;
+    return std::min(f.jobfile()->listCount(), 255);
+}
+
 bool OpenJob::brdadr()
 {
     const QString name = filesel()->text();
@@ -243,7 +252,6 @@ void OpenJob::ojapply_Click()
                                   jobstore::SwitchErrors::FileErrorTwoGaps);
         return;
     }
-    filcount = static_cast<std::uint8_t>(count);
 
     const QString name = ui_->filesel->text();
     if (name.isEmpty()) {

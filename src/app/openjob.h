@@ -25,7 +25,11 @@ public:
 
     // ---- job context ----
     QString jobpath;           // directory of the open job
-    std::uint8_t filcount = 0; // number of board files of the open job
+    // Number of board files of the open job as the main window's board-file
+    // list shows them, so a board file added or deleted since the job was
+    // opened counts at once (at most 255, the highest address). Every "all
+    // boards" action (print, clocks, send to all) goes up to it.
+    int filcount() const;
     QString systemname;        // site name of the open job
 
     // Points both lists at the program folder.

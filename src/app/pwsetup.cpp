@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -162,6 +163,20 @@ bool Pwsetup::writeFirstStartFile(FileError* err)
     if (namePresent(path) || namePresent(sitefiles::siteDirectoryPath()) ||
         namePresent(sitefiles::portSettingsPath()))
         return true;
+    // A program folder that could not be made takes no file: the message
+    // names the folder, the cause and the way on, not a missing path.
+    if (!QFileInfo(programFolder()).isDir() && !prepareProgramFolder()) {
+        FileError e = FileError::make(76);
+        e.description = QFileInfo(path).fileName() + QStringLiteral(" cannot be made: ") +
+                        (programFolderFailure().isEmpty()
+                             ? QStringLiteral("the program folder ") + programFolder() + QStringLiteral(" is missing")
+                             : programFolderFailure()) +
+                        QStringLiteral("; set TOLVANEX_HOME to a folder you may write in");
+        firstStartFailure() = e;
+        if (err)
+            *err = e;
+        return false;
+    }
     QByteArray data;
     for (int i = 0; i < kPasswordCount; ++i)
         data += "\r\n";
@@ -260,7 +275,9 @@ void Pwsetup::pwdbopen()
     if (!readPasswordLines(data, &readError)) {
         // A missing file is named with its path, after the system's words;
         // one the first start could not make, by why it could not.
-        if (readError.number == 53 && firstStartFailure().failed())
+        // A file whose folder is missing (76) is missing too.
+        const bool missing = readError.number == 53 || readError.number == 76;
+        if (missing && firstStartFailure().failed())
             reportFileError(firstStartFailure());
         else if (readError.number == 53)
             reportFileError(FileError::onFile(readError, passwordFilePath()));
@@ -269,7 +286,7 @@ void Pwsetup::pwdbopen()
         // A missing file leaves everything as it was (passwords off at a
         // first start). One that is there and could not be read turns
         // nothing off: passwords count as on, and none passes.
-        if (readError.number != 53) {
+        if (!missing) {
             form1().passwordenb = 1;
             pwenb_->setChecked(true);
         }

@@ -5,7 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace tvx {
 
@@ -14,6 +19,35 @@ QString& overridePath()
 {
     static QString p;
     return p;
+}
+
+QString& failure()
+{
+    static QString f;
+    return f;
+}
+
+// Makes dir and the folders above it that are missing, as the system's
+// mkdir does; false with the errno of the first that could not be made.
+bool makeFolder(const QString& dir, int* error)
+{
+    const QFileInfo here(dir);
+    if (here.isDir())
+        return true;
+    if (here.exists() || here.isSymLink()) {
+        *error = ENOTDIR; // a file (or a broken link) stands where a folder should
+        return false;
+    }
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (parent != dir && !makeFolder(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(dir).constData(), 0777) == 0)
+        return true;
+    const int e = errno;
+    if (e == EEXIST && QFileInfo(dir).isDir())
+        return true;
+    *error = e;
+    return false;
 }
 
 // The fixed resources shipped inside the program, copied into the program
@@ -45,8 +79,13 @@ QString inProgramFolder(const QString& name) { return programFolder() + QLatin1C
 bool prepareProgramFolder()
 {
     const QString dir = programFolder();
-    if (!QDir().mkpath(dir))
+    failure().clear();
+    int error = 0;
+    if (!makeFolder(QDir::cleanPath(QDir(dir).absolutePath()), &error)) {
+        failure() = QStringLiteral("the program folder ") + dir + QStringLiteral(" cannot be made (") +
+                    QString::fromLocal8Bit(std::strerror(error)).toLower() + u')';
         return false;
+    }
     for (const auto& r : kResources) {
         const QString target = inProgramFolder(QString::fromLatin1(r[0]));
         if (!namePresent(target) && QFile::exists(QString::fromLatin1(r[1]))) {
@@ -58,6 +97,8 @@ bool prepareProgramFolder()
     }
     return true;
 }
+
+QString programFolderFailure() { return failure(); }
 
 void setProgramFolder(const QString& path) { overridePath() = path; }
 

@@ -13,8 +13,12 @@ QString programFolder();
 // Path of a file in the program folder.
 QString inProgramFolder(const QString& name);
 // Creates the folder when missing and copies the fixed resources (icon,
-// pictures) into it when missing. Returns false when it cannot be created.
+// pictures) into it when missing. Returns false when it cannot be created;
+// programFolderFailure() then names the folder and the cause.
 bool prepareProgramFolder();
+// Why the last prepareProgramFolder() could not make the folder, as
+// "the program folder <path> cannot be made (<cause>)"; empty when it could.
+QString programFolderFailure();
 // Overrides the folder (tests); an empty text goes back to the default.
 void setProgramFolder(const QString& path);
 

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -295,9 +296,25 @@ QWidget* Comm::createForm()
                                                       u.comdirect, u.autorec, u.vav_qor})
         w->setVisible(false);
 
-    command::connectPress(u.cominitial, this, [this] { cominitial_Click(); });
-    command::connectPress(u.comconnect, this, [this] { comconnect_Click(); });
-    command::connectPress(u.internet, this, [this] { internet_Click(); });
+    // A connect press that waits for the line makes the connection for the
+    // board file open when it runs: it writes nothing to a board, so it
+    // needs nothing of its moment (a site picked just before it opens the
+    // job the press is for), only its window.
+    const auto connectPress = [this](QPushButton* b, void (Comm::*click)()) {
+        connect(b, &QPushButton::clicked, this, [this, b = QPointer<QPushButton>(b), click] {
+            if (!b)
+                return;
+            command::run(
+                [this, b, click] {
+                    if (b)
+                        (this->*click)();
+                },
+                {}, {b->text().remove(QLatin1Char('&')).simplified(), {}, b.data(), {command::kNoPart}});
+        });
+    };
+    connectPress(u.cominitial, &Comm::cominitial_Click);
+    connectPress(u.comconnect, &Comm::comconnect_Click);
+    connectPress(u.internet, &Comm::internet_Click);
     connect(u.comclose, &QPushButton::clicked, this, [this] { comclose_Click(); });
     connect(u.Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(u.commdone, &QPushButton::clicked, this, [this] { commdone_Click(); });
@@ -573,11 +590,12 @@ void Comm::cominitial_Click()
     cdirect() = 0;
     f6.mtime = std::max(0.0, numval(dtime()->text()));
     internetflg() = false;
+    connectRun_ = hangups_;
     Label5()->setText(QStringLiteral("Current System  = ") + openjob().systemname);
     doEvents();
     closeSerial();
     doEvents();
-    if (!ui_)
+    if (!ui_ || hungUp())
         return;
     if (const auto b = textToByte(ui_->comText1->currentText()))
         f6.comset = *b;
@@ -589,6 +607,9 @@ void Comm::inimodem()
     try {
         linkOpening();
     } catch (const RunFailure& e) {
+        // Hang-up closed the port under the opening: nothing failed.
+        if (hungUp())
+            return;
         Dialogs::message(QStringLiteral("Modem Initialize Error = ") + QString::number(e.error().number) +
                              QStringLiteral("    ") + e.error().description,
                          MsgButtons::Ok, MsgIcon::Critical);
@@ -626,6 +647,8 @@ void Comm::linkOpening()
         doEvents();
         for (tries_ = 1; tries_ <= 7; ++tries_) {
             connectcheck();
+            if (hungUp())
+                break;
             if (ui_ && ui_->vav_qor->isChecked())
                 form1().setOnline(true);
             if (form1().online == 1)
@@ -649,8 +672,12 @@ void Comm::connectcheck()
     // The gateway forwards to the board it serves, addressed as board 2.
     if (supervisorflg())
         txd_[2] = 2;
+    const std::uint64_t run = hangups_;
     f6.sendit(txd_);
     f6.receive(rxd_);
+    // Hang-up pressed during the exchange: the line is closed and stays so.
+    if (hangups_ != run)
+        return;
 
     // From the reply array whatever the outcome (after a failure it holds
     // what the link left there).
@@ -701,6 +728,8 @@ void Comm::internet_Click()
         return;
     Form6& f6 = form6();
     f6.newConnection();
+    // A Hang-up from here on ends this connect.
+    connectRun_ = hangups_;
     cdirect() = 0;
     f6.flush = 0;
     Label5()->setText(QStringLiteral("Current System  = ") + openjob().systemname);
@@ -713,6 +742,12 @@ void Comm::internet_Click()
     if (st != TcpClient::Closed && st != TcpClient::Open) {
         setComrxd(QStringLiteral("Socket Error No Connection") + addressAndPort());
         c.close();
+        // The press disconnects: the main window shows it at once.
+        if (internetflg()) {
+            internetflg() = false;
+            form1().setOnline(false);
+            form1().setLinestat(kOffLine);
+        }
     } else if (st == TcpClient::Open) {
         setComrxd(QStringLiteral("Socket Already Open: ") + addressAndPort());
     } else if (!internetflg()) {
@@ -791,6 +826,8 @@ void Comm::internet_Click()
         if (f6.pthrustat != QLatin1String("ONOK"))
             return;
     }
+    if (hungUp())
+        return;
     inimodem();
 }
 
@@ -805,6 +842,8 @@ void Comm::stopDialMonitor()
 
 void Comm::comclose_Click()
 {
+    // A connect under way ends at its next step.
+    ++hangups_;
     Form6& f6 = form6();
     f6.newConnection();
     Form1& f = form1();
@@ -970,7 +1009,6 @@ void Comm::chkpath()
         const int count = f.jobfile()->listCount();
         if (count > 255)
             throw RunFailure(runerror::make(runerror::kOverflow));
-        oj.filcount = static_cast<std::uint8_t>(count);
         mark = 8;
         f.filecnt = 0;
         mark = 9;

@@ -183,6 +183,11 @@ private:
     QString doodle_;
     double dialStart_ = 0;
     bool inMonitor_ = false;
+    // Hang-up presses so far, and their count when the connect under way
+    // started: a press meanwhile ends that connect wherever it is.
+    std::uint64_t hangups_ = 0;
+    std::uint64_t connectRun_ = 0;
+    bool hungUp() const { return connectRun_ != hangups_; }
 
     int tries_ = 0;
     QString comText1Text_;

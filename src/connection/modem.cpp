@@ -188,6 +188,9 @@ void Comm::Wait(double seconds)
 {
     doodleDivider_ = 255;
     waitFor(seconds, [this] {
+        // Hang-up ends the wait with the connect it belongs to.
+        if (hungUp())
+            return true;
         dodoodle();
         setComrxd(QStringLiteral("Modem Response Received Please Wait    ") + doodle_);
         return false;
@@ -216,11 +219,15 @@ void Comm::resetmodem()
     check(p.output("\r"));
     doEvents();
     // The first answer byte, at most 2 s.
-    const bool answered = waitFor(2.0, [&p] { return p.inBufferCount() > 0; });
+    const bool answered = waitFor(2.0, [&p, this] { return hungUp() || p.inBufferCount() > 0; });
+    if (hungUp())
+        return;
     if (answered) {
         setComrxd(QStringLiteral("Modem Response Received Please Wait"));
         doEvents();
         Wait(1);
+        if (hungUp())
+            return;
         readModem();
         setComrxd(QStringLiteral("Data Received ") + answer_);
         if (answerPasses(answer_)) {
@@ -242,6 +249,8 @@ void Comm::modemBranch()
     Form6& f6 = form6();
     SerialPort& p = f6.MSComm1();
     resetmodem();
+    if (hungUp())
+        return;
     if (!validSetupString(setstring)) {
         setComrxd(kBadSetup);
         initfail_ = 1;
@@ -251,16 +260,22 @@ void Comm::modemBranch()
     check(p.output("\r"));
     setComrxd(setstring);
     doEvents();
+    if (hungUp())
+        return;
 
     // The first answer byte, at most 2 s.
     doodleDivider_ = 100;
     const bool answered = waitFor(2.0, [&] {
+        if (hungUp())
+            return true;
         doodleDivider_ = 100;
         dodoodle();
         setComrxd(QStringLiteral("Sending Setup String Please Wait    ") + doodle_);
         ++f6.timeout;
         return p.inBufferCount() > 0;
     });
+    if (hungUp())
+        return;
     if (!answered) {
         f6.timeout = 5000;
         setComrxd(QStringLiteral("No Response From PLM100   "));
@@ -273,9 +288,13 @@ void Comm::modemBranch()
     Wait(0.5);
     // The rest of the answer, until the modem's final word or a second.
     waitFor(kAnswerCollectSeconds, [this] {
+        if (hungUp())
+            return true;
         readModem();
         return finalResult(answer_);
     });
+    if (hungUp())
+        return;
     readModem();
     setComrxd(QStringLiteral("Data Received ") + answer_);
     if (answerPasses(answer_)) {
@@ -308,6 +327,9 @@ void Comm::comconnect_Click()
         cdirect() = 1;
         f6.mtime = std::max(0.0, numval(mtim()->text()));
         internetflg() = false;
+        // A Hang-up from here on ends this connect: no port is opened
+        // again and nothing is dialled after it.
+        connectRun_ = hangups_;
         stopDialMonitor();
         closeSerial();
         for (int attempt = 1; attempt <= 4; ++attempt) {
@@ -315,6 +337,8 @@ void Comm::comconnect_Click()
             if (const auto b = textToByte(modemcomm()->currentText()))
                 f6.comset = *b;
             inimodem();
+            if (hungUp())
+                return;
             if (initfail_ != 1)
                 break;
         }
@@ -337,7 +361,7 @@ void Comm::comdial()
         if (p.portOpen() && initfail_ != 1) {
             Label5()->setText(QStringLiteral("Current System  = ") + openjob().systemname);
             doEvents();
-            if (!ui_)
+            if (!ui_ || hungUp())
                 return;
             if (!validPhoneNumber(phonedat)) {
                 setComrxd(kBadPhone);
@@ -367,6 +391,8 @@ void Comm::comTimer1_Timer()
         return;
     inMonitor_ = true;
     Form6& f6 = form6();
+    // A Hang-up during the handshake's waits ends it.
+    const std::uint64_t run = hangups_;
     try {
         readModem();
         ++f6.timeout;
@@ -391,7 +417,11 @@ void Comm::comTimer1_Timer()
             stopDialMonitor();
             for (int t = 1; t <= 3; ++t) {
                 tvx::Wait(2);
+                if (hangups_ != run)
+                    break;
                 connectcheck();
+                if (hangups_ != run)
+                    break;
                 if (!f6.failed()) {
                     form1().setOnline(true);
                     form1().setLinestat(QStringLiteral("ON LINE"));
@@ -413,6 +443,10 @@ void Comm::comTimer1_Timer()
             closeSerial();
         }
     } catch (const RunFailure& e) {
+        if (hangups_ != run) {
+            inMonitor_ = false;
+            return;
+        }
         setComrxd(QStringLiteral("Communications Error  ") + QString::number(e.error().number));
         stopDialMonitor();
         closeSerial();

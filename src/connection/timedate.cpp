@@ -528,7 +528,7 @@ void Timedate::syncclk_Click()
     QPushButton* b = ui_->syncclk;
     b->setEnabled(false);
     tvx::doEvents();
-    const int boards = openjob().filcount;
+    const int boards = openjob().filcount();
     for (int i = 1; i <= boards; ++i) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             tdload2(i, flag);

@@ -61,7 +61,7 @@ public:
         return false;
     }
     void getschedule(QStringList& t, QStringList& p) override { live().getschedule(t, p); }
-    int boardFileCount() override { return openjob().filcount; }
+    int boardFileCount() override { return openjob().filcount(); }
     void setTimerEnabled(bool on) override
     {
         // Loads the window hidden when it is not loaded; its load starts the timer.

@@ -181,7 +181,7 @@ TEST_F(OpenJobTest, ApplyOpensTheChosenBoardFile)
     EXPECT_EQ(f.addressbox(), "3");
     EXPECT_EQ(f.panel(4), "board3.KVL");
     EXPECT_EQ(oj.systemname, "Site");
-    EXPECT_EQ(oj.filcount, 5);
+    EXPECT_EQ(oj.filcount(), 5);
     EXPECT_FALSE(oj.isLoaded());
     // The main window's board-file list now shows the job.
     EXPECT_EQ(f.jobfile()->path(), homeFile("Site"));

@@ -3,6 +3,8 @@
 // user is told when a print is cancelled or fails.
 
 #include "app/form1.h"
+#include "app/jobdirlist.h"
+#include "app/jobedit.h"
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/qa.h"
@@ -12,6 +14,7 @@
 #include "common/dialogs.h"
 #include "common/recordfile.h"
 #include "shell/menus.h"
+#include "support/roadfixture.h"
 #include "support/specialfiles.h"
 #include "support/testsupport.h"
 
@@ -53,7 +56,6 @@ protected:
         }
         OpenJob& job = openjob();
         job.jobpath = jobDir;
-        job.filcount = 3;
         form1().getpath();
         openBoard(2);
         Dialogs::clear();
@@ -228,6 +230,48 @@ TEST_F(PrintJobTest, AllBoardFilesOneReportEach)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
     EXPECT_EQ(form1().boardFilePath(), boardPath(3)); // the last board stays open
     EXPECT_EQ(qa().filname, boardPath(3));
+}
+
+// A job opened with four boards, then given two more in Edit Job: the print
+// of every board file covers the six the main list shows.
+TEST_F(PrintJobTest, AllBoardFilesCoverBoardFilesAddedSinceTheJobWasOpened)
+{
+    {
+        QStringList recs(1695);
+        recs[614] = QStringLiteral("B4 Out 1");
+        ASSERT_TRUE(record::writeTextFile(boardPath(4), 128, recs, nullptr));
+    }
+    Form1& f = form1();
+    f.online = 1;
+    test::chooseInOpenJob("Plant A", "board1.KVL").ojapply_Click();
+    ASSERT_EQ(f.boardFilePath(), boardPath(1));
+    ASSERT_EQ(f.jobfile()->listCount(), 4);
+
+    test::whenModal("Jobedit", [this] {
+        JobEdit& e = jobedit();
+        JobDirList* dirs = e.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == "Plant A")
+                dirs->setPath(dirs->entryPath(i));
+        for (int added = 0; added < 2; ++added) {
+            e.jobfile()->setListIndex(0);
+            e.jobfile_Click();
+            e.addboard_Click();
+        }
+        EXPECT_TRUE(QFile::exists(boardPath(6)));
+    });
+    menus::click("mnuedit");
+    ASSERT_EQ(f.jobfile()->listCount(), 6);
+    openBoard(1);
+    Dialogs::clear();
+
+    Dialogs::queueFile(outFile("job2.txt"));
+    print({"allfiles", "printassignments"});
+    for (int b = 1; b <= 6; ++b)
+        EXPECT_TRUE(QFile::exists(outFile(QStringLiteral("job2_board%1.txt").arg(b)))) << b;
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 6);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    EXPECT_EQ(f.boardFilePath(), boardPath(6));
 }
 
 TEST_F(PrintJobTest, AllBoardFilesWithHashAndDottedFolder)

@@ -209,6 +209,9 @@ TEST_F(InternetConnect, RawTcpConnectsAndShakesHands)
     EXPECT_TRUE(statuses.contains("No Connection At Socket:  " + at(server.port())));
     EXPECT_FALSE(c.internetflg());
     EXPECT_EQ(form6().tcpClient().state(), TcpClient::Closed);
+    // The main window says so at once.
+    EXPECT_EQ(form1().online, 0);
+    EXPECT_EQ(form1().linestat(), "OFF LINE");
 }
 
 // The seven tries of the handshake with a board that never answers cost

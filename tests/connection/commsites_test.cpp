@@ -238,7 +238,7 @@ TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
     EXPECT_EQ(c.syspath()->text(), homeFile("Plant A"));
     EXPECT_EQ(qa().currentpath, homeFile("Plant A"));
     EXPECT_EQ(openjob().jobpath, homeFile("Plant A"));
-    EXPECT_EQ(openjob().filcount, 2);
+    EXPECT_EQ(openjob().filcount(), 2);
     EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
 }
 

@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
+#include <memory>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -154,6 +156,76 @@ TEST_F(ModemConnect, HangUpStopsTheDialMonitor)
     EXPECT_FALSE(c.dialMonitorRunning());
     EXPECT_FALSE(form6().MSComm1().portOpen());
     EXPECT_EQ(c.comrxdText(), "CONNECTION TERMINATED!");
+}
+
+// Hang-up pressed at any moment of a Modem Connect ends it: the port is not
+// opened again, nothing is dialled after the press, a dial under way is
+// hung up, no handshake follows, and the program stays off line without an
+// error about a closed port.
+TEST_F(ModemConnect, HangUpEndsTheConnectAtAnyPoint)
+{
+    struct Case {
+        const char* when;   // a status shown, or empty for a moment
+        double seconds = 0; // program seconds after the press of Modem Connect
+        int nth = 1;        // the status's nth showing
+    } cases[] = {
+        {"", 0.5},
+        {"", 0.8},
+        {"", 1.0},
+        {"", 1.2},
+        {"Reseting Modem Please Wait"},
+        {"Modem Response Received Please Wait    "}, // the pause after the reset's answer
+        {"Sending Setup String Please Wait    "},
+        {"Trying To Intialize Please Wait !"},
+        {"Calling    "}, // dialling
+        {"\r\nCONNECT", 0, 1},  // the modem's word, still counted by the monitor
+        {"\r\nCONNECT", 0, 50}, // the pause before the handshake
+    };
+    modem->setDialTime(1.0);
+    Comm& c = comm();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(k.when).arg(k.seconds).toStdString());
+        c.comclose_Click();
+        ASSERT_TRUE(waitFor(5, [&] { return !modem->online(); }));
+        board->clearLog();
+        Dialogs::clear();
+        statuses.clear();
+        qsizetype commandsAtPress = -1;
+        bool pressed = false;
+        auto press = [&] {
+            if (pressed)
+                return;
+            pressed = true;
+            commandsAtPress = modem->commands().size();
+            c.comclose_Click();
+        };
+        QMetaObject::Connection watch;
+        if (*k.when) {
+            auto seen = std::make_shared<int>(0);
+            watch = QObject::connect(&c, &Comm::statusShown, &c, [&, k, seen](const QString& t) {
+                if (t.startsWith(QString::fromLatin1(k.when)) && ++*seen == k.nth)
+                    QTimer::singleShot(0, &c, press);
+            });
+        } else {
+            QTimer::singleShot(realMs(k.seconds), &c, press);
+        }
+        c.comconnect_Click();
+        ASSERT_TRUE(waitFor(5, [&] { return pressed; }));
+        // Long enough for a dial and its handshake to have come.
+        waitFor(8, [] { return false; });
+        QObject::disconnect(watch);
+        const QList<QByteArray> after = modem->commands().mid(commandsAtPress);
+        for (const QByteArray& cmd : after)
+            EXPECT_FALSE(cmd.startsWith("AT")) << cmd.constData();
+        EXPECT_FALSE(form6().MSComm1().portOpen());
+        EXPECT_FALSE(c.dialMonitorRunning());
+        EXPECT_FALSE(modem->online());
+        EXPECT_TRUE(board->requests().isEmpty());
+        EXPECT_EQ(form1().online, 0);
+        EXPECT_EQ(form1().linestat(), "OFF LINE");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_EQ(c.comrxdText(), "CONNECTION TERMINATED!") << statuses.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ModemConnect, TypedTextNeverAddsModemCommands)

@@ -2,6 +2,11 @@
 // daylight-saving flag and country in board memory, and the clock sync.
 
 #include "support/linkfixture.h"
+#include "support/roadfixture.h"
+#include "app/jobdirlist.h"
+#include "app/jobedit.h"
+#include "common/filelistbox.h"
+#include "shell/menus.h"
 
 #include "app/form1.h"
 #include "app/openjob.h"
@@ -356,7 +361,7 @@ TEST_F(ClockWindow, ReplyLandingAfterEditChangesNoBox)
 
 TEST_F(ClockWindow, SynchronizeAllClocks)
 {
-    openjob().filcount = 3;
+    ASSERT_TRUE(showJobBoards(homeFile("Job"), 3));
     board->addAddress(2);
     board->addAddress(3);
     type("08", "15", "05", "06", "24", "4");
@@ -380,9 +385,43 @@ TEST_F(ClockWindow, SynchronizeAllClocks)
     EXPECT_TRUE(timedate().control<QPushButton>("syncclk")->isEnabled());
 }
 
+// A job opened with four boards, then given two more in Edit Job: every
+// clock of the six the main list shows is set.
+TEST_F(ClockWindow, SynchronizeReachesBoardFilesAddedSinceTheJobWasOpened)
+{
+    for (int b = 2; b <= 4; ++b)
+        ASSERT_TRUE(QFile(homeFile(QStringLiteral("Site/board%1.KVL").arg(b))).open(QIODevice::WriteOnly));
+    for (int a = 2; a <= 6; ++a)
+        board->addAddress(a);
+    form1().online = 1;
+    test::chooseInOpenJob("Site", "board1.KVL").ojapply_Click();
+    test::whenModal("Jobedit", [] {
+        JobEdit& e = jobedit();
+        JobDirList* dirs = e.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == "Site")
+                dirs->setPath(dirs->entryPath(i));
+        for (int added = 0; added < 2; ++added) {
+            e.jobfile()->setListIndex(0);
+            e.jobfile_Click();
+            e.addboard_Click();
+        }
+    });
+    menus::click("mnuedit");
+    ASSERT_EQ(form1().jobfile()->listCount(), 6);
+    type("08", "15", "05", "06", "24", "4");
+    board->clearLog();
+    timedate().syncclk_Click();
+    QList<int> reached;
+    for (const QByteArray& r : board->requests())
+        if (r[2] == char(6))
+            reached << static_cast<std::uint8_t>(r[1]);
+    EXPECT_EQ(reached, (QList<int>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(ClockWindow, SynchronizeSendsAZeroClock)
 {
-    openjob().filcount = 1;
+    ASSERT_TRUE(showJobBoards(homeFile("Job"), 1));
     board->clock() = {0, 0, 0, 0, 0, 0};
     timedate().Command2_Click();
     board->clearLog();
@@ -394,7 +433,7 @@ TEST_F(ClockWindow, SynchronizeSendsAZeroClock)
 
 TEST_F(ClockWindow, SynchronizeGivesUpOnASilentBoardAfterThreeTries)
 {
-    openjob().filcount = 1;
+    ASSERT_TRUE(showJobBoards(homeFile("Job"), 1));
     type("08", "15", "05", "06", "24", "4");
     board->inject({boardsim::Fault::Silence, -1, 0, -1});
     timedate().syncclk_Click();
@@ -414,7 +453,7 @@ protected:
             ASSERT_NE(site.add(a, boardsim::BoardKind::Main), nullptr);
         siteCarrier = std::make_unique<boardsim::DirectCarrier>(site);
         form6().plugCarrier(LinkKind::Serial, siteCarrier.get());
-        openjob().filcount = 2;
+        ASSERT_TRUE(showJobBoards(homeFile("Job"), 2));
     }
     // Each board holds 09:05 06/15/23 (a Thursday) and its daylight-saving flag.
     void boardsHold(int flag1, int flag2)

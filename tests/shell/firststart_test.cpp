@@ -312,6 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
 // The way back without a level-4 password, as the README gives it: with the
 // password file deleted, the program starts with passwords off, reporting
 // the missing file, and File > Passwords opens the set-up at once.
+// A program folder that cannot be made (a file where a folder of its path
+// should be): the first start names the folder and the cause, and the way on.
+TEST_F(FirstStart, AFirstStartThatCannotMakeTheProgramFolderSaysWhy)
+{
+    QFile blocker(homeFile("data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = homeFile("data/Tolvanex");
+    setProgramFolder(folder);
+    EXPECT_EQ(start([] { comm().commdone_Click(); }), "comm");
+    ASSERT_FALSE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts().first(),
+              "File Creation Error  76   Kestrix.dll cannot be made: the program folder " + folder +
+                  " cannot be made (not a directory); set TOLVANEX_HOME to a folder you may write in")
+        << Dialogs::shownTexts().join(" | ").toStdString();
+}
+
 TEST_F(FirstStart, DeletingThePasswordFileIsTheWayBackWithoutALevelFourPassword)
 {
     // A program folder in use, with passwords on and no level-4 password.

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -92,5 +93,42 @@ TEST_F(ReadmeRoad, FirstConnectionMakesTheJobThenPicksItThenConnects)
     for (const QByteArray& r : board->requests())
         toBoard1 = toBoard1 || (r.size() > 2 && r[1] == 1);
     EXPECT_TRUE(toBoard1);
+    c.unload();
+}
+
+// Internet Connect pressed at once after the site is picked, while the
+// pick still opens the site's first board file: the press waits for it and
+// then runs for the job the pick opened.
+TEST_F(ReadmeRoad, InternetConnectPressedWhileThePickOpensTheJobRuns)
+{
+    start();
+    Form1& f = form1();
+    menu("mnunew");
+    QA& q = qa();
+    child<QPushButton>(q, "ssnobut")->click();
+    q.ssanswer()->setEditText("Sim");
+    q.ipaddress()->setText("127.0.0.1");
+    q.portbox()->setText(QString::number(server->port()));
+    q.brdconnect()->setEditText("4");
+    child<QPushButton>(q, "ssyesbut")->click();
+    ASSERT_FALSE(q.isLoaded());
+    f.sysmode = 0;
+    ASSERT_EQ(f.jobstat, 0);
+    Dialogs::clear();
+
+    menu("mnuconnectl");
+    Comm& c = comm();
+    ASSERT_TRUE(c.isVisible());
+    QListWidget* sites = c.syslist();
+    const QList<QListWidgetItem*> sim = sites->findItems("Sim", Qt::MatchExactly);
+    ASSERT_EQ(sim.size(), 1);
+    // The press comes while the pick's board file opens.
+    QTimer::singleShot(0, &c, [&c] { child<QPushButton>(c, "internet")->click(); });
+    sites->setCurrentItem(sim.front());
+    emit sites->itemClicked(sim.front());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(f.jobstat, 1);
+    EXPECT_EQ(f.online, 1);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     c.unload();
 }

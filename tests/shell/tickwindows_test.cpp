@@ -78,7 +78,7 @@ protected:
         f.version_chk();
         ASSERT_FALSE(f6.failed());
         openjob().jobpath = homeFile("Plaza");
-        openjob().filcount = 1;
+        ASSERT_TRUE(showJobBoards(homeFile("Plaza"), 1));
         ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
         ASSERT_TRUE(f.dbopen());
         f.online = 1;

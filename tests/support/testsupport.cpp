@@ -2,6 +2,8 @@
 #include "specialfiles.h"
 
 #include "app/form1.h"
+#include "app/openjob.h"
+#include "common/filelistbox.h"
 #include "common/command.h"
 #include "common/ending.h"
 #include "common/filesave.h"
@@ -175,6 +177,20 @@ bool writePasswordsOff(const QString& path)
 {
     QFile pw(path);
     return pw.open(QIODevice::WriteOnly) && pw.write(QByteArray("\r\n").repeated(6) + " 0 \r\n") > 0;
+}
+
+bool showJobBoards(const QString& dir, int boards)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    for (int b = 1; b <= boards; ++b) {
+        QFile f(QDir(dir).filePath(QStringLiteral("board%1.KVL").arg(b)));
+        if (!f.exists() && !f.open(QIODevice::WriteOnly))
+            return false;
+    }
+    openjob().jobpath = dir;
+    form1().getpath();
+    return form1().jobfile()->listCount() == boards;
 }
 
 bool pumpUntil(double seconds, const std::function<bool()>& done)

@@ -49,6 +49,10 @@ void pumpEvents(int realMs = 0);
 // it): the windows open without a level check.
 bool writePasswordsOff(const QString& path);
 
+// Makes dir a job of board1.KVL .. boardN.KVL (created empty when absent)
+// and shows it in the main window's board-file list: a job of N boards.
+bool showJobBoards(const QString& dir, int boards);
+
 // Runs events, as the event loop at the top does (not as a wait: what the
 // user started and waits for the line runs meanwhile), until done() is true
 // or the program seconds have passed; false when done() is still false.

@@ -90,7 +90,9 @@ void ModemPty::command(const QByteArray& line)
         return; // no command: the modem says nothing
     if (up.startsWith("ATD")) {
         const QByteArray result = dialResult_;
-        QTimer::singleShot(tvx::realMs(dialTime_), this, [this, result] {
+        QTimer::singleShot(tvx::realMs(dialTime_), this, [this, result, dial = dials_] {
+            if (dial != dials_)
+                return;
             write(resultText(result));
             if (result.startsWith("CONNECT"))
                 online_ = true;

@@ -50,7 +50,11 @@ public:
     bool online() const { return online_; }
     bool echo() const { return echo_; }
     // Drops the line: back to command mode.
-    void hangUp() { online_ = false; }
+    void hangUp()
+    {
+        online_ = false;
+        ++dials_; // a dial under way is abandoned
+    }
 
 private:
     void readMaster(const QByteArray& got);
@@ -67,6 +71,7 @@ private:
     QList<QByteArray> commands_;
     bool echo_ = true;
     bool online_ = false;
+    int dials_ = 0;
     bool silent_ = false;
     bool numeric_ = false;
     bool numericDefault_ = false;

@@ -232,11 +232,13 @@ void Printjob::printAllBoards()
 
     OpenJob& job = openjob();
     QStringList notWritten; // the boards whose report is missing
-    if (job.filcount >= 1) {
+    // The board files the main list shows as the print starts.
+    const int boards = job.filcount();
+    if (boards >= 1) {
         f.filecnt = 0;
         f.filechange();
     }
-    for (counter_ = 1; counter_ <= job.filcount; ++counter_) {
+    for (counter_ = 1; counter_ <= boards; ++counter_) {
         // A board file that could not be opened has no report: the array
         // holds no board file's data, or another one's.
         const QString expected = f.jobfile()->fileName(f.filecnt);

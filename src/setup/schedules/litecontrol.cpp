@@ -696,7 +696,7 @@ bool Litecontrol::schedulebackup()
 void Litecontrol::savesytem()
 {
     constexpr int kCalls = 3;
-    const int last = openjob().filcount;
+    const int last = openjob().filcount();
     lssysadr = frameHeader().address;
     while (lssysadr <= last) {
         for (int call = 0; call < kCalls; ++call) {

@@ -1023,9 +1023,22 @@ void ZoneBox::saveall_Click()
     }
     sending_ = nullptr;
     enabled[QStringLiteral("saveall")] = true;
-    // The link went during the send: what was left was not sent, and the
-    // edit ends unsaved.
+    // The link went during the send: what was left was not sent. What was
+    // typed is still the open board file's when the job and the board file
+    // are those of the edit, and goes into it as a finished send's would;
+    // the page says the box did not get it all. Another board file gets
+    // nothing.
     if (!editTie_.holds()) {
+        const bool sameFile = !editMoment_.isEmpty() &&
+                              command::changedSince(editMoment_, {moment::kJob, moment::kBoardFile}).isEmpty();
+        if (sameFile && savevav) {
+            savevav();
+            endedWord_ = QStringLiteral("Saved To The Board File Only, The Box Did Not Get Every Value: ") +
+                         (command::changedSince(editMoment_, {moment::kLink}).isEmpty()
+                              ? QStringLiteral("The Edit Ended During The Send")
+                              : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew"));
+            put(QStringLiteral("sendstat"), endedWord_);
+        }
         endEdit();
         return;
     }

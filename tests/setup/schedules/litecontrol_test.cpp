@@ -666,7 +666,7 @@ TEST_F(LitecontrolWindow, SendToAllControllersWalksFromTheCurrentBoardUp)
     board->commands().add(70, [take](boardsim::Board& b, const boardsim::Request& r) {
         return r.address == 4 ? std::optional<QByteArray>(boardsim::Board::nak()) : take(b, r);
     });
-    openjob().filcount = 5;
+    ASSERT_TRUE(showJobBoards(homeFile("Job"), 5));
     timedate().address = 3;
     open();
     l.systemsave()->setChecked(true);

@@ -11,6 +11,8 @@
 #include <random>
 #include <set>
 
+#include <QFile>
+
 using namespace tvx;
 using namespace tvx::zones;
 using namespace tvx::test;
@@ -543,7 +545,8 @@ TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 
     // The connection goes during a Send: what is left is not sent, the user
-    // is told the transfer failed, and the edit ends unsaved.
+    // is told the transfer failed, and what was typed goes into the open
+    // board file (it is still the edit's) as the edit ends.
     type = 2;
     zb.tab = 1;
     zb.saveall_Click();
@@ -558,7 +561,24 @@ TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
     EXPECT_FALSE(zb.vaveditflg);
     EXPECT_EQ(zb.saveallCaption, "Edit");
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(saves, 1);
+
+    // Another board file open by then: it gets nothing of the edit.
+    QFile other(homeFile("board7.KVL"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    zb.saveall_Click();
+    ASSERT_TRUE(zb.vaveditflg);
+    link.after = [this](int cmd) {
+        if (cmd == 111) {
+            form6().newConnection();
+            ASSERT_TRUE(form1().openBoardFile(homeFile("board7.KVL")));
+        }
+    };
+    zb.saveall_Click();
+    link.after = nullptr;
+    EXPECT_FALSE(zb.vaveditflg);
+    EXPECT_EQ(saves, 1);
 }
 
 // What the user does while a read waits for its reply (typing in a box,

@@ -170,6 +170,56 @@ TEST_F(ZonePages, EditSendsAndSavesTheSetup)
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-programming.png")));
 }
 
+// The box's connection closes during the Send: what was typed still goes
+// into the open board file of the box, and the user is told the box did not
+// get it all.
+TEST_F(ZonePages, ASendCutByTheLinkStillSavesTheTypedSetup)
+{
+    rec(1603) = "72.46";
+    rec(1605) = "420";
+    rec(1614) = "75";
+    ASSERT_TRUE(form1().dbsave());
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {2, "450"}, {11, "65.5"}};
+    for (auto [i, t] : typed) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    // The connection closes once the box has answered command 113.
+    const boardsim::Handler take = *board->commands().find(113);
+    board->commands().add(113, [this, take](boardsim::Board& b, const boardsim::Request& r) {
+        carrier->failNextSend({40006, "The connection was closed"});
+        return take(b, r);
+    });
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(commands().back(), 113);
+    EXPECT_TRUE(Dialogs::shownTexts().join("|").contains("Communications Error  40006"))
+        << Dialogs::shownTexts().join(" | ").toStdString();
+    // In the record array and on disk.
+    EXPECT_EQ(rec(1603), "72.5");
+    EXPECT_EQ(rec(1605), "450");
+    EXPECT_EQ(rec(1614), "65.5");
+    EXPECT_EQ(fileRecord(1603), "72.5");
+    EXPECT_EQ(fileRecord(1605), "450");
+    EXPECT_EQ(fileRecord(1614), "65.5");
+    EXPECT_EQ(text("setupdat0"), "72.5");
+    EXPECT_EQ(text("setupdat11"), "65.5");
+    EXPECT_EQ(caption("sendstat"),
+              "Saved To The Board File Only, The Box Did Not Get Every Value: The Link Was Hung Up, Lost Or "
+              "Connected Anew");
+    EXPECT_EQ(saveall->text(), "&Edit");
+    EXPECT_TRUE(saveall->isEnabled());
+}
+
 TEST_F(ZonePages, SetupBoxSelectsItsWholeTextOnFocus)
 {
     ASSERT_TRUE(openers::open("dostat"));
