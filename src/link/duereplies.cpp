@@ -66,19 +66,21 @@ double DueReplies::Due::holds(const QByteArray& r, int n, const void* c) const
     if (left < length || request.isEmpty())
         return std::max(busy, ends + wait); // its rest, or a block that answers raw bytes
     if (!named()) {
-        const bool retry = c != nullptr && c == caller && r == request && n == length;
-        return retry || (heard && (n <= 2 || r.isEmpty())) ? std::max(busy, ends + wait) : busy;
+        return n <= 2 || r.isEmpty() ? std::max(busy, ends + wait) : busy;
     }
-    if (heard && c != nullptr && c == caller && r == request && n == length)
-        return std::max(busy, ends + kSpread * wait);
+    if (c != nullptr && c == caller && r == request && n == length)
+        return heard ? std::max(busy, ends + kSpread * wait) : busy;
+    // Another request of the same board and command: the late reply could
+    // pass for its own.
+    const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
+    if (sameName)
+        return std::max(busy, ends + wait);
     return busy;
 }
 
 double DueReplies::Due::holdsAny() const
 {
-    if (left < length || request.isEmpty() || !named())
-        return std::max(busy, ends + wait);
-    return heard ? std::max(busy, ends + kSpread * wait) : busy;
+    return std::max(busy, ends + wait);
 }
 
 void DueReplies::keepQuiet()
@@ -88,7 +90,7 @@ void DueReplies::keepQuiet()
     if (quietOn_ != due_.front().carrier)
         quiet_ = 0;
     for (const Due& d : due_)
-        quiet_ = std::max(quiet_, d.holdsAny());
+        quiet_ = std::max(quiet_, d.named() ? d.busy : d.holdsAny());
     quietOn_ = due_.front().carrier;
 }
 
@@ -161,6 +163,8 @@ void DueReplies::drop(Carrier& in, int n)
 
 void DueReplies::dropStale(Carrier& in)
 {
+    if (seenOn_ != &in)
+        return;
     const std::uint64_t front = in.received() - static_cast<std::uint64_t>(in.count());
     if (front < seen_)
         drop(in, static_cast<int>(std::min<std::uint64_t>(seen_ - front, static_cast<std::uint64_t>(in.count()))));
@@ -368,6 +372,9 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     if (!e.request.isEmpty())
         last_ = key;
     // Everything received up to the wait's end was its own or is gone.
+    if (seenOn_ != &in)
+        seen_ = 0;
+    seenOn_ = &in;
     seen_ = std::max(seen_, e.mark);
     const bool handed = !handed_.isEmpty() && handed_ == e.request && handedCaller_ == e.caller;
     handed_.clear();
@@ -418,21 +425,9 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             // try's: a board answers no frame before it has it.
             if (e.early && earlier.size() == 1 && earlier.front().certain)
                 learn(key, e.start - earlier.front().start);
-            // Another reply may still come, this try's or an earlier one's:
-            // an unnamed one holds the next unnamed request at most one
-            // reply wait past this try's own wait; a named one is dropped
-            // by its name.
-            Due d = earlier.back();
-            d.left = r;
-            d.start = e.start;
-            d.ends = e.start + wait;
-            d.busy = e.answered;
-            d.wait = e.wait;
-            d.heard = !framed;
-            d.certain = false;
-            d.carrier = &in;
-            d.connection = e.connection;
-            due_.push_back(d);
+            // The earlier tries' replies were waited for as long as they
+            // could hold anything before this try went out: a named one
+            // that still comes is dropped by its name.
         }
         forget(in, e.connection, e.now);
         return;

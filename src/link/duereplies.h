@@ -13,16 +13,17 @@
 // try, and nothing waits for it, except:
 //   - a reply that had begun to come holds every request until its rest has
 //     come, at most one reply wait more;
-//   - an unnamed reply holds its own caller's retry, and once its board has
-//     answered on this connection every request whose own reply is
-//     unnamed, at most one reply wait more;
+//   - an unnamed reply holds every request whose own reply is unnamed, at
+//     most one reply wait more;
 //   - a named reply holds its own caller's retry of the same request, at
-//     most half a reply wait more, once its board has answered.
+//     most half a reply wait more, once its board has answered; and another
+//     request of the same board and command (its reply could pass for that
+//     one's) at most one reply wait more.
 // A reply that comes while its caller's retry waits answers the request: the
 // retry does not go out. A try answered after earlier tries of its request
-// went unanswered has answered the request; the other tries' replies, if
-// any come, are dropped by their name, or (unnamed) hold the next unnamed
-// request at most one reply wait past the last try's own wait.
+// went unanswered has answered the request, and nothing more is held for
+// it: the earlier tries' replies were waited for as above before it went
+// out, and a named one that still comes is dropped by its name.
 //
 // A request is a retry only when the same caller sends the same bytes again;
 // another caller's request with the same bytes waits like any other.
@@ -172,6 +173,7 @@ private:
     std::vector<Due> due_; // in the order their tries went out
     std::uint64_t dropped_ = 0;
     std::uint64_t seen_ = 0; // stream position: bytes before it were taken by ended waits
+    const Carrier* seenOn_ = nullptr; // the carrier of that stream
     std::map<Key, double> frames_; // learnt frame times, seconds
     std::set<int> heard_;          // the boards that have answered
     Key last_{-1, -1};             // the last request's: raw bytes are its board's
