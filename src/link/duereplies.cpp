@@ -405,14 +405,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             if (sameTry(d))
                 earlier.push_back(d);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
-        // Their named replies, if any come, are still told by their name;
-        // they hold nothing.
-        if (framed)
-            for (Due d : earlier) {
-                d.heard = false;
-                d.certain = false;
-                due_.push_back(d);
-            }
         if (handed) {
             forget(in, e.connection, e.now);
             return;
@@ -425,9 +417,23 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             // try's: a board answers no frame before it has it.
             if (e.early && earlier.size() == 1 && earlier.front().certain)
                 learn(key, e.start - earlier.front().start);
-            // The earlier tries' replies were waited for as long as they
-            // could hold anything before this try went out: a named one
-            // that still comes is dropped by its name.
+            // An earlier try's unnamed reply was waited for before this try
+            // went out. A named one may have answered instead of this try's
+            // own: one more reply of the request may still come, told by
+            // its name; it holds another request of the same name at most
+            // one reply wait past this try's own wait.
+            if (framed) {
+                Due d = earlier.back();
+                d.start = e.start;
+                d.ends = e.start + wait;
+                d.busy = e.answered;
+                d.wait = e.wait;
+                d.heard = false;
+                d.certain = false;
+                d.carrier = &in;
+                d.connection = e.connection;
+                due_.push_back(d);
+            }
         }
         forget(in, e.connection, e.now);
         return;

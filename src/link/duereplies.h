@@ -21,9 +21,11 @@
 //     one's) at most one reply wait more.
 // A reply that comes while its caller's retry waits answers the request: the
 // retry does not go out. A try answered after earlier tries of its request
-// went unanswered has answered the request, and nothing more is held for
-// it: the earlier tries' replies were waited for as above before it went
-// out, and a named one that still comes is dropped by its name.
+// went unanswered has answered the request: a named reply still to come
+// (the earlier try's, or this one's if the earlier one answered) is dropped
+// by its name, and holds only another request of the same name, at most one
+// reply wait past this try's own wait; an unnamed one was waited for as
+// above before this try went out.
 //
 // A request is a retry only when the same caller sends the same bytes again;
 // another caller's request with the same bytes waits like any other.

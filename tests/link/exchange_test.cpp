@@ -707,11 +707,9 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
         exchange(7, {}, 14);
         ASSERT_FALSE(failed());
         board->clearLog();
-        // Late: the first try's reply answers the retry, whose own is lost.
+        // Late: the first try's reply answers the retry, which does not go out.
         board->inject(c.late ? boardsim::FaultSpec{boardsim::Fault::Delay, -1, 2.5}
                              : boardsim::FaultSpec{boardsim::Fault::Silence});
-        if (c.late)
-            board->inject({boardsim::Fault::Silence});
         exchange(7, {}, 14);
         ASSERT_TRUE(failed());
         const double firstEnded = programSeconds();
