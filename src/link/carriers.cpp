@@ -58,7 +58,11 @@ LinkFault SerialCarrier::send(const QByteArray& frame, const SendContext& ctx)
         if (LinkFault f = port_.output(QByteArray(1, frame.at(i))))
             return f;
         Wait(ctx.byteDelay);
-        readEcho(i + 1); // the echo, if the line returns one
+        // The echo of this byte, if the line returns one, has come by now:
+        // an echo not seen then is none (a line that returns nothing).
+        echoed = i;
+        readEcho(i + 1);
+        echoed = i + 1;
     }
     port_.clearOutput();
     return {};
