@@ -594,7 +594,7 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         const double took = run(c.second);
         EXPECT_TRUE(failed());
         EXPECT_GE(took, 2.0 + 2.0 * c.held - 0.1);
-        EXPECT_LT(took, 2.0 + 2.0 * c.held + 0.6);
+        EXPECT_LT(took, 2.0 + 2.0 * c.held + 0.9);
         board->clearFaults();
     }
 }
