@@ -315,7 +315,7 @@ TEST_F(GraphicTest, ATickThatEndsAfterEditKeepsWhatWasTyped)
         written += live.vars["lvpos"] + "=" + live.vars["logicvardata"] + ";";
         return true;
     };
-    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("72.5"); };
+    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("725"); }; // tenths: 72.5 shown from 725
     edit()->click();
     EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
     EXPECT_EQ(written, QStringLiteral("802=15;"));
