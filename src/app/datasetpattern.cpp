@@ -808,6 +808,7 @@ bool DataSetPattern::storeInBoardFile()
     if (!f.dbsave())
         return false;
     tieToBoardFile();
+    storedInBoardFile();
     return true;
 }
 

@@ -311,6 +311,8 @@ protected:
     // Stores the data set into the board-file records (form1.save<X>) and
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
+    // The data set is now the board file's (storeInBoardFile succeeded).
+    virtual void storedInBoardFile() {}
     // The board the link reaches now: the address, where the link goes (the
     // peer the socket reached, the serial device, the modem connection) and
     // the connection it goes over.

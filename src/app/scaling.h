@@ -18,8 +18,10 @@
 // connection in use: it is taken again from the board file's records
 // whenever the board file, the side of firmware 18 the caption is on or the
 // connection changes (at the change of the caption, else at the service's
-// next use), whichever window, read or open changed it. While the sensor window is loaded it owns the set-up (it keeps
-// it current as it edits or reads the board), and nothing is taken again.
+// next use), whichever window, read or open changed it. While the sensor
+// window is loaded it alone changes the set-up, with what it unpacks from
+// the board file, stores or sends and what the board answers it (an edit not
+// yet stored or sent stays the window's), and nothing is taken again.
 // The service reads it whether the sensor window is loaded or not; using the
 // service never touches a window.
 //
@@ -53,8 +55,8 @@ struct SensorSetup {
     QStringList decdat = QStringList(9);
 };
 
-// The sensor set-up of the open board file, as it stands (the sensor window
-// edits it here).
+// The sensor set-up of the open board file in effect (the sensor window
+// puts its own in here once it is stored, sent or answered).
 SensorSetup& sensorSetup();
 // The same, first taken again from the open board file's records when the
 // board file, the caption's side of firmware 18 or the connection changed

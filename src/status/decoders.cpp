@@ -338,7 +338,7 @@ int setbackCount(const std::vector<int>& data, int z)
     return join16Signed(at(data, j), at(data, j + 1));
 }
 
-std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<QString, 9>& setpoints,
+std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<double, 9>& counts,
                                               double firmware, const std::array<bool, 9>* typed)
 {
     const bool wide = firmware >= 18;
@@ -353,9 +353,9 @@ std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const st
     for (int n = 1; n <= 8; ++n) {
         if (typed && !(*typed)[static_cast<std::size_t>(n)])
             continue;
-        const double v = numval(setpoints[static_cast<std::size_t>(n)]);
+        const double v = counts[static_cast<std::size_t>(n)];
         if (wide) {
-            auto w = whole(v * 10, -32768, 65535);
+            auto w = whole(v, -32768, 65535);
             if (!w)
                 return std::nullopt;
             const Bytes16 s = split16(*w);

@@ -104,10 +104,11 @@ int setpointCount(const std::vector<int>& data, int n, double firmware);
 // The heating setback of zone z (1-3) from the reply data.
 int setbackCount(const std::vector<int>& data, int z);
 // The data bytes of the setpoint write (80 or 56 bytes from the last read
-// set, the eight setpoints put in, then six zeros up to the count); nothing
-// when a setpoint does not fit its field. With `typed`, only the setpoints it
-// marks are put in: the others go back as the set holds them.
-std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<QString, 9>& setpoints,
+// set, the eight setpoints put in as board counts, each rounded to a whole
+// number, then six zeros up to the count); nothing when a count does not fit
+// its field. With `typed`, only the setpoints it marks are put in: the others
+// go back as the set holds them.
+std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<double, 9>& counts,
                                               double firmware, const std::array<bool, 9>* typed = nullptr);
 
 // ---- lighting schedules (commands 69, 70) ----

@@ -42,6 +42,17 @@ bool tellsContacts(double v)
     return v >= 18 && v <= 500;
 }
 
+// A setpoint as the scaling of its input gives it, with one decimal at
+// least ("###.0"); an input of two or more decimals keeps them all, so that
+// what is shown goes back to the board as the same count.
+QString setpointText(const QString& scaled)
+{
+    const qsizetype point = scaled.indexOf(QLatin1Char('.'));
+    if (point >= 0 && scaled.size() - point - 1 > 1)
+        return scaled.trimmed();
+    return fmt(scaled, u"###.0");
+}
+
 // The failed outcome of a write that was not sent.
 void notSent()
 {
@@ -1043,22 +1054,20 @@ void LiveStatus::aoreceive()
 
 bool LiveStatus::aoload()
 {
-    // The records sent back are those of the last read of this same board:
-    // a setpoint a screen put in unscaled by that board's own sensor set-up,
-    // the others as they were read.
+    // The records sent back are those of the last read of this same board,
+    // with the setpoints a screen put in.
     const int address = currentAddress();
     const std::optional<BoardScaling> board = BoardScaling::of(address);
     if (aodatBoard != address || !board) {
         notSent();
         return false;
     }
+    // The setpoints are the board's counts, as the variables show them (a
+    // screen box shows the count through its own number format and puts
+    // back the count it shows).
     std::array<double, 4> counts{};
-    for (int k = 1; k <= 4; ++k) {
-        const int input = static_cast<int>(numval(aodat[10 + 10 * (k - 1)]));
-        const QString& v = aosetpoint[static_cast<std::size_t>(k)];
-        counts[static_cast<std::size_t>(k - 1)] =
-            aosetpointTyped[static_cast<std::size_t>(k)] ? numval(board->unscale(input, v)) : numval(v);
-    }
+    for (int k = 1; k <= 4; ++k)
+        counts[static_cast<std::size_t>(k - 1)] = numval(aosetpoint[static_cast<std::size_t>(k)]);
     auto data = aoWrite(aodat, counts);
     if (!data) {
         notSent();
@@ -1088,8 +1097,7 @@ void LiveStatus::soreceive()
         sodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
     const std::vector<int> d = replyData(length - 6);
     for (int k = 1; k <= 8; ++k)
-        setpoint[static_cast<std::size_t>(k)] =
-            fmt(board.scale(k, QString::number(setpointCount(d, k, v))), u"###.0");
+        setpoint[static_cast<std::size_t>(k)] = setpointText(board.scale(k, QString::number(setpointCount(d, k, v))));
     for (int z = 1; z <= 3; ++z) {
         const QString& s = setpoint[static_cast<std::size_t>(z)];
         showText(n("setpoint", z - 1), numval(s) < -20 ? QStringLiteral("NA") : s);
@@ -1106,7 +1114,13 @@ bool LiveStatus::soload()
         notSent();
         return false;
     }
-    auto data = setpointWrite(sodat, setpoint, board->firmware(), &setpointTyped);
+    // A setpoint put in is taken back to a count by the board's own scaling
+    // of its input, the inverse of what the read showed.
+    std::array<double, 9> counts{};
+    for (int k = 1; k <= 8; ++k)
+        if (setpointTyped[static_cast<std::size_t>(k)])
+            counts[static_cast<std::size_t>(k)] = numval(board->unscale(k, setpoint[static_cast<std::size_t>(k)]));
+    auto data = setpointWrite(sodat, counts, board->firmware(), &setpointTyped);
     if (!data) {
         notSent();
         return false;

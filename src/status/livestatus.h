@@ -66,12 +66,15 @@ public:
     std::int32_t autocnt = 0;
     std::int16_t listcnt = 0;
     bool inpflg = false;
+    // Occupied setpoints of outputs 1-8 as the scaling of input n shows them;
+    // soload takes a setpoint put in back to a count with the same scaling.
     std::array<QString, 9> setpoint;    // 1..8
     std::array<QString, 9> setbackcool; // 1..8
     std::array<QString, 9> setbackheat; // 1..8
     std::uint8_t socnt = 0;
     std::int16_t cmdenb = 0;
     bool chktype = false;
+    // Analog-output setpoints 1-4 as the board's counts, read and written.
     std::array<QString, 5> aosetpoint;                                // 1..4
     std::array<QString, 5> kwhmeter, kwmeter, kwpmeter, kwptimemeter; // 1..4
     double lvpos = 0;

@@ -83,6 +83,29 @@ TEST(Elements, FormatsBothWays)
     // A shown value goes back to the value it was shown from.
     for (const char* v : {"0", "1", "725", "65036", "32768"})
         EXPECT_EQ(unformatValue(formatValue(QString::fromLatin1(v), u"000.0").text, u"000.0"), QString::fromLatin1(v)) << v;
+
+    // A setpoint box puts back the signed value it shows, its format undone;
+    // ON and OFF put nothing back, an empty box 0.
+    const struct {
+        const char* shown;
+        const char* format;
+        std::optional<double> value;
+    } entries[] = {
+        {"-5.0", "000.0", -50}, {"-5.25", "0000", -5.25}, {"70.5", "00.00", 7050}, {"1.234", "0.000", 1234},
+        {"ON", "ON-OFF", {}},   {"OFF", "ON-OFF", {}},    {"", "000.0", 0},        {"12", "ON-OFF", 12},
+    };
+    for (const auto& c : entries) {
+        const std::optional<double> v = unformatEntry(QString::fromLatin1(c.shown), QString::fromLatin1(c.format));
+        ASSERT_EQ(v.has_value(), c.value.has_value()) << c.shown << " " << c.format;
+        if (v)
+            EXPECT_NEAR(*v, *c.value, 1e-9) << c.shown << " " << c.format;
+    }
+    for (const char* format : {"000.0", "00.00", "0.000", ".0000", "0000"})
+        for (int count : {-500, -1, 0, 7, 725, 32767})
+            EXPECT_NEAR(*unformatEntry(formatValue(QString::number(count), QString::fromLatin1(format)).text,
+                                       QString::fromLatin1(format)),
+                        count, 1e-6)
+                << count << " " << format;
 }
 
 class ScreenWalk : public ::testing::Test {

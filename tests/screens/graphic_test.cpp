@@ -218,7 +218,8 @@ TEST_F(GraphicTest, EditThenSendToController)
     EXPECT_TRUE(live.calls.contains(QStringLiteral("soreceive@3")));
     EXPECT_TRUE(live.calls.contains(QStringLiteral("soload@3")));
 
-    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("72.5"); };
+    // The box shows setpoint1 in tenths ("000.0"): 72.5 puts back 725.
+    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("725"); };
     live.vars["lvcommflg"] = QStringLiteral("False");
     g.box(106)->setText(QStringLiteral("1.5")); // typed after the first press: written
     QString written;
@@ -314,7 +315,7 @@ TEST_F(GraphicTest, ATickThatEndsAfterEditKeepsWhatWasTyped)
         written += live.vars["lvpos"] + "=" + live.vars["logicvardata"] + ";";
         return true;
     };
-    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("72.5"); };
+    live.procs["soload"] = [this] { return live.vars["setpoint1"] == QStringLiteral("725"); }; // tenths: 72.5 shown from 725
     edit()->click();
     EXPECT_EQ(edit()->text(), QStringLiteral("&Edit"));
     EXPECT_EQ(written, QStringLiteral("802=15;"));

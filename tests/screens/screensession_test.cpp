@@ -197,7 +197,9 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
     EXPECT_TRUE(session.savevalue(live, boxes, [&](int b) { addressed.push_back(b); }, {}));
     EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1", "sreceive@2", "lsload@2", "soreceive@5",
                                        "aoreceive@5", "soload@5", "aoload@5"}));
-    EXPECT_EQ(written, (QStringList{"72.5/61", "06:30", "65/0", "4.5"}));
+    // A box shows its value through its number format ("000.0": a tenth),
+    // and puts back the value it shows it from.
+    EXPECT_EQ(written, (QStringList{"725/61", "06:30", "65/0", "45"}));
     EXPECT_EQ(addressed, (std::vector<int>{2, 5, 5}));
     EXPECT_FALSE(session.saveflg);
 

@@ -18,6 +18,7 @@
 #include "boardsim/site.h"
 #include "common/command.h"
 #include "common/filelistbox.h"
+#include "common/numtext.h"
 #include "common/recordfile.h"
 #include "screens/graphic.h"
 #include "setup/points/manual.h"
@@ -303,6 +304,69 @@ TEST_F(GraphicBoards, AnAnalogOutputSetpointIsScaledByItsOwnBoardsFile)
         closeGraphic();
     }
 }
+
+// A value typed into a screen's setpoint box reaches the board as the
+// scaling of the box's input gives it, through the element's number format,
+// and the box shows it again after the next read: a box's write is the
+// inverse of what it shows.
+struct TypedBox {
+    const char* name;
+    const char* tag;      // SETPOINTDATA or AOSETPOINT, point 1 (input 1)
+    const char* decimals; // decimals code of input 1
+    const char* format;   // the element's number format
+    int held;             // the board's count
+    const char* shown;    // what the box shows of it
+    const char* typed;
+    int count;            // what the board then holds
+};
+
+class TypedBoxes : public GraphicBoards, public ::testing::WithParamInterface<TypedBox> {};
+
+TEST_P(TypedBoxes, ReachTheBoardAsTheScalingGivesAndShowAgainAfterTheRead)
+{
+    const TypedBox& c = GetParam();
+    const bool ao = QString::fromLatin1(c.tag) == "AOSETPOINT";
+    board1->setFirmware(24);
+    board2->setFirmware(24);
+    writeBoardFile("Plaza", "board1.KVL", 24, kTenths, {{1470, QString::fromLatin1(c.decimals)}});
+    writeBoardFile("Plaza", "board2.KVL", 24, kTenths);
+    writeScreen({QStringLiteral("0,%1,Heat,1,1,2000,2600,655,255,101,0,%2").arg(c.tag, c.format)});
+    const QByteArray held = ao ? aoRecords({c.held, 300, 17, -50}, 40) : setpointSet(24, 3, c.held);
+    QByteArray typed = held;
+    put16(typed, 2, c.count);
+    const int memory = ao ? boardsim::kAnalogOutMemory : boardsim::kSetpointMemory;
+    const int size = ao ? 40 : 80;
+    board1->writeMemory(memory, held);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphicShowing(QString::fromLatin1(c.shown), QString());
+    QPushButton* edit = pressEdit(g);
+    g.box(101)->setText(QString::fromLatin1(c.typed));
+    clearLogs();
+    Dialogs::clear();
+    edit->click();
+    ASSERT_TRUE(settle(60));
+    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(framesWithCommand(*board1, ao ? 66 : 26).size(), 1);
+    EXPECT_EQ(board1->readMemory(memory, size).toHex(' '), typed.toHex(' '));
+    // The next read shows the typed value.
+    board1->clearLog();
+    EXPECT_TRUE(waitFor(30, [&] { return framesWithCommand(*board1, ao ? 65 : 27).size() >= 2; }));
+    EXPECT_EQ(numval(g.box(101)->text()), numval(QString::fromLatin1(c.typed))) << g.box(101)->text().toStdString();
+    closeGraphic();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware24, TypedBoxes,
+    ::testing::Values(TypedBox{"TwoDecimals", "SETPOINTDATA", "1", "0000", 7000, "70.00", "70.5", 7050},
+                      TypedBox{"TwoDecimalsNegative", "SETPOINTDATA", "1", "0000", 7000, "70.00", "-5.25", -525},
+                      TypedBox{"WholeNumbers", "SETPOINTDATA", "4", "0000", 700, "700.0", "725", 725},
+                      TypedBox{"OneDecimal", "SETPOINTDATA", "0", "0000", 700, "70.0", "70.5", 705},
+                      TypedBox{"OneDecimalInTenthsFormat", "SETPOINTDATA", "0", "000.0", 700, "7.0", "7.2", 720},
+                      TypedBox{"AnalogOutputCount", "AOSETPOINT", "0", "0000", 725, "725", "730", 730},
+                      TypedBox{"AnalogOutputInHundredthsFormat", "AOSETPOINT", "1", "00.00", 7250, "72.50", "70.5", 7050}),
+    [](const ::testing::TestParamInfo<TypedBox>& i) { return std::string(i.param.name); });
 
 // Board 1 holds -32768 (00 80) as analog-output setpoint 1 and -257 as
 // setpoint 2: the boxes show -3276.8 and -0.0257 whole, and Edit then Send

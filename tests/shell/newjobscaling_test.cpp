@@ -8,6 +8,7 @@
 #include "app/datasetpattern.h"
 #include "app/form1.h"
 #include "app/qa.h"
+#include "app/report/boardreport.h"
 #include "app/scaling.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
@@ -345,6 +346,65 @@ TEST_F(NewJobRoad, SensorSetupShowsTheDecimalsTheScalingUses)
     });
     menu("mnusensesetup");
     ASSERT_TRUE(done);
+    inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
+        EXPECT_EQ(box->text(), "72.5");
+        w.exitButton()->click();
+    });
+}
+
+// Output 1 holds 725 on input 1, whose decimals code is 0. In Sensor Setup
+// the decimals of input 1 are set to two and the window is left without a
+// Send: Setpoint Setup still shows 72.5, and 72.5 typed and sent reaches the
+// board as 725, is stored so, shows 72.5 again and prints so in the report.
+TEST_F(NewJobRoad, AnUnsentDecimalsChangeScalesNothingOutsideSensorSetup)
+{
+    board->setFirmware(24);
+    QByteArray mem(80, '\0');
+    mem[0] = 2;
+    mem[1] = 1;
+    mem[2] = char(0xD5); // 725
+    mem[3] = 2;
+    board->writeMemory(boardsim::kSetpointMemory, mem);
+    start();
+    newJob();
+    openAndConnect();
+    bool done = false;
+    board->clearLog();
+    whenModal("iosetup", [&] {
+        Iosetup& io = iosetup();
+        ASSERT_TRUE(waitFor(20, [&] { return !framesWithCommand(*board, 85).isEmpty() && io.exitButton()->text() == "&Exit"; }));
+        io.saveall()->click();
+        io.digit(0)->setCurrentIndex(1);
+        EXPECT_EQ(io.digit(0)->currentText(), "00.00");
+        Dialogs::clear();
+        io.exitButton()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        done = true;
+    });
+    menu("mnusensesetup");
+    ASSERT_TRUE(done);
+    inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
+        EXPECT_EQ(box->text(), "72.5");
+        w.saveall()->click();
+        type(box, "72.5");
+        board->clearLog();
+        w.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(box->text(), "72.5");
+        w.exitButton()->click();
+    });
+    const QByteArray held = board->readMemory(boardsim::kSetpointMemory, 4);
+    EXPECT_EQ(static_cast<std::uint8_t>(held[2]) + 256 * static_cast<std::uint8_t>(held[3]), 725);
+    EXPECT_EQ(boardFileRecord(form1().boardFilePath(), 451), "725");
+    EXPECT_EQ(numval(boardFileRecord(form1().boardFilePath(), 1470)), 0); // one decimal, as before
+    report::Input in;
+    in.records = form1().dbdata;
+    in.sections[static_cast<std::size_t>(report::Section::SetpointSchedules)] = true;
+    const QString text = report::write(in);
+    const qsizetype at = text.indexOf("Setpoint Schedules");
+    ASSERT_GE(at, 0);
+    const QStringList rows = text.mid(at).split("\r\n");
+    EXPECT_EQ(rows.value(4).mid(39, 10).trimmed(), "72.5") << rows.value(4).toStdString();
     inWindow(kSetpointSetup, [&](DataSetPattern& w, QLineEdit* box) {
         EXPECT_EQ(box->text(), "72.5");
         w.exitButton()->click();

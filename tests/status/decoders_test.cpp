@@ -230,10 +230,9 @@ TEST(StatusDecoders, SetpointsReadAndWrite)
     EXPECT_EQ(setpointReplyLength(17), 62);
 
     QStringList sodat(81, QStringLiteral("7"));
-    std::array<QString, 9> sp;
-    sp.fill(QStringLiteral("0"));
-    sp[1] = "-5.0";
-    sp[8] = "72.5";
+    std::array<double, 9> sp{};
+    sp[1] = -50;
+    sp[8] = 725;
     auto w = setpointWrite(sodat, sp, 18);
     ASSERT_TRUE(w);
     ASSERT_EQ(w->size(), 86u);
@@ -246,17 +245,17 @@ TEST(StatusDecoders, SetpointsReadAndWrite)
         EXPECT_EQ((*w)[static_cast<std::size_t>(k)], 0) << k;
     w = setpointWrite(sodat, sp, 17);
     EXPECT_FALSE(w); // -5 does not fit the one-byte field
-    sp[1] = "200";
-    sp[8] = "72";
+    sp[1] = 200;
+    sp[8] = 72;
     w = setpointWrite(sodat, sp, 17);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->size(), 62u);
     EXPECT_EQ((*w)[2], 200);
-    sp[1] = "256";
+    sp[1] = 256;
     EXPECT_FALSE(setpointWrite(sodat, sp, 17));
-    sp[1] = "3276.8";
+    sp[1] = 32768;
     EXPECT_TRUE(setpointWrite(sodat, sp, 18));
-    sp[1] = "6553.6";
+    sp[1] = 65536;
     EXPECT_FALSE(setpointWrite(sodat, sp, 18));
     // Only the setpoints marked as put in are converted; the others go back
     // as the set holds them.
@@ -266,8 +265,8 @@ TEST(StatusDecoders, SetpointsReadAndWrite)
     ASSERT_TRUE(w);
     EXPECT_EQ((*w)[2], 7);
     EXPECT_EQ((*w)[3], 7);
-    EXPECT_EQ((*w)[2 + 42], 720 % 256);
-    EXPECT_EQ((*w)[3 + 42], 720 / 256);
+    EXPECT_EQ((*w)[2 + 42], 72);
+    EXPECT_EQ((*w)[3 + 42], 0);
 }
 
 TEST(StatusDecoders, ScheduleBlocksAndPacking)

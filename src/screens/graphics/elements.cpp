@@ -117,6 +117,16 @@ QString unformatValue(const QString& text, QStringView format)
     return numstr(v);
 }
 
+std::optional<double> unformatEntry(const QString& text, QStringView format)
+{
+    if (text.trimmed().isEmpty())
+        return 0.0;
+    if (!isNumber(text))
+        return std::nullopt;
+    const double f = formatFactor(format);
+    return numval(text) * (f > 0 ? f : 1);
+}
+
 int pollMask(const GraphicsFile& file, int screen, const QString& address)
 {
     const double board = numval(address);

@@ -42,6 +42,11 @@ Shown formatLogicValue(const QString& text, QStringView format);
 // The reverse for writing: the shown value times the format's factor, below
 // 0 plus 65536, as plain decimal text. Text that is no number stays.
 QString unformatValue(const QString& text, QStringView format);
+// What a setpoint or analog-output setpoint box puts back for the text it
+// shows, the inverse of formatValue: the number times the format's factor,
+// its sign kept (empty text is 0); nothing for text that is no number (ON
+// or OFF under "ON-OFF"), which puts nothing back.
+std::optional<double> unformatEntry(const QString& text, QStringView format);
 
 // The poll mask of the shown screen for the board at address (the numeric
 // value of the current board's address text).

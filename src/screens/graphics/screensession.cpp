@@ -215,22 +215,29 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         }
         ok = ok && sched == scheduleboards[i] && setp == setpointboards[i] && ao == aosetpointboards[i];
 
-        // A box the user typed in gives what it holds; the others keep the
-        // value just read from the board.
+        // A box the user typed in gives what it holds, its number format
+        // undone (the setpoint in its input's units, which the write takes
+        // back to a count with that input's scaling; the analog-output
+        // setpoint as the count); the others keep the value just read from
+        // the board.
         file_.forEachElement([&](int r, const Element& e) {
             const int box = r - kFirstElementRecord;
             if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box) || !boxes.typed(box))
                 return;
             const QString& tag = e.tag();
             int p = -1;
-            if (tag == u"SETPOINTDATA" && setp && (p = pointIn(e, 1, 8)) > 0)
-                live.setVariable(n("setpoint", p), numstr(numval(boxes.text(box))));
-            else if (tag == u"AOSETPOINT" && ao && (p = pointIn(e, 1, 4)) > 0)
-                live.setVariable(n("aosetpoint", p), numstr(numval(boxes.text(box))));
-            else if (tag == u"SCHEDULEDATA" && sched && (p = pointIn(e, 0, 23)) >= 0)
+            auto entry = [&] { return unformatEntry(boxes.text(box), e.format()); };
+            if (tag == u"SETPOINTDATA" && setp && (p = pointIn(e, 1, 8)) > 0) {
+                if (const auto v = entry())
+                    live.setVariable(n("setpoint", p), numstr(*v));
+            } else if (tag == u"AOSETPOINT" && ao && (p = pointIn(e, 1, 4)) > 0) {
+                if (const auto v = entry())
+                    live.setVariable(n("aosetpoint", p), numstr(*v));
+            } else if (tag == u"SCHEDULEDATA" && sched && (p = pointIn(e, 0, 23)) >= 0) {
                 schtimes[p] = boxes.text(box);
-            else if (tag == u"SCHEDULEPOSITIONDATA" && sched && (p = pointIn(e, 0, 223)) >= 0)
+            } else if (tag == u"SCHEDULEPOSITIONDATA" && sched && (p = pointIn(e, 0, 223)) >= 0) {
                 schpositions[p] = boxes.text(box);
+            }
         });
 
         if (setp)

@@ -55,7 +55,7 @@ void caretToEnd(QLineEdit* box)
 
 Iosetup::Iosetup() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("io"))
 {
-    // The lists only: the data set is the shared sensor set-up and own_.
+    // The lists only: the data set is the working sensor set-up and own_.
     setHiddenLists({{QStringLiteral("ioList"), 0}, {QStringLiteral("moflist"), 0}, {QStringLiteral("salist"), 0}});
     publishRoutines({QStringLiteral("aiassignin"), QString()});
     addRoutine(QStringLiteral("stload"), [this] { stload(); });
@@ -313,6 +313,12 @@ void Iosetup::ioinitlists()
 
 void Iosetup::Form_Load()
 {
+    // The window opens on the set-up in effect; the opener refills it from
+    // the board file.
+    work_ = sensorSetup();
+    committedUnits_.clear();
+    for (const QString& u : form1().globals.unitlog)
+        committedUnits_.append(u);
     saveall()->setText(QStringLiteral("Edit"));
     editflg = false;
     ioinitlists();
@@ -437,7 +443,25 @@ void Iosetup::dbopen()
     // Below firmware 18 the board file has no Celsius flag: the box stays.
     own_.celsius = fw >= 18 ? own_.celsius : celsius;
     fc_->setChecked(own_.celsius);
+    // What the board file holds is in effect.
+    commit();
     iosavecopy();
+}
+
+void Iosetup::commit()
+{
+    sensorSetup() = work_;
+    committedUnits_.clear();
+    for (const QString& u : form1().globals.unitlog)
+        committedUnits_.append(u);
+}
+
+void Iosetup::giveBack()
+{
+    work_ = sensorSetup();
+    Form1& f = form1();
+    for (int i = 0; i < kInputs && i < committedUnits_.size(); ++i)
+        f.globals.unitlog[i] = committedUnits_[i];
 }
 
 void Iosetup::savecopy()
@@ -537,7 +561,11 @@ bool Iosetup::closeStep()
     // covers them. The close is never refused.
     if (editflg)
         ldiovar();
-    return DataSetPattern::closeStep();
+    const bool close = DataSetPattern::closeStep();
+    // What the close did not store goes: online the change was not sent,
+    // offline the user chose not to keep it.
+    giveBack();
+    return close;
 }
 
 // ---------------------------------------------------------------------------
@@ -565,6 +593,8 @@ void Iosetup::ioload()
                 sensunit_[i]->setText(units.last());
         }
         sensors::packUnits(units, setup().rangedat);
+        // What is sent is in effect, padded as it goes.
+        committedUnits_ = units;
     }
     // An option pair chosen for another board goes nowhere: the pair sent
     // follows this board's type.
@@ -591,11 +621,17 @@ bool Iosetup::read(const sensordata::Frame& f)
 void Iosetup::store(sensordata::Read what)
 {
     sensordata::takeReply(what, rxd(), setup(), own_);
+    // What the board answered is in effect at once; an unsent change of
+    // another value stays the window's.
+    sensordata::Own answered = own_;
+    sensordata::takeReply(what, rxd(), sensorSetup(), answered);
     if (what == sensordata::Read::Celsius && isLoaded())
         fc_->setChecked(own_.celsius);
     if (what == sensordata::Read::Block)
         for (int i = 0; i < kInputs; ++i) {
             form1().globals.unitlog[i] = sensors::unpackUnit(setup().rangedat, i + 1);
+            if (i < committedUnits_.size())
+                committedUnits_[i] = form1().globals.unitlog[i];
             if (isLoaded())
                 sensunit_[i]->setText(form1().globals.unitlog[i]);
         }

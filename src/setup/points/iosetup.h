@@ -6,9 +6,13 @@
 // which travel between the board file and the board with the rest.
 //
 // The types, ranges (from firmware 18 the bytes of the sensor block) and
-// decimals codes are the shared sensor set-up that the scaling service
-// reads (app/scaling.h); the window works on it in place. The unit texts
-// and the reverse mask are the main window's global fields.
+// decimals codes: the window works on its own copy of the sensor set-up.
+// The shared one that the scaling service reads (app/scaling.h) takes the
+// copy only when it becomes the board's: unpacked from the board file,
+// stored in it (and sent), or, for what a read brings, answered by the
+// board. A change left unsent and unstored scales nothing outside the
+// window, and closing the window gives it back. The unit texts and the
+// reverse mask are the main window's global fields.
 //
 // Hidden lists: ioList (records 1111-1150: 16 type bytes, 16 ranges),
 // moflist (1208-1224 and 1470-1478: minimum ON/OFF, then from firmware 18
@@ -66,7 +70,9 @@ public:
     void changed() override; // also sets changedflg
 
     // ---- data ----
-    SensorSetup& setup() const { return sensorSetup(); }
+    // The window's working set-up (what it shows and sends).
+    SensorSetup& setup() { return work_; }
+    const SensorSetup& setup() const { return work_; }
     sensordata::Own& own() { return own_; }
     bool changedflg = false;
 
@@ -100,6 +106,7 @@ protected:
     void firstEditPress() override;
     void secondEditPress() override;
     bool closeStep() override;
+    void storedInBoardFile() override { commit(); }
     void releaseControls() override;
 
 private:
@@ -110,7 +117,15 @@ private:
     void store(sensordata::Read what);
     void readOne(sensordata::Read what);
     void showUnits();
+    // The working set-up becomes the one the scaling reads.
+    void commit();
+    // The working set-up (and the unit texts) go back to the one the
+    // scaling reads: what was neither stored nor sent is dropped.
+    void giveBack();
 
+    SensorSetup work_;
+    // The unit texts as last stored, unpacked or read.
+    QStringList committedUnits_;
     sensordata::Own own_;
     // The saved copy for the change check.
     SensorSetup savedSetup_;

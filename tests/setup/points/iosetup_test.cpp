@@ -477,6 +477,55 @@ TEST_F(IosetupWindow, ClosingOfflineAsksForEveryKeptChange)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 }
 
+// A decimals change scales values only once it is the board's: stored or
+// sent. While the window edits, and after a close that kept nothing (online,
+// or offline answering No), the scaling reads the stored set-up, and the
+// window opens on it again; a close answered Yes and a Send put the change
+// in effect.
+TEST_F(IosetupWindow, AChangeNeitherStoredNorSentScalesNothingOutsideTheWindow)
+{
+    setFirmware(24);
+    auto editDecimals = [this](int code) {
+        open();
+        io.saveall()->click();
+        io.digit(0)->setCurrentIndex(code);
+        EXPECT_EQ(io.setup().decdat[1], QString::number(code));
+    };
+    const struct {
+        const char* what;
+        int online;
+        Answer answer;
+        const char* scaled;
+    } closes[] = {
+        {"online", 1, Answer::No, "72.5"},
+        {"offline, No", 0, Answer::No, "72.5"},
+        {"offline, Yes", 0, Answer::Yes, "7.25"},
+    };
+    for (const auto& c : closes) {
+        SCOPED_TRACE(c.what);
+        form1().online = c.online;
+        editDecimals(1);
+        EXPECT_EQ(scaling().scale(1, "725"), "72.5");
+        EXPECT_EQ(scaling().unscale(1, "72.5"), "725");
+        Dialogs::clear();
+        Dialogs::queueAnswer(c.answer);
+        EXPECT_TRUE(io.unload(UnloadMode::User));
+        EXPECT_EQ(Dialogs::shownTexts().size(), c.online ? 0 : 1);
+        EXPECT_EQ(scaling().scale(1, "725"), c.scaled);
+        open();
+        EXPECT_EQ(io.digit(0)->currentIndex(), QString::fromLatin1(c.scaled) == "72.5" ? 0 : 1);
+        EXPECT_TRUE(io.unload(UnloadMode::User));
+    }
+    // Online, the Send stores and sends the change: it is in effect.
+    form1().online = 1;
+    editDecimals(0);
+    io.saveall()->click();
+    EXPECT_EQ(fileRecord(1470), "0");
+    EXPECT_EQ(scaling().scale(1, "725"), "72.5");
+    EXPECT_TRUE(io.unload(UnloadMode::User));
+    EXPECT_EQ(scaling().scale(1, "725"), "72.5");
+}
+
 // ---------------------------------------------------------------------------
 // The scaling service with the window closed
 
