@@ -275,8 +275,11 @@ void Pwsetup::pwdbopen()
     if (!readPasswordLines(data, &readError)) {
         // A missing file is named with its path, after the system's words;
         // one the first start could not make, by why it could not.
-        // A file whose folder is missing (76) is missing too.
-        const bool missing = readError.number == 53 || readError.number == 76;
+        // A file whose program folder could not be made is missing too; a
+        // path not found under a folder that is there (a link to a share
+        // not mounted) is a file that cannot be read.
+        const bool missing = readError.number == 53 ||
+                             (readError.number == 76 && !QFileInfo(programFolder()).isDir());
         if (missing && firstStartFailure().failed())
             reportFileError(firstStartFailure());
         else if (readError.number == 53)
