@@ -802,12 +802,6 @@ std::optional<StrayCopy> strayCopyNamed(const Place& p, const QByteArray& copyNa
     s.mtimeNs = qint64(f.st.st_mtim.tv_sec) * 1000000000 + f.st.st_mtim.tv_nsec;
     return s;
 }
-
-// The names a stray copy of the file named base may stand under.
-std::vector<QByteArray> strayCopyNames(const QByteArray& base)
-{
-    return copyNamesOf(base);
-}
 } // namespace
 
 std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
@@ -817,7 +811,8 @@ std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
         return std::nullopt;
     QByteArray file;
     bool read = false;
-    for (const QByteArray& name : strayCopyNames(p.base)) {
+    // Under every name a copy may have, as countingCopyName looks.
+    for (const QByteArray& name : copyNamesOf(p.base)) {
         // The usual case: no copy.
         struct stat st {};
         if (::fstatat(p.dfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
