@@ -2034,6 +2034,8 @@ TEST(RecordFile, ASaveNeverEmptiesAStrayCopyAtTheCopysName)
         }
         // Made by the file's owner, or by one who left the team since.
         ASSERT_TRUE(plantAs(r.stray == MakerLeft ? kLeaver : kMemberA, copy, planted, false));
+        // The team may write it, as it may the file.
+        ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0664), 0);
         if (r.stray == MakerLeft) {
             ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {}}}));
         }
