@@ -389,22 +389,35 @@ QString reasonOf(int e)
     return QString::fromLocal8Bit(std::strerror(e)).toLower();
 }
 
+// The file at a copy's name, open to be written, where this save may keep
+// its copy there: a copy emptied where it could not be removed (another
+// member's, in a sticky folder), made by one who may write the file. One
+// that holds anything (a stray copy kept to be asked about, a file that
+// is not this program's) is never emptied nor written here. -1 otherwise.
+int copyToReuse(int dirFd, const QByteArray& name, int fd)
+{
+    const int cfd = ::openat(dirFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (cfd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(cfd, &st) != 0 || st.st_size != 0 || !copyCounts(cfd, fd)) {
+        ::close(cfd);
+        return -1;
+    }
+    return cfd;
+}
+
 // The copy under another of its names (savecopy.h), where the first is
 // taken by a file that is not a copy this save may use: a free name, or
-// one holding a copy this save may use. The open copy (t.copyName its
-// name), or -1.
+// one holding an emptied copy this save may use. The open copy
+// (t.copyName its name), or -1.
 int makeCopyElsewhere(Temporary& t)
 {
     const std::vector<QByteArray> names = copyNamesOf(t.base);
     for (auto name = names.begin() + 1; name != names.end(); ++name) {
         int cfd = ::openat(t.dirFd, name->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (cfd < 0 && errno == EEXIST) {
-            cfd = ::openat(t.dirFd, name->constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (cfd >= 0 && (!copyCounts(cfd, t.fd) || ::ftruncate(cfd, 0) != 0)) {
-                ::close(cfd);
-                cfd = -1;
-            }
-        }
+        if (cfd < 0 && errno == EEXIST)
+            cfd = copyToReuse(t.dirFd, *name, t.fd);
         if (cfd >= 0) {
             t.copyName = *name;
             return cfd;
@@ -474,15 +487,12 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
     const int e = errno;
     const QString copyShown = QFile::decodeName(t.dir + '/' + t.copyName);
     if (cfd < 0 && e == EEXIST) {
-        // A copy emptied where it could not be removed (another member's,
-        // in a sticky folder) is used again; anything else there is not
-        // this program's to write.
-        cfd = ::openat(t.dirFd, t.copyName.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (cfd < 0 || !copyCounts(cfd, t.fd) || ::ftruncate(cfd, 0) != 0) {
-            if (cfd >= 0)
-                ::close(cfd);
+        // A copy emptied where it could not be removed is used again;
+        // anything else there is left as it is, and the copy kept under
+        // another name.
+        cfd = copyToReuse(t.dirFd, t.copyName, t.fd);
+        if (cfd < 0)
             cfd = makeCopyElsewhere(t);
-        }
         if (cfd < 0) {
             FileError f = FileError::make(70);
             f.description = fileName + QStringLiteral(" cannot be saved in its place: ") + copyShown +

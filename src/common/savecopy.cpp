@@ -590,7 +590,9 @@ bool strayLeft(int fd, const QString& path, FileError* err, bool reading)
 }
 } // namespace
 
-bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead)
+namespace {
+// putBackCutSave for the copy that counts, under whichever name it stands.
+bool putBackCountingCopy(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead)
 {
     Place p;
     if (!locate(fd, path, p))
@@ -613,9 +615,10 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
         return false;
     };
     // A copy made by one who may not write the file changes nothing, and
-    // is left where it is; one that bears on what the file holds is told.
+    // is left where it is; one that bears on what the file holds is told
+    // (putBackCutSave).
     if (!copyCounts(cst, fd))
-        return strayLeft(fd, path, err, instead != nullptr);
+        return true;
     // A save that holds the file is let finish (it removes its copy). One
     // held past the cap is read as its file and copy tell, and not saved
     // over.
@@ -633,12 +636,12 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
     if (e0 == 0 && f.cfd < 0)
         return true;
     if (e0 == 0 && !f.counts)
-        return strayLeft(fd, path, err, instead != nullptr);
+        return true;
     if (e0)
         return refuse(reasonOf(e0));
     // A damaged copy, and one of the first format, are kept and told.
     if (f.copy.kind == Copy::Damaged || f.copy.kind == Copy::FirstFormat)
-        return strayLeft(fd, path, err, instead != nullptr);
+        return true;
     if (f.copy.kind == Copy::Unfinished) {
         // The save ended before it touched the file.
         dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
@@ -675,6 +678,14 @@ bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<Q
     dropCopy(p.dfd, copyName, f.writable ? f.cfd : -1);
     ::fsync(p.dfd);
     return true;
+}
+} // namespace
+
+bool putBackCutSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>* instead)
+{
+    // Then a stray copy under any of the names, which a save does not
+    // write over unasked (a reader is asked after: userfile.h).
+    return putBackCountingCopy(fd, path, err, instead) && strayLeft(fd, path, err, instead != nullptr);
 }
 
 bool readPastSave(int fd, const QString& path, FileError* err, std::optional<QByteArray>& instead)
@@ -791,12 +802,6 @@ std::optional<StrayCopy> strayCopyNamed(const Place& p, const QByteArray& copyNa
     s.mtimeNs = qint64(f.st.st_mtim.tv_sec) * 1000000000 + f.st.st_mtim.tv_nsec;
     return s;
 }
-
-// The names a stray copy of the file named base may stand under.
-std::vector<QByteArray> strayCopyNames(const QByteArray& base)
-{
-    return copyNamesOf(base);
-}
 } // namespace
 
 std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
@@ -806,7 +811,8 @@ std::optional<StrayCopy> strayCopyOf(int fd, const QString& path)
         return std::nullopt;
     QByteArray file;
     bool read = false;
-    for (const QByteArray& name : strayCopyNames(p.base)) {
+    // Under every name a copy may have, as countingCopyName looks.
+    for (const QByteArray& name : copyNamesOf(p.base)) {
         // The usual case: no copy.
         struct stat st {};
         if (::fstatat(p.dfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)

@@ -1,57 +1,61 @@
 #pragma once
-// The copy a save in place (filesave.h) keeps beside the file, as
-// ".name.tvxcopy", from before the file's first byte is changed until the
-// new content is on disk: a header, then what the file held, then what is
-// being written over it. The header (a mark, both lengths, a check sum) is
-// written last, so a copy without it was cut short before the file was
-// touched. The copy takes the file's group, mode and ACL, so whoever may
-// read the file may read it (see "Who may read it" below).
+// The copy a save in place (filesave.h) keeps beside the file from before
+// the file's first byte is changed until the new content is on disk: a
+// header (a mark, both lengths, a check sum), then what the file held, then
+// what is being written over it. The header is written last, so a copy
+// without it was cut short before the file was touched.
 //
-// The copy's rules, as a database keeps its journal's:
-// - Who may make it: a copy counts only when its maker (the copy's owner)
-//   may write the file, judged by the file's own mode and ACL for that user
-//   and the user's groups as the system judges a write (mayWriteAs). A copy
-//   anyone else made never changes a file nor what is read of it; it is
-//   left where it is (it is not this program's to delete), and a save in
-//   place keeps its copy under another name (see "Its name" below).
-// - What it belongs to: to the one save whose old and new content it holds,
-//   judged by what the file holds, never by where the file is: the file is
-//   that save cut short only when each of its bytes is the old content's or
-//   the new one's at that place and it is neither whole (compareWithCopy).
-//   A file that holds the old or the new content whole, or anything else (a
-//   backup put back, a file made anew), keeps it; the copy is then stale.
-// - When it is put back: at the next open by anyone, under the file's lock
-//   (as a database rolls back its journal on its next open): a cut save's
-//   file gets the old content back and the copy goes; a stale copy goes.
-//   A reader who cannot write the file (read-only media, no right, the lock
-//   held past its cap by a stopped save, no /proc) reads the old content
-//   from the copy instead, and the copy stays for one who can. A save that
+// Its rules, as a database keeps its journal's. Every road that meets the
+// file settles its copy first, under the file's lock: an open (as a
+// database rolls back its journal), a save, a rename or removal
+// (SettledFile), a run that writes the file (checkWritable). A copy counts
+// when its maker (its owner) may write the file, judged by the file's mode
+// and ACL as the system judges a write (mayWriteAs). A copy anyone else
+// made never changes the file nor what is read of it unasked. The file is
+// its save cut short when each of its bytes is the old content's or the new
+// one's at that place and it is neither whole (compareWithCopy): judged by
+// what the file holds, never by where it is.
+//
+//   the copy found              | the file    | what is done
+//   ----------------------------+-------------+------------------------------
+//   without its header, and it  | any         | it goes; the file is read
+//   counts                      |             |
+//   whole, and it counts        | its save    | the old content is put back
+//                               | cut short   | and the copy goes
+//   whole, and it counts        | anything    | the file is kept (a backup put
+//                               | else        | back, a file made anew); the
+//                               |             | stale copy goes
+//   its maker may not write the | its save    | a stray copy (strayCopyOf):
+//   file (left the group,       | cut short   | never used nor removed
+//   account gone)               |             | unasked, see below
+//   its check sum fails         | of a length | the same
+//   (a byte of it changed)      | between its |
+//                               | two, neither|
+//                               | whole       |
+//   of the first format (the    | that file,  | the same: such a copy cannot
+//   file's device and inode,    | changed     | tell a save cut short from a
+//   the old content only)       | since       | later edit in place
+//   any other                   | any other   | left as it is, read as it is
+//
+// - A reader who cannot put a counting copy back (read-only media, no right
+//   to write, the lock held past its cap by a stopped save, no /proc) reads
+//   the old content from it, and it stays for one who can; a save that
 //   cannot put it back is refused, naming why.
-// - Copies of the first format (the file's device and inode, the old
-//   content only) cannot tell a save cut short from a later edit in place:
-//   they are never put back unasked, and left where they are.
-// - A stray copy, one that no longer counts, is never used nor removed
-//   unasked where it bears on what the file holds (strayCopyOf):
-//     the copy                          | bears on the file when
-//     its maker may not write the file  | the file is its save cut short
-//     (left the group, account gone)    |
-//     its check sum fails               | the file's length lies between
-//     (a byte of it changed)            | its two, and it is neither whole
-//     of the first format               | it is that file, changed since
-//   The reader is told whose save left it, why it is not put back and what
-//   it holds; one who may write the file views what it held before, puts
-//   that back, or keeps the file as it stands (the copy goes at its save or
-//   rename), any other views it or reads the file as it stands. Until then
-//   a save, a rename or removal (SettledFile) and a run that writes the
-//   file are refused, naming it and the way on: open the file and choose.
+// - A stray copy: the reader is told whose save left it, why it is not put
+//   back and what it holds. One who may write the file views what it held
+//   before, puts that back, or keeps the file as it stands (the copy goes at
+//   its save or rename); any other views it or reads the file as it stands.
+//   Until then a save, a rename or removal and a run that writes the file
+//   are refused, naming it and the way on: open the file and choose.
 // - Who may read it: whoever the file lets read or write it, as the file
-//   lets them: the file's owner and group have entries of their own in the
-//   copy's ACL where the copy is its maker's and of the maker's group
+//   lets them: it takes the file's group, mode and ACL, and the file's owner
+//   and group have entries of their own where the copy's are others
 //   (shareCopy), so the file's owner puts back a colleague's cut save.
-// - Its name: ".name.tvxcopy", or where a file that is not a copy this save
-//   may use stands there, the first of ".name.tvxcopy-1" .. "-8" free or
-//   holding one (copyNamesOf). Readers look under every one of them; where
-//   all are taken, the save is refused, naming the first.
+// - Its name: ".name.tvxcopy", or where a file stands there that is not an
+//   emptied copy this save may use, the first of ".name.tvxcopy-1" .. "-8"
+//   free or holding one (copyNamesOf); what stands there is left as it is,
+//   never emptied nor written. Readers look under every name; where all
+//   are taken, the save is refused, naming the first.
 // - A folder that takes no new file has no room for a copy: the file is
 //   written in place without one once the user, told what a save cut short
 //   would then leave, agrees (filesave.h).

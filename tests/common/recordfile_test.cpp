@@ -1921,3 +1921,174 @@ TEST(RecordFile, AFileItsMembersMayWriteIsSavedInAFolderThatTakesNoNewFile)
     setWriteFailureHook({});
     EXPECT_EQ(readBytes(path), "B's");
 }
+
+// In a sticky team folder (1777, 3770, kept by the team's lead) a member's
+// save killed half-way, the member then gone from the team: another member
+// who may write the file is told, chooses (what it held before back, or the
+// file as it stands), and saves. The gone member's copy, which that member
+// may not remove there, is emptied and left, and the save keeps its own copy
+// under another name: nothing else stays beside the file, and every reader
+// reads what was saved.
+TEST(RecordFile, InAStickyFolderAMemberSavesAfterACutSaveOfOneWhoLeftTheTeam)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    const struct {
+        unsigned folderMode;
+        Answer answer;
+        bool putBack;
+    } rows[] = {
+        {01777, Answer::No, true},
+        {01777, Answer::Cancel, false},
+        {03770, Answer::No, true},
+        {03770, Answer::Cancel, false},
+    };
+    const QByteArray head = "B's head";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.folderMode) + (r.putBack ? " put back" : " as it stands"));
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {kTeam}}}));
+        TeamFile f;
+        const QByteArray dirName = QFile::encodeName(f.dir.path());
+        ASSERT_EQ(::chown(dirName.constData(), kLead, kTeam), 0);
+        ASSERT_EQ(::chmod(dirName.constData(), r.folderMode), 0);
+        ASSERT_TRUE(putBytes(f.path, f.old));
+        ASSERT_TRUE(give(f.path, {kMemberA, kTeam, 0664}));
+        const Umask mask(002);
+        ASSERT_FALSE(savedUnlessKilled(kLeaver, midFileStep(f.old, f.saved),
+                                       [&] { return writeFileAtomic(f.path, f.saved, nullptr); }));
+        const QByteArray mixed = readBytes(f.path);
+        ASSERT_NE(mixed, f.old);
+        ASSERT_NE(mixed, f.saved);
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {}}}));
+        const QString copy = f.dir.filePath(".board1.KVL.tvxcopy");
+        const QString told =
+            toldOfCopy("u5106", copy, "u5106 may no longer write board1.KVL", f.old.size(), f.saved.size());
+        const QByteArray chosen = r.putBack ? f.old : mixed;
+        // B, who may not remove the copy there, reads, chooses and saves
+        // in one run of the program.
+        EXPECT_EQ(inOwnNamespace([&]() -> std::string {
+                      Dialogs::clear();
+                      Dialogs::queueAnswer(r.answer);
+                      if (readAs(kMemberB, f.path) != chosen)
+                          return "not read as chosen";
+                      const QStringList shown = Dialogs::shownTexts();
+                      if (shown.size() != 1 || !shown[0].startsWith(told))
+                          return "told: " + shown.join('|').toStdString();
+                      const Member b(kMemberB);
+                      FileError e;
+                      if (!writeFileHead(f.path, head, &e))
+                          return e.text().toStdString();
+                      return Dialogs::shownTexts().size() == 1 ? "" : "asked again";
+                  }),
+                  "");
+        const QByteArray expected = head + chosen.sliced(head.size());
+        EXPECT_EQ(readBytes(f.path), expected);
+        EXPECT_EQ(leftBeside(f.dir.path()), QStringList{".board1.KVL.tvxcopy"});
+        EXPECT_EQ(readBytes(copy), "");
+        EXPECT_EQ(ownerOf(copy).uid, kLeaver);
+        EXPECT_EQ(ownerOf(f.path), (Owner{kMemberA, kTeam, 0664}));
+        for (unsigned reader : {0u, kMemberA, kMemberB}) {
+            SCOPED_TRACE(reader);
+            const ReaderRun run = readInARunOfItsOwn(reader, f.path);
+            EXPECT_EQ(run.read, expected);
+            EXPECT_EQ(run.shown, QStringList());
+        }
+        // A's save after keeps it so too.
+        EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, "A's head"), "");
+        EXPECT_EQ(readBytes(f.path), "A's head" + expected.sliced(8));
+        EXPECT_EQ(leftBeside(f.dir.path()), QStringList{".board1.KVL.tvxcopy"});
+    }
+}
+
+// A stray copy at the copy's first name that does not bear on what the file
+// holds now (so a save goes on) is never emptied nor written by a save in
+// place: the save keeps its copy under another name, and the stray copy
+// stays byte for byte, whoever made it.
+TEST(RecordFile, ASaveNeverEmptiesAStrayCopyAtTheCopysName)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    enum Stray { Damaged, EarlierFormat, MakerLeft };
+    const struct {
+        const char* what;
+        Stray stray;
+    } rows[] = {
+        {"its check sum fails, the file since of another length", Damaged},
+        {"of the earlier format, the file not written since", EarlierFormat},
+        {"its maker left the team, the file not its save", MakerLeft},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {kTeam}}}));
+        TeamFile f;
+        ASSERT_TRUE(f.made());
+        const QString copy = f.dir.filePath(".board1.KVL.tvxcopy");
+        QByteArray planted;
+        if (r.stray == Damaged) {
+            planted = plantedCopy("another file's records");
+            planted[40] = char(planted[40] ^ 0x20);
+        } else if (r.stray == EarlierFormat) {
+            planted = plantedFirstFormatCopy(f.path);
+        } else {
+            planted = plantedCopy("another file's records");
+        }
+        // Made by the file's owner, or by one who left the team since.
+        ASSERT_TRUE(plantAs(r.stray == MakerLeft ? kLeaver : kMemberA, copy, planted, false));
+        // The team may write it, as it may the file.
+        ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0664), 0);
+        if (r.stray == MakerLeft) {
+            ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {}}}));
+        }
+        // The file last written before the copy was made.
+        const struct timespec epoch[2] = {{0, 0}, {0, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f.path).constData(), epoch, 0), 0);
+        // B's save is in place (a rename would not keep A's ownership).
+        EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberB, f.path, "B's head"), "");
+        EXPECT_EQ(readBytes(f.path), "B's head" + f.old.sliced(8));
+        EXPECT_EQ(readBytes(copy), planted);
+        EXPECT_EQ(leftBeside(f.dir.path()), QStringList{".board1.KVL.tvxcopy"});
+    }
+}
+
+// A cut save's copy kept under another name (the first was taken by a file
+// planted there, since gone) whose maker then left the team bears on the
+// file as one under the first name: each reader is told, and a save is
+// refused until a member chooses.
+TEST(RecordFile, AStrayCopyUnderAnotherNameIsToldAndStopsASave)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {kTeam}}}));
+    TeamFile f;
+    ASSERT_EQ(::chmod(QFile::encodeName(f.dir.path()).constData(), 01777), 0);
+    ASSERT_TRUE(putBytes(f.path, f.old));
+    ASSERT_TRUE(give(f.path, {kMemberA, kTeam, 0664}));
+    const Umask mask(002);
+    const QString planted = f.dir.filePath(".board1.KVL.tvxcopy");
+    ASSERT_TRUE(plantAs(kOutsider, planted, "", false));
+    ASSERT_FALSE(savedUnlessKilled(kLeaver, midFileStep(f.old, f.saved),
+                                   [&] { return writeFileAtomic(f.path, f.saved, nullptr); }));
+    const QByteArray mixed = readBytes(f.path);
+    ASSERT_NE(mixed, f.old);
+    {
+        const AsUser outsider(kOutsider, kOutsider, {});
+        ASSERT_TRUE(QFile::remove(planted));
+    }
+    ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {}}}));
+    const QString copy = f.dir.filePath(".board1.KVL.tvxcopy-1");
+    const QString told =
+        toldOfCopy("u5106", copy, "u5106 may no longer write board1.KVL", f.old.size(), f.saved.size());
+    EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, "A's head"),
+              ("File Error 70  " + told +
+               " Nothing has been changed: open board1.KVL and choose what it is to hold first.")
+                  .toStdString());
+    EXPECT_EQ(readBytes(f.path), mixed);
+    const ReaderRun run = readInARunOfItsOwn(kMemberB, f.path);
+    EXPECT_EQ(run.read, f.old);
+    ASSERT_EQ(run.shown.size(), 1);
+    EXPECT_TRUE(run.shown[0].startsWith(told)) << run.shown[0].toStdString();
+    // A puts it back by saying so, and saves.
+    EXPECT_EQ(readInARunOfItsOwn(kMemberA, f.path, {Answer::No}).read, f.old);
+    EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, "A's head"), "");
+    EXPECT_EQ(readBytes(f.path), "A's head" + f.old.sliced(8));
+}
