@@ -199,12 +199,46 @@ void Form6::showComrxd(const QString& text)
 
 void Form6::setStatus(const QString& text)
 {
+    shownStatus_ = text;
     if (LinkHost* h = host()) {
         if (h->statusLine() == text)
             return;
         h->showStatusLine(text);
     }
     emit statusShown(text);
+}
+
+QString Form6::holdText(int board, double seconds)
+{
+    return QStringLiteral("Waiting For A Late Reply From Board %1 Before The Next Request...%2 s")
+        .arg(board)
+        .arg(static_cast<int>(seconds));
+}
+
+void Form6::tellHold(double seconds, bool over)
+{
+    if (holding)
+        holding(seconds, over);
+    emit holdTold(sentBoard_, seconds, over);
+    LinkHost* h = host();
+    const auto shown = [&] { return h ? h->statusLine() : shownStatus_; };
+    if (over) {
+        // What the status line showed comes back, unless something newer
+        // has been written over the hold's text meanwhile.
+        if (!holdShown_.isEmpty() && shown() == holdShown_)
+            setStatus(beforeHold_);
+        holdShown_.clear();
+        return;
+    }
+    if (seconds <= kHoldShown)
+        return;
+    const QString text = holdText(sentBoard_, seconds);
+    if (text == holdShown_)
+        return;
+    if (holdShown_.isEmpty() || shown() != holdShown_)
+        beforeHold_ = shown();
+    holdShown_ = text;
+    setStatus(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -606,6 +640,9 @@ void Form6::putOnLine(const QByteArray& bytes)
     sent_ = true;
     sentCmd_ = frameHeader().cmd;
     sentOn_ = &active();
+    // A frame names its board; the next-block byte is the last frame's.
+    if (bytes.size() > 2)
+        sentBoard_ = static_cast<std::uint8_t>(bytes[1]);
     sentConnection_ = connection();
     sentLength_ = frameHeader().reccount;
     const LinkFault f = active().send(bytes, ctx);
@@ -965,16 +1002,14 @@ DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* 
                 broken = true;
                 return true;
             }
-            if (holding)
-                holding(programSeconds() - from, false);
+            tellHold(programSeconds() - from, false);
             return !waiting();
         });
         // A wait that ran to its end looks again (a retry's answer taken
         // meanwhile is not looked for twice).
         held = !broken && !programEnding() && now == Hold::Wait && waiting();
     }
-    if (holding)
-        holding(programSeconds() - from, true);
+    tellHold(programSeconds() - from, true);
     if (broken || programEnding())
         return Hold::Wait;
     due_.forget(active(), connection(), programSeconds());

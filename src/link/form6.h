@@ -121,6 +121,14 @@ public:
     // Told, while a request or byte is held back for a late reply still due,
     // the seconds held so far; once more with `over` when the hold ended.
     std::function<void(double seconds, bool over)> holding;
+    // Any number of listeners may take the same from holdTold, with the board
+    // whose reply is waited for.
+    // A hold longer than kHoldShown seconds is also told where the user
+    // looks, whatever window is open: the status line names the board waited
+    // for while the hold lasts, and shows again what it showed before once
+    // it has ended.
+    static constexpr double kHoldShown = 2.0;
+    static QString holdText(int board, double seconds);
     // Sorts a failed reply out, counts it and writes the status line.
     void recerrlist();
     // Drops the TCP reply buffer.
@@ -293,6 +301,9 @@ signals:
     void comrxdChanged(const QString& text);
     // Every status text the link writes to the main window's status line.
     void statusShown(const QString& text);
+    // A hold for a late reply of `board`: the seconds held so far, and once
+    // more with `over` when it ended.
+    void holdTold(int board, double seconds, bool over);
 
 protected:
     QWidget* createForm() override;
@@ -309,6 +320,12 @@ private:
     Carrier& builtin(LinkKind kind) const;
     void showComrxd(const QString& text);
     void setStatus(const QString& text);
+    // Tells the listeners of a hold (see holding and holdTold).
+    void tellHold(double seconds, bool over);
+    QString shownStatus_;   // the last status text the link showed
+    QString holdShown_;     // the hold's own text on the status line (empty: none)
+    QString beforeHold_;    // what the status line showed before it
+    int sentBoard_ = 0;     // the board of the last frame put on the line
     void doEvents();
     void afterEvents(std::int32_t timeoutBefore);
     void putOnLine(const QByteArray& bytes);

@@ -737,6 +737,11 @@ void Dostat::filechange()
 // ---------------------------------------------------------------------------
 // The zone-box set-up list: set-up boxes 0-20 as the board file holds them.
 
+namespace {
+// The board-file record of the zone box's set-up box 0 (the others follow).
+constexpr int kVavRecord = 1603;
+} // namespace
+
 void Dostat::vavdbopen()
 {
     QStringList items;
@@ -744,7 +749,13 @@ void Dostat::vavdbopen()
     if (auto* list = page_.get<QListWidget>(QStringLiteral("vavlist")))
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
-    zones_.vavdbopen(items);
+    // The list shows 0 for a set-up value the board file has never been
+    // given: that one is no value of the box's.
+    const QStringList& records = form1().dbdata;
+    std::vector<bool> held;
+    for (int i = 0; i < items.size(); ++i)
+        held.push_back(kVavRecord - 1 + i < records.size() && !records[kVavRecord - 1 + i].trimmed().isEmpty());
+    zones_.vavdbopen(items, held);
     render();
 }
 

@@ -220,6 +220,12 @@ void ZoneBox::typed(int box, const QString& text)
         return;
     setupdat[box] = text;
     typedAt_[static_cast<std::size_t>(box)] = ++moves_;
+    known_[static_cast<std::size_t>(box)].make();
+}
+
+bool ZoneBox::known(int box) const
+{
+    return box >= 0 && box < static_cast<int>(known_.size()) && known_[static_cast<std::size_t>(box)].holds();
 }
 
 bool ZoneBox::mayFill(int box) const
@@ -228,6 +234,9 @@ bool ZoneBox::mayFill(int box) const
         return false;
     if (readDepth_ > 0 && typedAt_[static_cast<std::size_t>(box)] > readFrom_)
         return false;
+    // The reads a Send makes first fill only what nobody read or typed.
+    if (readingFirst_)
+        return !known(box);
     if (calibrationHeld_ && box >= 12 && box <= 14)
         return false;
     // The set-up boxes of the edit (the programming tab's).
@@ -237,8 +246,11 @@ bool ZoneBox::mayFill(int box) const
 
 void ZoneBox::fill(int box, const QString& text)
 {
-    if (mayFill(box))
-        setupdat[box] = text;
+    // Every fill is an answered read's.
+    if (!mayFill(box))
+        return;
+    setupdat[box] = text;
+    known_[static_cast<std::size_t>(box)].make();
 }
 
 bool ZoneBox::answered(const QString& name) const
@@ -450,17 +462,22 @@ void ZoneBox::decode(int cmd)
         controlSetpoint(QStringLiteral("vavaistat11"), QStringLiteral("vavaistat9"));
         fill(15, fmt(d4, u"00"));
         break;
-    case 140:
+    case 140: {
         // The options are the set-up's, as its boxes are.
-        if (editHeld())
-            break;
-        if (d1 == 0 || d1 == 1)
+        const auto mayTake = [this](const char* option) {
+            return readingFirst_ ? !optionKnown(option) : !editHeld();
+        };
+        if ((d1 == 0 || d1 == 1) && mayTake("constantvol")) {
             checked[QStringLiteral("constantvol")] = d1 == 1;
-        if (d2 == 0 || d2 == 1) {
+            options_["constantvol"].make();
+        }
+        if ((d2 == 0 || d2 == 1) && mayTake("aomode")) {
             checked[QStringLiteral("aomode0")] = d2 == 0;
             checked[QStringLiteral("aomode1")] = d2 == 1;
+            options_["aomode"].make();
         }
         break;
+    }
     default:
         break;
     }
@@ -656,14 +673,37 @@ QStringList ZoneBox::vavdbload() const
     return setupdat.mid(0, 21);
 }
 
-void ZoneBox::vavdbopen(const QStringList& list)
+void ZoneBox::vavdbopen(const QStringList& list, const std::vector<bool>& held)
 {
-    for (int i = 0; i <= 20; ++i)
+    // What the board file holds is the box's own (a blank entry holds
+    // nothing), for as long as that file is open.
+    for (int i = 0; i <= 20; ++i) {
         setupdat[i] = i < list.size() ? list[i] : QString();
+        auto& k = known_[static_cast<std::size_t>(i)];
+        const bool holds = static_cast<std::size_t>(i) < held.size() ? held[static_cast<std::size_t>(i)]
+                                                                       : !setupdat[i].trimmed().isEmpty();
+        if (!holds)
+            k.clear();
+        else
+            k.make({moment::kBoardFile});
+    }
     setupformat();
 }
 
 // ---- heat-pump logic variables ----
+
+namespace {
+// The heat-pump set-up: the variable each box is read from.
+struct QorSetup {
+    int var;
+    int box;
+    double scale; // the value as a number times this (0: the text as read)
+    bool pause;   // a pause for the box before the read
+};
+constexpr QorSetup kQorSetup[] = {{72, 0, 0, false}, {75, 18, 10, false}, {80, 1, 0, false}, {85, 2, 0, false},
+                                  {95, 16, 0, false}, {90, 4, 0, true},   {98, 5, 0, false}, {99, 3, 0, false},
+                                  {73, 11, 1, true},  {74, 20, 1, false}};
+} // namespace
 
 void ZoneBox::qorlogicvarreceive()
 {
@@ -757,10 +797,15 @@ bool ZoneBox::qorlogicloadvar()
     return true;
 }
 
-void ZoneBox::qorsendall()
+bool ZoneBox::qorsendall()
 {
     static const int rows[][2] = {{72, 0}, {80, 1}, {85, 2},  {95, 16}, {90, 4},
                                   {98, 5}, {99, 3}, {73, 11}, {74, 20}};
+    std::vector<int> boxes;
+    for (const auto& row : rows)
+        boxes.push_back(row[1]);
+    if (!readFirst(boxes, false, QStringLiteral("The Set-Up"), QStringLiteral("Send To Controller")))
+        return false;
     // Every value is checked before the first frame goes.
     for (const auto& row : rows)
         qorFrames(row[0], numstr(numval(setupdat[row[1]])));
@@ -777,6 +822,7 @@ void ZoneBox::qorsendall()
             link_.wait(0.5);
         first = false;
     }
+    return true;
 }
 
 // ---- setbacks and schedules in main board 1 ----
@@ -920,11 +966,24 @@ void ZoneBox::validateSendAll()
     }
 }
 
-void ZoneBox::sendall()
+std::vector<int> ZoneBox::sendallBoxes() const
+{
+    std::vector<int> boxes{0, 6, 1, 2, 3, 11, 7, 8, 9, 10, 4, 5};
+    const double version = v();
+    if (version > 2106 && version <= 2499)
+        boxes.insert(boxes.end(), {15, 16});
+    if (!link_.supervisor())
+        boxes.insert(boxes.end(), {18, 19, 20});
+    return boxes;
+}
+
+bool ZoneBox::sendall()
 {
     sendfailflg = false;
     if (readcpuversion)
         readcpuversion();
+    if (!readFirst(sendallBoxes(), v() > 2301, QStringLiteral("The Set-Up"), QStringLiteral("Send To Controller")))
+        return false;
     validateSendAll();
     const double version = v();
     const bool gated = version > 2106 && version <= 2499;
@@ -980,6 +1039,123 @@ void ZoneBox::sendall()
         Dialogs::message(QStringLiteral("Data Transfer Failed !!!!"), MsgButtons::Ok, MsgIcon::Critical);
     else
         caption("Data Tranfer Complete! ");
+    return true;
+}
+
+namespace {
+// What each set-up box is called on the page of a box of each type.
+QString setupCaption(int box, bool heatPump)
+{
+    static const std::map<int, std::pair<const char*, const char*>> captions = {
+        {0, {"Cooling Setpoint", "Mode (Heat = 0 Cool = 1)"}},
+        {1, {"Minimum Air Flow", "Compressor Setpoint"}},
+        {2, {"Maximum Air Flow", "Outdoor Fan Setpoint"}},
+        {3, {"Reverse Setpoint Heating", "De-Ice Cycle Setpoint"}},
+        {4, {"Duct Area", "Indoor Fan High Setpoint"}},
+        {5, {"Box Constant (K)", "Setpoint Adjustment Setpoint"}},
+        {6, {"Heating Setpoint", "Heating Setpoint"}},
+        {7, {"Stage 1 Offset", "Stage 1 Offset"}},
+        {8, {"Stage 2 Offset", "Stage 2 Offset"}},
+        {9, {"Stage 3 Offset", "Stage 3 Offset"}},
+        {10, {"Stage 4 Offset", "Stage 4 Offset"}},
+        {11, {"Reverse Setpoint Cooling", "Min Setpoint Adj"}},
+        {12, {"Air Flow Vgain", "Air Flow Vgain"}},
+        {13, {"Air Flow Voffset", "Air Flow Voffset"}},
+        {14, {"AD1 Setting", "AD1 Setting"}},
+        {15, {"Analog Output Gain", "Analog Output Gain"}},
+        {16, {"VAV Override", "Indoor Fan Low Setpoint"}},
+        {18, {"Unoccupied Cooling Setpoint", "Reverse Valve Setpoint"}},
+        {19, {"Heating Setback Setpoint", "Heating Setback Setpoint"}},
+        {20, {"Time Schedule", "Max Setpoint Adj"}},
+    };
+    const auto it = captions.find(box);
+    return it == captions.end() ? QString::number(box)
+                                : QString::fromLatin1(heatPump ? it->second.second : it->second.first);
+}
+} // namespace
+
+QString unreadText(const QString& what, int board, const QStringList& values, const QString& press)
+{
+    return QStringLiteral("%1 Was Not Sent To Board %2: %3 Not Read From The Board Nor Typed (%4). "
+                          "Press %5 Again Once The Board Answers: The Values Are Read First. Or Type Them.")
+        .arg(what)
+        .arg(board)
+        .arg(values.size() == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(values.size()))
+        .arg(values.join(QStringLiteral(", ")))
+        .arg(press);
+}
+
+void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
+{
+    const Reading reading(*this);
+    const bool was = readingFirst_;
+    readingFirst_ = true;
+    struct Back {
+        bool& flag;
+        bool was;
+        ~Back() { flag = was; }
+    } back{readingFirst_, was};
+    const auto lacks = [&](const std::vector<int>& of) {
+        return std::any_of(of.begin(), of.end(), [&](int b) {
+            return std::find(boxes.begin(), boxes.end(), b) != boxes.end() && !known(b);
+        });
+    };
+    const auto go = [this] { return !link_.flushed(); };
+    if (btype && btype() == 3) {
+        lvaddress = boxAddress();
+        for (const QorSetup& q : kQorSetup) {
+            if (!go() || !lacks({q.box}))
+                continue;
+            logicRead(q.var);
+            if (lvcommflg)
+                fill(q.box, q.scale ? numstr(numval(logicvardata) * q.scale) : logicvardata);
+        }
+        return;
+    }
+    static const std::vector<std::pair<int, std::vector<int>>> reads = {
+        {112, {0}},     {122, {4, 5}},  {118, {1, 2}},  {120, {7, 8}},   {121, {9, 10}},
+        {119, {3, 11}}, {130, {14, 16}}, {123, {6}},     {135, {15}},     {128, {12, 13}},
+    };
+    for (const auto& [cmd, of] : reads)
+        if (go() && lacks(of))
+            read(cmd);
+    if (!link_.supervisor()) {
+        if (go() && lacks({18, 19, 6}))
+            vavsetbackreceive();
+        if (go() && lacks({20})) {
+            if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
+                vavschedulereceive();
+            else
+                vavtimeschedulereceive();
+        }
+    }
+    if (go() && options && !optionsKnown())
+        read(140);
+}
+
+bool ZoneBox::readFirst(const std::vector<int>& boxes, bool options, const QString& what, const QString& press)
+{
+    const auto unread = [&] {
+        QStringList names;
+        for (int b : boxes)
+            if (!known(b))
+                names << setupCaption(b, btype && btype() == 3);
+        if (options && !optionsKnown())
+            names << QStringLiteral("Constant Volume Box / Analog Output Action");
+        return names;
+    };
+    if (unread().isEmpty())
+        return true;
+    readUnknown(boxes, options);
+    const QStringList names = unread();
+    if (names.isEmpty())
+        return true;
+    const QString word = unreadText(what, boxAddress(), names, press);
+    put(QStringLiteral("sendstat"), word);
+    if (changed)
+        changed();
+    Dialogs::message(word, MsgButtons::Ok, MsgIcon::Exclamation);
+    return false;
 }
 
 void ZoneBox::saveall_Click()
@@ -1006,12 +1182,13 @@ void ZoneBox::saveall_Click()
     saveallCaption = QStringLiteral("Please Wait");
     sending_ = &editTie_;
     bool known = true;
+    bool sent = true;
     try {
         const int type = btype ? btype() : 0;
         if (type == 2) {
-            sendall();
+            sent = sendall();
         } else if (type == 3) {
-            qorsendall();
+            sent = qorsendall();
         } else {
             // The box's type is not known (still being found, or the box
             // does not answer): nothing goes, and the page stays to send.
@@ -1040,6 +1217,12 @@ void ZoneBox::saveall_Click()
             put(QStringLiteral("sendstat"), endedWord_);
         }
         endEdit();
+        return;
+    }
+    // Nothing went: the edit stays to be sent, and the board file is not
+    // given values nobody read or typed.
+    if (!sent) {
+        saveallCaption = QStringLiteral("Send To Controller");
         return;
     }
     if (savevav)
@@ -1201,6 +1384,8 @@ void ZoneBox::sendcalibrate_Click()
         lockCalibration();
         return;
     }
+    if (!readFirst({12, 13, 14}, false, QStringLiteral("The Calibration"), QStringLiteral("Send Calibration Data")))
+        return;
     try {
         encodeScaled(setupdat[12], 1000);
         encodeScaled(setupdat[13], 1000);
@@ -1237,7 +1422,9 @@ void ZoneBox::fieldcalibrate()
     const bool low = a - t > c;
     const bool high = a + t < c;
     if (low || high) {
-        if (calcnt >= 10) {
+        // The setting is stepped from the box's own, never from a value
+        // nobody read or typed.
+        if (calcnt >= 10 && known(14)) {
             calcnt = 0;
             const double ad1 = numval(setupdat[14]) + (low ? 0.01 : -0.01);
             setupdat[14] = numstr(std::round(ad1 * 1000) / 1000);
@@ -1369,25 +1556,14 @@ void ZoneBox::qorpoll()
             return ok && d == v;
         };
         if (tab == 1 && !link_.flushed()) {
-            const auto into = [&](int n, int box, double scale, bool asText, bool pause = false) {
+            for (const QorSetup& q : kQorSetup)
                 step([&] {
-                    if (pause)
+                    if (q.pause)
                         link_.wait(0.5);
-                    logicRead(n);
+                    logicRead(q.var);
                     if (answered())
-                        fill(box, asText ? logicvardata : numstr(numval(logicvardata) * scale));
+                        fill(q.box, q.scale ? numstr(numval(logicvardata) * q.scale) : logicvardata);
                 });
-            };
-            into(72, 0, 1, true);
-            into(75, 18, 10, false);
-            into(80, 1, 1, true);
-            into(85, 2, 1, true);
-            into(95, 16, 1, true);
-            into(90, 4, 1, true, true);
-            into(98, 5, 1, true);
-            into(99, 3, 1, true);
-            into(73, 11, 1, false, true);
-            into(74, 20, 1, false);
         } else if (tab == 0) {
             step([&] {
                 if (!link_.flushed() && readcpuversion)

@@ -87,6 +87,10 @@ int timeScheduleAddress(int box);
 constexpr int kSetbackEnable = 0xFB98;
 constexpr int kTimeScheduleEnable = 0xFA78;
 
+// What a Send refused for values not read tells: `what` (the set) was not
+// sent to `board`, the values, and the way past (`press` again).
+QString unreadText(const QString& what, int board, const QStringList& values, const QString& press);
+
 // The heat-pump logic variables: pairs read and written.
 bool qorReadsPair(int n);
 bool qorWritesPair(int n);
@@ -164,14 +168,16 @@ public:
 
     // ---- board file ----
     QStringList vavdbload() const;          // boxes 0-20
-    void vavdbopen(const QStringList& list); // boxes 0-20, then formatted
+    // Boxes 0-20, then formatted; `held`: whether the board file holds each
+    // (by default each entry that is not blank).
+    void vavdbopen(const QStringList& list, const std::vector<bool>& held = {});
 
     // ---- heat-pump logic variables ----
     void qorlogicvarreceive();
     // False when the value was refused (with the range message) or the box
     // did not take a frame.
     bool qorlogicloadvar();
-    void qorsendall();
+    bool qorsendall();
 
     // ---- setbacks and schedules in main board 1 ----
     bool vavsetbackreceive();
@@ -183,8 +189,23 @@ public:
     void vavscheduleload();
     void vavtimescheduleload();
 
+    // ---- what a Send writes ----
+    // A Send writes only what is this box's: a set-up box's text read from
+    // the box on this connection, typed for it, or taken from its own board
+    // file. A box that holds none of these (blank, formatted from nothing,
+    // left from another box or an earlier connection) is read first; a Send
+    // that still lacks one sends nothing and says which values and how to
+    // get past (press it again once the box answers, or type them).
+    bool known(int box) const;
+    // The box options ("constantvol", "aomode"): read or chosen.
+    bool optionsKnown() const { return optionKnown("constantvol") && optionKnown("aomode"); }
+    // The user chose option `name` on the page.
+    void optionChosen(const char* name) { options_[name].make(); }
+
     // ---- operations ----
-    void sendall();
+    // False when nothing was sent: values the box's set-up needs were
+    // neither read nor typed nor from its board file.
+    bool sendall();
     void saveall_Click();
     void SSTab2_Click(int newTab);
     void Frame12_DblClick();
@@ -245,6 +266,11 @@ private:
     // The user edits the set-up (from the first press of Edit).
     bool editHeld() const { return vaveditflg && editTie_.made(); }
     void fill(int box, const QString& text);
+    // The Send's boxes not known: read first; false (told, nothing sent)
+    // when some are still not known. `what`: the set, `press`: the button.
+    bool readFirst(const std::vector<int>& boxes, bool options, const QString& what, const QString& press);
+    void readUnknown(const std::vector<int>& boxes, bool options);
+    std::vector<int> sendallBoxes() const;
     ZoneLink::Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength);
     bool memRead(int addr, int count, ZoneLink::Reply& r);
     bool memWrite(int addr, const std::vector<int>& bytes);
@@ -272,6 +298,15 @@ private:
 
     ZoneLink& link_;
     bool lastFailed_ = false;
+    // Whose each set-up box's text is (see known()).
+    std::array<command::Tie, 26> known_;
+    std::map<std::string, command::Tie> options_;
+    bool readingFirst_ = false; // a Send reads what it lacks
+    bool optionKnown(const char* name) const
+    {
+        const auto it = options_.find(name);
+        return it != options_.end() && it->second.holds();
+    }
     // While an answered read's reply is shown: the board whose reply each
     // field shows, and the fields filled since newReads().
     bool decoding_ = false;

@@ -183,7 +183,11 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
     auto* constantvol = named(new QCheckBox(QStringLiteral("Constant Volume Box")), QStringLiteral("constantvol"));
     auto* setbackenb = named(new QCheckBox(QStringLiteral("Enable Unoccupied Setpoints")), QStringLiteral("setbackenb"));
     for (QCheckBox* c : {constantvol, setbackenb})
-        QObject::connect(c, &QCheckBox::clicked, page, [&zb, c](bool on) { zb.checked[c->objectName()] = on; });
+        QObject::connect(c, &QCheckBox::clicked, page, [&zb, c](bool on) {
+            zb.checked[c->objectName()] = on;
+            if (c->objectName() == QLatin1String("constantvol"))
+                zb.optionChosen("constantvol");
+        });
     og->addWidget(constantvol, 0, 0, 1, 2);
     og->addWidget(setbackenb, 1, 0, 1, 2);
     const char* actions[] = {"Direct", "Reverse"};
@@ -192,6 +196,7 @@ void buildZonePages(QWidget* page, ZoneBox& zb, ZonePageActions a)
         QObject::connect(b, &QRadioButton::clicked, page, [&zb, i] {
             zb.checked[QStringLiteral("aomode0")] = i == 0;
             zb.checked[QStringLiteral("aomode1")] = i == 1;
+            zb.optionChosen("aomode");
         });
         og->addWidget(b, 2, i);
     }

@@ -299,14 +299,15 @@ TEST_P(HeatPumpSend, WritesReachTheBoxAfterTheTick)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{});
     EXPECT_EQ(writesInTick, 0);
     if (c.press == Press::DuringALateRead) {
-        // The tick gave way once the late read was in: the first write
-        // follows it.
+        // The tick gave way once the late read was in; the Send first
+        // reads what the tick left unread (the last of them variable 74),
+        // then writes.
         const QList<QByteArray> frames = board->requests();
         qsizetype firstWrite = 0;
         while (firstWrite < frames.size() && commandOf(frames[firstWrite]) != 142)
             ++firstWrite;
         ASSERT_GT(firstWrite, 0);
-        EXPECT_EQ(frames[firstWrite - 1].mid(2, 3), bytesOf({141, 1, 80}));
+        EXPECT_EQ(frames[firstWrite - 1].mid(2, 3), bytesOf({141, 1, 74}));
     }
     EXPECT_FALSE(d.zoneBox().vaveditflg);
     EXPECT_EQ(send->text(), "&Edit");

@@ -129,7 +129,9 @@ protected:
         const char* values[] = {"72.5", "400", "500", "70", "0.785", "1.2", "68", "1", "2", "3", "4", "75", "", "", "", "7",
                                 "30", "", "0", "0", "7"};
         for (int i = 0; i <= 20; ++i)
-            zb.setupdat[i] = QString::fromLatin1(values[i]);
+            zb.typed(i, QString::fromLatin1(values[i]));
+        zb.optionChosen("constantvol");
+        zb.optionChosen("aomode");
     }
 
     WatchedLink link;
@@ -384,9 +386,9 @@ TEST_F(ZoneBoxPages, HeatPumpVariables)
     EXPECT_EQ(zb.logicvardata, "65535");
 
     // The heat-pump send: nine variables, 75 not among them.
-    zb.setupdat[0] = "1";
-    zb.setupdat[1] = "72.5";
-    zb.setupdat[20] = "4";
+    zb.typed(0, "1");
+    zb.typed(1, "72.5");
+    zb.typed(20, "4");
     board->clearLog();
     frameHeader().address = 9;
     type = 3;
@@ -433,9 +435,9 @@ TEST_F(ZoneBoxPages, SetbacksInMainBoardMemory)
 
 TEST_F(ZoneBoxPages, CalibrationAndOverrides)
 {
-    zb.setupdat[12] = "1.5";
-    zb.setupdat[13] = "0.25";
-    zb.setupdat[14] = "2";
+    zb.typed(12, "1.5");
+    zb.typed(13, "0.25");
+    zb.typed(14, "2");
     zb.Frame12_DblClick();
     EXPECT_TRUE(zb.vaveditflg);
     EXPECT_TRUE(zb.enabled["sendcalibrate"]);
@@ -549,6 +551,7 @@ TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
     // board file (it is still the edit's) as the edit ends.
     type = 2;
     zb.tab = 1;
+    fillSetup(); // typed over this connection
     zb.saveall_Click();
     board->clearLog();
     link.after = [](int cmd) {

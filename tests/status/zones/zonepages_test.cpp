@@ -12,6 +12,7 @@
 #include "status/register.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/hexfiles.h"
+#include "status/zones/zonebox.h"
 #include "support/carrierswitch.h"
 #include "support/setupfixture.h"
 #include "support/slowboard.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <set>
 #include <tuple>
 
 using namespace tvx;
@@ -218,6 +220,65 @@ TEST_F(ZonePages, ASendCutByTheLinkStillSavesTheTypedSetup)
               "Connected Anew");
     EXPECT_EQ(saveall->text(), "&Edit");
     EXPECT_TRUE(saveall->isEnabled());
+}
+
+// The Programming tab chosen and Edit pressed before any read of the tab
+// has run (its tick held back, given way or failed): the boxes show what
+// nobody read (0, 00.0, 0.000). The Send reads those first and writes what
+// the box holds; while the box does not answer them nothing is written and
+// the page names the values and the way past, which works.
+TEST_F(ZonePages, TheProgrammingTabNeverSendsValuesItDidNotRead)
+{
+    box->reads[118] = {0x03, 0x20, 0x00, 0xC8}; // maximum 800, minimum 200
+    box->reads[119] = {0x02, 0xD0, 0x02, 0xEE}; // reverse heating 72.0, cooling 75.0
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    ASSERT_EQ(saveall->text(), "Send To Controller");
+    EXPECT_EQ(text("setupdat1"), "0");
+    EXPECT_EQ(text("setupdat3"), "00.0");
+    EXPECT_EQ(text("setupdat4"), "0.000");
+
+    // The box leaves the reverse setpoints' read unanswered.
+    boardsim::ReplyRule silent;
+    silent.cmd = 119;
+    silent.never = true;
+    board->addRule(silent);
+    const std::set<int> writes = {60, 109, 111, 113, 114, 115, 116, 136, 138, 139};
+    const auto written = [&] {
+        int n = 0;
+        for (const QByteArray& f : board->requests())
+            n += writes.count(static_cast<std::uint8_t>(f[2]));
+        return n;
+    };
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    EXPECT_EQ(written(), 0);
+    EXPECT_FALSE(framesWithCommand(*board, 118).isEmpty()); // read first
+    const QString word = zones::unreadText("The Set-Up", 1, {"Reverse Setpoint Heating", "Reverse Setpoint Cooling"},
+                                           "Send To Controller");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{word});
+    EXPECT_EQ(caption("sendstat"), word);
+    EXPECT_EQ(saveall->text(), "Send To Controller");
+    EXPECT_EQ(text("setupdat1"), "200");
+    EXPECT_EQ(rec(1604), ""); // the board file is not given unread values
+
+    // The way past: the box answers again (once what its unanswered tries
+    // owed can no longer come), the Send is pressed again.
+    board->clearRules();
+    Wait(5 * form6().tdelay);
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
+    EXPECT_EQ(framesWithCommand(*board, 111).value(0).mid(2, 6), QByteArray::fromHex("6F0400C80320"));
+    EXPECT_EQ(framesWithCommand(*board, 113).value(0).mid(2, 6), QByteArray::fromHex("710402D002EE"));
+    EXPECT_EQ(caption("sendstat"), "Data Tranfer Complete! ");
+    EXPECT_EQ(saveall->text(), "&Edit");
 }
 
 TEST_F(ZonePages, SetupBoxSelectsItsWholeTextOnFocus)
