@@ -739,3 +739,52 @@ INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxBack,
                                     std::get<1>(i.param).name;
                          });
 
+
+// The zone-box pages over each carrier with a reply wait of 200 ms.
+class ZoneBoxCarrier : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    double sentAt(int cmd, int n = 0) const
+    {
+        for (const boardsim::LogEntry& e : board->log())
+            if (!e.fromBoard && e.bytes.size() > 2 && static_cast<std::uint8_t>(e.bytes[2]) == cmd && n-- == 0)
+                return e.at;
+        return -1;
+    }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+};
+
+// The opening tick finds a box behind a silent main-board address within
+// the two tries of the main board's version read and half a reply wait.
+TEST_P(ZoneBoxCarrier, TheBoxsTypeIsFoundWithinTwoVersionTriesAndHalfAWait)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    ASSERT_EQ(framesWithCommand(*board, 7).size(), 2);
+    const double first = sentAt(7), found = sentAt(131);
+    ASSERT_GE(found, 0);
+    EXPECT_LE(found - first, 2.5 * wait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial")
+                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
+                                                                : std::string("Gateway");
+                         });
