@@ -543,16 +543,11 @@ void Form6::sendit(TransferArray& txd)
     Running running(*this);
     runFault_ = false;
     request_.clear();
-    caller_ = nullptr;
-    const DueReplies::Hold held = letLateRepliesBy(requestBytes(txd), &txd);
-    if (held == DueReplies::Hold::Wait) {
+    if (!letLateRepliesBy(requestBytes(txd))) {
         skipped(nullptr);
         return;
     }
-    // The earlier try's reply came while the retry waited: it answers, and
-    // stays in the input for the reply wait.
-    const bool answered = held == DueReplies::Hold::Answered;
-    if (comm.internetflg && !answered)
+    if (comm.internetflg)
         active().clearInput();
     if (zonedata == 0)
         zonedata = 1;
@@ -568,8 +563,7 @@ void Form6::sendit(TransferArray& txd)
             skipped(nullptr);
             return;
         }
-        if (!answered)
-            active().clearInput();
+        active().clearInput();
     }
     setStatus(QStringLiteral("Sending Data ......"));
     // Events run once as the frame goes out: the checksum below takes
@@ -613,17 +607,11 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
     request_ = frame.left(n - 2);
-    caller_ = &txd;
     // A history request asks for its first block; the next-block byte after
     // a block asks for the one after it. Any other frame ends the transfer.
     blocks_ = {};
     if (isHistoryBlockCommand(txd[3] & 0xFF))
         blocks_.request = request_;
-    if (answered) {
-        // Nothing goes out: the reply wait takes the reply that came.
-        timeout = 0;
-        return;
-    }
     putOnLine(frame);
 }
 
@@ -666,8 +654,7 @@ void Form6::sendRaw(const QByteArray& bytes)
     Running running(*this);
     runFault_ = false;
     request_.clear();
-    caller_ = nullptr;
-    if (letLateRepliesBy({}, nullptr) != DueReplies::Hold::Go) {
+    if (!letLateRepliesBy({})) {
         skipped(nullptr);
         return;
     }
@@ -800,9 +787,6 @@ void Form6::receiveReply(TransferArray& rxd)
     const double start = programSeconds();
     Carrier& in = active();
     waitConnection_ = connection();
-    // Bytes that came before the wait started (as the frame went out, or
-    // while a retry waited) are an earlier try's.
-    const bool early = in.count() > 0;
     bool straightToTest = false;
     // A history block is taken only by the request for its number.
     const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
@@ -858,7 +842,6 @@ void Form6::receiveReply(TransferArray& rxd)
     refused_ = ended.got > 0 && static_cast<std::uint8_t>(ended.first) == kNak;
     ended.start = start;
     ended.answered = programSeconds();
-    ended.early = early;
 
     if (!straightToTest) {
         if (active().count() < r) {
@@ -956,7 +939,6 @@ void Form6::afterReplyWait(DueReplies::Ended e, int r, const Carrier& in)
     if (runFault_)
         return;
     e.request = request_;
-    e.caller = caller_;
     e.length = r;
     e.now = programSeconds();
     e.wait = tdelay;
@@ -969,19 +951,14 @@ void Form6::afterReplyWait(DueReplies::Ended e, int r, const Carrier& in)
         due_.clear();
 }
 
-DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* caller)
+bool Form6::letLateRepliesBy(const QByteArray& request)
 {
-    using Hold = DueReplies::Hold;
     if (hostWorksOffline())
-        return Hold::Go;
+        return true;
     const int length = frameHeader().reccount;
-    Hold now = Hold::Go;
-    const auto waiting = [&] {
-        now = due_.hold(active(), request, length, caller, connection(), programSeconds());
-        return now == Hold::Wait;
-    };
+    const auto waiting = [&] { return due_.mustWait(active(), request, length, connection(), programSeconds()); };
     if (!waiting())
-        return now;
+        return true;
     const std::int32_t before = timeout;
     const double from = programSeconds();
     const std::uint64_t heldOn = connection();
@@ -991,7 +968,7 @@ DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* 
     // the hold then lasts longer.
     while (held && !broken) {
         held = false;
-        waitFor(due_.until(request, length, caller) - programSeconds(), [&] {
+        waitFor(due_.until() - programSeconds(), [&] {
             afterEvents(before);
             // Its request has not gone out: a polling pass gives way now as
             // before any other of its exchanges, and an exchange failed from
@@ -1005,15 +982,13 @@ DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* 
             tellHold(programSeconds() - from, false);
             return !waiting();
         });
-        // A wait that ran to its end looks again (a retry's answer taken
-        // meanwhile is not looked for twice).
-        held = !broken && !programEnding() && now == Hold::Wait && waiting();
+        held = !broken && !programEnding() && waiting();
     }
     tellHold(programSeconds() - from, true);
     if (broken || programEnding())
-        return Hold::Wait;
+        return false;
     due_.forget(active(), connection(), programSeconds());
-    return now;
+    return true;
 }
 
 void Form6::hangUp(const QString& message)

@@ -183,7 +183,7 @@ enum class Timing {
 // "Send File Data To Controller" of the holidays and setpoints on each
 // carrier, the board refusing every setpoint write (26) and answering the
 // holiday write late: the retry of 24 is answered by its first try's
-// acknowledgement, which comes while the retry waits for it.
+// acknowledgement, and the retry's own comes after that.
 class LateHolidays : public DwnloadOnCarrier<std::tuple<LinkKind, Timing>> {
 protected:
     void SetUp() override
@@ -316,11 +316,9 @@ TEST_P(LateHolidays, ASetpointWriteTheBoardRefusesIsCountedAndNamedFailed)
     d.box(Box::Holiday)->setChecked(true);
     d.box(Box::Occupied)->setChecked(true);
     d.dlapply_Click();
-    // The holidays' first try timed out; its late acknowledgement came
-    // while the retry waited for it, and answered: the retry's frame did
-    // not go out.
+    // The holidays' first try timed out; the retry was answered.
     EXPECT_EQ(count("Send Data Holiday Schedules ..."), 2) << d.logtext().toStdString();
-    EXPECT_EQ(framesOf(24).size(), 1);
+    EXPECT_EQ(framesOf(24).size(), 2);
     // Every try of the setpoints went out and was refused.
     EXPECT_EQ(count("Send Data Setpoint Occupied Schedules ..."), 3);
     EXPECT_EQ(framesOf(26).size(), 3);
