@@ -436,8 +436,7 @@ void Histdisplay::gethistory_Click()
 
 bool Histdisplay::item(int cmd, int p, const QString& status, int meter)
 {
-    if (ui_)
-        ui_->uploadstatus->setText(status);
+    run_->status(status); // what the line shows again after a hold's word
     hutext[1] = QString::number(p);
     const int month = hutext[2].toInt();
     const int day = hutext[3].toInt();
@@ -461,7 +460,7 @@ void Histdisplay::uploaddata()
         s.scale = scaledCount;
         s.values = [this](const Stamp& st, const std::vector<RecordValue>& v) {
             if (!checking_ && ui_) {
-                ui_->uploadstatus->setText(QStringLiteral("Checking For Valid Data Please Wait"));
+                run_->status(QStringLiteral("Checking For Valid Data Please Wait"));
                 checking_ = true;
             }
             valuesOf(decoding_).take(decoding_, st, v, decodingMeter_);

@@ -139,12 +139,15 @@ public:
     int tryagain() const { return s_.tryagain; }
     const std::array<bool, 12>& selected() const { return s_.selected; }
 
+    // Shows text on the view's status line; it is shown again when a hold's
+    // word ends.
+    void status(const QString& text);
+
 private:
     bool attempt(int cmd, const Request& q, QByteArray& csv, int& retries);
     void write(QByteArray& csv, const QString& text);
     void endKwhSection(QByteArray& csv, bool fresh);
     bool cancelled();
-    void status(const QString& text);
     void holding(double seconds, bool over);
 
     HistoryLink& link_;
