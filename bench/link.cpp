@@ -40,7 +40,14 @@
 //     its three tries), and a read cut by the abort flag, answered half a
 //     reply wait after its frame (the next frame waits for that reply and no
 //     longer).
-//  Items 7 to 10 run their waits at a tenth.
+// 11. on each carrier, a board that answers again: the next frame after
+//     its answer following 1, 3 or 10 unanswered tries (aim: at most half a
+//     reply wait), the cost of each of 12 unanswered tries of four reads
+//     with a version read between them (aim: at most 1.5 reply waits), ten
+//     tries of a board that never answers against ten reply waits (aim: at
+//     most 1.1), and a lost try after a slow episode at start and after ten
+//     quick answers; each beside the documented cost.
+//  Items 7 to 11 run their waits at a tenth.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -717,6 +724,165 @@ void silentConnection()
 
 } // namespace
 
+// The figures of a board that answers again, on each carrier, each beside
+// what the documented behaviour costs. Reads (57) of board 1; board 3
+// answers everything. Waits run at a tenth.
+struct Again {
+    boardsim::Board board{1, 18};
+    Lines lines{board};
+    explicit Again() { board.addAddress(3); }
+    // One try of board `address`'s read; whether it was answered.
+    bool read(int address, int k = 1)
+    {
+        Timedate& t = timedate();
+        t.address = static_cast<std::uint8_t>(address);
+        const QByteArray data = QByteArray("\x01", 1) + char(k) + char(4);
+        t.header(txd, 57, static_cast<int>(data.size()), 10);
+        for (int i = 0; i < data.size(); ++i)
+            txd[5 + i] = static_cast<std::uint8_t>(data[i]);
+        form6().sendit(txd);
+        form6().receive(rxd);
+        return !form6().failed();
+    }
+    double lastReply() const
+    {
+        double at = -1;
+        for (const boardsim::LogEntry& e : board.log())
+            if (e.fromBoard)
+                at = e.at;
+        return at;
+    }
+    double lastFrame() const
+    {
+        double at = -1;
+        for (const boardsim::LogEntry& e : board.log())
+            if (!e.fromBoard)
+                at = e.at;
+        return at;
+    }
+    // The seconds from the first lost try's frame to the retry's frame.
+    double lostTry()
+    {
+        board.clearLog();
+        board.addRule({57, {}, 0, false, false, 1, 1});
+        read(1);
+        read(1);
+        board.clearRules();
+        QList<double> at;
+        for (const boardsim::LogEntry& e : board.log())
+            if (!e.fromBoard)
+                at << e.at;
+        return at.size() >= 2 ? at[1] - at[0] : -1;
+    }
+};
+
+void answersAgain()
+{
+    for (const Carried& c : kCarriers) {
+        const double w = c.wait;
+        // A board that answers again after n unanswered tries: from its
+        // answer to the next frame (board 3's read).
+        for (const int n : {1, 3, 10}) {
+            Again a;
+            if (!a.lines.use(c)) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            a.read(1);
+            a.board.addRule({57, {}, 0, false, false, n, 1});
+            int tries = 0;
+            while (!a.read(1) && ++tries < 20) {
+            }
+            const double answer = a.lastReply();
+            a.read(3);
+            const double gap = a.lastFrame() - answer;
+            std::printf("%s, board answering after %d unanswered tries: next frame %.2f s (%.2f reply waits) after "
+                        "the answer (aim: at most 0.5; documented: 0)\n",
+                        c.name, n, gap, gap / w);
+            setTimeScale(1);
+            resetLink();
+        }
+        // A board lacking four read commands, a version read between every
+        // try (a bulk retrieve): the cost of each unanswered try, from its
+        // frame to the next.
+        {
+            Again a;
+            a.lines.use(c);
+            a.read(1);
+            a.board.addRule({57, {}, 0, true, false, 0, 1});
+            a.board.clearLog();
+            const double start = programSeconds();
+            for (int k = 0; k < 4; ++k)
+                for (int tr = 0; tr < 3; ++tr) {
+                    a.read(1, k);
+                    versionRead();
+                }
+            double worst = 0, sum = 0;
+            int n = 0;
+            const QList<boardsim::LogEntry>& log = a.board.log();
+            for (qsizetype i = 0; i < log.size(); ++i) {
+                if (log[i].fromBoard || static_cast<std::uint8_t>(log[i].bytes[2]) != 57)
+                    continue;
+                for (qsizetype j = i + 1; j < log.size(); ++j)
+                    if (!log[j].fromBoard) {
+                        worst = std::max(worst, log[j].at - log[i].at);
+                        sum += log[j].at - log[i].at;
+                        ++n;
+                        break;
+                    }
+            }
+            std::printf("%s, 12 unanswered tries of four reads, a version read between them: %.2f s a try on "
+                        "average, %.2f at most (%.2f / %.2f reply waits; aim: at most 1.5; documented: 1); the run "
+                        "%.1f s\n",
+                        c.name, sum / n, worst, sum / n / w, worst / w, programSeconds() - start);
+            setTimeScale(1);
+            resetLink();
+        }
+        // A board that never answers: the time of ten tries against ten
+        // reply waits.
+        {
+            Again a;
+            a.lines.use(c);
+            for (const bool same : {false, true}) {
+                const double start = programSeconds();
+                for (int k = 0; k < 10; ++k)
+                    a.read(9, same ? 1 : k);
+                const double took = programSeconds() - start;
+                std::printf("%s, board never answering, 10 tries of %s: %.2f s, %.3f of 10 reply waits (aim: at "
+                            "most 1.1; documented: 1)\n",
+                            c.name, same ? "one read" : "ten reads", took, took / (10 * w));
+            }
+            setTimeScale(1);
+            resetLink();
+        }
+        // A slow episode at start: two tries lost, the third answered 2.25
+        // reply waits late; then the cost of a lost try, and again after ten
+        // quick answers.
+        {
+            Again a;
+            a.lines.use(c);
+            a.read(1);
+            a.board.addRule({57, {}, 0, false, false, 2, 1});
+            a.read(1);
+            a.read(1);
+            a.board.clearRules();
+            a.board.inject({boardsim::Fault::Delay, -1, 2.25 * w});
+            for (int tr = 0; tr < 3 && !a.read(1); ++tr) {
+            }
+            const double after = a.lostTry();
+            for (int k = 0; k < 10; ++k)
+                a.read(1);
+            const double later = a.lostTry();
+            std::printf("%s, after a slow episode (two lost, the third 2.25 reply waits late): a lost try costs "
+                        "%.2f s (%.2f reply waits; aim: at most 2.5), after ten quick answers %.2f s (%.2f; aim: at "
+                        "most 1.5); documented: 1\n",
+                        c.name, after, after / w, later, later / w);
+            setTimeScale(1);
+            resetLink();
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     // bench_link [item ...]: those items only (their numbers above), else all.
@@ -734,7 +900,7 @@ int main(int argc, char** argv)
         {5, lateBox},                              {6, refusedRead},
         {7, frameCosts},                           {8, silentRequests},
         {9, slowBoards},                           {10, leftBehind},
-        {4, silentConnection}};
+        {4, silentConnection},                     {11, answersAgain}};
     for (const auto& [n, run] : items)
         if (item(n))
             run();

@@ -30,23 +30,39 @@ void SerialCarrier::clearInput()
 
 LinkFault SerialCarrier::send(const QByteArray& frame, const SendContext& ctx)
 {
+    // The echo of a line that returns what it is sent is read away byte for
+    // byte as it matches the frame; anything else that comes meanwhile (a
+    // late reply meeting the frame) stays in the input, for the reply wait
+    // to take or to find garbled.
+    qsizetype echoed = 0;
+    const auto readEcho = [&](qsizetype sent) {
+        const int most = ctx.echoLimit > 0 ? ctx.echoLimit : static_cast<int>(frame.size());
+        int read = 0;
+        while (echoed < sent && read < most && port_.inBufferCount() > 0 && port_.peek(1).at(0) == frame.at(echoed)) {
+            port_.read(1);
+            ++echoed;
+            ++read;
+        }
+    };
     if (!(ctx.byteDelay > 0)) {
         // No pause between the bytes: they leave back to back all the same,
         // so the frame goes to the port in one write. Nothing comes in
-        // between (no events run), so the echo reads after each byte take
-        // at most what one read per byte would have taken.
+        // between (no events run).
         if (LinkFault f = port_.output(frame))
             return f;
-        for (qsizetype i = 0; i < frame.size() && port_.inBufferCount() > 0; ++i)
-            port_.read(ctx.echoLimit);
+        readEcho(frame.size());
         port_.clearOutput();
         return {};
     }
-    for (const char b : frame) {
-        if (LinkFault f = port_.output(QByteArray(1, b)))
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        if (LinkFault f = port_.output(QByteArray(1, frame.at(i))))
             return f;
         Wait(ctx.byteDelay);
-        port_.read(ctx.echoLimit); // the echo, if the line returns one
+        // The echo of this byte, if the line returns one, has come by now:
+        // an echo not seen then is none (a line that returns nothing).
+        echoed = i;
+        readEcho(i + 1);
+        echoed = i + 1;
     }
     port_.clearOutput();
     return {};
@@ -110,6 +126,16 @@ LinkFault TcpCarrier::send(const QByteArray& frame, const SendContext& ctx)
         if (LinkFault f = client_.sendData(QByteArray(1, b)))
             return f;
     return {};
+}
+
+void TcpCarrier::expect(int replyLength)
+{
+    expected_ = replyLength;
+    // A reply that came before the wait (a retry's earlier try's) is taken
+    // as it stands.
+    reply_.clear();
+    if (count_ > 0 && count_ == expected_)
+        reply_ = raw_.left(kMaxTaken);
 }
 
 QByteArray TcpCarrier::take(int n)

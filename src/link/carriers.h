@@ -59,6 +59,7 @@ public:
     explicit TcpCarrier(TcpClient& client) : client_(client) {}
     void clearInput() override;
     LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
+    void expect(int replyLength) override;
     QByteArray take(int n) override;
     QByteArray peek(int n) const override { return raw_.left(n); }
     void drop(int n) override;

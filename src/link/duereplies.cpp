@@ -15,15 +15,15 @@ bool echoes(const QByteArray& request, int length)
     return length >= 3 && request.size() > 2;
 }
 
-std::int64_t signedBytes(std::uint64_t n)
-{
-    return static_cast<std::int64_t>(n);
-}
-
 bool namesRequest(const QByteArray& header, const QByteArray& request)
 {
-    return header.size() >= 3 && request.size() > 2 && header[1] == request[1] && header[2] == request[2];
+    return header.size() >= 3 && request.size() > 2 && header[0] == char(kStx) && header[1] == request[1] &&
+           header[2] == request[2];
 }
+
+// How long a try is remembered after its own wait, in reply waits: its late
+// reply is still told by its name (and its length) that long.
+constexpr double kKept = 4.0;
 } // namespace
 
 DueReplies::Key DueReplies::keyOf(const QByteArray& request) const
@@ -39,13 +39,92 @@ double DueReplies::frameOf(const Key& k) const
     return it == frames_.end() ? 0 : it->second;
 }
 
+double DueReplies::boardFrameOf(const Key& k) const
+{
+    const auto b = boardFrames_.find(k.first);
+    return std::max(frameOf(k), b == boardFrames_.end() || isHistoryBlockCommand(k.second) ? 0 : b->second);
+}
+
+void DueReplies::learn(const Key& k, double took)
+{
+    if (took < 0)
+        return;
+    const auto smooth = [took](auto& times, const auto& key) {
+        const auto it = times.find(key);
+        if (it == times.end())
+            times[key] = took;
+        else
+            it->second += kGain * (took - it->second);
+    };
+    smooth(frames_, k);
+    if (!isHistoryBlockCommand(k.second))
+        smooth(boardFrames_, k.first);
+}
+
+double DueReplies::lastAnswer(int board) const
+{
+    const auto it = lastAnswers_.find(board);
+    return it == lastAnswers_.end() ? 0 : it->second;
+}
+
+double DueReplies::replyWait(double wait, const QByteArray& request) const
+{
+    const double frame = frameTime(request);
+    return frame > wait ? std::min(frame + kSpread * wait, kMostWaits * wait) : wait;
+}
+
+bool DueReplies::Due::named() const
+{
+    return echoes(request, length) && left == length;
+}
+
+double DueReplies::queued(const Due& d) const
+{
+    if (d.named())
+        return 0;
+    // A board that handles one frame at a time starts on the try once it
+    // has answered the frames before it.
+    const double frame = boardFrameOf(d.key);
+    return frame > 0 ? std::max(d.start, lastAnswer(d.key.first)) + std::min(frame, 2 * d.wait) + kSpread * d.wait : 0;
+}
+
+double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c) const
+{
+    const double busy = d.busy;
+    const double ends = d.ends;
+    const double wait = d.wait;
+    const QByteArray& request = d.request;
+    if (d.left < d.length || request.isEmpty())
+        return std::max({busy, ends + (1 + kSlack) * wait, queued(d)}); // its rest, or a block that answers raw bytes
+    if (!d.named()) {
+        return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d)}) : busy;
+    }
+    const void* caller = d.caller;
+    const bool heard = d.heard;
+    const int length = d.length;
+    if (c != nullptr && c == caller && r == request && n == length)
+        return heard ? std::max(busy, ends + kSpread * wait) : busy;
+    // Another request of the same board and command: the late reply could
+    // pass for its own.
+    const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
+    if (sameName)
+        return std::max(busy, ends + wait);
+    return busy;
+}
+
+double DueReplies::holdsAny(const Due& d) const
+{
+    return std::max({d.busy, d.ends + (d.named() ? 1 : 1 + kSlack) * d.wait, queued(d)});
+}
+
 void DueReplies::keepQuiet()
 {
     if (due_.empty())
         return;
     if (quietOn_ != due_.front().carrier)
         quiet_ = 0;
-    quiet_ = std::max(quiet_, until());
+    for (const Due& d : due_)
+        quiet_ = std::max(quiet_, d.named() ? d.busy : holdsAny(d));
     quietOn_ = due_.front().carrier;
 }
 
@@ -55,60 +134,28 @@ void DueReplies::clear()
     due_.clear();
     frames_.clear();
     heard_.clear();
-    free_ = 0;
-    counted_ = 0;
+    boardFrames_.clear();
+    lastAnswers_.clear();
+    handed_.clear();
+    handedCaller_ = nullptr;
     last_ = {-1, -1};
     learntOn_ = nullptr;
-}
-
-bool DueReplies::sameTry(const Due& a, const Due& b)
-{
-    return !a.request.isEmpty() && a.request == b.request && a.length == b.length;
-}
-
-bool DueReplies::Due::framed() const
-{
-    return echoes(request, length) && left == length;
-}
-
-std::vector<double> DueReplies::untils() const
-{
-    std::vector<double> u;
-    u.reserve(due_.size());
-    double free = free_;
-    for (const Due& d : due_) {
-        const double ready = std::max(d.start, free);
-        const double frame = frameOf(d.key);
-        u.push_back(std::max(d.floor, ready + frame + kSpread * d.wait));
-        free = ready + frame;
-    }
-    return u;
-}
-
-double DueReplies::ready(std::size_t i) const
-{
-    double free = free_;
-    for (std::size_t j = 0; j < i; ++j)
-        free = std::max(due_[j].start, free) + frameOf(due_[j].key);
-    return std::max(due_[i].start, free);
 }
 
 double DueReplies::until() const
 {
     double u = quiet_;
-    for (double x : untils())
-        u = std::max(u, x);
+    for (const Due& d : due_)
+        u = std::max(u, holdsAny(d));
     return u;
 }
 
-void DueReplies::answered(std::size_t i, double at, bool known)
+double DueReplies::until(const QByteArray& request, int length, const void* caller) const
 {
-    const Key k = due_[i].key;
-    if (known)
-        frames_[k] = std::max(frameOf(k), at - ready(i));
-    free_ = std::max(free_, at);
-    heard_.insert(k.first);
-    due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
+    double u = quiet_;
+    for (const Due& d : due_)
+        u = std::max(u, holds(d, request, length, caller));
+    return u;
 }
 
 void DueReplies::onLine(const Carrier& in, std::uint64_t connection)
@@ -116,7 +163,7 @@ void DueReplies::onLine(const Carrier& in, std::uint64_t connection)
     if (learntOn_ == &in && learntConnection_ == connection && in.isOpen())
         return;
     // Another line, or none: what was owed or learnt was another's. What
-    // was owed on this carrier keeps it quiet until it can no longer come.
+    // was owed on this carrier keeps it quiet until it would no longer hold.
     clear();
     learntOn_ = in.isOpen() ? &in : nullptr;
     learntConnection_ = connection;
@@ -126,81 +173,103 @@ void DueReplies::forget(const Carrier& in, std::uint64_t connection, double now)
 {
     now_ = now;
     onLine(in, connection);
-    const std::vector<double> u = untils();
-    // A try stays owed while a later try of the same request is: the reply
-    // that comes first is the earlier one's.
-    std::vector<bool> keep(due_.size());
-    for (std::size_t i = due_.size(); i-- > 0;) {
-        keep[i] = now < u[i];
-        for (std::size_t j = i + 1; j < due_.size() && !keep[i]; ++j)
-            keep[i] = keep[j] && sameTry(due_[i], due_[j]);
-    }
-    std::vector<Due> kept;
-    kept.reserve(due_.size());
-    for (std::size_t i = 0; i < due_.size(); ++i) {
-        if (keep[i])
-            kept.push_back(due_[i]);
-        else // it can no longer come: the board was busy with it at most this long
-            free_ = std::max(free_, ready(i) + frameOf(due_[i].key));
-    }
-    due_ = std::move(kept);
+    // Past its hold a try is remembered a while, holding nothing: a late
+    // reply is still told by its name, and two replies of one request that
+    // come together still pay their tries in order.
+    due_.erase(std::remove_if(due_.begin(), due_.end(),
+                              [&](const Due& d) { return now >= std::max(holdsAny(d), d.ends + kKept * d.wait); }),
+               due_.end());
 }
 
-void DueReplies::countIn(const Carrier& in, double now)
+void DueReplies::answered(std::size_t i, double at)
 {
-    const std::int64_t net = signedBytes(in.received()) - signedBytes(dropped_);
-    for (std::size_t i = 0; i < due_.size();) {
-        const Due& d = due_[i];
-        if (d.framed()) {
-            ++i;
-            continue;
-        }
-        const std::int64_t from = std::max(counted_, signedBytes(d.mark) - signedBytes(d.dropped));
-        if (net < from + d.left)
-            break; // a later try's reply comes after this one's
-        counted_ = from + d.left;
-        answered(i, now, true);
-    }
+    const Due& d = due_[i];
+    const int board = d.key.first;
+    // A board that handles one frame at a time starts on a try once it has
+    // answered the frames before it.
+    if (d.second)
+        learn(d.key, at - d.busy); // after its answer to the earlier try
+    else if (d.certain)
+        learn(d.key, at - std::max(d.start, lastAnswer(board)));
+    lastAnswers_[board] = std::max(lastAnswer(board), at);
+    heard_.insert(board);
+    due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void DueReplies::payEarlierTries(Carrier& in, const QByteArray& request, int length, double now)
+void DueReplies::drop(Carrier& in, int n)
 {
-    for (;;) {
-        const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
-            return !d.framed() && !request.isEmpty() && d.request == request && d.length == length;
-        });
-        if (it == due_.end())
-            return;
-        const std::int64_t net = signedBytes(in.received()) - signedBytes(dropped_);
-        const std::int64_t front = net - in.count(); // where the input starts
-        const std::int64_t from = std::max(counted_, signedBytes(it->mark) - signedBytes(it->dropped));
-        const std::int64_t ends = from + it->left;   // where its reply ends
-        const auto i = static_cast<std::size_t>(it - due_.begin());
-        if (ends <= front) {
-            // It came before this try went out.
-            counted_ = ends;
-            answered(i, now, false);
-            continue;
-        }
-        const std::int64_t n = ends - std::max(front, from);
-        if (from > front || in.count() < n + length)
-            return; // one reply only so far: it is as good as this try's
-        // Both have come: the first is the earlier try's. Which of them
-        // took how long is not known.
-        in.drop(static_cast<int>(n));
-        dropped_ += static_cast<std::uint64_t>(n);
-        counted_ = signedBytes(in.received()) - signedBytes(dropped_) - in.count();
-        answered(i, now, false);
-    }
+    n = std::min(n, in.count());
+    in.drop(n);
+    dropped_ += static_cast<std::uint64_t>(n);
+}
+
+void DueReplies::dropStale(Carrier& in)
+{
+    if (seenOn_ != &in)
+        return;
+    const std::uint64_t front = in.received() - static_cast<std::uint64_t>(in.count());
+    if (front < seen_)
+        drop(in, static_cast<int>(std::min<std::uint64_t>(seen_ - front, static_cast<std::uint64_t>(in.count()))));
+}
+
+int DueReplies::naming(const QByteArray& header) const
+{
+    for (std::size_t i = 0; i < due_.size(); ++i)
+        if (due_[i].named() && namesRequest(header, due_[i].request))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int DueReplies::counted(bool remembered) const
+{
+    for (std::size_t i = 0; i < due_.size(); ++i)
+        if (!due_[i].named() && due_[i].left > 0 && now_ < holdsAny(due_[i]))
+            return static_cast<int>(i);
+    if (!remembered)
+        return -1;
+    // Bytes that come before the next frame goes out answer an earlier try:
+    // the latest one, a reply owed before it having been lost rather than
+    // that late.
+    for (std::size_t i = due_.size(); i-- > 0;)
+        if (!due_[i].named() && due_[i].left > 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now)
 {
     if (now < 0)
         now = now_;
+    now_ = std::max(now_, now);
+    dropStale(in);
     if (!echoes(request, length)) {
-        // Replies that name nothing are told apart by their order.
-        payEarlierTries(in, request, length, now);
+        // An unnamed reply: two replies where an earlier try of the request
+        // was made are that try's and this one's, in order.
+        for (;;) {
+            const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
+                return !request.isEmpty() && d.request == request && d.length == length && d.left == length;
+            });
+            if (earlier == due_.end() || in.count() <= length)
+                break;
+            if (in.count() < 2 * length)
+                return false;
+            due_.erase(earlier);
+            drop(in, length);
+        }
+        // A named late reply in front of it is dropped once it has come in
+        // full; anything else is taken as this one's.
+        while (in.count() >= 1 && static_cast<std::uint8_t>(in.peek(1)[0]) == kStx && !request.isEmpty()) {
+            if (in.count() < 3)
+                return false;
+            const int i = naming(in.peek(3));
+            if (i < 0)
+                return true;
+            const int n = due_[static_cast<std::size_t>(i)].length;
+            if (in.count() < n)
+                return false;
+            answered(static_cast<std::size_t>(i), now);
+            drop(in, n);
+        }
         return true;
     }
     // Whether a reply's first bytes (six of them when a block is asked for)
@@ -214,7 +283,29 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         return number == (block.number & 0xFF) || (block.end && number == 0 && head[5] == 0);
     };
     const int headLength = block.number < 0 ? 3 : 6;
-    while (in.count() >= 3) {
+    while (in.count() >= 1) {
+        const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
+        if (first != kStx) {
+            // The rest of a reply, or an unnamed one, still counted: it is
+            // that reply's. A refusal is this request's own otherwise; any
+            // other byte is no reply's beginning.
+            const int c = counted();
+            if (c >= 0) {
+                Due& d = due_[static_cast<std::size_t>(c)];
+                const int k = std::min(d.left, in.count());
+                d.left -= k;
+                drop(in, k);
+                if (d.left == 0)
+                    answered(static_cast<std::size_t>(c), now);
+                continue;
+            }
+            if (first == kNak)
+                return true;
+            drop(in, 1);
+            continue;
+        }
+        if (in.count() < 3)
+            return true;
         const QByteArray header = in.peek(3);
         int n = 0;
         if (namesRequest(header, request)) {
@@ -223,11 +314,11 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (!answers(in.peek(headLength))) {
                 n = length; // another block of the same transfer
             } else {
-                // An earlier try of this request whose reply is owed: when
-                // two replies that answer it have come, the first is that
-                // try's.
+                // An earlier try of this request whose reply may still come:
+                // when two replies that answer it have come, the first is
+                // that try's.
                 const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
-                    return d.framed() && d.request == request && d.length == length;
+                    return d.named() && d.request == request && d.length == length;
                 });
                 if (earlier == due_.end() || in.count() <= length)
                     return true;
@@ -237,51 +328,92 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                     return true;
                 if (in.count() < 2 * length)
                     return false;
-                // This try is on the line too: which of them took how long
-                // is not known.
-                answered(static_cast<std::size_t>(earlier - due_.begin()), now, false);
+                due_.erase(earlier);
                 n = length;
             }
         } else {
-            // The oldest owed reply it names: it is dropped once it has all come.
-            const auto it = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
-                return d.framed() && namesRequest(header, d.request);
-            });
-            n = it != due_.end() ? it->length : in.count();
+            // The oldest try it names: it is dropped once it has all come.
+            const int i = naming(header);
+            n = i >= 0 ? due_[static_cast<std::size_t>(i)].length : in.count();
             if (in.count() < n)
                 return false;
-            if (it != due_.end())
-                answered(static_cast<std::size_t>(it - due_.begin()), now, true);
+            if (i >= 0)
+                answered(static_cast<std::size_t>(i), now);
         }
         if (in.count() < n)
             return false;
-        in.drop(n);
-        dropped_ += static_cast<std::uint64_t>(n);
+        drop(in, n);
     }
     return true;
 }
 
-bool DueReplies::mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now)
+DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int length, const void* caller,
+                                  std::uint64_t connection, double now)
 {
     forget(in, connection, now);
     if (quietOn_ == &in && now < quiet_)
-        return true; // a reply owed on an earlier connection may still come
-    // Nothing of this request is on the line yet: what comes is owed
-    // replies. Whole replies that name their request are dropped as they
-    // come; the rest is counted, oldest try first.
-    countIn(in, now);
-    const bool counted = std::any_of(due_.begin(), due_.end(), [](const Due& d) { return !d.framed(); });
-    if (!counted && !dropOthers(in, QByteArray(3, '\0'), 3, Block(), now))
-        return true;
-    // Whether the reply of `d` may still be coming: no frame goes out into
-    // it. The same request again goes out at once, its reply being as good
-    // as the earlier one's, unless part of that reply came and the rest is
-    // counted.
-    const auto holds = [&](const Due& d) {
-        return !(!request.isEmpty() && d.request == request && d.length == length && d.left == d.length &&
-                 (d.framed() || in.received() - d.mark == dropped_ - d.dropped));
+        return Hold::Wait; // a reply owed on an earlier connection may still come
+    dropStale(in);
+    // The caller's retry of the try `d`: its reply answers the request.
+    // (Whatever came before the request goes out is an earlier reply: one
+    // that came whole answers the retry, however late.)
+    const auto retryOf = [&](const Due& d) {
+        return caller != nullptr && d.caller == caller && !request.isEmpty() && d.request == request &&
+               d.length == length;
     };
-    return std::any_of(due_.begin(), due_.end(), holds);
+    // Nothing of this request is on the line yet: what comes is owed
+    // replies, taken in as they come.
+    while (in.count() > 0) {
+        const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
+        // Bytes pay the oldest reply that may still come: paid to an older
+        // try whose hold is over, they would leave the try they answer due,
+        // and the board's later replies each one behind.
+        const int c = counted(true);
+        const bool rest = c >= 0 && due_[static_cast<std::size_t>(c)].left < due_[static_cast<std::size_t>(c)].length;
+        if (first == kStx && !rest) {
+            if (in.count() < 3)
+                return Hold::Wait;
+            const int i = naming(in.peek(3));
+            if (i >= 0) {
+                const Due& d = due_[static_cast<std::size_t>(i)];
+                if (in.count() < d.length)
+                    return Hold::Wait;
+                if (retryOf(d) && in.count() == d.length) {
+                    handed_ = request;
+                    handedCaller_ = caller;
+                    answered(static_cast<std::size_t>(i), now);
+                    return Hold::Answered;
+                }
+                const int n = d.length;
+                answered(static_cast<std::size_t>(i), now);
+                drop(in, n);
+                continue;
+            }
+            // A framed reply no try is owed is never an acknowledgement's
+            // or a refusal's bytes; it may be the reply of raw bytes.
+            if (c < 0 || due_[static_cast<std::size_t>(c)].length <= 2) {
+                drop(in, in.count());
+                continue;
+            }
+        }
+        if (c < 0) {
+            drop(in, 1); // no reply is counted: a stray byte
+            continue;
+        }
+        // An unnamed reply that comes while the retry waits is its earlier
+        // try's: the caller has already taken that try as failed, and the
+        // retry goes out for a reply of its own. Handed to the retry it
+        // could answer a later try (a refusal taken for a store, or the
+        // other way round), and the board's reply to each later try would
+        // then land in the next request's wait.
+        Due& d = due_[static_cast<std::size_t>(c)];
+        const int k = std::min(d.left, in.count());
+        d.left -= k;
+        drop(in, k);
+        if (d.left == 0)
+            answered(static_cast<std::size_t>(c), now);
+    }
+    return now < until(request, length, caller) ? Hold::Wait : Hold::Go;
 }
 
 void DueReplies::waitEnded(const Carrier& in, const Ended& e)
@@ -295,55 +427,99 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     if (!e.request.isEmpty())
         last_ = key;
     // Everything received up to the wait's end was its own or is gone.
-    counted_ = std::max(counted_, signedBytes(e.mark) - signedBytes(dropped_));
+    if (seenOn_ != &in)
+        seen_ = 0;
+    seenOn_ = &in;
+    seen_ = std::max(seen_, e.mark);
+    const bool handed = !handed_.isEmpty() && handed_ == e.request && handedCaller_ == e.caller;
+    handed_.clear();
+    handedCaller_ = nullptr;
+    const bool heard = heard_.count(key.first) > 0;
     if (e.got > 0)
         heard_.insert(key.first);
+    const double wait = replyWait(e.wait, e.request);
+    const bool framed = echoes(e.request, r);
+    // Earlier tries whose reply could be taken for this one's.
+    const auto like = [&](const Due& d) {
+        return framed ? d.named() && d.request == e.request && d.length == r
+                      : (!d.named() || d.request.isEmpty()) && e.now < holdsAny(d);
+    };
+    const auto sameTry = [&](const Due& d) {
+        return !e.request.isEmpty() && d.request == e.request && d.length == r;
+    };
     // A refusal is a whole reply: nothing more of it is to come (a framed
-    // reply begins with the start byte).
+    // reply begins with the start byte). It answers the request.
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
-        free_ = std::max(free_, e.answered);
+        lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
+        due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
         forget(in, e.connection, e.now);
         return;
     }
-    const double hold = heard_.count(key.first) > 0 ? 2 * e.wait : e.wait;
-    Due d{e.request, r, r - e.got, e.mark, dropped_, e.now + hold, e.start, e.wait, &in, e.connection, key};
     if (e.got >= r) {
-        // The replies that came pay the earlier tries of this request first:
-        // the board answers its frames in the order they came.
-        const auto earlier = [&] {
-            return std::find_if(due_.begin(), due_.end(), [&](const Due& x) { return sameTry(x, d); });
-        };
-        int replies = std::max(1, e.got / r);
-        double took = -1;
-        for (auto it = earlier(); replies > 0 && it != due_.end(); it = earlier(), --replies) {
-            const auto i = static_cast<std::size_t>(it - due_.begin());
-            took = e.answered - ready(i);
-            // The retry was on the line as well: what it took is not known.
-            answered(i, e.answered, false);
-        }
-        if (replies > 0) {
-            // Its own reply came too (after those of the earlier tries).
-            if (took < 0)
-                frames_[key] = std::max(frameOf(key), e.answered - std::max(e.start, free_));
-            free_ = std::max(free_, e.answered);
+        // The request is answered.
+        std::vector<Due> earlier;
+        for (const Due& d : due_)
+            if (sameTry(d))
+                earlier.push_back(d);
+        due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
+        if (handed) {
             forget(in, e.connection, e.now);
             return;
         }
-        // This try's own reply is still to come, after those of the tries
-        // of this request still owed: a board that takes one frame at a
-        // time answers each as long after the one before as it took over
-        // the earlier try.
-        d.left = r;
-        double next = e.answered + took;
-        for (Due& x : due_)
-            if (sameTry(x, d)) {
-                x.floor = std::max(x.floor, next + kSpread * e.wait);
-                next += took;
+        if (earlier.empty()) {
+            if (!e.early && std::none_of(due_.begin(), due_.end(), like))
+                learn(key, e.answered - std::max(e.start, lastAnswer(key.first)));
+        } else {
+            // A reply that had begun before this try's wait is the earlier
+            // try's: a board answers no frame before it has it.
+            if (e.early && earlier.size() == 1 && earlier.front().certain)
+                learn(key, e.start - earlier.front().start);
+            // An earlier try's unnamed reply was waited for before this try
+            // went out. A named one may have answered instead of this try's
+            // own: one more reply of the request may still come, told by
+            // its name; it holds another request of the same name at most
+            // one reply wait past this try's own wait.
+            if (framed) {
+                // One for each earlier try: a board slow over every frame
+                // answers each of them.
+                for (std::size_t k = 0; k < earlier.size(); ++k) {
+                    Due d = earlier.back();
+                    d.start = e.start;
+                    d.ends = e.start + wait;
+                    d.busy = e.answered;
+                    d.wait = e.wait;
+                    d.heard = false;
+                    d.certain = false;
+                    d.second = k == 0; // the next reply's time is this try's
+                    d.carrier = &in;
+                    d.connection = e.connection;
+                    due_.push_back(d);
+                }
             }
-        d.floor = next + kSpread * e.wait;
+        }
+        lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
+        forget(in, e.connection, e.now);
+        return;
     }
-    if (d.left > 0)
-        due_.push_back(d);
+    Due d;
+    d.request = e.request;
+    d.length = r;
+    d.left = r - e.got;
+    d.caller = e.caller;
+    d.start = e.start;
+    d.ends = e.start + wait;
+    d.busy = d.ends;
+    d.wait = e.wait;
+    d.heard = heard || e.got > 0;
+    d.certain = std::none_of(due_.begin(), due_.end(), like);
+    d.carrier = &in;
+    d.connection = e.connection;
+    d.key = key;
+    // The earlier tries' replies are no longer told from this one's.
+    for (Due& x : due_)
+        if (like(x))
+            x.certain = false;
+    due_.push_back(d);
     forget(in, e.connection, e.now);
 }
 

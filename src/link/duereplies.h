@@ -3,49 +3,55 @@
 // its own request. Plain C++: the caller passes the time (program seconds)
 // and the carrier whose input the replies come on; nothing here waits.
 //
-// A reply of three bytes or more echoes its request's address and command
-// (bytes 2 and 3): one that names another request is an earlier request's
-// late reply, dropped while the wait for this one goes on. A history block
-// also names its block (byte 5): a block that is not the one asked for is
-// dropped the same way. A reply that began with the refusal byte is whole (a
-// framed reply begins with the start byte).
+// The rule. A reply of three bytes or more echoes its request's address and
+// command (bytes 2 and 3; a history block also its number, byte 5): it is
+// named, and a late one that names another request is dropped when it comes,
+// whatever is on the line then. A one- or two-byte reply (an acknowledgement
+// or a refusal) names nothing. Each try owes its reply for its own reply
+// wait: whatever cut the exchange, nothing goes out before the reply has
+// come or the wait is over. Once it is over the board has not answered that
+// try, and nothing waits for it, except:
+//   - a reply that had begun to come holds every request until its rest has
+//     come, at most one reply wait (and a twentieth, its bytes on the wire)
+//     more;
+//   - an unnamed reply holds every request whose own reply is unnamed, at
+//     most one reply wait and a twentieth more; from a board known to take
+//     longer over a frame, and busy with earlier frames when the try came,
+//     until it can have answered them and this one;
+//   - a named reply holds its own caller's retry of the same request, at
+//     most half a reply wait more, once its board has answered; and another
+//     request of the same board and command (its reply could pass for that
+//     one's) at most one reply wait more.
+// A named reply that comes while its caller's retry waits answers the
+// request: the retry does not go out. An unnamed one is its own try's (the
+// caller has taken that try as failed): the retry goes out for its own, as
+// a refusal or an acknowledgement handed to the retry could be any try's.
+// Bytes that come while nothing may still come are the latest try's. A try
+// answered after earlier tries of its request went unanswered has answered
+// the request: a named reply still to come (one for each earlier try, from
+// a board slow over every frame) is dropped by its name, and holds only
+// another request of the same name, at most one reply wait past this try's
+// own wait; an unnamed one was waited for as above before this try went
+// out.
 //
-// Every try sent owes its reply until that reply has come or can no longer
-// come; replies that cannot be told apart (one or two bytes, or the same
-// address and command) are kept apart by time and order: no request goes
-// out while a reply that could pass for its own is owed. Only a retry of the
-// same request goes out at once, its reply being as good as the earlier
-// one's; the replies then come in the order the tries went out, and each
-// reply that comes pays the oldest try it could answer.
+// A request is a retry only when the same caller sends the same bytes again;
+// another caller's request with the same bytes waits like any other.
 //
-// No frame goes out while a reply to an earlier one may still be coming,
-// whatever the reply names: on a half-duplex line a frame sent into a reply
-// garbles both. Only a retry of the same request goes out at once.
+// A board's frame time is learnt for each board (address) and kind of
+// request (command) from replies whose try is certain: answered in its own
+// wait or while nothing else of its kind could still come (Karn's rule),
+// counted from when the board was free of the frames before it, and
+// smoothed (a quarter of each new time), so that it comes back down as the
+// board answers quickly again. The second reply of a request tried twice
+// teaches the time the board took after the first. A board known to take
+// longer than the reply wait over a command is waited for its time and half
+// a reply wait more, at most two and a half reply waits. What it takes over
+// any command but the history blocks' is learnt for the board as well, and
+// holds its unnamed replies as above.
 //
-// When a reply can no longer come is learnt from the board on this
-// connection, for each board (address) and kind of request (command) on its
-// own: a history block's long wait, one slow reply or a slow zone box never
-// lengthens another board's or another command's waits. A board that
-// handles one frame at a time starts on a try only once it has answered the
-// tries before it, so each owed try is given, from the moment the board is
-// free of them, the longest that board has taken over a frame of that
-// command and half a reply wait more. That longest time is learnt from
-// replies whose try is known: a reply in its own wait with nothing earlier
-// owed, or a late reply that comes while no later try is on the line. A
-// reply that answers a retry may be the earlier try's: that teaches the
-// retry's own hold (as long after the answer as the answer came after the
-// earlier try, and half a reply wait more) but never the frame time, so a
-// lost frame never makes a quick board look slow. Nothing learnt is
-// shortened while the connection lasts. A try nobody answered stays owed at
-// least one reply wait past its own, and two once its board has answered on
-// this connection: a board that answers and then leaves a try unanswered
-// may be busy rather than gone, so its late reply is kept off the line for
-// up to three reply waits from the try; a board that never answered costs
-// its tries and one wait more. A board known to take longer over a frame of
-// a command than the reply wait is waited for that long, not sent the same
-// frame again while it is still busy with it. A new connection on the same
-// carrier (a hang-up and a redial) keeps the line quiet until what was owed
-// on the old one can no longer come.
+// A new connection on the same carrier (a hang-up and a redial) keeps the
+// line quiet until what was owed on the old one would no longer hold a
+// request.
 
 #include <QByteArray>
 #include <cstdint>
@@ -79,101 +85,137 @@ public:
         double now = 0;      // program seconds: now, the reply taken
         double wait = 0;     // the reply wait, seconds
         std::uint64_t connection = 0;
+        const void* caller = nullptr; // who sent the request
+        bool early = false;  // bytes of the reply had come before the wait started
+    };
+    // Whether a request may go out.
+    enum class Hold {
+        Go,       // nothing it could take for its own is due
+        Wait,     // a reply is due that it must not go out into
+        Answered, // a retry: its earlier try's named reply has come, it is the answer
     };
 
     // A new connection: what was owed on the old one keeps the line quiet
-    // until it can no longer come; nothing learnt is kept.
+    // until it would no longer hold a request; nothing learnt is kept.
     void clear();
     bool empty() const { return due_.empty(); }
     std::size_t size() const { return due_.size(); }
     // Bytes dropped so far as other requests' replies.
     std::uint64_t dropped() const { return dropped_; }
-    // The latest moment a due reply can still come (0: none due).
+    // The latest moment a due reply holds any request (0: none).
     double until() const;
+    // The latest moment a due reply holds this request (0: none).
+    double until(const QByteArray& request, int length, const void* caller = nullptr) const;
 
-    // Forgets the replies that came in full or can no longer come: past their
-    // time, or due on another carrier or connection, or on a closed line.
+    // Forgets what no longer holds anything: past its time, or due on
+    // another carrier or connection, or on a closed line.
     void forget(const Carrier& in, std::uint64_t connection, double now);
     // Drops the late replies at the front of the input that are not this
     // request's (`block`: the block it asks for); false while one of them
     // has not come in full. `now`: program seconds (negative: not known).
     bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now = -1);
     bool dropOthers(Carrier& in, const QByteArray& request, int length) { return dropOthers(in, request, length, Block()); }
-    // Whether the request must wait before it goes out: a reply it could
-    // take for its own is still due. Drops what came in full meanwhile.
-    bool mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now);
+    // Whether the request of `caller` may go out now. Takes in what came
+    // meanwhile: replies that came in full are dropped, except the one that
+    // answers the caller's retry (left in the input for it).
+    Hold hold(Carrier& in, const QByteArray& request, int length, const void* caller, std::uint64_t connection,
+              double now);
+    bool mustWait(Carrier& in, const QByteArray& request, int length, std::uint64_t connection, double now)
+    {
+        return hold(in, request, length, nullptr, connection, now) != Hold::Go;
+    }
     // A reply wait of a request on `in` ended: what of its reply is still due.
     void waitEnded(const Carrier& in, const Ended& e);
-    // The longest the request's board has taken over a frame of its command
-    // on this connection, as learnt so far (0: nothing learnt). Raw bytes
-    // (an empty request) are the last request's board's.
+    // The board's frame time for the request's command as learnt so far (0:
+    // nothing learnt). Raw bytes (an empty request) are the last request's
+    // board's.
     double frameTime(const QByteArray& request) const { return frameOf(keyOf(request)); }
     // How long to wait for the reply to `request` whose reply wait is
-    // `wait`: a board known to take longer over a frame of that command is
-    // waited for (its frame time and half a reply wait more) rather than
-    // sent the same frame again.
-    double replyWait(double wait, const QByteArray& request) const
-    {
-        const double frame = frameTime(request);
-        return frame > wait ? frame + kSpread * wait : wait;
-    }
+    // `wait`: a board known to take longer is waited for its frame time and
+    // half a reply wait more, at most `kMostWaits` reply waits.
+    double replyWait(double wait, const QByteArray& request) const;
     // How much longer than another a reply may take, as a part of the reply
     // wait.
     static constexpr double kSpread = 0.5;
+    // An unnamed reply is held for past its hold's reply wait: the time its
+    // byte takes on the wire and the link to look, as a part of the wait.
+    static constexpr double kSlack = 0.05;
+    // The longest a board is waited for, in reply waits: a board that takes
+    // up to two reply waits over a frame is read in step.
+    static constexpr double kMostWaits = 2.5;
+    // The part of each new frame time that the learnt one takes.
+    static constexpr double kGain = 0.25;
 
 private:
     // A board (address) and a kind of request (command); -1: not known.
     using Key = std::pair<int, int>;
     Key keyOf(const QByteArray& request) const;
     double frameOf(const Key& k) const;
+    // The longest of its own and the board's over other commands.
+    double boardFrameOf(const Key& k) const;
+    void learn(const Key& k, double took);
+    // When the board last answered on this connection (0: not yet).
+    double lastAnswer(int board) const;
     struct Due {
         QByteArray request; // start byte to last data byte (empty: raw bytes)
         int length = 0;     // its reply length
-        int left = 0;       // reply bytes still to come after `mark`
-        std::uint64_t mark = 0;    // the carrier's received() when counted
-        std::uint64_t dropped = 0; // dropped_ then
-        double floor = 0;   // program seconds: it is owed at least until then
+        int left = 0;       // reply bytes still to come
+        const void* caller = nullptr;
         double start = 0;   // program seconds: its try's wait started
-        double wait = 0;    // its reply wait, seconds
+        double ends = 0;    // program seconds: its try's own wait ends
+        double busy = 0;    // program seconds: it holds every request until then
+        double wait = 0;    // the reply wait, seconds
+        bool heard = false; // its board had answered on this connection
+        bool certain = true; // no other try of its kind was on the line
         const Carrier* carrier = nullptr;
         std::uint64_t connection = 0;
-        Key key{-1, -1};    // whose timing it is
-        // Whole and naming its request: told apart as it comes.
-        bool framed() const;
+        Key key{-1, -1};
+        // Named by its first bytes (a framed reply not yet begun).
+        bool named() const;
+        // Of the kind that cannot be told from another of its kind.
+        bool unnamed() const { return !named(); }
+        bool second = false; // the second reply of a request already answered
     };
+    // Until when `d` holds `request` (of `length`, from `caller`).
+    double holds(const Due& d, const QByteArray& request, int length, const void* caller) const;
+    // Until when `d` holds anything at all.
+    double holdsAny(const Due& d) const;
+    // Until when an unnamed reply may still come from a board that was busy
+    // with earlier frames when its try came (0: no longer than its own).
+    double queued(const Due& d) const;
     // Starts afresh on another line (carrier or connection) or a closed one.
     void onLine(const Carrier& in, std::uint64_t connection);
-    // Tries of the same request.
-    static bool sameTry(const Due& a, const Due& b);
-    // When each owed try can no longer come (same order as due_).
-    std::vector<double> untils() const;
-    // When the board may start on the owed try `i`.
-    double ready(std::size_t i) const;
-    // The owed try `i` has been answered at `at`; `known`: nothing later
-    // was on the line, so the time it took teaches the board's frame time.
-    void answered(std::size_t i, double at, bool known);
-    // The first replies in the input pay the earlier tries of `request`
-    // still owed, in order, once this try's has come too.
-    void payEarlierTries(Carrier& in, const QByteArray& request, int length, double now);
-    // Counted replies that came in full pay their tries, oldest first.
-    void countIn(const Carrier& in, double now);
-    // Program seconds of the last call that knew them.
-    double now_ = 0;
+    // The entry `i` has been answered at `at`.
+    void answered(std::size_t i, double at);
+    // Stale bytes (those of waits that ended) leave the front of the input.
+    void dropStale(Carrier& in);
+    // The oldest entry that names this reply header (-1: none).
+    int naming(const QByteArray& header) const;
+    // The oldest entry whose reply is counted by order (-1: none): one that
+    // still holds, or else (`remembered`) the latest not yet forgotten.
+    int counted(bool remembered = false) const;
+    void drop(Carrier& in, int n);
 
+    double now_ = 0;
     std::vector<Due> due_; // in the order their tries went out
     std::uint64_t dropped_ = 0;
-    // Learnt on this connection, for each board and command: the longest
-    // the board took over a frame, seconds.
-    std::map<Key, double> frames_;
-    std::set<int> heard_; // the boards that have answered
-    Key last_{-1, -1};    // the last request's: raw bytes are its board's
-    double free_ = 0;     // program seconds: the line was free of the tries before the owed ones
+    std::uint64_t seen_ = 0; // stream position: bytes before it were taken by ended waits
+    const Carrier* seenOn_ = nullptr; // the carrier of that stream
+    std::map<Key, double> frames_; // learnt frame times, seconds
+    // Learnt for each board over every command but the history blocks': a
+    // board busy with earlier frames may take that long over each.
+    std::map<int, double> boardFrames_;
+    std::map<int, double> lastAnswers_; // program seconds
+    std::set<int> heard_;          // the boards that have answered
+    Key last_{-1, -1};             // the last request's: raw bytes are its board's
+    // A retry answered by its earlier try's reply: its own wait teaches nothing.
+    QByteArray handed_;
+    const void* handedCaller_ = nullptr;
     // What was owed on an earlier connection of the carrier keeps the line
     // quiet until then (program seconds).
     double quiet_ = 0;
     const Carrier* quietOn_ = nullptr;
     void keepQuiet();
-    std::int64_t counted_ = 0; // received bytes (less those dropped) paid to counted tries
     const Carrier* learntOn_ = nullptr;
     std::uint64_t learntConnection_ = 0;
 };

@@ -52,12 +52,6 @@ void setLinkHost(std::function<LinkHost*()> h)
 namespace {
 const QString kOffLine = QStringLiteral("OFF LINE");
 
-// History-block commands wait longer for their reply.
-bool isHistoryBlockCommand(int cmd)
-{
-    return (cmd >= 53 && cmd <= 56) || cmd == 96;
-}
-
 // The request in a request array, start byte to its last data byte (empty
 // when the array does not hold it).
 QByteArray requestBytes(const TransferArray& txd)
@@ -543,11 +537,16 @@ void Form6::sendit(TransferArray& txd)
     Running running(*this);
     runFault_ = false;
     request_.clear();
-    if (!letLateRepliesBy(requestBytes(txd))) {
+    caller_ = nullptr;
+    const DueReplies::Hold held = letLateRepliesBy(requestBytes(txd), &txd);
+    if (held == DueReplies::Hold::Wait) {
         skipped(nullptr);
         return;
     }
-    if (comm.internetflg)
+    // The earlier try's reply came while the retry waited: it answers, and
+    // stays in the input for the reply wait.
+    const bool answered = held == DueReplies::Hold::Answered;
+    if (comm.internetflg && !answered)
         active().clearInput();
     if (zonedata == 0)
         zonedata = 1;
@@ -563,7 +562,8 @@ void Form6::sendit(TransferArray& txd)
             skipped(nullptr);
             return;
         }
-        active().clearInput();
+        if (!answered)
+            active().clearInput();
     }
     setStatus(QStringLiteral("Sending Data ......"));
     // Events run once as the frame goes out: the checksum below takes
@@ -607,11 +607,17 @@ void Form6::sendit(TransferArray& txd)
     for (int i = 1; i <= n; ++i)
         frame.append(char(txd[i] & 0xFF));
     request_ = frame.left(n - 2);
+    caller_ = &txd;
     // A history request asks for its first block; the next-block byte after
     // a block asks for the one after it. Any other frame ends the transfer.
     blocks_ = {};
     if (isHistoryBlockCommand(txd[3] & 0xFF))
         blocks_.request = request_;
+    if (answered) {
+        // Nothing goes out: the reply wait takes the reply that came.
+        timeout = 0;
+        return;
+    }
     putOnLine(frame);
 }
 
@@ -654,7 +660,8 @@ void Form6::sendRaw(const QByteArray& bytes)
     Running running(*this);
     runFault_ = false;
     request_.clear();
-    if (!letLateRepliesBy({})) {
+    caller_ = nullptr;
+    if (letLateRepliesBy({}, nullptr) != DueReplies::Hold::Go) {
         skipped(nullptr);
         return;
     }
@@ -787,6 +794,9 @@ void Form6::receiveReply(TransferArray& rxd)
     const double start = programSeconds();
     Carrier& in = active();
     waitConnection_ = connection();
+    // Bytes that came before the wait started (as the frame went out, or
+    // while a retry waited) are an earlier try's.
+    const bool early = in.count() > 0;
     bool straightToTest = false;
     // A history block is taken only by the request for its number.
     const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
@@ -842,6 +852,7 @@ void Form6::receiveReply(TransferArray& rxd)
     refused_ = ended.got > 0 && static_cast<std::uint8_t>(ended.first) == kNak;
     ended.start = start;
     ended.answered = programSeconds();
+    ended.early = early;
 
     if (!straightToTest) {
         if (active().count() < r) {
@@ -900,8 +911,16 @@ void Form6::receiveReply(TransferArray& rxd)
     } else if (block && rxd.size() > 5) {
         blocks_.last = rxd[5] & 0xFF;
     }
-    if (!comm.internetflg)
+    if (!comm.internetflg) {
+        // What came since the wait ended is its reply's too (a wait cut by
+        // the abort flag while the reply was coming): counted before it is
+        // cleared, or its rest would be waited for in vain.
+        const std::uint64_t received = active().received();
+        ended.got = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(r),
+                                                             static_cast<std::uint64_t>(ended.got) + (received - ended.mark)));
+        ended.mark = received;
         active().clearInput();
+    }
     doEvents();
     afterReplyWait(ended, r, in);
 }
@@ -939,6 +958,7 @@ void Form6::afterReplyWait(DueReplies::Ended e, int r, const Carrier& in)
     if (runFault_)
         return;
     e.request = request_;
+    e.caller = caller_;
     e.length = r;
     e.now = programSeconds();
     e.wait = tdelay;
@@ -951,14 +971,19 @@ void Form6::afterReplyWait(DueReplies::Ended e, int r, const Carrier& in)
         due_.clear();
 }
 
-bool Form6::letLateRepliesBy(const QByteArray& request)
+DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* caller)
 {
+    using Hold = DueReplies::Hold;
     if (hostWorksOffline())
-        return true;
+        return Hold::Go;
     const int length = frameHeader().reccount;
-    const auto waiting = [&] { return due_.mustWait(active(), request, length, connection(), programSeconds()); };
+    Hold now = Hold::Go;
+    const auto waiting = [&] {
+        now = due_.hold(active(), request, length, caller, connection(), programSeconds());
+        return now == Hold::Wait;
+    };
     if (!waiting())
-        return true;
+        return now;
     const std::int32_t before = timeout;
     const double from = programSeconds();
     const std::uint64_t heldOn = connection();
@@ -968,7 +993,7 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
     // the hold then lasts longer.
     while (held && !broken) {
         held = false;
-        waitFor(due_.until() - programSeconds(), [&] {
+        waitFor(due_.until(request, length, caller) - programSeconds(), [&] {
             afterEvents(before);
             // Its request has not gone out: a polling pass gives way now as
             // before any other of its exchanges, and an exchange failed from
@@ -982,13 +1007,15 @@ bool Form6::letLateRepliesBy(const QByteArray& request)
             tellHold(programSeconds() - from, false);
             return !waiting();
         });
-        held = !broken && !programEnding() && waiting();
+        // A wait that ran to its end looks again (a retry's answer taken
+        // meanwhile is not looked for twice).
+        held = !broken && !programEnding() && now == Hold::Wait && waiting();
     }
     tellHold(programSeconds() - from, true);
     if (broken || programEnding())
-        return false;
+        return Hold::Wait;
     due_.forget(active(), connection(), programSeconds());
-    return true;
+    return now;
 }
 
 void Form6::hangUp(const QString& message)

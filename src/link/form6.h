@@ -348,13 +348,18 @@ private:
     // The replies still due: each reply is its own request's and no other's
     // (see link/duereplies.h).
     DueReplies due_;
-    // The request on the line (empty: raw bytes or none).
+    // The request on the line (empty: raw bytes or none), and who sent it
+    // (its request array; none for raw bytes): the same caller sending the
+    // same bytes again is a retry.
     QByteArray request_;
+    const void* caller_ = nullptr;
     // Before a request: lets the replies it could take for its own go by,
-    // keeping events going. False when the wait was broken off (the abort
-    // flag, the program ending, a polling pass giving way): then nothing may
-    // go out.
-    bool letLateRepliesBy(const QByteArray& request);
+    // keeping events going. Go when it may go out; Answered when it is its
+    // caller's retry and the earlier try's reply came meanwhile (it is in
+    // the input, the answer: the frame need not go out); Wait when the wait
+    // was broken off (the abort flag, the program ending, a polling pass
+    // giving way): then nothing may go out.
+    DueReplies::Hold letLateRepliesBy(const QByteArray& request, const void* caller);
     // After a reply wait that started at `start`: `got` bytes of `r` had
     // come when it ended, the carrier having received `mark` then.
     void afterReplyWait(DueReplies::Ended e, int r, const Carrier& in);

@@ -28,6 +28,12 @@ constexpr std::uint8_t kEtx = 0x03;
 constexpr std::uint8_t kAck = 0x06;
 constexpr std::uint8_t kNak = 0x15;
 
+// History-block commands: their replies take longer, and wait longer.
+constexpr bool isHistoryBlockCommand(int cmd)
+{
+    return (cmd >= 53 && cmd <= 56) || cmd == 96;
+}
+
 // The board clock and firmware version of a command-7 reply.
 struct BoardClock {
     int hour = 0, minute = 0, day = 0, month = 0, year = 0, weekday = 0;
