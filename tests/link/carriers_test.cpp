@@ -432,6 +432,33 @@ TEST_F(Serial, LateReplyOnASlowLineDoesNotSpoilTheReadsAfterIt)
     }
 }
 
+// A board that answers 2.3 s after each frame (a reply wait of 2 s) at
+// 9600 baud with a Port Delay of 0.1 s: a reply that comes while a frame
+// goes out is kept, not read away as its echo, and the board is read, and
+// read again, well within a minute.
+TEST_F(Serial, ABoardSlowerThanTheReplyWaitWithAPortDelayIsRead)
+{
+    boardsim::PtyPort pty(*board);
+    openPty(pty);
+    board->setBaud(9600);
+    board->setReplyDelay(2.3);
+    form6().mtime = 0.1;
+    const double start = programSeconds();
+    int good = 0;
+    int tries = 0;
+    while (good < 3 && tries < 30 && programSeconds() - start < 60) {
+        exchange(7, {}, 14);
+        ++tries;
+        if (!failed()) {
+            ++good;
+            EXPECT_EQ(rxd[3], 7);
+        }
+    }
+    form6().mtime = 0;
+    EXPECT_EQ(good, 3) << tries << " tries";
+    EXPECT_LT(programSeconds() - start, 60.0);
+}
+
 // Bytes the driver holds when the input is cleared are read out and
 // counted as they go: every byte that came pays what is owed.
 TEST_F(Serial, ClearingTheInputCountsWhatTheDriverHeld)

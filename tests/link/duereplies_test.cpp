@@ -50,6 +50,7 @@ enum class Op {
     Ends,   // a wait of `q` ended at `at`: `reply` had come of its reply
     Comes,  // `reply` comes on the line
     Waits,  // whether `q` must wait before it goes out at `at`
+    Answers, // whether `q`, a retry, is answered at `at` by what came
     Drops,  // whether the front of the input is free of others' replies for `q` (block `block`)
     NewConnection, // a hang-up and a redial on the same carrier
 };
@@ -60,8 +61,9 @@ struct Row {
     QByteArray reply{};
     bool expect = false;
     int block = -1;
-    int left = -1; // bytes left in the input after Drops (-1: not looked at)
-    double took = -1; // Ends: seconds the reply took (-1: at once, or the whole wait when none came)
+    int left = -1; // bytes left in the input after Drops, Waits or Answers (-1: not looked at)
+    double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait)
+    int who = 1;      // the caller: the same caller sending the same bytes again retries
 };
 struct Case {
     const char* what;
@@ -70,11 +72,12 @@ struct Case {
 
 constexpr double kWait = 2.0;
 
-void run(const Case& c)
+const int kCallers[3] = {0, 1, 2};
+
+void run(const Case& c, DueReplies& due)
 {
     SCOPED_TRACE(c.what);
     HeldBytes line;
-    DueReplies due;
     int n = 0;
     for (const Row& r : c.rows) {
         SCOPED_TRACE(++n);
@@ -92,6 +95,7 @@ void run(const Case& c)
             e.now = r.at;
             e.wait = kWait;
             e.connection = 1;
+            e.caller = &kCallers[r.who];
             due.waitEnded(line, e);
             line.clearInput();
             break;
@@ -103,8 +107,14 @@ void run(const Case& c)
             due.clear();
             break;
         case Op::Waits:
-            EXPECT_EQ(due.mustWait(line, r.q.bytes, r.q.reply, 1, r.at), r.expect);
+        case Op::Answers: {
+            const DueReplies::Hold h = due.hold(line, r.q.bytes, r.q.reply, &kCallers[r.who], 1, r.at);
+            EXPECT_EQ(h == (r.op == Op::Waits ? DueReplies::Hold::Wait : DueReplies::Hold::Answered), r.expect);
+            if (r.left >= 0) {
+                EXPECT_EQ(line.count(), r.left);
+            }
             break;
+        }
         case Op::Drops:
             EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0)), r.expect);
             if (r.left >= 0) {
@@ -115,76 +125,104 @@ void run(const Case& c)
     }
 }
 
+void run(const Case& c)
+{
+    DueReplies due;
+    run(c, due);
+}
+
 const QByteArray kAckByte(1, char(kAck));
 const QByteArray kNakByte(1, char(kNak));
 
+// Board 1 has answered on this connection (its clock read, at 1 s).
+const Row kHeard{Op::Ends, clock1, 1, replyTo(clock1)};
+
+// Once a try's wait is over the board has not answered it: only an unnamed
+// reply holds the next unnamed request, and a named one its caller's retry,
+// each for a bound; a reply that comes is dropped, or answers the retry.
 TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
 {
     const Case cases[] = {
         {"nothing due", {{Op::Waits, read300, 0}}},
-        {"a retry goes out at once", {{Op::Ends, read300, 2}, {Op::Waits, read300, 2.1}}},
-        {"another command waits while the reply may still come",
-         {{Op::Ends, clock1, 2}, {Op::Waits, read300, 2.1, {}, true}, {Op::Waits, read300, 3.9, {}, true},
-          {Op::Waits, read300, 4.0}}},
-        {"another address the same", {{Op::Ends, clock1, 2}, {Op::Waits, clock3, 3.9, {}, true}, {Op::Waits, clock3, 4.0}}},
-        {"another command goes once the reply has come",
-         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Waits, read300, 2.2}}},
-        {"half a reply of another command holds the line for its rest",
-         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1).left(6)}, {Op::Waits, write41, 2.2, {}, true},
-          {Op::Comes, {}, 0, replyTo(clock1).mid(6)}, {Op::Waits, write41, 2.3}}},
-        {"a reply owed over a connection that was hung up keeps the line quiet until it can no longer come",
-         {{Op::Ends, clock1, 2}, {Op::NewConnection, {}}, {Op::Waits, read300, 3.9, {}, true}, {Op::Waits, read300, 4.0}}},
-        {"the same command with other data waits one reply wait",
-         {{Op::Ends, read300, 2}, {Op::Waits, read302, 2.1, {}, true}, {Op::Waits, read302, 3.9, {}, true},
-          {Op::Waits, read302, 4.0}}},
-        {"the same command goes once the late reply has been dropped",
-         {{Op::Ends, read300, 2}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 2.5}}},
-        {"a write waits for an unanswered write's acknowledgement",
-         {{Op::Ends, write90, 2}, {Op::Waits, write41, 2.1, {}, true}, {Op::Comes, {}, 0, kAckByte},
-          {Op::Waits, write41, 2.2}}},
-        {"a read waits for a write's acknowledgement", {{Op::Ends, write90, 2}, {Op::Waits, clock1, 2.1, {}, true}}},
-        {"a write waits for half a read", {{Op::Ends, clock1, 2, bytes({5, 1, 7})}, {Op::Waits, write41, 2.1, {}, true}}},
-        {"a retry of a half-answered read waits for its rest",
-         {{Op::Ends, read300, 2, bytes({5, 1, 57})}, {Op::Waits, read300, 2.1, {}, true},
-          {Op::Comes, {}, 0, QByteArray(5, '\x11')}, {Op::Waits, read300, 2.2}}},
+        {"a cut exchange's reply holds every request until its wait is over",
+         {{Op::Ends, clock1, 1.0, {}, false, -1, -1, 0.5}, {Op::Waits, read300, 2.49, {}, true},
+          {Op::Waits, clock1, 2.49, {}, true}, {Op::Waits, write41, 2.49, {}, true}, {Op::Waits, read300, 2.5}}},
+        {"another request goes at once after an unanswered read",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, clock1, 4.0}, {Op::Waits, write41, 4.0}, {Op::Waits, clock3, 4.0}}},
+        {"but the same command with other data waits one reply wait at most: the reply could pass for its own",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}, {Op::Waits, read302, 6.0}}},
+        {"also before the board is heard",
+         {{Op::Ends, read300, 2}, {Op::Waits, read302, 3.99, {}, true}, {Op::Waits, read302, 4.0}}},
+        {"and goes once the late reply has been dropped",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 4.5, {}, false, -1, 0}}},
+        {"another caller's same read goes at once", {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.0, {}, false, -1, -1, -1, 2}}},
+        {"the caller's retry of a read waits half a reply wait for its late reply",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.99, {}, true}, {Op::Waits, read300, 5.0}}},
+        {"a late reply that comes while the retry waits answers it",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Answers, read300, 4.3, {}, true, -1, 8},
+          {Op::Ends, read300, 4.31, replyTo(read300), false, -1, -1, 0.01}, {Op::Waits, read302, 4.32}}},
+        {"a read goes at once after an unanswered write", {kHeard, {Op::Ends, write90, 4}, {Op::Waits, clock1, 4.0}}},
+        {"a write waits for a heard board's unanswered acknowledgement one reply wait and a twentieth at most (its byte on the wire)",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Waits, write41, 4.0, {}, true}, {Op::Waits, write41, 6.09, {}, true},
+          {Op::Waits, write41, 6.1}}},
+        {"and goes once it has come, dropped",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 4.5, {}, false, -1, 0}}},
+        {"an acknowledgement that comes while the write's retry waits is its earlier try's: the retry goes out",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write90, 4.3, {}, false, -1, 0}}},
+        {"another caller's same write does not take it",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte},
+          {Op::Waits, write90, 4.3, {}, false, -1, 0, -1, 2}}},
+        {"a board never heard holds unnamed requests the same, and no named one",
+         {{Op::Ends, write90, 2}, {Op::Waits, write41, 2.0, {}, true}, {Op::Waits, write90, 2.0, {}, true},
+          {Op::Waits, clock1, 2.0}, {Op::Waits, write41, 4.1}, {Op::Ends, read300, 6}, {Op::Waits, read300, 6.0}}},
+        {"half a reply holds every request for its rest",
+         {{Op::Ends, clock1, 2, replyTo(clock1).left(6)}, {Op::Waits, write41, 2.2, {}, true},
+          {Op::Waits, read300, 2.2, {}, true}, {Op::Comes, {}, 0, replyTo(clock1).mid(6)}, {Op::Waits, write41, 2.3}}},
+        {"one reply wait and a twentieth at most", {{Op::Ends, clock1, 2, replyTo(clock1).left(6), false, -1, -1, 2}, {Op::Waits, read300, 4.09, {}, true},
+                                    {Op::Waits, read300, 4.1}}},
+        {"a reply owed over a connection that was hung up keeps the line quiet until its wait is over",
+         {{Op::Ends, clock1, 1.0, {}, false, -1, -1, 0.5}, {Op::NewConnection, {}}, {Op::Waits, read300, 2.49, {}, true},
+          {Op::Waits, read300, 2.5}}},
         {"a late reply naming another request is dropped",
-         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, read300, 0, {}, true, -1, 0}}},
+         {kHeard, {Op::Ends, clock1, 4}, {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, read300, 0, {}, true, -1, 0}}},
         {"half of it is waited for",
-         {{Op::Ends, clock1, 2}, {Op::Comes, {}, 0, replyTo(clock1).left(6)}, {Op::Drops, read300, 0, {}, false, -1, 6}}},
+         {kHeard, {Op::Ends, clock1, 4}, {Op::Comes, {}, 0, replyTo(clock1).left(6)}, {Op::Drops, read300, 0, {}, false, -1, 6}}},
         {"its own reply stays", {{Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 8}}},
-        {"a retry answered by the first try's late reply holds the line for its own",
-         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 2.3, {}, true},
-          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 2.4}}},
+        {"a late acknowledgement in front of a read's reply is dropped",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte + replyTo(clock1)}, {Op::Drops, clock1, 0, {}, true, -1, 14}}},
+        {"a refusal with nothing counted is the read's own",
+         {{Op::Comes, {}, 0, kNakByte}, {Op::Drops, clock1, 0, {}, true, -1, 1}}},
+        {"a late read reply in front of a write's acknowledgement is dropped",
+         {kHeard, {Op::Ends, clock1, 4}, {Op::Comes, {}, 0, replyTo(clock1) + kAckByte}, {Op::Drops, write41, 0, {}, true, -1, 1}}},
     };
     for (const Case& c : cases)
         run(c);
 }
 
-// What a refused or lost frame leaves due: a refusal is whole, a retry's
-// own reply stays due until it comes or can no longer come, a block names
-// its number.
+// What a refused or lost frame leaves due: a refusal is whole; after an
+// answer that may have been an earlier try's, the other unnamed reply holds
+// the next unnamed request at most one reply wait past the last try's own
+// wait; a block names its number.
 TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
 {
     const Case cases[] = {
         {"a refused read leaves nothing due",
          {{Op::Ends, read123, 2, kNakByte}, {Op::Waits, read123, 2.1}, {Op::Waits, write41, 2.1},
           {Op::Waits, clock3, 2.1}}},
-        {"a refused write leaves nothing due", {{Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
+        {"a refused write leaves nothing due", {kHeard, {Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
         {"a read that began with the start byte waits for its rest",
          {{Op::Ends, read123, 2, bytes({5})}, {Op::Waits, write41, 2.1, {}, true}}},
-        {"a retry's own reply is due as long after the answer as the answer came after the first try, and "
-         "half a reply wait more",
-         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.2, kAckByte}, {Op::Waits, write41, 5.3, {}, true},
-          {Op::Waits, write41, 5.4}}},
-        {"a retry answered late the same, up to three reply waits from the first try",
-         {{Op::Ends, write90, 2}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 5.9, {}, true},
-          {Op::Waits, write41, 6.0}}},
-        {"once the board has answered, a try it left unanswered is waited for two reply waits past its own",
-         {{Op::Ends, write41, 1, kAckByte}, {Op::Ends, write90, 4}, {Op::Waits, write41, 7.9, {}, true},
-          {Op::Waits, write41, 8.0}}},
-        {"a next-block byte's late end marker is waited for before the request is made again",
-         {{Op::Ends, kwh, 1, replyTo(kwh, 1)}, {Op::Ends, Req{{}, 97}, 4}, {Op::Waits, kwh, 6.9, {}, true},
-          {Op::Comes, {}, 0, replyTo(kwh, 0).left(5) + QByteArray(92, '\0')}, {Op::Waits, kwh, 7.0}}},
+        {"after a retry answered once the first try's acknowledgement was waited for, the next write goes at once",
+         {kHeard, {Op::Ends, write90, 2}, {Op::Waits, write90, 4.09, {}, true}, {Op::Waits, write90, 4.1},
+          {Op::Ends, write90, 4.3, kAckByte, false, -1, -1, 0.2}, {Op::Waits, write41, 4.3}, {Op::Waits, clock1, 4.3}}},
+        {"a read answered after lost tries lets everything go at once",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Ends, read300, 6.2, replyTo(read300)},
+          {Op::Waits, read300, 6.2}, {Op::Waits, write41, 6.2}, {Op::Waits, clock1, 6.2},
+          {Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, clock1, 0, {}, true, -1, 0}}},
+        {"a next-block byte's late end marker is waited for one reply wait past its own before the request is made again",
+         {{Op::Ends, kwh, 1, replyTo(kwh, 1)}, {Op::Ends, Req{{}, 97}, 4}, {Op::Waits, kwh, 5.99, {}, true},
+          {Op::Comes, {}, 0, replyTo(kwh, 0).left(5) + QByteArray(92, '\0')}, {Op::Waits, kwh, 5.99}}},
+        {"at most", {{Op::Ends, kwh, 1, replyTo(kwh, 1)}, {Op::Ends, Req{{}, 97}, 4}, {Op::Waits, kwh, 6.1}}},
         {"a block not asked for is dropped",
          {{Op::Comes, {}, 0, replyTo(kwh, 2)}, {Op::Drops, kwh, 0, {}, true, 1, 0},
           {Op::Comes, {}, 0, replyTo(kwh, 1)}, {Op::Drops, kwh, 0, {}, true, 1, 97}}},
@@ -200,34 +238,20 @@ TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
         run(c);
 }
 
-// The rows of boards whose replies jitter or that take one frame at a time
-// (a reply wait of 2 s): whatever the time of the retry's own reply, within
-// half a reply wait of the earlier try's and three reply waits of the first
-// try, no other request takes it.
-TEST(DueReplies, ARetrysOwnReplyIsNeverTakenByTheNextRequest)
+// A board that answers a little after the wait: its late reply answers the
+// retry that waits for it, and nothing of it is left to take.
+TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
 {
     const Req read105{bytes({5, 4, 141, 1, 105}), 8};
     const Req read106{bytes({5, 4, 141, 1, 106}), 8};
-    const Req pair0{bytes({5, 5, 242, 4, 0, 0, 0x11, 0x22}), 1};
-    const Req pair1{bytes({5, 5, 242, 4, 0, 1, 0x33, 0x44}), 1};
+    const Row heard4{Op::Ends, Req{bytes({5, 4, 7, 0}), 14}, 1, replyTo(Req{bytes({5, 4, 7, 0}), 14})};
     const Case cases[] = {
-        {"replies that jitter: 2.25 s after the first try, 2.55 s after the retry",
-         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 2.25, kAckByte}, {Op::Waits, write41, 4.54, {}, true},
-          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 4.56, {}}}},
-        {"a board busy 2.5 s with each frame answers the retry 2.5 s after the first try's answer",
-         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 2.5, kAckByte}, {Op::Waits, write41, 4.99, {}, true},
-          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 5.01, {}}}},
-        {"a busy heat-pump box: the next variable's read waits for the retry's reply",
-         {{Op::Ends, read105, 2, {}}, {Op::Ends, read105, 2.65, replyTo(read105)},
-          {Op::Waits, read106, 5.29, {}, true}, {Op::Comes, {}, 0, replyTo(read105)}, {Op::Waits, read106, 5.31, {}}}},
-        {"a busy zone box: the next pair waits for the retry's acknowledgement, and its refusal is its own",
-         {{Op::Ends, pair0, 2, {}}, {Op::Ends, pair0, 2.65, kAckByte}, {Op::Waits, pair1, 5.29, {}, true},
-          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, pair1, 5.31, {}}, {Op::Ends, pair1, 5.35, kNakByte},
-          {Op::Waits, pair1, 5.36, {}}}},
-        {"a board that took 1.95 reply waits over the first try is waited for as long over the retry, past "
-         "three reply waits",
-         {{Op::Ends, write90, 2, {}}, {Op::Ends, write90, 3.9, kAckByte}, {Op::Waits, write41, 8.79, {}, true},
-          {Op::Waits, write41, 8.8, {}}}},
+        {"an acknowledgement 2.25 s after the try: the retry goes out and its own answers it",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write90, 4.25, {}, false, -1, 0},
+          {Op::Ends, write90, 6.6, kAckByte, false, -1, -1, 2.3}, {Op::Waits, write41, 6.7}}},
+        {"a busy heat-pump box: the late reply answers the read, the next variable's read goes at once",
+         {heard4, {Op::Ends, read105, 4}, {Op::Comes, {}, 0, replyTo(read105)}, {Op::Answers, read105, 4.65, {}, true},
+          {Op::Ends, read105, 4.66, replyTo(read105), false, -1, -1, 0.01}, {Op::Waits, read106, 4.7}}},
         {"two replies to the same request in one piece: the second answers, nothing stays due",
          {{Op::Ends, read300, 2, {}}, {Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)},
           {Op::Drops, read300, 0, {}, true, -1, 8}, {Op::Ends, read300, 2.2, replyTo(read300)},
@@ -243,46 +267,43 @@ TEST(DueReplies, ARetrysOwnReplyIsNeverTakenByTheNextRequest)
 }
 
 // What the link learns of a board's timing holds for that board and that
-// command only: a slow reply of board 3, or of board 1's clock read, never
-// lengthens board 1's other waits, nor the hold after one of its lost frames.
-TEST(DueReplies, ABoardsSlowReplyTeachesOnlyItsOwnBoardAndCommand)
+// command only, comes only from replies whose try is certain, and comes back
+// down as the board answers quickly again; the wait it gives is at most two
+// and a half reply waits.
+TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
 {
-    const Case cases[] = {
-        {"another board's reply 8 s into a longer wait",
-         {{Op::Ends, clock3, 10, replyTo(clock3), false, -1, -1, 8}, {Op::Ends, read300, 12},
-          {Op::Waits, read302, 13.9, {}, true}, {Op::Waits, read302, 14.0}}},
-        {"the board's own reply of another command",
-         {{Op::Ends, clock1, 10, replyTo(clock1), false, -1, -1, 8}, {Op::Ends, read300, 12},
-          {Op::Waits, read302, 15.9, {}, true}, {Op::Waits, read302, 16.0}}},
-        {"the same command of the same board is waited for as long",
-         {{Op::Ends, read300, 10, replyTo(read300), false, -1, -1, 8}, {Op::Ends, read300, 12},
-          {Op::Waits, read302, 18.9, {}, true}, {Op::Waits, read302, 19.0}}},
-    };
-    for (const Case& c : cases)
-        run(c);
-
-    // The reply wait itself.
-    HeldBytes line;
-    DueReplies due;
-    DueReplies::Ended e;
-    e.request = clock3.bytes;
-    e.length = clock3.reply;
-    line.comes(replyTo(clock3));
-    e.got = clock3.reply;
-    e.mark = line.received();
-    e.first = char(5);
-    e.start = 0;
-    e.answered = e.now = 8;
-    e.wait = kWait;
-    e.connection = 1;
-    due.waitEnded(line, e);
-    EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), 9.0);
-    EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
-    EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
+    {
+        SCOPED_TRACE("a reply 8 s into a longer wait");
+        DueReplies due;
+        run({"", {{Op::Ends, clock3, 8, replyTo(clock3), false, -1, -1, 8}}}, due);
+        EXPECT_DOUBLE_EQ(due.frameTime(clock3.bytes), 8.0);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), DueReplies::kMostWaits * kWait);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
+        // Ten quick answers bring it back down.
+        std::vector<Row> quick;
+        for (int i = 0; i < 10; ++i)
+            quick.push_back({Op::Ends, clock3, 10.0 + i, replyTo(clock3), false, -1, -1, 0.1});
+        run({"", quick}, due);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), kWait);
+        EXPECT_LT(due.frameTime(clock3.bytes), 0.5 * kWait);
+    }
+    {
+        SCOPED_TRACE("an answer after lost tries teaches nothing");
+        DueReplies due;
+        run({"", {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Ends, read300, 15, replyTo(read300), false, -1, -1, 9}}}, due);
+        EXPECT_DOUBLE_EQ(due.frameTime(read300.bytes), 0.0);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), kWait);
+    }
+    {
+        SCOPED_TRACE("a late reply that answers the waiting retry teaches its time");
+        DueReplies due;
+        run({"", {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Answers, read300, 4.5, {}, true}}}, due);
+        EXPECT_DOUBLE_EQ(due.frameTime(read300.bytes), 2.5);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 3.5);
+    }
 }
 
-// Replies of two tries of one request that come together pay the tries in
-// order: the second is the retry's.
 TEST(DueReplies, TwoAcknowledgementsTogetherPayTheirTriesInOrder)
 {
     const Case cases[] = {
@@ -350,24 +371,30 @@ private:
 
     bool exchange(const Req& q, int write)
     {
-        // Owed replies go by first.
-        for (int guard = 0; due_.mustWait(line_, q.bytes, q.reply, 1, now_) && guard < 1000; ++guard)
-            deliver(std::min(due_.until(), nextReply()) + 1e-6);
-        line_.clearInput();
-        // The board takes the frame once it is free of the earlier ones.
-        const double frame = frames_[sent_++ % frames_.size()];
-        busyUntil_ = std::max(now_, busyUntil_) + frame;
-        const bool lose = write == lost_ && !lostOnce_;
-        lostOnce_ = lostOnce_ || lose;
-        if (!lose) {
-            out_.push_back({busyUntil_, char(write == refused_ ? kNak : kAck), write});
-            std::stable_sort(out_.begin(), out_.end(), [](const Out& a, const Out& b) { return a.at < b.at; });
-        }
+        // Owed replies go by first; one that comes while the retry waits
+        // answers it.
+        const void* caller = &kCallers[1];
+        DueReplies::Hold h = DueReplies::Hold::Go;
+        for (int guard = 0; (h = due_.hold(line_, q.bytes, q.reply, caller, 1, now_)) == DueReplies::Hold::Wait && guard < 1000;
+             ++guard)
+            deliver(std::min(due_.until(q.bytes, q.reply, caller), nextReply()) + 1e-6);
         const double start = now_;
-        const double wait = due_.replyWait(kWait, q.bytes);
-        deliver(std::min(start + wait, nextReply()));
-        if (line_.count() == 0)
-            deliver(start + wait);
+        if (h != DueReplies::Hold::Answered) {
+            line_.clearInput();
+            // The board takes the frame once it is free of the earlier ones.
+            const double frame = frames_[sent_++ % frames_.size()];
+            busyUntil_ = std::max(now_, busyUntil_) + frame;
+            const bool lose = write == lost_ && !lostOnce_;
+            lostOnce_ = lostOnce_ || lose;
+            if (!lose) {
+                out_.push_back({busyUntil_, char(write == refused_ ? kNak : kAck), write});
+                std::stable_sort(out_.begin(), out_.end(), [](const Out& a, const Out& b) { return a.at < b.at; });
+            }
+            const double wait = due_.replyWait(kWait, q.bytes);
+            deliver(std::min(start + wait, nextReply()));
+            if (line_.count() == 0)
+                deliver(start + wait);
+        }
         DueReplies::Ended e;
         e.request = q.bytes;
         e.length = q.reply;
@@ -379,6 +406,7 @@ private:
         e.now = now_;
         e.wait = kWait;
         e.connection = 1;
+        e.caller = caller;
         bool ok = false;
         if (e.got > 0) {
             const std::size_t front = static_cast<std::size_t>(line_.received()) - static_cast<std::size_t>(line_.count());

@@ -540,11 +540,12 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     }
 }
 
-// A request waits for every late reply still due, whatever it names: no
-// frame goes out into a reply on the line. However often the board has been
-// silent, and whatever was left unanswered before, no such wait is cut
-// short; only a retry of the same request goes out at once.
-TEST_F(Exchange, ARequestWaitsForEveryLateReplyButARetryGoesAtOnce)
+// A request waits for a late reply only where that reply could pass for its
+// own (one wait at most): the same command with other data, a write after a
+// write. Every other request goes at once, the late reply being dropped by
+// its name; the caller's retry waits half a reply wait for it. However often
+// the board has been silent, nothing waits longer.
+TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 {
     setTimeScale(0.1);
     board->addAddress(3);
@@ -563,16 +564,16 @@ TEST_F(Exchange, ARequestWaitsForEveryLateReplyButARetryGoesAtOnce)
     struct Case {
         const char* what;
         Request first, second;
-        bool waits;
+        double held; // in reply waits
     } cases[] = {
-        {"another command", clock, read300, true},
-        {"another address", clock, clockOf3, true},
-        {"a zone box's version after its clock", clockOf3, cpu, true},
-        {"the same command with other data", read300, read302, true},
-        {"a write after a write", write90, write41, true},
-        {"a write after a read", clock, write41, true},
-        {"a read after a write", write90, clock, true},
-        {"a retry", read300, read300, false},
+        {"another command", clock, read300, 0},
+        {"another address", clock, clockOf3, 0},
+        {"a zone box's version after its clock", clockOf3, cpu, 0},
+        {"the same command with other data", read300, read302, 1},
+        {"a write after a write", write90, write41, 1},
+        {"a write after a read", clock, write41, 0},
+        {"a read after a write", write90, clock, 0},
+        {"a retry", read300, read300, 0.5},
     };
     const auto run = [this](const Request& q) {
         timedate().address = static_cast<std::uint8_t>(q.address);
@@ -592,18 +593,19 @@ TEST_F(Exchange, ARequestWaitsForEveryLateReplyButARetryGoesAtOnce)
         run(c.first);
         const double took = run(c.second);
         EXPECT_TRUE(failed());
-        if (c.waits)
-            EXPECT_GE(took, 3.9);
-        else
-            EXPECT_LT(took, 3.0);
+        EXPECT_GE(took, 2.0 + 2.0 * c.held - 0.1);
+        EXPECT_LT(took, 2.0 + 2.0 * c.held + 0.9);
         board->clearFaults();
     }
 }
 
-// After a retry answered late, by the reply to the first try, the retry's
-// own reply is due: a byte of it that comes while the reply is being taken
-// is counted, and the next request goes out as soon as it has come.
-TEST_F(Exchange, AfterALateAnsweredRetryTheNextRequestGoesOutWithinOneReplyWait)
+// A write's acknowledgement that comes after its wait, while the retry
+// waits for it, answers the write: the retry does not go out, and the next
+// write goes at once.
+// The first try's acknowledgement comes while the retry waits for it: it is
+// that try's (the caller already took the try as failed), so the retry goes
+// out and takes its own; the next write goes at once after it.
+TEST_F(Exchange, ALateAcknowledgementIsItsOwnTrysAndTheRetryGetsItsOwn)
 {
     setTimeScale(0.1);
     for (int cmd : {41, 90})
@@ -611,25 +613,18 @@ TEST_F(Exchange, AfterALateAnsweredRetryTheNextRequestGoesOutWithinOneReplyWait)
             return boardsim::Board::ack();
         });
     board->inject({boardsim::Fault::Delay, -1, 3.0}); // the first try's ACK, 1 s after its wait
-    board->inject({boardsim::Fault::Silence});         // the retry's own comes below
-    QObject watch;
-    bool sent = false;
-    QObject::connect(&form6(), &Form6::statusShown, &watch, [this, &sent](const QString& t) {
-        if (!sent && t.startsWith("Data Transfer Complete...")) {
-            sent = true;
-            carrier->line().send(boardsim::Board::ack());
-        }
-    });
+    const double start = programSeconds();
     exchange(90, bytesOf({1, 2, 3}), 1);
     ASSERT_TRUE(failed());
     exchange(90, bytesOf({1, 2, 3}), 1);
     ASSERT_FALSE(failed());
-    ASSERT_TRUE(sent);
+    ASSERT_EQ(board->requests().size(), 2);
+    EXPECT_GE(board->log().last().at - start, 3.0); // after the late acknowledgement
     const double answered = programSeconds();
     exchange(41, QByteArray(15, '\x01'), 1);
     EXPECT_FALSE(failed());
     ASSERT_EQ(board->requests().size(), 3);
-    EXPECT_LT(board->log().last().at - answered, 1.0);
+    EXPECT_LT(board->log().last().at - answered, 0.5);
 }
 
 // Every read of a block of the same command is answered late and one
@@ -696,11 +691,10 @@ TEST_F(Exchange, ALateHistoryBlockIsNeverTakenForAnotherBlock)
     EXPECT_EQ(rxd[6], 'C');
 }
 
-// A retry of a request whose reply did not come waits for no late reply: a
-// late reply to the first is an answer to the retry as well. Whichever reply
-// the retry takes, the one still on its way is not taken by the request after
-// it.
-TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
+// A retry of a request whose reply did not come waits half a reply wait for
+// the late reply, which then answers it; else it goes out. Nothing late is
+// taken by the request after it.
+TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
 {
     setTimeScale(0.1);
     board->addAddress(2);
@@ -711,7 +705,7 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
         const char* order; // requests and replies on the line
     } cases[] = {
         {"the first never answered", false, "<7<7><57>"},
-        {"the board answers half a second after the wait", true, "<7<7><57>"},
+        {"the board answers half a second after the wait", true, "<7><57>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -719,18 +713,20 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
         exchange(7, {}, 14);
         ASSERT_FALSE(failed());
         board->clearLog();
-        // Late: the first try's reply answers the retry, whose own is lost.
+        // Late: the first try's reply answers the retry, which does not go out.
         board->inject(c.late ? boardsim::FaultSpec{boardsim::Fault::Delay, -1, 2.5}
                              : boardsim::FaultSpec{boardsim::Fault::Silence});
-        if (c.late)
-            board->inject({boardsim::Fault::Silence});
         exchange(7, {}, 14);
         ASSERT_TRUE(failed());
         const double firstEnded = programSeconds();
         exchange(7, {}, 14);
         EXPECT_FALSE(failed());
-        ASSERT_EQ(board->requests().size(), 2);
-        EXPECT_LT(board->log().at(1).at - firstEnded, 1.0); // the retry went out at once
+        EXPECT_LT(programSeconds() - firstEnded, c.late ? 0.9 : 1.6);
+        ASSERT_EQ(board->requests().size(), c.late ? 1 : 2);
+        if (!c.late) {
+            EXPECT_GE(board->log().at(1).at - firstEnded, 0.9); // the retry went out after half a wait
+            EXPECT_LT(board->log().at(1).at - firstEnded, 1.4);
+        }
         EXPECT_EQ(rxd[3], 7);
 
         expectBoard2ReadsItsOwnReply();
@@ -739,10 +735,9 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsNoLateReplyWait)
 }
 
 // A read the board leaves unanswered costs its own reply wait each time it
-// is asked, however often, and holds the next request of another command
-// until its reply can no longer come (two reply waits, the board having
-// answered before), no longer.
-TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndTheHoldForItsReply)
+// is asked, however often, and half a reply wait more before its retry; the
+// next request of another command goes at once.
+TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndNoHoldForAnotherCommand)
 {
     setTimeScale(0.1);
     ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
@@ -753,17 +748,15 @@ TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndTheHoldForItsReply)
     };
     EXPECT_LT(timed(7, {}, 14), 1.0);
     EXPECT_FALSE(failed());
-    EXPECT_LT(timed(131, {}, 10), 3.0);
-    EXPECT_LT(timed(131, {}, 10), 3.0); // the retry goes out at once
+    EXPECT_LT(timed(131, {}, 10), 2.5);
+    EXPECT_LT(timed(131, {}, 10), 3.5); // the retry waits half a reply wait
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const double held = timed(57, bytesOf({0x01, 0x2C, 2}), 8);
-        EXPECT_GE(held, 3.9);
-        EXPECT_LT(held, 5.0);
+        EXPECT_LT(timed(57, bytesOf({0x01, 0x2C, 2}), 8), 1.0);
         EXPECT_FALSE(failed());
         EXPECT_LT(timed(7, {}, 14), 1.0); // nothing due
         EXPECT_FALSE(failed());
-        EXPECT_LT(timed(131, {}, 10), 3.0);
+        EXPECT_LT(timed(131, {}, 10), 3.5);
         EXPECT_TRUE(failed());
     }
 }

@@ -138,6 +138,72 @@ TEST_P(OneExchange, TwoAcknowledgementsTogetherFailNothing)
     EXPECT_EQ(board->requests().size(), 3);
 }
 
+// A request is a retry only when its own caller sends it again: another
+// caller's request with the same bytes (another window's read of the same
+// box) waits for the reply still due to the first, cut in its wait, and
+// never goes out into it.
+TEST_P(OneExchange, AnotherCallersSameRequestWaitsForTheReplyDue)
+{
+    TransferArray other = makeTransfer();
+    board->setReplyDelay(0.6 * wait);
+    cutWhen(7, [] { form6().flush = 1; });
+    exchange(7, {}, 14);
+    EXPECT_TRUE(failed());
+    form6().flush = 0;
+    board->setReplyDelay(0);
+    for (int i = 1; i <= 4; ++i)
+        other[i] = txd[i];
+    form6().sendit(other);
+    form6().receive(rxd);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(rxd[3], 7);
+    ASSERT_EQ(board->requests().size(), 2);
+    ASSERT_GE(board->replies().size(), 1);
+    // The second frame reached the board once the first reply had gone out.
+    double firstReply = -1;
+    for (const auto& e : board->log())
+        if (e.fromBoard) {
+            firstReply = e.at;
+            break;
+        }
+    EXPECT_GE(receivedAt(7), firstReply);
+}
+
+// A board silent for a number of tries of a read answers the next: the
+// next frame, another board's read or a write, goes out within half a
+// reply wait of the answer; each unanswered try costs at most one and a
+// half reply waits.
+TEST_P(OneExchange, ABoardThatAnswersAgainIsReadOnAtOnce)
+{
+    for (const int silent : {1, 3, 10}) {
+        SCOPED_TRACE(silent);
+        form6().newConnection();
+        board->clearLog();
+        timedate().address = 1;
+        exchange(7, {}, 14);
+        ASSERT_FALSE(failed());
+        board->addRule({57, {}, 0, false, false, silent});
+        const double first = programSeconds();
+        int tries = 0;
+        do {
+            exchange(57, bytesOf({0x01, 0x2C, 0x02}), 8);
+            ++tries;
+        } while (failed() && tries < 20);
+        ASSERT_FALSE(failed());
+        EXPECT_EQ(tries, silent + 1);
+        EXPECT_LT(programSeconds() - first, silent * 1.5 * wait + 0.5 * wait);
+        const double answered = programSeconds();
+        timedate().address = 3;
+        exchange(7, {}, 14);
+        EXPECT_FALSE(failed());
+        timedate().address = 1;
+        exchange(90, bytesOf({1, 2, 3}), 1);
+        EXPECT_FALSE(failed());
+        EXPECT_LT(programSeconds() - answered, 0.5 * wait);
+        board->clearRules();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, OneExchange, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 

@@ -28,6 +28,7 @@ namespace {
 
 struct Case {
     const char* window;
+    int firstCommand; // the command of the window's first request on the road
     // Gets the board and the window ready (the window may already read).
     std::function<void(boardsim::Board&)> ready;
     // What the window does next: its requests go out after the hold.
@@ -44,21 +45,22 @@ protected:
     }
 };
 
-// A write of board 1 that is never acknowledged: its late reply is owed
-// when the window's next request would go.
-void leaveAWriteUnanswered(boardsim::Board& board)
+// A read of board 1 with the command of the window's first request but
+// other data, never answered by a board that has answered on this
+// connection: its late reply could pass for the window's own, so the
+// window's first request is held one reply wait past the read's last wait
+// (4 s on TCP).
+void leaveALikeReadUnanswered(boardsim::Board& board, int cmd)
 {
     boardsim::ReplyRule never;
-    never.cmd = 60;
+    never.cmd = cmd;
     never.never = true;
     board.addRule(never);
     TransferArray txd = makeTransfer();
     TransferArray rxd = makeTransfer();
     frameHeader().address = 1;
-    frameHeader().header(txd, 60, 4, 1);
-    for (int i : {5, 6, 7, 8})
-        txd[i] = 0;
-    txd[5] = 4;
+    frameHeader().header(txd, cmd, 1, 8);
+    txd[5] = 0x5A; // data the window never sends with it
     form6().sendit(txd);
     form6().receive(rxd);
     ASSERT_TRUE(form6().failed());
@@ -82,14 +84,19 @@ TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComes
             before = form1().combox();
         longest = std::max(longest, s);
     });
-    leaveAWriteUnanswered(*board);
+    leaveALikeReadUnanswered(*board, c.firstCommand);
     ASSERT_FALSE(HasFatalFailure());
     shown.clear();
+    const qsizetype logged = board->log().size();
     c.road();
     QObject::disconnect(a);
     QObject::disconnect(b);
 
     ASSERT_GT(longest, Form6::kHoldShown);
+    // The request held is the window's own, and it went out after the hold.
+    ASSERT_LT(logged, board->log().size());
+    EXPECT_FALSE(board->log()[logged].fromBoard);
+    EXPECT_EQ(static_cast<std::uint8_t>(board->log()[logged].bytes[2]), c.firstCommand);
     const QString lead = QStringLiteral("Waiting For A Late Reply From Board 1 Before The Next Request...");
     EXPECT_TRUE(Form6::holdText(1, 3).startsWith(lead));
     qsizetype first = 0;
@@ -105,14 +112,14 @@ TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComes
 }
 
 const Case kCases[] = {
-    {"BoardStatus",
+    {"BoardStatus", 7, // the clock
      [](boardsim::Board&) {
          form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
          ASSERT_TRUE(waitFor(20, [] { return dostat().isLoaded() && !dostat().live().ticking(); }));
          dostat().control<QCheckBox>("autorec")->click(); // its own timer off
      },
      [] { dostat().ditimer_Timer(); }},
-    {"ZoneBoxPages",
+    {"ZoneBoxPages", 108,
      [](boardsim::Board& board) {
          boardsim::ZoneFlash& box = boardsim::addZoneFlashCommands(board);
          box.version[2] = 0x2302;
@@ -124,16 +131,21 @@ const Case kCases[] = {
          d.control<QCheckBox>("autorec")->click();
      },
      [] { dostat().ditimer_Timer(); }},
-    {"GraphicScreen",
-     [](boardsim::Board&) {},
-     [] {
+    {"GraphicScreen", 7, // the clock
+     [](boardsim::Board& board) {
          form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
          ASSERT_TRUE(waitFor(20, [] {
              Graphic& g = graphic();
              return g.box(101) && g.box(101)->text() == "100.0" && !dostat().live().ticking();
          }));
+         dostat().control<QCheckBox>("autorec")->click(); // the refresh tick by hand
+         board.writeMemory(24, QByteArray::fromHex("4C04")); // 1100: shown as 110.0
+     },
+     [] {
+         dostat().ditimer_Timer();
+         ASSERT_TRUE(waitFor(20, [] { return graphic().box(101)->text() == "110.0" && !dostat().live().ticking(); }));
      }},
-    {"DataSetWindow",
+    {"DataSetWindow", 25,
      [](boardsim::Board& board) { boardsim::addHolidayCommands(board); },
      [] {
          DataSetWindow* w = dataSetWindow(QStringLiteral("holiday"));

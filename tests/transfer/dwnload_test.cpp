@@ -363,6 +363,31 @@ TEST_P(SlowBoardSend, ARefusedWriteIsNamedFailedAndNoStoredOneIs)
     EXPECT_FALSE(framesOf(62).isEmpty());
 }
 
+// The same board refuses the first holiday frame once (its refusal comes
+// after the reply wait) and every setpoint write: the holidays are sent
+// again and stored, and only the setpoints are named failed.
+TEST_P(SlowBoardSend, AHolidayFrameRefusedOnceLateIsSentAgainAndOnlyTheRefusedSetIsNamed)
+{
+    const boardsim::Handler store = *board->commands().find(24);
+    int holidayFrames = 0;
+    board->commands().add(24, [store, &holidayFrames](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        if (holidayFrames++ == 0)
+            return boardsim::Board::nak();
+        return store(b, r);
+    });
+    board->addRule({26, {}, 0, false, true});
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    d.dlapply_Click();
+    const std::string log = d.logtext().toStdString();
+    EXPECT_GE(holidayFrames, 2) << log;
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 1) << log;
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, SlowBoardSend,
     ::testing::Values(SlowBoardCase{"Serial105", LinkKind::Serial, 1.05, 0},

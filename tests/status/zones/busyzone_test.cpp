@@ -167,6 +167,59 @@ TEST_F(BusyZone, UpdateFlashPressedDuringATickReadRunsAfterTheTick)
     closeBoardStatus();
 }
 
+// Update Flash pressed while the poll's version read (131) waits for the
+// box, which answers every frame 0.3 reply waits after it: the update's own
+// version read, the same bytes from another window, goes out only after the
+// poll's reply, as every frame goes out only after the reply to the one
+// before it.
+TEST_F(BusyZone, UpdateFlashPressedDuringThePollsVersionReadWaitsForItsReply)
+{
+    box->version[2] = 0x2301;
+    box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+    const QByteArray old = firmwareBytes(255 * 64, 9);
+    QByteArray fw = old;
+    fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
+    box->flash[2].replace(0, old.size(), old);
+    ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
+    ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
+    ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
+    openBox(2);
+    FlashWindow* fwin = openFirmwareWindow();
+    ASSERT_NE(fwin, nullptr);
+    FlashWindow& w = *fwin;
+    Dostat& d = dostat();
+    w.filecompare()->setChecked(true);
+    board->setReplyDelay(0.3 * 4.0);
+    board->clearLog();
+
+    bool pressedInTick = false;
+    whenBoardGets([&d](const QByteArray& f) { return commandOf(f) == 131 && d.live().ticking(); },
+                  [&] {
+                      pressedInTick = d.live().ticking();
+                      w.fupdate()->click();
+                  });
+    ASSERT_TRUE(waitFor(60, [this] { return fired; }));
+    ASSERT_TRUE(settle(120));
+    board->setReplyDelay(0);
+
+    EXPECT_TRUE(pressedInTick);
+    EXPECT_EQ(box->completed, 1) << w.log().toStdString();
+    int versionReads = 0;
+    bool owed = false;
+    for (const boardsim::LogEntry& e : board->log()) {
+        if (e.fromBoard) {
+            owed = false;
+            continue;
+        }
+        EXPECT_FALSE(owed) << "a frame went out before the reply due: " << e.bytes.toHex(' ').toStdString();
+        owed = true;
+        versionReads += commandOf(e.bytes) == 131 ? 1 : 0;
+    }
+    EXPECT_GE(versionReads, 2);
+    w.unload();
+    closeBoardStatus();
+}
+
 // Update Flash pressed while a status read of the page's tick waits, then
 // board1.KVL clicked in the board-file list: the update, made for the box
 // at address 4, loads nothing into any board, and the user is told why.

@@ -695,35 +695,44 @@ TEST_F(ZoneBoxPages, DetectionOfAZoneBoxBehindASilentMainBoardAddress)
 }
 
 // A read the box leaves unanswered costs the reply waits of its tries and,
-// after its last try, one hold for its late reply (the box has answered on
-// this connection, so that reply may still come): one late gap a cycle, of at
-// most two reply waits more.
+// after each, at most half a reply wait of hold for its late reply (the box
+// has answered on this connection, so that reply may still come): no frame
+// goes out later than one and a half reply waits after an unanswered try,
+// within a cycle or into the next one.
 TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsItsTriesAndOneHoldForItsReply)
 {
     setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
     board->commands().remove(135);
     zb.tab = 0;
-    int lateWaits = 0; // a request that went out a late-reply wait after the one before it
+    const double wait = 2.0;
+    const double slack = 0.75 * wait; // scheduling on a loaded machine
+    double lastTry = -1; // the read's last try of the cycle before
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         board->clearLog();
         const double start = programSeconds();
         zb.vavpoll();
-        EXPECT_GE(programSeconds() - start, 3 * 2.0); // three tries; every other read is answered at once
+        const double took = programSeconds() - start;
+        EXPECT_GE(took, 3 * wait); // three tries; every other read is answered at once
+        EXPECT_LT(took, 3 * 1.5 * wait + slack);
         ASSERT_EQ(framesOf(135).size(), 3);
         EXPECT_EQ(framesOf(130).size(), 1);
         double before = -1;
         for (const boardsim::LogEntry& e : board->log()) {
             if (e.fromBoard)
                 continue;
-            if (before >= 0 && e.at - before > 1.5 * 2.0) {
-                ++lateWaits;
-                EXPECT_LT(e.at - before, 2.0 + 2 * 2.0 + 1.0); // its try's wait and the hold
+            const bool unanswered = static_cast<std::uint8_t>(e.bytes[2]) == 135;
+            if (before >= 0) {
+                EXPECT_LT(e.at - before, 1.5 * wait + slack); // after an unanswered try: its wait and the hold
+            }
+            if (unanswered && lastTry >= 0) {
+                EXPECT_LT(e.at - lastTry, 1.5 * wait + slack); // the read's next try, maybe in the next cycle
             }
             before = e.at;
+            if (unanswered)
+                lastTry = e.at;
         }
     }
-    EXPECT_LE(lateWaits, 3); // one hold a cycle, after the read's last try
 }
 
 // A read the box refuses with the one byte 21 is repeated after a second's

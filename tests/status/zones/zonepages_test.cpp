@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <set>
 #include <tuple>
@@ -718,6 +719,181 @@ INSTANTIATE_TEST_SUITE_P(Carriers, BusyHeatPump,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) {
+                             return i.param == LinkKind::Serial ? std::string("Serial")
+                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
+                                                                : std::string("Gateway");
+                         });
+
+// A box on the programming page that was off for a minute or more, or that
+// answers only the 11th try of its CPU-version read, on each carrier: once
+// it answers, the page's next read goes out within half a reply wait (and
+// so does each of the page's steps after it), and a Send pressed then
+// reaches the box within half a reply wait of the press, writing what the
+// box answered, byte for byte as a Send before the silence wrote it.
+struct BackCase {
+    const char* name;
+    bool offAMinute; // else: only the 11th try of 131 is answered
+};
+
+class ZoneBoxBack : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, BackCase>> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
+        // A reply wait lasts 200 ms on every carrier: a minute of silence
+        // lasts 3 s, and half a reply wait is 100 ms, ample on a busy
+        // machine for frames that follow an answer at once.
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, std::get<0>(GetParam())));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    // Edit, then Send To Controller, of the programming page; the writes
+    // that reached the box.
+    QList<QByteArray> editAndSend()
+    {
+        auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+        saveall->click();
+        saveall->click();
+        QList<QByteArray> writes;
+        for (const QByteArray& f : board->requests())
+            if (const int c = static_cast<std::uint8_t>(f[2]); c == 109 || c == 111)
+                writes << f;
+        return writes;
+    }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
+{
+    const BackCase& c = std::get<1>(GetParam());
+    box->reads[118] = {0x00, 0xC8, 0x03, 0x20};
+    box->reads[120] = {0x02, 0xD0, 0x02, 0xEE};
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    board->clearLog();
+    const QList<QByteArray> clean = editAndSend();
+    ASSERT_FALSE(clean.isEmpty());
+    Dialogs::clear();
+
+    board->clearLog();
+    const double off = programSeconds();
+    if (c.offAMinute) {
+        board->addRule({-1, {}, 0, true});
+        // Back after a minute and a bit, in the middle of a read's tries.
+        QTimer::singleShot(realMs(63.0), [this] { board->clearRules(); });
+    } else {
+        board->addRule({131, {}, 0, false, false, 10});
+    }
+    const auto answered = [this, off] {
+        for (const boardsim::LogEntry& e : board->log())
+            if (e.fromBoard)
+                return e.at;
+        return -1.0;
+    };
+    for (int tick = 0; tick < 40 && answered() < 0; ++tick)
+        d.ditimer_Timer();
+    const double answer = answered();
+    ASSERT_GE(answer, 0) << "the box never answered";
+    if (c.offAMinute)
+        EXPECT_GE(answer - off, 60.0);
+    else
+        EXPECT_EQ(framesWithCommand(*board, 131).size(), 11);
+    Dialogs::clear();
+    const qsizetype before = board->requests().size();
+    const double pressed = programSeconds();
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    saveall->click();
+    QList<QByteArray> writes;
+    double firstWrite = -1;
+    double last = answer, longest = 0;
+    for (const boardsim::LogEntry& e : board->log()) {
+        if (e.fromBoard || e.at < answer)
+            continue;
+        longest = std::max(longest, e.at - last);
+        last = e.at;
+        if (const int cmd = static_cast<std::uint8_t>(e.bytes[2]); cmd == 109 || cmd == 111) {
+            if (firstWrite < 0)
+                firstWrite = e.at;
+            writes << e.bytes;
+        }
+    }
+    EXPECT_GT(board->requests().size(), before);
+    EXPECT_LE(longest, 0.5 * wait) << "the longest gap between frames after the answer";
+    ASSERT_GE(firstWrite, 0) << "the Send wrote nothing";
+    EXPECT_LE(firstWrite - pressed, 0.5 * wait) << "from the press to the first write";
+    EXPECT_EQ(writes, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxBack,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                           ::testing::Values(BackCase{"OffAMinute", true},
+                                                             BackCase{"AnswersThe11thVersionRead", false})),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, BackCase>>& i) {
+                             const LinkKind k = std::get<0>(i.param);
+                             return std::string(k == LinkKind::Serial ? "Serial"
+                                                : k == LinkKind::Tcp  ? "Tcp"
+                                                                      : "Gateway") +
+                                    std::get<1>(i.param).name;
+                         });
+
+
+// The zone-box pages over each carrier with a reply wait of 200 ms.
+class ZoneBoxCarrier : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    double sentAt(int cmd, int n = 0) const
+    {
+        for (const boardsim::LogEntry& e : board->log())
+            if (!e.fromBoard && e.bytes.size() > 2 && static_cast<std::uint8_t>(e.bytes[2]) == cmd && n-- == 0)
+                return e.at;
+        return -1;
+    }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+};
+
+// The opening tick finds a box behind a silent main-board address within
+// the two tries of the main board's version read and half a reply wait.
+TEST_P(ZoneBoxCarrier, TheBoxsTypeIsFoundWithinTwoVersionTriesAndHalfAWait)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    ASSERT_EQ(framesWithCommand(*board, 7).size(), 2);
+    const double first = sentAt(7), found = sentAt(131);
+    ASSERT_GE(found, 0);
+    EXPECT_LE(found - first, 2.5 * wait);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial")
                                     : i.param == LinkKind::Tcp  ? std::string("Tcp")

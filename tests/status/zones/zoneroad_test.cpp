@@ -77,10 +77,9 @@ TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
 }
 
 // A heat-pump box does not answer the clock-and-version read that finds main
-// boards: its type is found by two of those reads and the CPU-version read,
-// within the two reply waits the reads take and one hold for the unanswered
-// read's late reply before the CPU-version read goes out (no frame goes out
-// while a reply may still come).
+// boards: its type is found by two of those reads and the CPU-version read.
+// Each unanswered read costs its reply wait and at most half a reply wait of
+// hold for its late reply (no frame goes out while a reply may still come).
 TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
 {
     zoneBoxJob(0x2205);
@@ -109,18 +108,21 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
     ASSERT_LT(versionRead + 1, log.size());
     ASSERT_TRUE(log[versionRead + 1].fromBoard);
     EXPECT_EQ(framesWithCommand(*board, 7).size(), 2);
-    // The second read is a retry and goes at once; the CPU-version read waits
-    // at most two reply waits more for the late reply.
+    // The second read is its caller's retry, held half a reply wait past the
+    // first's wait; the CPU-version read follows the second's wait.
+    const double wait = 4.0;
+    const double slack = 0.5 * wait; // scheduling on a loaded machine
     double before = log[firstRead].at;
     for (qsizetype i = firstRead + 1; i <= versionRead; ++i) {
         if (log[i].fromBoard)
             continue;
-        EXPECT_LT(log[i].at - before, (i == versionRead ? 3.5 : 1.5) * 4.0) << i;
+        EXPECT_GE(log[i].at - before, wait) << i;
+        EXPECT_LT(log[i].at - before, 1.5 * wait + slack) << i;
         before = log[i].at;
     }
     const double took = log[versionRead + 1].at - log[firstRead].at;
-    EXPECT_GE(took, 2 * 4.0);
-    EXPECT_LE(took, 2 * 4.0 + 2 * 4.0 + 2.0);
+    EXPECT_GE(took, 2 * wait);
+    EXPECT_LE(took, 2 * 1.5 * wait + slack);
 
     d.control<QPushButton>("iodone")->click();
     ASSERT_TRUE(waitFor(20, [&d] { return !d.live().ticking(); }));
