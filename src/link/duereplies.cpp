@@ -196,6 +196,16 @@ void DueReplies::answered(std::size_t i, double at)
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+void DueReplies::payCounted(Carrier& in, std::size_t i, double now)
+{
+    Due& d = due_[i];
+    const int k = std::min(d.left, in.count());
+    d.left -= k;
+    drop(in, k);
+    if (d.left == 0)
+        answered(i, now);
+}
+
 void DueReplies::drop(Carrier& in, int n)
 {
     n = std::min(n, in.count());
@@ -291,12 +301,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             // other byte is no reply's beginning.
             const int c = counted();
             if (c >= 0) {
-                Due& d = due_[static_cast<std::size_t>(c)];
-                const int k = std::min(d.left, in.count());
-                d.left -= k;
-                drop(in, k);
-                if (d.left == 0)
-                    answered(static_cast<std::size_t>(c), now);
+                payCounted(in, static_cast<std::size_t>(c), now);
                 continue;
             }
             if (first == kNak)
@@ -406,12 +411,7 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
         // could answer a later try (a refusal taken for a store, or the
         // other way round), and the board's reply to each later try would
         // then land in the next request's wait.
-        Due& d = due_[static_cast<std::size_t>(c)];
-        const int k = std::min(d.left, in.count());
-        d.left -= k;
-        drop(in, k);
-        if (d.left == 0)
-            answered(static_cast<std::size_t>(c), now);
+        payCounted(in, static_cast<std::size_t>(c), now);
     }
     return now < until(request, length, caller) ? Hold::Wait : Hold::Go;
 }

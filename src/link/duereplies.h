@@ -195,6 +195,8 @@ private:
     // still holds, or else (`remembered`) the latest not yet forgotten.
     int counted(bool remembered = false) const;
     void drop(Carrier& in, int n);
+    // The front of the input pays the counted entry `i` as far as it goes.
+    void payCounted(Carrier& in, std::size_t i, double now);
 
     double now_ = 0;
     std::vector<Due> due_; // in the order their tries went out

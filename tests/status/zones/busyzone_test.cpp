@@ -90,6 +90,22 @@ protected:
         showZoneTab(0);
         return &w;
     }
+    // Box 2 at firmware 2301, its image in fw/2301.hex, and fw/2302.hex the
+    // same but for a byte more at each of `changed`: that image (empty when
+    // a file could not be written).
+    QByteArray putFirmware(std::initializer_list<int> changed)
+    {
+        box->version[2] = 0x2301;
+        box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
+        const QByteArray old = firmwareBytes(255 * 64, 9);
+        QByteArray fw = old;
+        for (int at : changed)
+            fw[at] = char(fw[at] + 1);
+        box->flash[2].replace(0, old.size(), old);
+        const bool written = QDir().mkpath(homeFile("fw")) && writeFile(homeFile("fw/2301.hex"), hexText(old)) &&
+                             writeFile(homeFile("fw/2302.hex"), hexText(fw));
+        return written ? fw : QByteArray();
+    }
     // The next status read of the page (108) answers late; act runs while
     // it is awaited.
     void duringALateStatusRead(std::function<void()> act)
@@ -113,16 +129,8 @@ protected:
 // frames.
 TEST_F(BusyZone, UpdateFlashPressedDuringATickReadRunsAfterTheTick)
 {
-    box->version[2] = 0x2301;
-    box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
-    const QByteArray old = firmwareBytes(255 * 64, 9);
-    QByteArray fw = old;
-    fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
-    fw[200 * 64 + 60] = char(fw[200 * 64 + 60] + 1);
-    box->flash[2].replace(0, old.size(), old);
-    ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
-    ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
-    ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
+    const QByteArray fw = putFirmware({150 * 64 + 3, 200 * 64 + 60});
+    ASSERT_FALSE(fw.isEmpty());
     openBox(2);
     FlashWindow* fwin = openFirmwareWindow();
     ASSERT_NE(fwin, nullptr);
@@ -174,15 +182,7 @@ TEST_F(BusyZone, UpdateFlashPressedDuringATickReadRunsAfterTheTick)
 // before it.
 TEST_F(BusyZone, UpdateFlashPressedDuringThePollsVersionReadWaitsForItsReply)
 {
-    box->version[2] = 0x2301;
-    box->reads[108] = {0x02, 0xD5, 0x02, 0x8A};
-    const QByteArray old = firmwareBytes(255 * 64, 9);
-    QByteArray fw = old;
-    fw[150 * 64 + 3] = char(fw[150 * 64 + 3] + 1);
-    box->flash[2].replace(0, old.size(), old);
-    ASSERT_TRUE(QDir().mkpath(homeFile("fw")));
-    ASSERT_TRUE(writeFile(homeFile("fw/2301.hex"), hexText(old)));
-    ASSERT_TRUE(writeFile(homeFile("fw/2302.hex"), hexText(fw)));
+    ASSERT_FALSE(putFirmware({150 * 64 + 3}).isEmpty());
     openBox(2);
     FlashWindow* fwin = openFirmwareWindow();
     ASSERT_NE(fwin, nullptr);
