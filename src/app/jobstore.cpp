@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -658,6 +659,26 @@ std::optional<int> boardAddressFromName(const QString& fileName)
     return v;
 }
 
+std::vector<JobBoard> jobBoards()
+{
+    std::vector<JobBoard> boards;
+    Form1& f = form1();
+    if (!f.isLoaded())
+        return boards;
+    FileListBox* list = f.jobfile();
+    for (int i = 0; i < list->listCount(); ++i) {
+        const QString name = list->fileName(i);
+        const std::optional<int> address = boardAddressFromName(name);
+        if (!address)
+            continue;
+        const bool known = std::any_of(boards.begin(), boards.end(),
+                                       [&](const JobBoard& b) { return b.address == *address; });
+        if (!known)
+            boards.push_back({name, *address});
+    }
+    return boards;
+}
+
 // ---------------------------------------------------------------------------
 // Links to other windows
 
@@ -1007,6 +1028,7 @@ bool Form1::dbsave(QString* why)
             showBoardFileError(err);
         return false;
     }
+    unitsTyped = false;
     return true;
 }
 
@@ -1072,6 +1094,7 @@ bool Form1::dbopen(bool tellLonger)
                     globals.aolog[i] = rec(928 + i);
                 for (int i = 0; i < 8; ++i)
                     globals.unitlog[i] = rec(1151 + i);
+                unitsTyped = false;
                 globals.tryagain = byteOf(rec(1159));
                 setVersion(numstr(numval(rec(1279))));
                 globals.doactiondat = int16Of(rec(1280));

@@ -147,6 +147,21 @@ QString lastComponent(const QString& path);
 // when the name yields no address or one above 255.
 std::optional<int> boardAddressFromName(const QString& fileName);
 
+// One board of the open job: a board file the job lists and the address its
+// name gives.
+struct JobBoard {
+    QString fileName;
+    int address = 0;
+};
+// The boards of the open job, as every action over "all boards" reaches
+// them: the board files of the main window's board-file list (the job's
+// files as they are now, with those added or deleted since the job was
+// opened), in the list's order, each at the address its own name gives. A
+// file whose name gives no address has no board and is left out; of files
+// naming one address, the first is that board's, as the board-file stepping
+// finds it. Empty while no job's list is shown.
+std::vector<JobBoard> jobBoards();
+
 // ---------------------------------------------------------------------------
 // Board-file switch
 

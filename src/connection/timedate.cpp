@@ -2,7 +2,6 @@
 
 #include "app/form1.h"
 #include "app/jobstore.h"
-#include "app/openjob.h"
 #include "app/stepwindow.h"
 #include "common/command.h"
 #include "common/dialogs.h"
@@ -528,10 +527,10 @@ void Timedate::syncclk_Click()
     QPushButton* b = ui_->syncclk;
     b->setEnabled(false);
     tvx::doEvents();
-    const int boards = openjob().filcount();
-    for (int i = 1; i <= boards; ++i) {
+    // Each board the job lists, at its own address.
+    for (const jobstore::JobBoard& board : jobstore::jobBoards()) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            tdload2(i, flag);
+            tdload2(board.address, flag);
             if (!form6().failed())
                 break;
         }

@@ -419,6 +419,62 @@ TEST_F(ClockWindow, SynchronizeReachesBoardFilesAddedSinceTheJobWasOpened)
     EXPECT_EQ(reached, (QList<int>{1, 2, 3, 4, 5, 6}));
 }
 
+// The boards a job lists are reached at their own addresses, whatever their
+// number: a job whose files are not board1 to boardN, and a four-board job
+// given board5 and board6 in Edit Job with board3 then deleted there. No
+// other address gets a clock.
+TEST_F(ClockWindow, SynchronizeReachesEachListedBoardAtItsOwnAddressAndNoOther)
+{
+    for (int a = 2; a <= 6; ++a)
+        board->addAddress(a);
+    const auto clocksTo = [this] {
+        QList<int> reached;
+        for (const QByteArray& r : board->requests())
+            if (r[2] == char(6))
+                reached << static_cast<std::uint8_t>(r[1]);
+        return reached;
+    };
+    type("08", "15", "05", "06", "24", "4");
+
+    // board1, board2 and board5.
+    ASSERT_TRUE(QDir(homeFile("Gaps")).mkpath("."));
+    for (int b : {1, 2, 5})
+        ASSERT_TRUE(QFile(homeFile(QStringLiteral("Gaps/board%1.KVL").arg(b))).open(QIODevice::WriteOnly));
+    openjob().jobpath = homeFile("Gaps");
+    form1().getpath();
+    board->clearLog();
+    timedate().syncclk_Click();
+    EXPECT_EQ(clocksTo(), (QList<int>{1, 2, 5}));
+
+    // Four boards, two added and board3 deleted in Edit Job.
+    for (int b = 2; b <= 4; ++b)
+        ASSERT_TRUE(QFile(homeFile(QStringLiteral("Site/board%1.KVL").arg(b))).open(QIODevice::WriteOnly));
+    form1().online = 1;
+    test::chooseInOpenJob("Site", "board1.KVL").ojapply_Click();
+    test::whenModal("Jobedit", [] {
+        JobEdit& e = jobedit();
+        JobDirList* dirs = e.jobdir();
+        for (int i = 0; i < dirs->listCount(); ++i)
+            if (dirs->item(i)->text() == "Site")
+                dirs->setPath(dirs->entryPath(i));
+        for (int added = 0; added < 2; ++added) {
+            e.jobfile()->setListIndex(0);
+            e.jobfile_Click();
+            e.addboard_Click();
+        }
+        for (int i = 0; i < e.jobfile()->listCount(); ++i)
+            if (e.jobfile()->fileName(i) == "board3.KVL")
+                e.jobfile()->setListIndex(i);
+        e.jobfile_Click();
+        e.deletebrd_Click();
+    });
+    menus::click("mnuedit");
+    ASSERT_EQ(form1().jobfile()->listCount(), 5);
+    board->clearLog();
+    timedate().syncclk_Click();
+    EXPECT_EQ(clocksTo(), (QList<int>{1, 2, 4, 5, 6}));
+}
+
 TEST_F(ClockWindow, SynchronizeSendsAZeroClock)
 {
     ASSERT_TRUE(showJobBoards(homeFile("Job"), 1));

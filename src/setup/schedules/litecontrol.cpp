@@ -1,9 +1,9 @@
 #include "setup/schedules/litecontrol.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/keyfilter.h"
 #include "app/openers.h"
-#include "app/openjob.h"
 #include "app/titles.h"
 #include "common/command.h"
 #include "common/numtext.h"
@@ -696,9 +696,13 @@ bool Litecontrol::schedulebackup()
 void Litecontrol::savesytem()
 {
     constexpr int kCalls = 3;
-    const int last = openjob().filcount();
-    lssysadr = frameHeader().address;
-    while (lssysadr <= last) {
+    // The boards the job lists from the current one up, each at its own
+    // address.
+    const int first = frameHeader().address;
+    for (const jobstore::JobBoard& board : jobstore::jobBoards()) {
+        if (board.address < first)
+            continue;
+        lssysadr = board.address;
         for (int call = 0; call < kCalls; ++call) {
             litecontorlload();
             if (!form6().failed())
@@ -706,7 +710,6 @@ void Litecontrol::savesytem()
         }
         if (form1().versionValue() < kPauseBelow)
             Wait(0.5);
-        ++lssysadr;
     }
     if (isLoaded())
         systemsave_->setChecked(false);

@@ -5,6 +5,7 @@
 #include "support/setupfixture.h"
 
 #include "app/openjob.h"
+#include "common/filelistbox.h"
 #include "app/refresh.h"
 #include "boardsim/commands_lighting.h"
 #include "setup/schedules/litecontrol.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -683,6 +685,32 @@ TEST_F(LitecontrolWindow, SendToAllControllersWalksFromTheCurrentBoardUp)
     EXPECT_FALSE(l.systemsave()->isChecked());
     EXPECT_EQ(l.lssysadr, 0);
     EXPECT_EQ(timedate().address, 3);
+}
+
+// The loop walks the boards the job lists from the current one up, each at
+// its own address: a job of board1, board2, board5 and board7 (board3
+// deleted, say) sent from board 2 reaches 2, 5 and 7 and no address between.
+TEST_F(LitecontrolWindow, SendToAllControllersReachesTheListedBoardsAtTheirOwnAddresses)
+{
+    setFirmware(19);
+    for (int a = 2; a <= 7; ++a)
+        board->addAddress(a);
+    const QString job = homeFile("Gaps");
+    ASSERT_TRUE(QDir(job).mkpath("."));
+    for (int b : {1, 2, 5, 7})
+        ASSERT_TRUE(QFile(QDir(job).filePath(QStringLiteral("board%1.KVL").arg(b))).open(QIODevice::WriteOnly));
+    openjob().jobpath = job;
+    form1().getpath();
+    ASSERT_EQ(form1().jobfile()->listCount(), 4);
+    timedate().address = 2;
+    open();
+    l.systemsave()->setChecked(true);
+    l.savesytem();
+    QMap<int, int> framesTo;
+    for (const QByteArray& f : board->requests())
+        framesTo[static_cast<std::uint8_t>(f[1])]++;
+    EXPECT_EQ(framesTo, (QMap<int, int>{{2, 4}, {5, 4}, {7, 4}}));
+    EXPECT_EQ(timedate().address, 2);
 }
 
 TEST_F(LitecontrolWindow, BoardAnswersTheScheduleCommandsByFirmware)
