@@ -446,7 +446,7 @@ TEST_F(BoardReport, PinnedExamples)
     // setpoint linking columns to the next line.
     const QString sp = rpt::write(inputFor(b.rec, only({S::SetpointSchedules})));
     const QStringList spRows = after(sp, "Setpoint Schedules", 5);
-    EXPECT_EQ(spRows.value(4).mid(39, 5), "-0.1 ") << spRows.value(4).toStdString();
+    EXPECT_EQ(spRows.value(4).mid(39, 6), "-00.1 ") << spRows.value(4).toStdString();
 
     const QString daily = rpt::write(inputFor(b.rec, only({S::DailySchedules})));
     EXPECT_EQ(after(daily, "Daily Schedules", 4).value(3),
@@ -553,10 +553,12 @@ TEST(ReportHeader, TimeCarriesSeconds)
     EXPECT_FALSE(rpt::headerDate(when).isEmpty());
 }
 
-// The setpoint section shows each value as the setpoint window shows it for
-// the board file: setpoint, offset and both setbacks scaled with the
-// decimals of the output's input, a two-decimal input among them; the
-// columns stay where they are.
+// The setpoint section shows the setpoint and the offset as the setpoint
+// window reads them for the board file, scaled with the decimals of the
+// output's input (a two-decimal input among them), in the section's field
+// form: at least two digits before the point. The setbacks print as the
+// board file holds them, an empty one empty; the columns stay where they
+// are.
 TEST_F(BoardReport, TheSetpointSectionShowsTheValuesAsTheSetpointWindowDoes)
 {
     using S = rpt::Section;
@@ -585,7 +587,48 @@ TEST_F(BoardReport, TheSetpointSectionShowsTheValuesAsTheSetpointWindowDoes)
         return f;
     };
     EXPECT_EQ(rows.value(3).mid(19, 8), "Heating ");
-    EXPECT_EQ(fields(rows.value(3)), (QStringList{"72.5", "2.0", "75.0", "60.0"}));
-    EXPECT_EQ(fields(rows.value(4)), (QStringList{"6.80", "0.15", "7.00", "6.50"}));
-    EXPECT_EQ(fields(rows.value(5)).value(0), "-200.0");
+    EXPECT_EQ(fields(rows.value(3)), (QStringList{"72.5", "02.0", "750", "600"}));
+    EXPECT_EQ(fields(rows.value(4)), (QStringList{"06.80", "00.15", "700", "650"}));
+    EXPECT_EQ(fields(rows.value(5)), (QStringList{"-200.0", "00.0", "", ""}));
+    // -1 on a one-decimal input, as the section's other signed fields print it.
+    b.set(449 + 2, 65535);
+    b.set(449 + 3, 1);
+    const QStringList again =
+        after(rpt::write(inputFor(b.rec, only({S::SetpointSchedules}))), "Setpoint Schedules", 4);
+    EXPECT_EQ(fields(again.value(3)).mid(0, 2), (QStringList{"-00.1", "00.1"}));
+}
+
+// From firmware 18 an analog output's setpoint is two bytes, low byte
+// first, and the values after it stand one record later: the section reads
+// them so, as the Analog Outputs window does, the setpoint scaled with the
+// decimals of the output's input. Below 18 every value is one record.
+TEST_F(BoardReport, TheAnalogOutputSectionReadsTheLayoutOfTheBoardsFirmware)
+{
+    using S = rpt::Section;
+    auto rowOf = [](int firmware, std::initializer_list<int> values) {
+        Board b;
+        b.set(1279, firmware);
+        b.set(1470, 0); // input 1: one decimal
+        b.set(1471, 1); // input 2: two decimals
+        int r = 884;
+        for (int v : values)
+            b.set(r++, v);
+        const QStringList rows =
+            after(rpt::write(inputFor(b.rec, only({S::AnalogOutputs}))), "Analog Output Schedule", 4);
+        QStringList f;
+        for (int c : {19, 29, 39, 49, 59, 69, 79, 89})
+            f << rows.value(3).mid(c, 10).trimmed();
+        return f;
+    };
+    // -5.0 on input 1: count -50, bytes 206 and 255.
+    EXPECT_EQ(rowOf(24, {1, 1, 206, 255, 30, 1, 4, 50, 1, 2}),
+              (QStringList{"Enbabled", "1", "-05.0", "30", "Reverse", "4", "50", "Economizer"}));
+    EXPECT_EQ(rowOf(18, {0, 1, 213, 2, 255, 0, 9, 0, 0, 0}),
+              (QStringList{"Disabled", "1", "72.5", "255", "Direct", "9", "0", "Normal"}));
+    // 12.34 on the two-decimal input 2.
+    EXPECT_EQ(rowOf(33, {1, 2, 1234 % 256, 1234 / 256, 5, 0, 3, 20, 0, 0}),
+              (QStringList{"Enbabled", "2", "12.34", "5", "Direct", "3", "20", "Normal"}));
+    // Below 18 the one-record layout.
+    EXPECT_EQ(rowOf(17, {1, 1, 72, 30, 1, 4, 50, 1, 9, 2}),
+              (QStringList{"Enbabled", "1", "07.2", "30", "Reverse", "4", "50", "Economizer"}));
 }

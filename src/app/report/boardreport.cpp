@@ -23,6 +23,9 @@ const char* const kDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Fri
 constexpr double kDigitalAlarmNewForm = 32;
 // Firmware from which the changeover setpoint is two bytes, low byte first.
 constexpr double kChangeoverTwoBytes = 18;
+// Firmware from which an analog output's setpoint is two bytes, low byte
+// first.
+constexpr double kAnalogSetpointTwoBytes = 18;
 
 // Text and column layout of the report. A field at column c starts at
 // character c of its line: the line is padded with blanks up to it, or, when
@@ -86,6 +89,20 @@ QString plain(double x)
 QString tenths(double x)
 {
     return fmt(x * 0.1, u"00.0");
+}
+// A scaled value in the report's field form: at least two digits before
+// the point ("2.0" gives 02.0, "-0.1" -00.1), its decimals as scaled.
+QString fieldForm(const QString& scaled)
+{
+    QString t = scaled.trimmed();
+    const bool negative = t.startsWith(u'-');
+    if (negative)
+        t.remove(0, 1);
+    const qsizetype dot = t.indexOf(u'.');
+    const qsizetype digits = dot < 0 ? t.size() : dot;
+    if (digits < 2)
+        t.prepend(QString(2 - digits, u'0'));
+    return negative ? u'-' + t : t;
 }
 // A whole number with one blank before and one after.
 QString rowNumber(long long n)
@@ -338,10 +355,10 @@ private:
         s_.at(70, L("Sb Heat"));
         s_.at(80, L("Assignment"));
         s_.end();
-        // Each value as the setpoint window shows it for this board file,
-        // scaled with the set-up of the output's input: from firmware 18 the
-        // setpoint, the offset and both setbacks (setpoint and setbacks
-        // signed); below 18 the setpoint only, the rest as whole counts.
+        // The setpoint and the offset as the setpoint window reads them for
+        // this board file, scaled with the set-up of the output's input:
+        // from firmware 18 both (the setpoint signed), below 18 the setpoint
+        // only and the offset as a whole count. The setbacks as stored.
         const BoardScaling board = BoardScaling::ofRecords(in_.records);
         const bool wide = firmware() >= 18;
         for (int n = 1; n <= 8; ++n) {
@@ -349,16 +366,15 @@ private:
             const int s = 489 + 2 * (n - 1);
             const int sensor = static_cast<int>(d_.val(r + 1));
             auto scaled = [&](double count, const char16_t* pattern) {
-                return board.scale(sensor, fmt(count, pattern)).trimmed();
+                return fieldForm(board.scale(sensor, fmt(count, pattern)));
             };
-            auto signedCount = [&](int rec) { return scaled(signed16(d_.val(rec)), u"#00.0"); };
             s_.put(rowNumber(n));
             s_.at(20, decodeText(d_.rec(r), {"Disabled", "Cooling", "Heating", "Heat/Cool", "Automatic"}));
             s_.at(30, d_.rec(r + 1));
-            s_.at(40, wide ? signedCount(r + 2) : scaled(d_.val(r + 2), u"00"));
+            s_.at(40, wide ? scaled(signed16(d_.val(r + 2)), u"#00.0") : scaled(d_.val(r + 2), u"00"));
             s_.at(50, wide ? scaled(d_.val(r + 3), u"00.0") : d_.two(r + 3));
-            s_.at(60, wide ? signedCount(s) : d_.two(s));
-            s_.at(70, wide ? signedCount(s + 1) : d_.two(s + 1));
+            s_.at(60, d_.rec(s));
+            s_.at(70, d_.rec(s + 1));
             s_.at(80, u'(' + d_.outputTitle(n) + u')');
             s_.end();
         }
@@ -751,17 +767,30 @@ private:
         s_.at(80, L("Default"));
         s_.at(90, L("Type"));
         s_.end();
+        // From firmware 18 the setpoint is two records (a signed count, low
+        // byte first) scaled with the set-up of the output's input, as the
+        // analog-output window reads it, and the values after it stand one
+        // record later; below 18 each value is one record.
+        const BoardScaling board = BoardScaling::ofRecords(in_.records);
+        const bool wide = firmware() >= kAnalogSetpointTwoBytes;
         for (int n = 1; n <= 4; ++n) {
             const int r = 884 + 10 * (n - 1);
+            const int after = wide ? r + 4 : r + 3; // delay, then action .. type
             s_.put(rowNumber(n));
             s_.at(20, decodeOr(d_.val(r), "Disabled", "Enbabled", "NA"));
             s_.at(30, d_.rec(r + 1));
-            s_.at(40, tenths(d_.val(r + 2)));
-            s_.at(50, d_.rec(r + 3));
-            s_.at(60, decodeOr(d_.val(r + 4), "Direct", "Reverse", "NA"));
-            s_.at(70, d_.rec(r + 5));
-            s_.at(80, d_.rec(r + 6));
-            s_.at(90, decodeOr(d_.val(r + 7), "Normal", "Economizer", "NA"));
+            if (wide) {
+                const int count = join16Signed(static_cast<int>(d_.whole(r + 2)) & 255,
+                                               static_cast<int>(d_.whole(r + 3)) & 255);
+                s_.at(40, fieldForm(board.scale(static_cast<int>(d_.val(r + 1)), fmt(count, u"#00.0"))));
+            } else {
+                s_.at(40, tenths(d_.val(r + 2)));
+            }
+            s_.at(50, d_.rec(after));
+            s_.at(60, decodeOr(d_.val(after + 1), "Direct", "Reverse", "NA"));
+            s_.at(70, d_.rec(after + 2));
+            s_.at(80, d_.rec(after + 3));
+            s_.at(90, decodeOr(d_.val(after + 4), "Normal", "Economizer", "NA"));
             s_.end();
         }
         s_.closingGap();
