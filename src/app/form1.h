@@ -161,6 +161,10 @@ public:
         std::uint8_t tryagain = 0;    // histupload.tryagain: retry count of the job
     };
     GlobalFields globals;
+    // A unit text was typed since the open board file was last read or
+    // written. The unit texts also take what the board answers to Sensor
+    // Setup's reads; those are the board's, not the user's changes.
+    bool unitsTyped = false;
 
     // The open board file. Board files are read and written whole, so the
     // open file is the one dbopen has read and dbsave writes. Only a regular

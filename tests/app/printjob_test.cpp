@@ -416,17 +416,24 @@ TEST_F(PrintJobTest, AllFilesAskBeforeDroppingUnsavedChanges)
     const QByteArray before = readBytes(boardPath(2));
     form1().dbdata[1 - 1] = "12"; // a holiday month changed, not saved
 
-    Dialogs::queueFile(outFile("job1.txt"));
+    // No prints every board file as the board files hold them, as the
+    // print does where nothing is asked: the change is not saved.
+    Dialogs::queueFile(outFile("job0.txt"));
     Dialogs::queueAnswer(Answer::No);
-    print({"allfiles"});
-    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    print({"allfiles", "printholiday"});
+    ASSERT_EQ(Dialogs::shownTexts().size(), 2);
     EXPECT_TRUE(Dialogs::shownTexts().front().contains("board2.KVL has unsaved changes"));
-    EXPECT_EQ(Dialogs::shown().back().buttons, MsgButtons::YesNo);
-    EXPECT_TRUE(QDir(out.path()).isEmpty());          // nothing printed
-    EXPECT_EQ(form1().boardFilePath(), boardPath(2)); // no switch
-    EXPECT_EQ(form1().dbdata[0], "12");               // the change is kept
-    EXPECT_EQ(readBytes(boardPath(2)), before);       // and not saved
+    for (const auto& m : Dialogs::shown())
+        if (m.text.contains("unsaved changes"))
+            EXPECT_EQ(m.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_FALSE(fromCp1252(readBytes(outFile("job0_board2.txt"))).contains(" 1                 12/"));
+    EXPECT_EQ(readBytes(boardPath(2)), before); // not saved
+    EXPECT_EQ(form1().boardFilePath(), boardPath(3));
 
+    openBoard(2);
+    form1().dbdata[1 - 1] = "12";
     Dialogs::clear();
     Dialogs::queueFile(outFile("job1.txt"));
     Dialogs::queueAnswer(Answer::Yes);
@@ -437,6 +444,19 @@ TEST_F(PrintJobTest, AllFilesAskBeforeDroppingUnsavedChanges)
     EXPECT_EQ(disk[0], "12"); // saved before the switch
     EXPECT_TRUE(fromCp1252(readBytes(outFile("job1_board2.txt"))).contains(" 1                 12/"));
     EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+}
+
+// With no report written nothing is called complete.
+TEST_F(PrintJobTest, AllFilesWithNoReportWrittenAreNotCalledComplete)
+{
+    for (int b = 1; b <= 3; ++b)
+        ASSERT_TRUE(QDir().mkpath(outFile(QStringLiteral("job1_board%1.txt").arg(b))));
+    Dialogs::queueFile(outFile("job1.txt"));
+    print({"allfiles"});
+    const QStringList texts = Dialogs::shownTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.back(), "No Report Was Written For:\r\nboard1.KVL\r\nboard2.KVL\r\nboard3.KVL");
+    EXPECT_FALSE(texts.contains("Print To File Complete"));
 }
 
 TEST_F(PrintJobTest, AllFilesWithoutChangesAskNothing)

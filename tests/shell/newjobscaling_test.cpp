@@ -9,6 +9,7 @@
 #include "app/form1.h"
 #include "app/qa.h"
 #include "app/report/boardreport.h"
+#include "app/report/printjob.h"
 #include "app/scaling.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
@@ -26,6 +27,7 @@
 #include "support/setupfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -412,3 +414,56 @@ TEST_F(NewJobRoad, AnUnsentDecimalsChangeScalesNothingOutsideSensorSetup)
 }
 
 } // namespace
+
+namespace {
+
+const FirstWindow kSensorSetup{"mnusensesetup", "iosetup", "sensunit0", 0, 0, 0, 0, 0, 87};
+
+class NewJobPrint : public NewJobRoad {
+protected:
+    // Print Job > "Print All System Files" into name (in the home folder).
+    void printAll(const QString& name)
+    {
+        menu("mnuprint");
+        Printjob& p = printjob();
+        ASSERT_TRUE(p.isVisible());
+        p.box(QStringLiteral("allfiles"))->setChecked(true);
+        p.box(QStringLiteral("printsensor"))->setChecked(true);
+        Dialogs::queueFile(homeFile(name));
+        p.control<QPushButton>("printnow")->click();
+        p.unload();
+    }
+};
+
+} // namespace
+
+// What Sensor Setup read from the board when it was opened is not the
+// user's: the print of every board file asks nothing and prints them all.
+TEST_F(NewJobPrint, SensorSetupOnlyOpenedAsksNothingAndEveryBoardFileIsPrinted)
+{
+    board->setFirmware(24);
+    start();
+    newJob();
+    openAndConnect();
+    inWindow(kSensorSetup, [](DataSetPattern& w, QLineEdit*) { w.exitButton()->click(); });
+    Dialogs::clear();
+    printAll("rep.txt");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    for (int b = 1; b <= 4; ++b)
+        EXPECT_TRUE(QFile::exists(homeFile(QStringLiteral("rep_board%1.txt").arg(b)))) << b;
+}
+
+// Right after New Job no board file is open and the main list shows none:
+// nothing is printed, and the print says so instead of calling itself
+// complete.
+TEST_F(NewJobPrint, RightAfterNewJobNothingIsCalledComplete)
+{
+    start();
+    newJob();
+    form1().sysmode = 1; // as New Job leaves it
+    printAll("rep.txt");
+    const QStringList texts = Dialogs::shownTexts();
+    EXPECT_FALSE(texts.contains("Print To File Complete")) << texts.join('|').toStdString();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_FALSE(QFile::exists(homeFile("rep_board1.txt")));
+}

@@ -179,9 +179,10 @@ void Printjob::printOpenBoard()
         Dialogs::message(QStringLiteral("Print To File Complete"));
 }
 
-// The record array holds changes that are not in the open board file yet
-// when it, or one of the titles and unit texts the save puts into it,
-// differs from what the file holds.
+// The record array holds the user's changes that are not in the open board
+// file yet when it, or one of the titles or typed unit texts the save puts
+// into it, differs from what the file holds. Unit texts Sensor Setup read
+// from the board are the board's: they are no question.
 static bool boardHasUnsavedChanges()
 {
     Form1& f = form1();
@@ -202,11 +203,12 @@ static bool boardHasUnsavedChanges()
     };
     const Form1::GlobalFields& g = f.globals;
     return differs(615, g.digiout, 8) || differs(623, g.alog, 8) || differs(924, g.dilog, 4) ||
-           differs(928, g.aolog, 4) || differs(1151, g.unitlog, 8);
+           differs(928, g.aolog, 4) || (f.unitsTyped && differs(1151, g.unitlog, 8));
 }
 
 // Printing every board file switches board files, which drops changes not
-// saved to the open one: the user decides first.
+// saved to the open one: the user decides whether they are saved first. No
+// prints without them, as the print does where nothing is asked.
 bool Printjob::confirmUnsavedChanges()
 {
     if (!boardHasUnsavedChanges())
@@ -214,16 +216,25 @@ bool Printjob::confirmUnsavedChanges()
     const QString name = QFileInfo(form1().boardFilePath()).fileName();
     const Answer a = Dialogs::message(QStringLiteral("The board file ") + name +
                                           QStringLiteral(" has unsaved changes.\n"
-                                                         "Save them and print all system files?"),
+                                                         "Save them before printing all system files?\n"
+                                                         "(No prints without them, and they are lost.)"),
                                       MsgButtons::YesNo, MsgIcon::Question);
     if (a != Answer::Yes)
-        return false;
+        return true;
     return form1().dbsave();
 }
 
 void Printjob::printAllBoards()
 {
     Form1& f = form1();
+    if (openjob().filcount() < 1) {
+        // No job's board files are shown (as right after New Job, before
+        // the job is opened): there is nothing to print.
+        Dialogs::message(QStringLiteral("No Report Was Written: No Board File Of A Job Is Shown.\r\n"
+                                        "Open The Job (File, Open Job) And Print Again."),
+                         MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
     if (!f.printdbox())
         return;
     if (!confirmUnsavedChanges())
@@ -232,6 +243,7 @@ void Printjob::printAllBoards()
 
     OpenJob& job = openjob();
     QStringList notWritten; // the boards whose report is missing
+    int written = 0;
     // The board files the main list shows as the print starts.
     const int boards = job.filcount();
     if (boards >= 1) {
@@ -249,7 +261,9 @@ void Printjob::printAllBoards()
         } else {
             quickparse(board);
             f.pfile = basename_ + u'_' + board + QStringLiteral(".txt");
-            if (!f.printdat())
+            if (f.printdat())
+                ++written;
+            else
                 notWritten << expected;
         }
         f.printnext();
@@ -257,7 +271,9 @@ void Printjob::printAllBoards()
     if (!notWritten.isEmpty())
         Dialogs::message(QStringLiteral("No Report Was Written For:\r\n") + notWritten.join(QStringLiteral("\r\n")),
                          MsgButtons::Ok, MsgIcon::Critical);
-    Dialogs::message(QStringLiteral("Print To File Complete"));
+    // Complete only when a report was written.
+    if (written > 0)
+        Dialogs::message(QStringLiteral("Print To File Complete"));
 }
 
 // ---------------------------------------------------------------------------

@@ -159,6 +159,7 @@ void Iosetup::buildValues(QWidget* form, QBoxLayout* area)
             caretToEnd(sensunit_[i]);
             form1().globals.unitlog[i] = text;
         });
+        connect(unit, &QLineEdit::textEdited, this, [] { form1().unitsTyped = true; });
         sensunit_[i] = unit;
         g->addWidget(unit, n, 4);
 
