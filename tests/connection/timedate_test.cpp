@@ -50,6 +50,30 @@ protected:
         box("tdText6")->setText(year);
         box("tdText7")->setText(weekday);
     }
+    // Edit Job on the job "Site": board files added, then one deleted.
+    static void editSite(int added, const QString& deleted = {})
+    {
+        test::whenModal("Jobedit", [added, deleted] {
+            JobEdit& e = jobedit();
+            JobDirList* dirs = e.jobdir();
+            for (int i = 0; i < dirs->listCount(); ++i)
+                if (dirs->item(i)->text() == "Site")
+                    dirs->setPath(dirs->entryPath(i));
+            for (int k = 0; k < added; ++k) {
+                e.jobfile()->setListIndex(0);
+                e.jobfile_Click();
+                e.addboard_Click();
+            }
+            if (deleted.isEmpty())
+                return;
+            for (int i = 0; i < e.jobfile()->listCount(); ++i)
+                if (e.jobfile()->fileName(i) == deleted)
+                    e.jobfile()->setListIndex(i);
+            e.jobfile_Click();
+            e.deletebrd_Click();
+        });
+        menus::click("mnuedit");
+    }
     QByteArray digitsSent()
     {
         for (const QByteArray& f : board->requests())
@@ -395,19 +419,7 @@ TEST_F(ClockWindow, SynchronizeReachesBoardFilesAddedSinceTheJobWasOpened)
         board->addAddress(a);
     form1().online = 1;
     test::chooseInOpenJob("Site", "board1.KVL").ojapply_Click();
-    test::whenModal("Jobedit", [] {
-        JobEdit& e = jobedit();
-        JobDirList* dirs = e.jobdir();
-        for (int i = 0; i < dirs->listCount(); ++i)
-            if (dirs->item(i)->text() == "Site")
-                dirs->setPath(dirs->entryPath(i));
-        for (int added = 0; added < 2; ++added) {
-            e.jobfile()->setListIndex(0);
-            e.jobfile_Click();
-            e.addboard_Click();
-        }
-    });
-    menus::click("mnuedit");
+    editSite(2);
     ASSERT_EQ(form1().jobfile()->listCount(), 6);
     type("08", "15", "05", "06", "24", "4");
     board->clearLog();
@@ -451,24 +463,7 @@ TEST_F(ClockWindow, SynchronizeReachesEachListedBoardAtItsOwnAddressAndNoOther)
         ASSERT_TRUE(QFile(homeFile(QStringLiteral("Site/board%1.KVL").arg(b))).open(QIODevice::WriteOnly));
     form1().online = 1;
     test::chooseInOpenJob("Site", "board1.KVL").ojapply_Click();
-    test::whenModal("Jobedit", [] {
-        JobEdit& e = jobedit();
-        JobDirList* dirs = e.jobdir();
-        for (int i = 0; i < dirs->listCount(); ++i)
-            if (dirs->item(i)->text() == "Site")
-                dirs->setPath(dirs->entryPath(i));
-        for (int added = 0; added < 2; ++added) {
-            e.jobfile()->setListIndex(0);
-            e.jobfile_Click();
-            e.addboard_Click();
-        }
-        for (int i = 0; i < e.jobfile()->listCount(); ++i)
-            if (e.jobfile()->fileName(i) == "board3.KVL")
-                e.jobfile()->setListIndex(i);
-        e.jobfile_Click();
-        e.deletebrd_Click();
-    });
-    menus::click("mnuedit");
+    editSite(2, "board3.KVL");
     ASSERT_EQ(form1().jobfile()->listCount(), 5);
     board->clearLog();
     timedate().syncclk_Click();
