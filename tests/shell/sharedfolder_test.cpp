@@ -169,6 +169,23 @@ protected:
         EXPECT_TRUE(texts().isEmpty()) << shown();
         form1().closeBoardFile();
     }
+    // A's job "Plant A" of three board files (A's records), as a member
+    // of the team; ofB gets what a save by B writes over one of them.
+    void makeJobOfA(const QString& job, QStringList& ofB)
+    {
+        QStringList ofA(1695);
+        ofB = QStringList(1695);
+        for (int r = 0; r < 1695; ++r) {
+            ofA[r] = "A's record " + QString::number(r + 1);
+            ofB[r] = "B's record " + QString::number(r + 1);
+        }
+        ofA[1601] = ofB[1601] = "1";
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
+            ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -478,21 +495,9 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     constexpr unsigned kMemberC = 5203;
     ASSERT_TRUE(knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}, {kMemberC, kMemberC, {kTeam}}}));
     const QString job = homeFile("Plant A");
-    QStringList ofA(1695), ofB(1695);
-    for (int r = 0; r < 1695; ++r) {
-        ofA[r] = "A's record " + QString::number(r + 1);
-        ofB[r] = "B's record " + QString::number(r + 1);
-    }
-    ofA[1601] = ofB[1601] = "1";
-    QByteArray old;
-    {
-        const Member a(kMemberA);
-        ASSERT_TRUE(a.ok());
-        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
-        for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
-            ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
-        old = bytesOf(job + "/board1.KVL");
-    }
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+    const QByteArray old = bytesOf(job + "/board1.KVL");
     for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"}) {
         ASSERT_FALSE(savedUnlessKilledAt(midFileStep(old.size(), old.size()), kMemberB, {kTeam},
                                          [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
@@ -584,19 +589,8 @@ TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredC
 {
     ASSERT_TRUE(knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}));
     const QString job = homeFile("Plant A");
-    QStringList ofA(1695), ofB(1695);
-    for (int r = 0; r < 1695; ++r) {
-        ofA[r] = "A's record " + QString::number(r + 1);
-        ofB[r] = "B's record " + QString::number(r + 1);
-    }
-    ofA[1601] = ofB[1601] = "1";
-    {
-        const Member a(kMemberA);
-        ASSERT_TRUE(a.ok());
-        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
-        for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
-            ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
-    }
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
     const qint64 size = bytesOf(job + "/board1.KVL").size();
     QMap<QString, QByteArray> mixed, held;
     for (const QString name : {"board1.KVL", "board3.KVL"}) {

@@ -154,6 +154,17 @@ protected:
         d.dlmode = false;
     }
     void runDailyOnly(bool retrieve) { runOnly(Box::Daily, retrieve); }
+    // An all-boards run of the holidays.
+    void runAllBoards(bool retrieve)
+    {
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Holiday)->setChecked(true);
+        d.sysdl()->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+    }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -744,13 +755,7 @@ TEST_F(DwnloadTest, AnAllBoardsReceiveSkipsABoardFileNotReadCompletelyAndGoesOn)
     const QByteArray board2 = fileBytes(dir + "/board2.KVL");
     board->addAddress(2);
     board->addAddress(3);
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.sysdl()->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    runAllBoards(true);
     for (const QByteArray& f : board->requests())
         EXPECT_TRUE(f.size() < 2 || f[1] != 2) << f.toHex(' ').toStdString();
     const QList<QByteArray> holidays = framesOf(25);
@@ -1152,17 +1157,6 @@ protected:
     {
         knowUsers({{kLeaver, kLeaver, {kTeam}}});
         DwnloadTest::TearDown();
-    }
-    // An all-boards run of the holidays.
-    void runAllBoards(bool retrieve)
-    {
-        d.dlmode = retrieve;
-        d.load();
-        d.dlall()->click();
-        d.box(Box::Holiday)->setChecked(true);
-        d.sysdl()->setChecked(true);
-        d.dlapply_Click();
-        d.dlmode = false;
     }
     // The questions about the stray copy shown so far.
     int asked() const
