@@ -804,6 +804,35 @@ void reportUnopened(const QString& path, const QString& fileName, const FileErro
 }
 } // namespace
 
+void askStrayCopiesFirst(const QStringList& paths)
+{
+    bool openOneAsked = false;
+    const QString open = form1().boardFilePath();
+    for (const QString& path : paths) {
+        if (!strayCopyUnanswered(path))
+            continue;
+        // A question closed unanswered before is asked again.
+        forgetViewChoice(path);
+        QFile file;
+        openUserFile(file, path, std::numeric_limits<qint64>::max(), nullptr);
+        openOneAsked = openOneAsked ||
+                       (!open.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(open).absoluteFilePath());
+    }
+    // The open board file is read again as its answer has it (what it held
+    // before, or as it stands), so that nothing read before the answer is
+    // sent or saved in its place.
+    if (openOneAsked && form1().boardFilePath() == open) {
+        const StrayQuestionsHeld unasked;
+        switchBoardFile(open, QFileInfo(open).fileName());
+    }
+}
+
+QString strayUnansweredText(const QString& fileName)
+{
+    return QStringLiteral("a copy a save cut short left beside it waits for an answer: open ") + fileName +
+           QStringLiteral(" and choose what it is to hold first");
+}
+
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& o)
 {
     Form1& f = form1();
@@ -840,6 +869,8 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
         // A name without a board address opens like any other; brdadr then
         // leaves no current board, so nothing reaches another board.
         FileError err;
+        if (o.asksViewerAgain)
+            forgetViewChoice(path);
         if (!f.openBoardFile(path, &err))
             return refuse(err, false);
         // The job is open with its board file, before any event runs: a
@@ -890,10 +921,9 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
     // made anew: the windows that make board files make them) and is a
     // regular file (no waiting on a FIFO or a device). Its size is no bar:
     // only its first records are read.
-    // Each open of a board file asks anew about a copy a cut save left
-    // beside it that no longer counts; the reads that follow take the
-    // answer.
-    forgetStrayChoice(path);
+    // About a copy a cut save left beside it that no longer counts the
+    // user is asked once a run: every later open (a switch, a bulk run's
+    // pass, a print) takes the answer.
     if (!openUserFile(file, path, std::numeric_limits<qint64>::max(), &e)) {
         if (!e.failed())
             e = FileError::fromDevice(file, errno);

@@ -183,6 +183,9 @@ struct SwitchOptions {
     bool setPanel4 = true;
     bool setJobState = true; // sysmode and jobstat := 1
     SwitchErrors errors = SwitchErrors::FixedTexts;
+    // The user opens the file by name (Open Job): one who chose to view
+    // what a stray copy beside it holds is asked again (savecopy.h).
+    bool asksViewerAgain = false;
 };
 
 // True (after the message "No Board Address In File Name ...") when the open
@@ -206,6 +209,17 @@ QString openFileCaption(const QString& lead, const QString& gap, const QString& 
 // fail with 52) and the caption and status bar name none. True when the new
 // file is open.
 bool switchBoardFile(const QString& path, const QString& fileName, const SwitchOptions& options = {});
+
+// Before a run over the board files at paths (a bulk run, a print of every
+// file) no one may be there to answer during: asks now about each copy a
+// cut save left beside one that nobody has answered for (savecopy.h). The
+// run then holds such questions (StrayQuestionsHeld) and passes over a file
+// still unanswered (strayCopyUnanswered), saying why. The open board file,
+// when asked about, is read again as its answer has it.
+void askStrayCopiesFirst(const QStringList& paths);
+// Why a run passes over the board file fileName: a copy beside it waits
+// for an answer.
+QString strayUnansweredText(const QString& fileName);
 
 // Shows a file error as a switch or job window reports it.
 void reportFileError(const FileError& e, SwitchErrors style);

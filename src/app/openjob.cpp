@@ -265,6 +265,7 @@ void OpenJob::ojapply_Click()
     o.captionLead = QStringLiteral("    ");
     o.refreshWindows = false;
     o.errors = jobstore::SwitchErrors::FileErrorTwoGaps;
+    o.asksViewerAgain = true;
     if (!jobstore::switchBoardFile(qa().filname, name, o))
         return;
     tvx::doEvents();

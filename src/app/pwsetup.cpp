@@ -133,6 +133,13 @@ FileError Pwsetup::fileUnread()
 
 QString Pwsetup::unreadText(const FileError& why)
 {
+    // Read from a copy a save cut short left beside it, for viewing: its
+    // passwords are not the file's.
+    if (openedForViewing(passwordFilePath()))
+        return QStringLiteral("The Password File ") + passwordFilePath() + QStringLiteral(" Was Opened For Viewing (") +
+               why.description +
+               QStringLiteral("): Passwords Stay On And No Password Passes. Start The Program Again And Choose What "
+                              "It Is To Hold, Or Have A Member Who May Write It Do So");
     return QStringLiteral("The Password File ") + passwordFilePath() + QStringLiteral(" Could Not Be Read (") +
            why.description +
            QStringLiteral("): Passwords Stay On And No Password Passes. Mend The File (Its Owner, Its Mode) "

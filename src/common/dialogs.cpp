@@ -4,16 +4,20 @@
 #include "common/ending.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+
+#include <optional>
 
 namespace tvx {
 
 namespace {
 struct State {
     bool scripted = false;
-    std::deque<Answer> answers;
+    std::deque<std::optional<Answer>> answers; // none: closed without a button
     std::deque<QString> files;
     std::vector<ShownDialog> shown;
     int beeps = 0;
@@ -106,24 +110,66 @@ QString answerName(Answer a)
     return {};
 }
 
-Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+namespace {
+// A message box that tells a close without a button (Esc, the title bar's
+// X) from a press of its Cancel or No, which Qt's box takes it for.
+class Box : public QMessageBox {
+public:
+    Box(QWidget* parent, bool tellsClose) : QMessageBox(parent), tellsClose_(tellsClose) {}
+    bool closed() const { return closed_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (tellsClose_ && e->matches(QKeySequence::Cancel)) {
+            closed_ = true;
+            done(-1);
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    // Only a close of the window comes here: a button's own close is not
+    // sent as a close event.
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!tellsClose_) {
+            QMessageBox::closeEvent(e);
+            return;
+        }
+        closed_ = true;
+        e->accept();
+        done(-1);
+    }
+
+private:
+    bool tellsClose_;
+    bool closed_ = false;
+};
+
+// The box; ifClosed: what a box closed without a button answers (by
+// default what Qt's box takes the close for).
+Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+               std::optional<Answer> ifClosed)
 {
+    const Answer closedAs = ifClosed.value_or(closedAnswer(buttons));
     const QString t = title.isEmpty() ? defaultTitle() : title;
     // Nothing more is shown once the program is ending: the box counts as
     // closed without an answer.
     if (programEnding())
-        return closedAnswer(buttons);
+        return closedAs;
     if (st().scripted) {
-        Answer a = firstButton(buttons);
+        std::optional<Answer> a = firstButton(buttons);
         if (!st().answers.empty()) {
             a = st().answers.front();
             st().answers.pop_front();
         }
-        st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, answerName(a)});
-        return a;
+        const Answer taken = a.value_or(closedAs);
+        st().shown.push_back({ShownDialog::Message, text, t, icon, buttons,
+                              a ? answerName(taken) : QStringLiteral("closed")});
+        return taken;
     }
 
-    QMessageBox box(parentWidget());
+    Box box(parentWidget(), ifClosed.has_value());
     box.setWindowTitle(t);
     box.setText(text);
     switch (icon) {
@@ -149,17 +195,32 @@ Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, c
         r = box.exec();
     }
     Answer a;
-    switch (r) {
+    // Closed, or left by the program's end, with no button pressed (a
+    // plain message takes a close as Qt's box does).
+    const bool closed = ifClosed && (box.closed() || !box.clickedButton() || programEnding());
+    switch (closed ? -1 : r) {
     case QMessageBox::Ok: a = Answer::Ok; break;
     case QMessageBox::Yes: a = Answer::Yes; break;
     case QMessageBox::No: a = Answer::No; break;
+    case QMessageBox::Cancel: a = Answer::Cancel; break;
     case QMessageBox::Retry: a = Answer::Retry; break;
     case QMessageBox::Abort: a = Answer::Abort; break;
     case QMessageBox::Ignore: a = Answer::Ignore; break;
-    default: a = closedAnswer(buttons); break;
+    default: a = closedAs; break;
     }
-    st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, answerName(a)});
+    st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, closed ? QStringLiteral("closed") : answerName(a)});
     return a;
+}
+} // namespace
+
+Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title)
+{
+    return showBox(text, buttons, icon, title, std::nullopt);
+}
+
+Answer Dialogs::ask(const QString& text, MsgButtons buttons, MsgIcon icon, Answer ifClosed, const QString& title)
+{
+    return showBox(text, buttons, icon, title, ifClosed);
 }
 
 void Dialogs::beep()
@@ -227,6 +288,7 @@ bool Dialogs::boxOpen() { return st().open > 0; }
 void Dialogs::setScripted(bool on) { st().scripted = on; }
 bool Dialogs::scripted() { return st().scripted; }
 void Dialogs::queueAnswer(Answer a) { st().answers.push_back(a); }
+void Dialogs::queueClosed() { st().answers.push_back(std::nullopt); }
 void Dialogs::queueFile(const QString& path) { st().files.push_back(path); }
 const std::vector<ShownDialog>& Dialogs::shown() { return st().shown; }
 

@@ -31,6 +31,11 @@ public:
     // Message box. An empty title shows the program's name.
     static Answer message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                           MsgIcon icon = MsgIcon::None, const QString& title = {});
+    // A question whose box, closed without a button pressed (Esc, the
+    // title bar's X, the program ending while it is up), answers ifClosed:
+    // for a question where no button is the one that changes nothing.
+    static Answer ask(const QString& text, MsgButtons buttons, MsgIcon icon, Answer ifClosed,
+                      const QString& title = {});
     static void beep();
     // File dialogs: the chosen path, or an empty text when cancelled.
     // A save dialog asks before replacing an existing file, unless the
@@ -57,6 +62,7 @@ public:
     static void setScripted(bool on);
     static bool scripted();
     static void queueAnswer(Answer a);
+    static void queueClosed(); // the next box is closed without a button pressed
     static void queueFile(const QString& path); // an empty path cancels
     static const std::vector<ShownDialog>& shown();
     static QStringList shownTexts(); // texts of the message boxes, in order

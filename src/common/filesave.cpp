@@ -477,6 +477,30 @@ bool withoutCopy(Temporary& t, const QString& fileName, FileError* err)
     return true;
 }
 
+// Who may remove the file at the copy's first name: the user, where the
+// folder lets the user; else its owner, the folder's owner or root (a
+// sticky folder), or one who may write the folder.
+QString whoMayRemove(const Temporary& t, const QString& shown)
+{
+    struct stat dir {}, at {};
+    const bool known = ::fstat(t.dirFd, &dir) == 0 && ::fstatat(t.dirFd, copyNameOf(t.base).constData(), &at,
+                                                                 AT_SYMLINK_NOFOLLOW) == 0;
+    const uid_t me = ::geteuid();
+    const bool folderWritable = ::faccessat(t.dirFd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    const bool sticky = known && (dir.st_mode & S_ISVTX);
+    if (folderWritable && (!sticky || me == 0 || at.st_uid == me || dir.st_uid == me))
+        return QStringLiteral("remove ") + shown;
+    const QString folder = QFile::decodeName(t.dir);
+    if (!known)
+        return QStringLiteral("ask one who may remove files in ") + folder + QStringLiteral(" to remove ") + shown;
+    if (sticky)
+        return QStringLiteral("you may not remove it there: ask ") + userName(at.st_uid) +
+               QStringLiteral(", who made it, or ") + userName(dir.st_uid) + QStringLiteral(", who owns ") + folder +
+               QStringLiteral(", to remove it,");
+    return QStringLiteral("you may not remove it there: ask ") + userName(dir.st_uid) + QStringLiteral(", who owns ") +
+           folder + QStringLiteral(", or one who may write in it, to remove it,");
+}
+
 // The copy of the file written in place, made beside it before anything
 // is written (see savecopy.h). A folder that takes no new file has no room
 // for it: the file is written without one where the user agrees.
@@ -496,8 +520,11 @@ bool makeCopy(Temporary& t, const struct stat& old, const QString& fileName, Fil
         if (cfd < 0) {
             FileError f = FileError::make(70);
             f.description = fileName + QStringLiteral(" cannot be saved in its place: ") + copyShown +
-                            QStringLiteral(" stands where the save keeps its copy of what the file holds, and "
-                                           "it is not one this save may use; remove it to save the file");
+                            QStringLiteral(" and the other names the save may keep its copy of what the file "
+                                           "holds under (") +
+                            QFile::decodeName(copyNamesOf(t.base).back()) +
+                            QStringLiteral(" the last) are taken by files this save may not use; ") +
+                            whoMayRemove(t, copyShown) + QStringLiteral(" to save the file");
             return fail(err, f);
         }
     } else if (cfd < 0) {
@@ -608,6 +635,10 @@ bool makeTemporary(const QString& path, bool privateNew, Temporary& t, FileError
     // memory holds in its place; one that has gone since has nothing to lose.
     if (!namePresent(path))
         forgetUnread(path);
+    // One read from a stray copy in its place, for viewing, says so and
+    // the way to save it.
+    if (openedForViewing(path))
+        return fail(err, unreadError(path));
     if (const FileError why = unreadError(path)) {
         FileError e;
         e.number = why.number;

@@ -576,14 +576,23 @@ bool strayLeft(int fd, const QString& path, FileError* err, bool reading)
     const std::optional<StrayCopy> s = strayCopyOf(fd, path);
     if (!s)
         return true;
-    if (strayChoice(path, *s) == StrayChoice::AsItStands) {
+    // Only one who may write the file sets the copy aside: for anyone else
+    // "as it stands" was a way to read it.
+    const QString fileName = QFileInfo(path).fileName();
+    const bool mayWrite = ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+    if (mayWrite && strayChoice(path, *s) == StrayChoice::AsItStands) {
         settleStrayCopy(fd, path, *s, StrayChoice::AsItStands, nullptr);
         return true;
     }
     FileError f = FileError::make(70);
-    f.description = strayCopyText(QFileInfo(path).fileName(), *s) +
-                    QStringLiteral(" Nothing has been changed: open ") + QFileInfo(path).fileName() +
-                    QStringLiteral(" and choose what it is to hold first.");
+    struct stat st {};
+    f.description = strayCopyText(fileName, *s) + QStringLiteral(" Nothing has been changed: ") +
+                    (mayWrite ? QStringLiteral("open ") + fileName + QStringLiteral(" and choose what it is to hold first.")
+                              : QStringLiteral("a member who may write ") + fileName +
+                                    (::fstat(fd, &st) == 0 ? QStringLiteral(" (its owner ") + userName(st.st_uid) +
+                                                                 QStringLiteral(", for one)")
+                                                           : QString()) +
+                                    QStringLiteral(" chooses what it is to hold by opening it."));
     if (err)
         *err = f;
     return false;
@@ -728,8 +737,7 @@ namespace {
 // found: a copy changed since is asked about again.
 struct StrayChosen {
     QString file;
-    quint64 dev, ino;
-    qint64 size, mtimeNs;
+    StrayCopy found; // its stat fields: the copy and the file as asked about
     StrayChoice choice;
 };
 QMutex strayLock;
@@ -746,7 +754,10 @@ QString strayKey(const QString& path)
 
 bool sameStray(const StrayChosen& c, const QString& key, const StrayCopy& s)
 {
-    return c.file == key && c.dev == s.dev && c.ino == s.ino && c.size == s.size && c.mtimeNs == s.mtimeNs;
+    const StrayCopy& f = c.found;
+    return c.file == key && f.dev == s.dev && f.ino == s.ino && f.size == s.size && f.mtimeNs == s.mtimeNs &&
+           f.fileDev == s.fileDev && f.fileIno == s.fileIno && f.fileSize == s.fileSize &&
+           f.fileMtimeNs == s.fileMtimeNs;
 }
 
 bool sameCopy(const struct stat& st, const StrayCopy& s)
@@ -800,6 +811,13 @@ std::optional<StrayCopy> strayCopyNamed(const Place& p, const QByteArray& copyNa
     s.ino = quint64(f.st.st_ino);
     s.size = qint64(f.st.st_size);
     s.mtimeNs = qint64(f.st.st_mtim.tv_sec) * 1000000000 + f.st.st_mtim.tv_nsec;
+    struct stat fst {};
+    if (::fstat(fd, &fst) == 0) {
+        s.fileDev = quint64(fst.st_dev);
+        s.fileIno = quint64(fst.st_ino);
+        s.fileSize = qint64(fst.st_size);
+        s.fileMtimeNs = qint64(fst.st_mtim.tv_sec) * 1000000000 + fst.st_mtim.tv_nsec;
+    }
     return s;
 }
 } // namespace
@@ -866,7 +884,7 @@ bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoic
             *err = f;
         return false;
     };
-    if (how == StrayChoice::View)
+    if (how == StrayChoice::View || how == StrayChoice::Unanswered)
         return true;
     if (!holdWhileInUse(fd, true)) {
         if (err)
@@ -917,7 +935,9 @@ void rememberStrayChoice(const QString& path, const StrayCopy& s, StrayChoice ch
     const QString key = strayKey(path);
     auto& all = strayChoices();
     std::erase_if(all, [&](const StrayChosen& c) { return c.file == key; });
-    all.push_back({key, s.dev, s.ino, s.size, s.mtimeNs, choice});
+    StrayCopy found = s;
+    found.old.clear(); // only what tells it apart is kept
+    all.push_back({key, std::move(found), choice});
 }
 
 std::optional<StrayChoice> strayChoice(const QString& path, const StrayCopy& s)
@@ -930,11 +950,13 @@ std::optional<StrayChoice> strayChoice(const QString& path, const StrayCopy& s)
     return std::nullopt;
 }
 
-void forgetStrayChoice(const QString& path)
+void forgetViewChoice(const QString& path)
 {
     const QMutexLocker lock(&strayLock);
     const QString key = strayKey(path);
-    std::erase_if(strayChoices(), [&](const StrayChosen& c) { return c.file == key; });
+    std::erase_if(strayChoices(), [&](const StrayChosen& c) {
+        return c.file == key && (c.choice == StrayChoice::View || c.choice == StrayChoice::Unanswered);
+    });
 }
 
 SettledFile::SettledFile(const QString& path)

@@ -149,9 +149,12 @@ struct StrayCopy {
     QString copyPath;       // as shown
     QByteArray old;         // what it holds of what the file held before
     qint64 savedBytes = -1; // the length of what the save was writing; -1: it holds none
-    // The copy as found: one changed since is asked about anew.
+    // The copy as found, and the file beside it: where either has changed
+    // since, it is asked about anew.
     quint64 dev = 0, ino = 0;
     qint64 size = 0, mtimeNs = 0;
+    quint64 fileDev = 0, fileIno = 0;
+    qint64 fileSize = 0, fileMtimeNs = 0;
 };
 // The stray copy beside the file open at fd (path names it), if any.
 std::optional<StrayCopy> strayCopyOf(int fd, const QString& path);
@@ -162,7 +165,11 @@ QString strayCopyText(const QString& fileName, const StrayCopy& s);
 // What the user chose for a stray copy: to view what it holds in the
 // file's place (the file is not saved meanwhile), to put that back into
 // the file, or to keep the file as it stands.
-enum class StrayChoice { View, PutBack, AsItStands };
+// Unanswered: the question was closed without an answer (Esc, the title
+// bar's X, the program's end) or not asked (a run no one may be there to
+// answer): read as View, which changes nothing on disk, and asked again
+// where the user opens the file by name or starts a run over it.
+enum class StrayChoice { View, PutBack, AsItStands, Unanswered };
 // Does what the user chose, holding the file meanwhile: PutBack writes
 // what the copy holds over the file and removes the copy; AsItStands (at
 // the file's save or rename) removes the copy where this user may (empties
@@ -171,11 +178,15 @@ enum class StrayChoice { View, PutBack, AsItStands };
 // changed then.
 bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err);
 // The choice made for the copy s of the file at path in this run of the
-// program, while the copy stays as it was; forgetting it has the file's
-// next reader asked again.
+// program, while the copy and the file stay as they were: whatever opens
+// the file again meanwhile (a board-file switch, a bulk run's pass, a print
+// of every file) takes it unasked.
 void rememberStrayChoice(const QString& path, const StrayCopy& s, StrayChoice choice);
 std::optional<StrayChoice> strayChoice(const QString& path, const StrayCopy& s);
-void forgetStrayChoice(const QString& path);
+// Forgets a choice to view the copy of the file at path, or a question
+// closed unanswered, which changed nothing: the file's next reader is
+// asked again, and may then put it back or keep the file, and save it.
+void forgetViewChoice(const QString& path);
 
 // The file at path held against saves in place for the object's lifetime,
 // once what a cut save left beside it is settled as a save settles it: for

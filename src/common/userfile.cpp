@@ -208,6 +208,26 @@ bool openContent(QFile& file, const QByteArray& content, const QString& fileName
 } // namespace
 
 namespace {
+int& questionsHeld()
+{
+    static int held = 0;
+    return held;
+}
+
+// What a file is read as in its place while nobody has answered for its
+// stray copy: what it held before, for viewing. Nothing on disk changes.
+void viewUnanswered(const QString& path, const StrayCopy& s, std::optional<QByteArray>& instead)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    instead = s.old;
+    FileError viewed = FileError::make(70);
+    viewed.description = fileName + QStringLiteral(" was opened for viewing from ") + s.copyPath +
+                         QStringLiteral(", what it held before a save by ") + userName(s.maker) +
+                         QStringLiteral(" that was cut short, as nobody has chosen yet what it is to hold; open it "
+                                        "again and choose, to save it");
+    noteViewed(path, viewed);
+}
+
 // A copy beside the file that no longer counts (savecopy.h) is never used
 // nor removed unasked: the reader is told whose save left it, why it is not
 // put back and what it holds, and chooses once in the program's run (a
@@ -215,8 +235,12 @@ namespace {
 // or keep the file as it stands; any other: view it or read the file as it
 // stands). Viewed, it is read in the file's place and the file is not saved
 // until it is opened again and settled; kept as it stands, the copy goes
-// when the file is saved or renamed. False, with the error, when what was
-// chosen could not be done.
+// when the file is saved or renamed. A question closed without an answer
+// (Esc, the title bar's X, the program's end), or not asked while questions
+// are held, answers nothing: the file is viewed and nothing on disk
+// changes, until the user opens it by name or starts a run over it
+// (forgetViewChoice). False, with the error, when what was chosen could not
+// be done.
 bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead, FileError* err)
 {
     noteViewed(path, {});
@@ -225,6 +249,8 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
         return true;
     const QString fileName = QFileInfo(path).fileName();
     std::optional<StrayChoice> choice = strayChoice(path, *s);
+    if (!choice && questionsHeld() > 0)
+        choice = StrayChoice::Unanswered;
     if (!choice) {
         // Nobody's save waits on the answer.
         ::flock(fd, LOCK_UN);
@@ -238,16 +264,24 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
                       : QStringLiteral("Yes opens what it held before for viewing; No opens ") + fileName +
                             QStringLiteral(" as it stands. A member who may write ") + fileName +
                             QStringLiteral(" puts it back by opening it."));
-        const Answer a = Dialogs::message(text, mayWrite ? MsgButtons::YesNoCancel : MsgButtons::YesNo,
-                                          MsgIcon::Exclamation);
-        choice = a == Answer::Yes ? StrayChoice::View
-                 : mayWrite && a == Answer::No ? StrayChoice::PutBack
-                                                : StrayChoice::AsItStands;
+        // Closed unanswered: no button's choice (Ignore is none of them).
+        const Answer a = Dialogs::ask(text, mayWrite ? MsgButtons::YesNoCancel : MsgButtons::YesNo,
+                                      MsgIcon::Exclamation, Answer::Ignore);
+        if (a == Answer::Yes)
+            choice = StrayChoice::View;
+        else if (mayWrite && a == Answer::No)
+            choice = StrayChoice::PutBack;
+        else if (a == Answer::No || a == Answer::Cancel)
+            choice = StrayChoice::AsItStands;
+        else
+            choice = StrayChoice::Unanswered;
         if (*choice == StrayChoice::PutBack)
             return settleStrayCopy(fd, path, *s, *choice, err);
         rememberStrayChoice(path, *s, *choice);
     }
-    if (*choice == StrayChoice::View) {
+    if (*choice == StrayChoice::Unanswered) {
+        viewUnanswered(path, *s, instead);
+    } else if (*choice == StrayChoice::View) {
         instead = s->old;
         FileError viewed = FileError::make(70);
         viewed.description = fileName + QStringLiteral(" was opened for viewing from ") + s->copyPath +
@@ -259,6 +293,32 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
     return true;
 }
 } // namespace
+
+StrayQuestionsHeld::StrayQuestionsHeld() { ++questionsHeld(); }
+StrayQuestionsHeld::~StrayQuestionsHeld() { --questionsHeld(); }
+
+bool strayCopyUnanswered(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const std::optional<StrayCopy> s =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? strayCopyOf(fd, path) : std::nullopt;
+    ::close(fd);
+    if (!s)
+        return false;
+    const std::optional<StrayChoice> choice = strayChoice(path, *s);
+    return !choice || *choice == StrayChoice::Unanswered;
+}
+
+bool openedForViewing(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QMutexLocker lock(&unreadLock);
+    return !unreadFiles().value(unreadKey(path)).failed() && viewedFiles().value(unreadKey(path)).failed();
+}
 
 bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* err)
 {

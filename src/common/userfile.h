@@ -71,6 +71,25 @@ FileError tooLargeError(qint64 maxBytes);
 // file is then "not read" until it is opened again and settled.
 bool openUserFile(QFile& file, const QString& path, qint64 maxBytes, FileError* err);
 
+// While one lasts (a bulk run, a print of every file: runs no one may be
+// there to answer), a stray copy nobody has answered for is not asked
+// about: the file is read for viewing, nothing on disk changes, and it
+// stays unanswered.
+class StrayQuestionsHeld {
+public:
+    StrayQuestionsHeld();
+    ~StrayQuestionsHeld();
+    StrayQuestionsHeld(const StrayQuestionsHeld&) = delete;
+    StrayQuestionsHeld& operator=(const StrayQuestionsHeld&) = delete;
+};
+// Whether beside the file at path stands a stray copy nobody has answered
+// for in this run (or since it or the file changed, or the question was
+// closed unanswered).
+bool strayCopyUnanswered(const QString& path);
+// Whether the file at path was read from a stray copy in its place, for
+// viewing (unreadError tells why it is not saved).
+bool openedForViewing(const QString& path);
+
 // Reads an open file whole from its start, at most maxBytes; a file that has
 // grown beyond that is refused.
 bool readOpenUserFile(QFile& file, qint64 maxBytes, QByteArray& out, FileError* err);

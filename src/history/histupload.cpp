@@ -9,6 +9,7 @@
 #include "common/cp1252.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
+#include "common/userfile.h"
 #include "common/format.h"
 #include "common/numtext.h"
 #include "common/recordfile.h"
@@ -459,6 +460,21 @@ void Histupload::huCommand1_Click()
         return;
 
     running_ = true;
+    // A copy a cut save left beside a board file is asked about now: the
+    // run waits on no question, and reads a file still unanswered for
+    // viewing.
+    if (ui_->supload->isChecked()) {
+        ui_->jobfile->refresh();
+        QStringList paths;
+        for (int i = 0; i < ui_->jobfile->listCount(); ++i)
+            paths << openjob().jobpath + u'/' + ui_->jobfile->fileName(i);
+        jobstore::askStrayCopiesFirst(paths);
+        if (!ui_) {
+            running_ = false;
+            return;
+        }
+    }
+    const StrayQuestionsHeld unasked;
     // Nothing of the polls comes between the run's blocks; a press in
     // another window waits for the run's end.
     std::optional<Form6::Hold> hold(std::in_place, form6());

@@ -10,6 +10,7 @@
 #include "app/titles.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -226,6 +227,18 @@ void Diagnos::sdstart_Click()
         return;
     }
     running_ = true;
+    // A copy a cut save left beside a board file is asked about now: the
+    // run waits on no question, and reads a file still unanswered for
+    // viewing.
+    {
+        FileListBox* files = sdjobfile();
+        files->refresh();
+        QStringList paths;
+        for (int i = 0; i < files->listCount(); ++i)
+            paths << jobstore::joinPath(openjob().jobpath, files->fileName(i));
+        jobstore::askStrayCopiesFirst(paths);
+    }
+    const StrayQuestionsHeld unasked;
     // Nothing of the polls comes between the run's frames; a press in
     // another window waits for the run's end.
     std::optional<Form6::Hold> hold(std::in_place, form6());

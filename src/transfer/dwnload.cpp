@@ -13,6 +13,7 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/numtext.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 #include "link/form6.h"
 #include "link/frameheader.h"
@@ -394,12 +395,26 @@ void Dwnload::dlapply_Click()
         return;
     }
     running_ = true;
-    // Nothing of the polls comes between the run's frames; a press in
-    // another window waits for the run's end.
-    std::optional<Form6::Hold> hold(std::in_place, form6());
     FileListBox* list = jobfile();
     list->refresh();
     const int entries = list->listCount();
+    // What a copy a cut save left beside a board file is to hold is asked
+    // now, while the user who pressed Start is there: the run itself waits
+    // on no question, and passes over a file still unanswered.
+    {
+        QStringList paths;
+        if (brddl()->isChecked()) {
+            paths << form1().boardFilePath();
+        } else {
+            for (int i = 0; i < entries; ++i)
+                paths << jobstore::joinPath(openjob().jobpath, list->fileName(i));
+        }
+        jobstore::askStrayCopiesFirst(paths);
+    }
+    const StrayQuestionsHeld unasked;
+    // Nothing of the polls comes between the run's frames; a press in
+    // another window waits for the run's end.
+    std::optional<Form6::Hold> hold(std::in_place, form6());
     brdcnt()->setText(QString::number(entries));
     if (brddl()->isChecked()) {
         pass(dlmode);
@@ -456,6 +471,13 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     const std::optional<int> address = jobstore::boardAddressFromName(fileName);
     if (!address) {
         skipBoard(fileName, QStringLiteral(" No Board Address In File Name, Skipped"));
+        return false;
+    }
+    // A board file read for viewing while nobody has answered for a copy a
+    // cut save left beside it is neither sent nor written.
+    if (strayCopyUnanswered(f.boardFilePath())) {
+        skipBoard(fileName, QStringLiteral(" Not Passed (") + jobstore::strayUnansweredText(fileName) +
+                                QStringLiteral("), Skipped"));
         return false;
     }
     // A retrieve ends in saving the board file: one the save would refuse

@@ -1,5 +1,7 @@
 #include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/recordfile.h"
+#include "common/savecopy.h"
 #include "common/userfile.h"
 #include "support/specialfiles.h"
 
@@ -2091,4 +2093,125 @@ TEST(RecordFile, AStrayCopyUnderAnotherNameIsToldAndStopsASave)
     EXPECT_EQ(readInARunOfItsOwn(kMemberA, f.path, {Answer::No}).read, f.old);
     EXPECT_EQ(saveHeadInARunOfItsOwn(kMemberA, f.path, "A's head"), "");
     EXPECT_EQ(readBytes(f.path), "A's head" + f.old.sliced(8));
+}
+
+// A member's save killed in the middle of A's file, the member then gone
+// from the team: A is asked about the stray copy, and the question is
+// closed unanswered (Esc, the title bar's X) or left by the program's end.
+// That changes nothing on disk: A views what the file held before, a save
+// is refused saying it was opened for viewing and how to save it, and the
+// file and the copy stay byte for byte. A later read asks nothing; opened
+// by name again, it is asked again, and the answer (No: put that back) is
+// done.
+TEST(RecordFile, AStrayCopysQuestionClosedUnansweredChangesNothingOnDisk)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    for (const bool programEnds : {false, true}) {
+        SCOPED_TRACE(programEnds ? "the program's end" : "Esc");
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {kTeam}}}));
+        TeamFile f;
+        ASSERT_TRUE(f.made());
+        const Umask mask(002);
+        ASSERT_FALSE(savedUnlessKilled(kLeaver, midFileStep(f.old, f.saved),
+                                       [&] { return writeFileAtomic(f.path, f.saved, nullptr); }));
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {}}}));
+        const QString copy = f.dir.filePath(".board1.KVL.tvxcopy");
+        const QByteArray mixed = readBytes(f.path), held = readBytes(copy);
+        ASSERT_NE(mixed, f.old);
+        EXPECT_EQ(inOwnNamespace([&]() -> std::string {
+                      Dialogs::clear();
+                      if (programEnds)
+                          setProgramEnding(true);
+                      else
+                          Dialogs::queueClosed();
+                      const QByteArray read = readAs(kMemberA, f.path);
+                      setProgramEnding(false);
+                      if (read != f.old)
+                          return "read: " + read.left(60).toStdString();
+                      {
+                          const Member a(kMemberA);
+                          FileError e;
+                          if (writeFileHead(f.path, "A's head", &e))
+                              return "saved";
+                          const QString told = "File Error 70  board1.KVL was opened for viewing from " + copy +
+                                               ", what it held before a save by u5106 that was cut short, as nobody "
+                                               "has chosen yet what it is to hold; open it again and choose, to "
+                                               "save it";
+                          if (e.text() != told)
+                              return "refused: " + e.text().toStdString();
+                      }
+                      if (readBytes(f.path) != mixed || readBytes(copy) != held)
+                          return "changed on disk";
+                      // Read again: still viewed, unasked.
+                      if (readAs(kMemberA, f.path) != f.old)
+                          return "not viewed again";
+                      // Opened by name again (Open Job): asked again.
+                      forgetViewChoice(f.path);
+                      Dialogs::queueAnswer(Answer::No);
+                      if (readAs(kMemberA, f.path) != f.old)
+                          return "not put back";
+                      const QStringList shown = Dialogs::shownTexts();
+                      return shown.size() == (programEnds ? 1 : 2) ? "" : shown.join('|').toStdString();
+                  }),
+                  "");
+        EXPECT_EQ(readBytes(f.path), f.old);
+        EXPECT_TRUE(leftBeside(f.dir.path()).isEmpty()) << leftBeside(f.dir.path()).join(',').toStdString();
+    }
+}
+
+// Every name a save may keep its copy under taken by a file that is not a
+// copy this save may use (an outsider's, in a world-writable folder): B's
+// save of A's file is refused, naming the first and who may remove it (in
+// a sticky folder, not B: the one who made it or the folder's owner).
+// Removed by one who may, the save is done.
+TEST(RecordFile, EveryCopyNameTakenIsRefusedNamingWhoMayRemoveTheFirst)
+{
+    if (::geteuid() != 0 || !teamKnown())
+        GTEST_SKIP() << "needs root to act as members of a team";
+    for (const bool sticky : {true, false}) {
+        SCOPED_TRACE(sticky ? "sticky" : "not sticky");
+        const struct {
+            bool sticky;
+            unsigned planter;
+        } r{sticky, kOutsider};
+        QTemporaryDir dir;
+        const QByteArray dirName = QFile::encodeName(dir.path());
+        ASSERT_EQ(::chown(dirName.constData(), kLead, kTeam), 0);
+        ASSERT_EQ(::chmod(dirName.constData(), sticky ? 01777 : 0777), 0);
+        const Umask mask(002);
+        const QString path = dir.filePath("board1.KVL");
+        ASSERT_TRUE(putBytes(path, "A's records"));
+        ASSERT_TRUE(give(path, {kMemberA, kTeam, 0664}));
+        const QString first = dir.filePath(".board1.KVL.tvxcopy");
+        ASSERT_TRUE(plantAs(r.planter, first, "not a copy", false));
+        for (int n = 1; n <= 8; ++n)
+            ASSERT_TRUE(plantAs(r.planter, first + "-" + QString::number(n), "not a copy", false));
+        const QString refused =
+            "File Error 70  board1.KVL cannot be saved in its place: " + first +
+            " and the other names the save may keep its copy of what the file holds under (.board1.KVL.tvxcopy-8 "
+            "the last) are taken by files this save may not use; " +
+            (r.sticky ? "you may not remove it there: ask u5104, who made it, or u5103, who owns " + dir.path() +
+                            ", to remove it, to save the file"
+                      : "remove " + first + " to save the file");
+        {
+            const Member b(kMemberB);
+            ASSERT_TRUE(b.ok());
+            FileError err;
+            EXPECT_FALSE(writeFileAtomic(path, "B's records", &err));
+            EXPECT_EQ(err.text(), refused);
+        }
+        EXPECT_EQ(readBytes(path), "A's records");
+        // The way on: removed by one the refusal names (B itself, or the
+        // one who made it).
+        {
+            const AsUser remover(r.sticky ? kOutsider : kMemberB, r.sticky ? kOutsider : kMemberB,
+                                 r.sticky ? std::vector<unsigned>{} : std::vector<unsigned>{kTeam});
+            ASSERT_TRUE(QFile::remove(first));
+        }
+        const Member b(kMemberB);
+        FileError err;
+        EXPECT_TRUE(writeFileAtomic(path, "B's records", &err)) << err.text().toStdString();
+        EXPECT_EQ(readBytes(path), "B's records");
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "support/testsupport.h"
 
+#include "common/ending.h"
+
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QDialog>
@@ -116,6 +118,76 @@ TEST_F(WindowTest, DialogsRealModeShowsAMessageBox)
     EXPECT_FALSE(Dialogs::boxOpen());
     EXPECT_EQ(a, Answer::No);
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Exit-are you sure?"});
+}
+
+// A question that tells a close from its buttons: a real box closed by Esc
+// or by its title bar's X, or left by the program's end, answers what the
+// caller named; its Cancel button still answers Cancel, and a plain
+// message takes a close as before (Cancel). Scripted, a queued close does
+// the same.
+TEST_F(WindowTest, AQuestionClosedWithoutAButtonAnswersWhatItsCallerNamed)
+{
+    enum How { Esc, TitleBarX, CancelButton, ProgramEnd };
+    const struct {
+        How how;
+        bool ask;
+        Answer expected;
+    } rows[] = {
+        {Esc, true, Answer::Ignore},          {TitleBarX, true, Answer::Ignore}, {CancelButton, true, Answer::Cancel},
+        {ProgramEnd, true, Answer::Ignore},   {Esc, false, Answer::Cancel},      {TitleBarX, false, Answer::Cancel},
+        {CancelButton, false, Answer::Cancel},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(int(r.how)) + (r.ask ? " ask" : " message"));
+        Dialogs::clear();
+        Dialogs::setScripted(false);
+        const auto closeIt = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                switch (r.how) {
+                case Esc:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case TitleBarX:
+                    box->close();
+                    break;
+                case CancelButton:
+                    box->button(QMessageBox::Cancel)->click();
+                    break;
+                case ProgramEnd:
+                    // As the program ends: every running event loop ends.
+                    setProgramEnding(true);
+                    QCoreApplication::exit(0);
+                    break;
+                }
+            }
+        };
+        Answer a = Answer::Ok;
+        const auto show = [&] {
+            QTimer::singleShot(0, closeIt);
+            a = r.ask ? Dialogs::ask("Keep it?", MsgButtons::YesNoCancel, MsgIcon::Question, Answer::Ignore)
+                      : Dialogs::message("Keep it?", MsgButtons::YesNoCancel, MsgIcon::Question);
+        };
+        if (r.how == ProgramEnd) {
+            // Within the program's own loop, which its end leaves.
+            QTimer::singleShot(0, show);
+            QCoreApplication::exec();
+        } else {
+            show();
+        }
+        setProgramEnding(false);
+        Dialogs::setScripted(true);
+        EXPECT_EQ(a, r.expected);
+    }
+    Dialogs::clear();
+    Dialogs::queueClosed();
+    EXPECT_EQ(Dialogs::ask("Keep it?", MsgButtons::YesNoCancel, MsgIcon::Question, Answer::Ignore), Answer::Ignore);
+    Dialogs::queueClosed();
+    EXPECT_EQ(Dialogs::message("Keep it?", MsgButtons::YesNo, MsgIcon::Question), Answer::No);
+    ASSERT_EQ(Dialogs::shown().size(), 2u);
+    EXPECT_EQ(Dialogs::shown()[0].answer, "closed");
 }
 
 TEST_F(WindowTest, WaitLastsItsTimeOnTheScaledClock)

@@ -13,6 +13,7 @@
 #include "app/passwordhash.h"
 #include "app/pwsetup.h"
 #include "app/qa.h"
+#include "app/report/printjob.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -166,6 +168,23 @@ protected:
         saveJob();
         EXPECT_TRUE(texts().isEmpty()) << shown();
         form1().closeBoardFile();
+    }
+    // A's job "Plant A" of three board files (A's records), as a member
+    // of the team; ofB gets what a save by B writes over one of them.
+    void makeJobOfA(const QString& job, QStringList& ofB)
+    {
+        QStringList ofA(1695);
+        ofB = QStringList(1695);
+        for (int r = 0; r < 1695; ++r) {
+            ofA[r] = "A's record " + QString::number(r + 1);
+            ofB[r] = "B's record " + QString::number(r + 1);
+        }
+        ofA[1601] = ofB[1601] = "1";
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
+        for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
+            ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
     }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
@@ -476,21 +495,9 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     constexpr unsigned kMemberC = 5203;
     ASSERT_TRUE(knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}, {kMemberC, kMemberC, {kTeam}}}));
     const QString job = homeFile("Plant A");
-    QStringList ofA(1695), ofB(1695);
-    for (int r = 0; r < 1695; ++r) {
-        ofA[r] = "A's record " + QString::number(r + 1);
-        ofB[r] = "B's record " + QString::number(r + 1);
-    }
-    ofA[1601] = ofB[1601] = "1";
-    QByteArray old;
-    {
-        const Member a(kMemberA);
-        ASSERT_TRUE(a.ok());
-        ASSERT_TRUE(QDir(home()).mkdir("Plant A"));
-        for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
-            ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
-        old = bytesOf(job + "/board1.KVL");
-    }
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+    const QByteArray old = bytesOf(job + "/board1.KVL");
     for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"}) {
         ASSERT_FALSE(savedUnlessKilledAt(midFileStep(old.size(), old.size()), kMemberB, {kTeam},
                                          [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
@@ -567,4 +574,119 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     EXPECT_TRUE(texts().isEmpty()) << shown();
     EXPECT_EQ(bytesOf(job + "/site3.KVL"), old);
     EXPECT_TRUE(leftBeside().isEmpty()) << leftBeside().join(',').toStdString();
+}
+
+// As root, job "Plant A" of A's three board files, B's saves of board1.KVL
+// and board3.KVL cut short in the middle and B gone from the team since:
+// each stray copy is asked about once in the run of the program. Viewed at
+// the job's pick, board1.KVL is not asked about again by board-file
+// switches nor by a print of every file, which asks about board3.KVL once,
+// before its first report. A question closed unanswered (Esc, the title
+// bar's X) changes nothing on disk and is not asked again by a board-file
+// switch; a print asks it again before it starts, and closed again passes
+// over that file, naming it and why.
+TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredChangesNothing)
+{
+    ASSERT_TRUE(knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}));
+    const QString job = homeFile("Plant A");
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+    const qint64 size = bytesOf(job + "/board1.KVL").size();
+    QMap<QString, QByteArray> mixed, held;
+    for (const QString name : {"board1.KVL", "board3.KVL"}) {
+        ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kMemberB, {kTeam},
+                                         [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
+        mixed[name] = bytesOf(job + "/" + name);
+        held[name] = bytesOf(job + "/." + name + ".tvxcopy");
+    }
+    ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    const auto asked = [](const QString& name) {
+        return int(texts().filter(QRegularExpression("^" + QRegularExpression::escape(name) +
+                                                     " may hold part of what a save by u5202"))
+                       .size());
+    };
+    const auto asBefore = [&] {
+        for (const QString name : {"board1.KVL", "board3.KVL"}) {
+            EXPECT_EQ(bytesOf(job + "/" + name), mixed[name]) << name.toStdString();
+            EXPECT_EQ(bytesOf(job + "/." + name + ".tvxcopy"), held[name]) << name.toStdString();
+        }
+    };
+    const QString out = homeFile("reports");
+    ASSERT_TRUE(QDir(home()).mkdir("reports"));
+    const auto printAll = [&](const QString& name) {
+        Dialogs::queueFile(out + "/" + name);
+        Printjob& p = printjob();
+        p.show();
+        p.box("allfiles")->setChecked(true);
+        p.box("printassignments")->setChecked(true);
+        p.control<QPushButton>("printnow")->click();
+    };
+
+    // Picked with the job: told, and viewed (Yes).
+    ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+    EXPECT_EQ(asked("board1.KVL"), 1) << shown();
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    // Board-file switches in the main window.
+    Form1& f = form1();
+    f.filecnt = 1;
+    f.filechange();
+    f.filecnt = 0;
+    f.filechange();
+    EXPECT_EQ(f.boardFilePath(), job + "/board1.KVL");
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    EXPECT_EQ(texts().size(), 1) << shown();
+    // A print of every file asks about board3.KVL once, before its first
+    // report (kept as it stands: Cancel), and about board1.KVL nothing.
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Cancel);
+    printAll("job.txt");
+    EXPECT_EQ(asked("board1.KVL"), 0) << shown();
+    EXPECT_EQ(asked("board3.KVL"), 1) << shown();
+    EXPECT_EQ(texts().size(), 2) << shown();
+    EXPECT_EQ(texts().value(1), "Print To File Complete");
+    for (const QString b : {"board1", "board2", "board3"})
+        EXPECT_TRUE(QFileInfo::exists(out + "/job_" + b + ".txt")) << b.toStdString();
+    asBefore();
+
+    // Picked again with the job: the viewer is asked again, and closes the
+    // question unanswered. Nothing changes on disk, the file is viewed, and
+    // a save says so and how to save it.
+    Dialogs::clear();
+    Dialogs::queueClosed();
+    ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+    EXPECT_EQ(asked("board1.KVL"), 1) << shown();
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    Dialogs::clear();
+    saveJob();
+    ASSERT_EQ(texts().size(), 1) << shown();
+    EXPECT_TRUE(texts()[0].contains("board1.KVL was opened for viewing from " + job +
+                                    "/.board1.KVL.tvxcopy, what it held before a save by u5202 that was cut short, "
+                                    "as nobody has chosen yet what it is to hold; open it again and choose, to save "
+                                    "it"))
+        << shown();
+    EXPECT_FALSE(texts()[0].contains("could not be read")) << shown();
+    asBefore();
+    // A board-file switch back to it asks nothing more.
+    Dialogs::clear();
+    f.filecnt = 1;
+    f.filechange();
+    f.filecnt = 0;
+    f.filechange();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    // Unanswered, it is asked about before the print starts; closed again,
+    // the print passes over it, naming it and why.
+    Dialogs::clear();
+    Dialogs::queueClosed();
+    printAll("again.txt");
+    EXPECT_EQ(asked("board1.KVL"), 1) << shown();
+    EXPECT_EQ(asked("board3.KVL"), 0) << shown();
+    EXPECT_EQ(texts().mid(1), (QStringList{"No Report Was Written For:\r\nboard1.KVL (a copy a save cut short left "
+                                           "beside it waits for an answer: open board1.KVL and choose what it is "
+                                           "to hold first)",
+                                           "Print To File Complete"}))
+        << shown();
+    EXPECT_FALSE(QFileInfo::exists(out + "/again_board1.txt"));
+    EXPECT_TRUE(QFileInfo::exists(out + "/again_board2.txt"));
+    asBefore();
 }

@@ -23,6 +23,7 @@
 #include "boardsim/commands_tempalarm.h"
 #include "common/filelistbox.h"
 #include "transfer/dwnload.h"
+#include "support/specialfiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -36,6 +37,8 @@
 
 #include <optional>
 #include <tuple>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -151,6 +154,17 @@ protected:
         d.dlmode = false;
     }
     void runDailyOnly(bool retrieve) { runOnly(Box::Daily, retrieve); }
+    // An all-boards run of the holidays.
+    void runAllBoards(bool retrieve)
+    {
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        d.box(Box::Holiday)->setChecked(true);
+        d.sysdl()->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+    }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -741,13 +755,7 @@ TEST_F(DwnloadTest, AnAllBoardsReceiveSkipsABoardFileNotReadCompletelyAndGoesOn)
     const QByteArray board2 = fileBytes(dir + "/board2.KVL");
     board->addAddress(2);
     board->addAddress(3);
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.sysdl()->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    runAllBoards(true);
     for (const QByteArray& f : board->requests())
         EXPECT_TRUE(f.size() < 2 || f[1] != 2) << f.toHex(' ').toStdString();
     const QList<QByteArray> holidays = framesOf(25);
@@ -1098,4 +1106,142 @@ TEST_F(DwnloadTest, CancelInAnAllBoardsRunEndsAfterThisBoardAndNamesIt)
     EXPECT_EQ(count("board1.KVL Complete"), 0);
     EXPECT_EQ(framesOf(24).size(), 3);
     EXPECT_EQ(d.dlstat()->toPlainText(), "Send Data Canceled");
+}
+
+namespace {
+// A team's member A, member B who saves A's board file and then leaves the
+// team, and the team's group.
+constexpr unsigned kTeam = 5300;
+constexpr unsigned kMemberA = 5301;
+constexpr unsigned kLeaver = 5302;
+
+// The job's folder shared by the team: A's board2.KVL there, a save of it
+// by B cut short in the middle of the file, and B gone from the team since.
+// Beside board2.KVL stands B's copy, which no longer counts: a stray copy.
+class StrayCopyRun : public DwnloadTest {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (::geteuid() != 0 || !knowUsers({{kMemberA, kMemberA, {kTeam}}, {kLeaver, kLeaver, {kTeam}}}))
+            GTEST_SKIP() << "needs root to act as members of a team";
+        const QString dir = QFileInfo(boardPath).absolutePath();
+        ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 0, kTeam), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 02775), 0);
+        board2 = dir + "/board2.KVL";
+        copy = dir + "/.board2.KVL.tvxcopy";
+        QStringList ofA(1695), ofB(1695);
+        for (int r = 0; r < 1695; ++r) {
+            ofA[r] = "A's record " + QString::number(r + 1);
+            ofB[r] = "B's record " + QString::number(r + 1);
+        }
+        {
+            const AsUser a(kMemberA, kMemberA, {kTeam});
+            ASSERT_TRUE(a.ok());
+            const mode_t mask = ::umask(002);
+            ASSERT_TRUE(record::writeTextFile(board2, 128, ofA, nullptr));
+            ::umask(mask);
+        }
+        const qint64 size = fileBytes(board2).size();
+        ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kLeaver, {kTeam},
+                                         [&] { return record::writeTextFile(board2, 128, ofB, nullptr); }));
+        ASSERT_TRUE(knowUsers({{kLeaver, kLeaver, {}}}));
+        mixed = fileBytes(board2);
+        held = fileBytes(copy);
+        ASSERT_FALSE(held.isEmpty());
+        board->addAddress(2);
+        Dialogs::clear();
+    }
+    void TearDown() override
+    {
+        knowUsers({{kLeaver, kLeaver, {kTeam}}});
+        DwnloadTest::TearDown();
+    }
+    // The questions about the stray copy shown so far.
+    int asked() const
+    {
+        return int(Dialogs::shownTexts().filter("board2.KVL may hold part of what a save by u5302").size());
+    }
+    // Whether a frame went to board 2 since the since-th request.
+    bool framesToBoard2(qsizetype since) const
+    {
+        const QList<QByteArray> all = board->requests();
+        for (qsizetype i = since; i < all.size(); ++i)
+            if (all[i].size() > 1 && all[i][1] == 2)
+                return true;
+        return false;
+    }
+
+    QString board2, copy;
+    QByteArray mixed, held;
+};
+} // namespace
+
+// The copy answered when its board file was opened (Yes: what it held
+// before, for viewing) is not asked about again by all-boards runs over
+// the same file in the same run of the program: a Receive does not write
+// the file viewed (an answer the run would ask for could undo the first),
+// and a Send goes on unasked. The file and the copy stay as they were.
+TEST_F(StrayCopyRun, ACopyAnsweredWhenItsFileOpenedIsNotAskedAgainByABulkRun)
+{
+    Dialogs::queueAnswer(Answer::Yes);
+    ASSERT_TRUE(jobstore::switchBoardFile(board2, "board2.KVL"));
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(form1().dbdata[0], "A's record 1");
+    ASSERT_TRUE(jobstore::switchBoardFile(boardPath, "board1.KVL"));
+    for (const bool retrieve : {true, false}) {
+        SCOPED_TRACE(retrieve ? "receive" : "send");
+        const qsizetype since = board->requests().size();
+        // What a second question would take: keep the file as it stands.
+        Dialogs::queueAnswer(Answer::Cancel);
+        runAllBoards(retrieve);
+        EXPECT_EQ(asked(), 1) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_EQ(count("board1.KVL Complete"), 1) << d.logtext().toStdString();
+        if (retrieve) {
+            EXPECT_TRUE(d.logtext().contains("board2.KVL Cannot Be Written (board2.KVL was opened for viewing from " +
+                                             copy))
+                << d.logtext().toStdString();
+            EXPECT_FALSE(framesToBoard2(since));
+        } else {
+            EXPECT_EQ(count("board2.KVL Complete"), 1) << d.logtext().toStdString();
+        }
+        EXPECT_EQ(fileBytes(board2), mixed);
+        EXPECT_EQ(fileBytes(copy), held);
+    }
+}
+
+// Nobody has answered for the copy: the run asks before its first frame,
+// and a question closed unanswered (Esc, the title bar's X) leaves the run
+// to go on alone: it asks nothing more, passes over board2.KVL naming it
+// and why, serves board 1, and leaves the file and the copy as they were.
+TEST_F(StrayCopyRun, ABulkRunLeftAloneWaitsOnNoQuestionAndNamesTheFileItPassedOver)
+{
+    for (const bool retrieve : {true, false}) {
+        SCOPED_TRACE(retrieve ? "receive" : "send");
+        Dialogs::clear();
+        const qsizetype since = board->requests().size();
+        Dialogs::queueClosed();
+        runAllBoards(retrieve);
+        EXPECT_EQ(asked(), 1) << Dialogs::shownTexts().join(" | ").toStdString();
+        EXPECT_EQ(Dialogs::shown().front().answer, "closed");
+        EXPECT_EQ(count("board2.KVL Not Passed (a copy a save cut short left beside it waits for an answer: open "
+                        "board2.KVL and choose what it is to hold first), Skipped"),
+                  1)
+            << d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL Complete"), 1) << d.logtext().toStdString();
+        EXPECT_FALSE(framesToBoard2(since));
+        EXPECT_EQ(fileBytes(board2), mixed);
+        EXPECT_EQ(fileBytes(copy), held);
+    }
+    // Answered before the next run (No: what it held before put back), the
+    // run serves board 2 with it.
+    Dialogs::clear();
+    const qsizetype since = board->requests().size();
+    Dialogs::queueAnswer(Answer::No);
+    runAllBoards(false);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(count("board2.KVL Complete"), 1) << d.logtext().toStdString();
+    EXPECT_TRUE(framesToBoard2(since));
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }

@@ -8,6 +8,7 @@
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
+#include "common/userfile.h"
 #include "common/wait.h"
 
 #include <QCheckBox>
@@ -237,6 +238,16 @@ void Printjob::printAllBoards()
     }
     if (!f.printdbox())
         return;
+    // A copy a cut save left beside a board file is asked about now, once:
+    // the print itself asks nothing, and passes over a file still
+    // unanswered.
+    {
+        QStringList paths;
+        for (int i = 0; i < openjob().filcount(); ++i)
+            paths << jobstore::joinPath(openjob().jobpath, f.jobfile()->fileName(i));
+        jobstore::askStrayCopiesFirst(paths);
+    }
+    const StrayQuestionsHeld unasked;
     if (!confirmUnsavedChanges())
         return;
     basename_ = report::reportBaseName(f.pfile);
@@ -258,6 +269,8 @@ void Printjob::printAllBoards()
         QString board = job.filesel()->text();
         if (expected.isEmpty() || open != expected || board != expected) {
             notWritten << (expected.isEmpty() ? QStringLiteral("Board File %1").arg(counter_) : expected);
+        } else if (strayCopyUnanswered(f.boardFilePath())) {
+            notWritten << expected + QStringLiteral(" (") + jobstore::strayUnansweredText(expected) + u')';
         } else {
             quickparse(board);
             f.pfile = basename_ + u'_' + board + QStringLiteral(".txt");
