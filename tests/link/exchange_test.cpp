@@ -735,30 +735,50 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
 }
 
 // A read the board leaves unanswered costs its own reply wait each time it
-// is asked, however often, and half a reply wait more before its retry; the
-// next request of another command goes at once.
+// is asked, however often, and at most one hold (half a reply wait, for its
+// late reply) before it is asked again; the next request of another
+// command goes with no hold. How long each takes against a reply wait is
+// the bench's figure (bench_link 12); here three reply waits are a stall.
 TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndNoHoldForAnotherCommand)
 {
     setTimeScale(0.1);
     ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
-    const auto timed = [this](int cmd, const QByteArray& data, int reply) {
+    const double wait = 2.0;
+    int holds = 0;
+    QObject told;
+    QObject::connect(&form6(), &Form6::holdTold, &told, [&holds](int, double, bool over) { holds += over ? 1 : 0; });
+    // The holds before the request's frame, and the seconds it took.
+    const auto timed = [&](int cmd, const QByteArray& data, int reply) {
+        holds = 0;
         const double start = programSeconds();
         exchange(cmd, data, reply);
-        return programSeconds() - start;
+        return std::pair{holds, programSeconds() - start};
     };
-    EXPECT_LT(timed(7, {}, 14), 1.0);
-    EXPECT_FALSE(failed());
-    EXPECT_LT(timed(131, {}, 10), 2.5);
-    EXPECT_LT(timed(131, {}, 10), 3.5); // the retry waits half a reply wait
+    const auto answered = [&](int cmd, const QByteArray& data, int reply) {
+        const auto [held, took] = timed(cmd, data, reply);
+        EXPECT_FALSE(failed()) << cmd;
+        EXPECT_EQ(held, 0) << cmd;
+        EXPECT_LT(took, 3 * wait) << cmd;
+    };
+    const auto unanswered = [&](int most) {
+        const auto [held, took] = timed(131, {}, 10);
+        EXPECT_TRUE(failed());
+        EXPECT_LE(held, most);
+        EXPECT_GE(took, wait);
+        EXPECT_LT(took, 3 * wait);
+    };
+    answered(7, {}, 14);
+    unanswered(0);
+    unanswered(1); // the retry may wait half a reply wait
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_LT(timed(57, bytesOf({0x01, 0x2C, 2}), 8), 1.0);
-        EXPECT_FALSE(failed());
-        EXPECT_LT(timed(7, {}, 14), 1.0); // nothing due
-        EXPECT_FALSE(failed());
-        EXPECT_LT(timed(131, {}, 10), 3.5);
-        EXPECT_TRUE(failed());
+        answered(57, bytesOf({0x01, 0x2C, 2}), 8);
+        answered(7, {}, 14); // nothing due
+        unanswered(1);
     }
+    // Each time it is asked, its frame goes out.
+    const QList<QByteArray> sent = board->requests();
+    EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(), [](const QByteArray& f) { return (f[2] & 0xFF) == 131; }), 5);
 }
 
 // After a good exchange the next request goes out at once.

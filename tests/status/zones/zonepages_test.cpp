@@ -727,10 +727,11 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Seri
 
 // A box on the programming page that was off for a minute or more, or that
 // answers only the 11th try of its CPU-version read, on each carrier: once
-// it answers, the page's next read goes out within half a reply wait (and
-// so does each of the page's steps after it), and a Send pressed then
-// reaches the box within half a reply wait of the press, writing what the
-// box answered, byte for byte as a Send before the silence wrote it.
+// it answers, the page reads on and a Send pressed then reaches the box
+// with no hold for a late reply and no try lost (every frame answered),
+// writing what the box answered, byte for byte as a Send before the
+// silence wrote it. How soon (within half a reply wait) is the bench's
+// figure (bench_link 12); here a gap of two reply waits is a stall.
 struct BackCase {
     const char* name;
     bool offAMinute; // else: only the 11th try of 131 is answered
@@ -773,9 +774,16 @@ protected:
     std::optional<CarrierSwitch> carrier;
 };
 
-TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
+TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithNoHold)
 {
     const BackCase& c = std::get<1>(GetParam());
+    // When each hold the link told began.
+    QList<double> holds;
+    const QMetaObject::Connection told =
+        QObject::connect(&form6(), &Form6::holdTold, [&holds](int, double seconds, bool over) {
+            if (over)
+                holds << programSeconds() - seconds;
+        });
     box->reads[118] = {0x00, 0xC8, 0x03, 0x20};
     box->reads[120] = {0x02, 0xD0, 0x02, 0xEE};
     ASSERT_TRUE(openers::open("dostat"));
@@ -817,14 +825,20 @@ TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
     auto* saveall = d.form()->findChild<QPushButton*>("saveall");
     saveall->click();
     saveall->click();
+    QObject::disconnect(told);
     QList<QByteArray> writes;
     double firstWrite = -1;
     double last = answer, longest = 0;
-    for (const boardsim::LogEntry& e : board->log()) {
+    int unanswered = 0;
+    const QList<boardsim::LogEntry>& log = board->log();
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const boardsim::LogEntry& e = log[i];
         if (e.fromBoard || e.at < answer)
             continue;
         longest = std::max(longest, e.at - last);
         last = e.at;
+        if (i + 1 == log.size() || !log[i + 1].fromBoard)
+            ++unanswered;
         if (const int cmd = static_cast<std::uint8_t>(e.bytes[2]); cmd == 109 || cmd == 111) {
             if (firstWrite < 0)
                 firstWrite = e.at;
@@ -832,9 +846,12 @@ TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
         }
     }
     EXPECT_GT(board->requests().size(), before);
-    EXPECT_LE(longest, 0.5 * wait) << "the longest gap between frames after the answer";
+    EXPECT_EQ(unanswered, 0) << "frames after the answer that the box did not answer";
+    const auto held = std::count_if(holds.cbegin(), holds.cend(), [answer](double from) { return from > answer; });
+    EXPECT_EQ(held, 0) << "holds for a late reply after the answer";
+    EXPECT_LE(longest, 2 * wait) << "the longest gap between frames after the answer";
     ASSERT_GE(firstWrite, 0) << "the Send wrote nothing";
-    EXPECT_LE(firstWrite - pressed, 0.5 * wait) << "from the press to the first write";
+    EXPECT_LE(firstWrite - pressed, 2 * wait) << "from the press to the first write";
     EXPECT_EQ(writes, clean);
 }
 
