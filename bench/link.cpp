@@ -58,7 +58,9 @@
 //     most 2 x 1.5 reply waits; documented: 2); a read the board leaves
 //     unanswered: the first try, its retry, and the next read of another
 //     command, each against a reply wait (aim: 1, 1.5 and no wait; the
-//     retry waits half a reply wait for a late reply).
+//     retry waits half a reply wait for a late reply), and a read of the
+//     same command with other data after an unanswered one (aim: held at
+//     most a reply wait past the unanswered one's).
 //  Items 7 to 12 run their waits at a tenth.
 
 #include "benchsupport.h"
@@ -899,17 +901,19 @@ void answersAgain()
 }
 
 // The longest gap between frames the board received from `from` on, and
-// the last frame's time.
-std::pair<double, double> longestGap(const boardsim::Board& board, double from)
+// how many frames it received.
+std::pair<double, int> longestGap(const boardsim::Board& board, double from)
 {
     double last = from, longest = 0;
+    int frames = 0;
     for (const boardsim::LogEntry& e : board.log()) {
         if (e.fromBoard || e.at < from)
             continue;
         longest = std::max(longest, e.at - last);
         last = e.at;
+        ++frames;
     }
-    return {longest, last};
+    return {longest, frames};
 }
 
 double firstReply(const boardsim::Board& board)
@@ -952,18 +956,18 @@ void testFigures()
             }
             const double answer = firstReply(board);
             box.vavpoll();
-            const auto [longest, last] = longestGap(board, answer);
+            const auto [longest, frames] = longestGap(board, answer);
             const double asked = programSeconds();
             link.exchange(1, 109, {0x00, 0xC8, 0x03, 0x20}, 1);
             double wrote = -1;
             for (const boardsim::LogEntry& e : board.log())
                 if (!e.fromBoard && e.at >= asked)
                     wrote = e.at;
-            std::printf("%s, VAV box %s: after its answer the longest gap between frames %.2f s (%.2f reply "
-                        "waits), a write then reached it %.2f s (%.2f) after it was asked (aim: at most 0.5; "
+            std::printf("%s, VAV box %s: after its answer the longest gap between its %d frames %.2f s (%.2f "
+                        "reply waits), a write then reached it %.2f s (%.2f) after it was asked (aim: at most 0.5; "
                         "documented: 0)\n",
-                        c.name, offAMinute ? "off for 63 s" : "answering only the 11th CPU-version read", longest,
-                        longest / w, wrote - asked, (wrote - asked) / w);
+                        c.name, offAMinute ? "off for 63 s" : "answering only the 11th CPU-version read", frames,
+                        longest, longest / w, wrote - asked, (wrote - asked) / w);
             setTimeScale(1);
             resetLink();
         }
@@ -1013,6 +1017,26 @@ void testFigures()
             std::printf("%s, a read the board leaves unanswered: its first try %.2f reply waits (aim: 1), its "
                         "retry %.2f (aim: at most 1.5), the next read of another command %.2f (aim: no wait)\n",
                         c.name, first / w, retry / w, other / w);
+            // A read of the same command with other data after an
+            // unanswered one: its reply could pass for the other's.
+            const auto read = [](int k) {
+                Timedate& t = timedate();
+                t.header(txd, 57, 3, 10);
+                txd[5] = 1;
+                txd[6] = static_cast<std::uint8_t>(k);
+                txd[7] = 4;
+                form6().sendit(txd);
+                form6().receive(rxd);
+            };
+            board.inject({boardsim::Fault::Silence});
+            const double asked = programSeconds();
+            read(0x2C);
+            board.clearLog();
+            read(0x2E);
+            const double held = (board.log().isEmpty() ? -1 : board.log().first().at) - asked;
+            std::printf("%s, a read of the same command with other data after an unanswered one went out %.2f "
+                        "reply waits after the unanswered one was asked (aim: at most 2, its wait and one more)\n",
+                        c.name, held / w);
             setTimeScale(1);
             resetLink();
         }

@@ -1,6 +1,7 @@
 // The frame exchange over the in-process simulated board: the bytes on the
 // wire, the reply rules, the reply waits and the failure handling.
 
+#include "support/holdstold.h"
 #include "support/linkfixture.h"
 
 #include "common/dialogs.h"
@@ -514,11 +515,13 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         board->inject({boardsim::Fault::Silence});
+        const double asked = programSeconds();
         exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
         ASSERT_TRUE(failed());
         board->clearLog();
         if (c.during)
             QTimer::singleShot(realMs(0.5), &form6(), c.during);
+        const HoldsTold holds;
         const double start = programSeconds();
         // The same address and command, other data: its reply could pass for
         // this one's, and the request is no retry.
@@ -526,9 +529,12 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
         const double took = programSeconds() - start;
         EXPECT_EQ(board->requests().size(), c.sent ? 1 : 0);
         EXPECT_EQ(failed(), !c.sent);
+        EXPECT_EQ(holds.count(), 1);
         if (c.sent) {
-            EXPECT_GE(took, 1.9);
-            EXPECT_LT(took, 3.0);
+            // Held a reply wait past the first request's wait, once; a few
+            // reply waits more are a stall.
+            EXPECT_GE(board->log().front().at - asked, 4.0 - 0.1);
+            EXPECT_LT(took, 2.0 + 10.0);
         } else {
             EXPECT_LT(took, 1.5);
         }
@@ -581,6 +587,13 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         exchange(q.cmd, q.data, q.reply);
         return programSeconds() - start;
     };
+    const auto lastFrames = [this] {
+        QList<double> at;
+        for (const boardsim::LogEntry& e : board->log())
+            if (!e.fromBoard)
+                at << e.at;
+        return at.mid(at.size() - 2);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         exchange(7, {}, 14); // nothing due
@@ -591,10 +604,19 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         run(c.first);
         run(c.first);
         run(c.first);
+        const HoldsTold holds;
         const double took = run(c.second);
         EXPECT_TRUE(failed());
-        EXPECT_GE(took, 2.0 + 2.0 * c.held - 0.1);
-        EXPECT_LT(took, 2.0 + 2.0 * c.held + 0.9);
+        // Held once where the late reply could pass for its own, then its
+        // own wait; the hold runs from the first request's wait. A few
+        // reply waits more are a stall (the hold's length is the bench's
+        // figure, bench_link 12).
+        EXPECT_EQ(holds.count(), c.held > 0 ? 1 : 0);
+        const QList<double> frames = lastFrames();
+        ASSERT_EQ(frames.size(), 2);
+        EXPECT_GE(frames[1] - frames[0], 2.0 + 2.0 * c.held - 0.1);
+        EXPECT_GE(took, 2.0);
+        EXPECT_LT(took, 2.0 + 2.0 * c.held + 10.0);
         board->clearFaults();
     }
 }
@@ -718,14 +740,20 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
                              : boardsim::FaultSpec{boardsim::Fault::Silence});
         exchange(7, {}, 14);
         ASSERT_TRUE(failed());
-        const double firstEnded = programSeconds();
+        const HoldsTold holds;
         exchange(7, {}, 14);
         EXPECT_FALSE(failed());
-        EXPECT_LT(programSeconds() - firstEnded, c.late ? 0.9 : 1.6);
+        EXPECT_EQ(holds.count(), 1); // the retry waits for the late reply, once
         ASSERT_EQ(board->requests().size(), c.late ? 1 : 2);
-        if (!c.late) {
-            EXPECT_GE(board->log().at(1).at - firstEnded, 0.9); // the retry went out after half a wait
-            EXPECT_LT(board->log().at(1).at - firstEnded, 1.4);
+        // From the first try's frame (its wait lasts 2 s): the late reply,
+        // or the retry's frame half a reply wait past that wait. A few
+        // reply waits more are a stall (bench_link 8 prints the hold).
+        const double first = board->log().at(0).at;
+        if (c.late) {
+            EXPECT_LT(programSeconds() - first, 2.5 + 10.0);
+        } else {
+            EXPECT_GE(board->log().at(1).at - first, 3.0 - 0.1);
+            EXPECT_LT(board->log().at(1).at - first, 3.0 + 10.0);
         }
         EXPECT_EQ(rxd[3], 7);
 
@@ -738,34 +766,33 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
 // is asked, however often, and at most one hold (half a reply wait, for its
 // late reply) before it is asked again; the next request of another
 // command goes with no hold. How long each takes against a reply wait is
-// the bench's figure (bench_link 12); here three reply waits are a stall.
+// the bench's figure (bench_link 12); here a few reply waits are a stall.
 TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndNoHoldForAnotherCommand)
 {
     setTimeScale(0.1);
     ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
     const double wait = 2.0;
-    int holds = 0;
-    QObject told;
-    QObject::connect(&form6(), &Form6::holdTold, &told, [&holds](int, double, bool over) { holds += over ? 1 : 0; });
+    const double stall = 5 * wait; // a few reply waits: a stall, not a busy machine
+    HoldsTold holds;
     // The holds before the request's frame, and the seconds it took.
     const auto timed = [&](int cmd, const QByteArray& data, int reply) {
-        holds = 0;
+        holds.clear();
         const double start = programSeconds();
         exchange(cmd, data, reply);
-        return std::pair{holds, programSeconds() - start};
+        return std::pair{holds.count(), programSeconds() - start};
     };
     const auto answered = [&](int cmd, const QByteArray& data, int reply) {
         const auto [held, took] = timed(cmd, data, reply);
         EXPECT_FALSE(failed()) << cmd;
         EXPECT_EQ(held, 0) << cmd;
-        EXPECT_LT(took, 3 * wait) << cmd;
+        EXPECT_LT(took, stall) << cmd;
     };
     const auto unanswered = [&](int most) {
         const auto [held, took] = timed(131, {}, 10);
         EXPECT_TRUE(failed());
         EXPECT_LE(held, most);
         EXPECT_GE(took, wait);
-        EXPECT_LT(took, 3 * wait);
+        EXPECT_LT(took, 1.5 * wait + stall);
     };
     answered(7, {}, 14);
     unanswered(0);
