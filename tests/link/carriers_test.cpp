@@ -411,6 +411,9 @@ TEST_F(Serial, LateReplyOnASlowLineDoesNotSpoilTheReadsAfterIt)
 {
     boardsim::PtyPort pty(*board);
     openPty(pty);
+    // The late reply has come whole some 1.3 s before the hold for it
+    // ends: 130 ms of real time, for a busy machine's late timers.
+    setTimeScale(0.1);
     ASSERT_FALSE(form6().MSComm1().setSettings("1200,N,8,1"));
     board->setBaud(1200);
     pty.line().setPieces(1, board->wireTime(1));

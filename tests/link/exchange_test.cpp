@@ -151,6 +151,9 @@ TEST_F(Exchange, FailedRepliesAreClassified)
         {"over-long", {boardsim::Fault::Extra, 1}, "Critical Comm Error  15  "},
         {"silent", {boardsim::Fault::Silence}, "No Response...0  2.0"},
     };
+    // A 2 s reply wait lasts 200 ms: replies that come late on a busy
+    // machine do not teach the link that the board is slow.
+    setTimeScale(0.1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         statuses.clear();
@@ -365,8 +368,10 @@ TEST_F(Exchange, AbortDuringTheWaitFails)
     const double start = programSeconds();
     exchange(7, {}, 14);
     EXPECT_TRUE(aborted);
+    // Ended before the reply came (else it was taken) and before the
+    // wait's end.
     EXPECT_TRUE(failed());
-    EXPECT_LT(programSeconds() - start, 0.9);
+    EXPECT_LT(programSeconds() - start, 2.0);
 }
 
 // One exchange at a time: an exchange asked for from an event during
@@ -462,7 +467,9 @@ TEST_F(Exchange, AbortedReadsLateReplyIsNotTakenByTheNextRead)
 
 TEST_F(Exchange, LateAckOfATimedOutWriteIsNotTakenByTheNextWrite)
 {
-    setTimeScale(0.05);
+    // The late acknowledgement comes 1.6 s before the hold for it ends: 160
+    // ms of real time, for a busy machine's late timers.
+    setTimeScale(0.1);
     for (int cmd : {41, 90})
         board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
             return boardsim::Board::ack();

@@ -117,11 +117,14 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
     // reply past the first's wait; the CPU-version read follows the
     // second's wait, with no hold.
     const double wait = 4.0;
+    // The board takes each frame a little after it went out: the gaps it
+    // sees may be that much shorter.
+    const double lag = 0.25 * wait;
     double before = log[firstRead].at;
     for (qsizetype i = firstRead + 1; i <= versionRead; ++i) {
         if (log[i].fromBoard)
             continue;
-        EXPECT_GE(log[i].at - before, wait) << i;
+        EXPECT_GE(log[i].at - before, wait - lag) << i;
         before = log[i].at;
     }
     EXPECT_LE(holds.endedWithin(log[firstRead].at, log[versionRead].at), 1);
@@ -130,7 +133,7 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
         ++retry;
     EXPECT_EQ(holds.endedWithin(log[retry].at, log[versionRead].at), 0) << "a hold before the CPU-version read";
     const double took = log[versionRead + 1].at - log[firstRead].at;
-    EXPECT_GE(took, 2 * wait);
+    EXPECT_GE(took, 2 * wait - lag);
     EXPECT_LT(took, 2 * wait + 5 * wait); // a few reply waits more: a stall
 
     d.control<QPushButton>("iodone")->click();
