@@ -815,16 +815,19 @@ TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndNoHoldForAnotherCommand)
     EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(), [](const QByteArray& f) { return (f[2] & 0xFF) == 131; }), 5);
 }
 
-// After a good exchange the next request goes out at once.
+// After a good exchange the next request goes out at once: nothing holds
+// it, and it is done well within a reply wait.
 TEST_F(Exchange, NoWaitAfterAGoodReply)
 {
     setTimeScale(0.1);
     exchange(7, {}, 14);
     ASSERT_FALSE(failed());
+    const HoldsTold holds;
     const double start = programSeconds();
     exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
     EXPECT_FALSE(failed());
-    EXPECT_LT(programSeconds() - start, 0.5);
+    EXPECT_EQ(holds.count(), 0);
+    EXPECT_LT(programSeconds() - start, 2.0);
 }
 
 TEST_F(Exchange, LineFaultDropsTheLink)
