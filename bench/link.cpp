@@ -47,7 +47,21 @@
 //     tries of a board that never answers against ten reply waits (aim: at
 //     most 1.1), and a lost try after a slow episode at start and after ten
 //     quick answers; each beside the documented cost.
-//  Items 7 to 11 run their waits at a tenth.
+// 12. on each carrier, the figures the tests leave to the bench (they check
+//     the outcome and a bound that tells a stall from a live link): a VAV
+//     box that was off a minute and more, or answers only the 11th try of
+//     its CPU-version read, then read on by its status cycle: the longest
+//     gap between frames after its answer, and from a write asked after
+//     the cycle to its frame (aim: at most half a reply wait; documented:
+//     0); two clock-and-version reads a heat-pump box leaves unanswered and
+//     its CPU-version read: from the first frame to the answer (aim: at
+//     most 2 x 1.5 reply waits; documented: 2); a read the board leaves
+//     unanswered: the first try, its retry, and the next read of another
+//     command, each against a reply wait (aim: 1, 1.5 and no wait; the
+//     retry waits half a reply wait for a late reply), and a read of the
+//     same command with other data after an unanswered one (aim: held at
+//     most a reply wait past the unanswered one's).
+//  Items 7 to 12 run their waits at a tenth.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -615,9 +629,10 @@ void slowBoards()
                 }
 }
 // A read cut by the abort flag as its wait begins, answered half a reply
-// wait after its frame: how long after that reply the next frame (a write)
-// reached the board.
-void cutRead(const Carried& c)
+// wait after its frame (or, on serial, cut once its reply has begun to
+// come): how long after that reply the next frame (a write) reached the
+// board.
+void cutRead(const Carried& c, bool inReply = false)
 {
     boardsim::Board board(1, 18);
     board.commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
@@ -634,7 +649,7 @@ void cutRead(const Carried& c)
     QTimer cut;
     cut.setInterval(0);
     QObject::connect(&cut, &QTimer::timeout, &cut, [&] {
-        if (board.requests().isEmpty())
+        if (board.requests().isEmpty() || (inReply && f.MSComm1().inBufferCount() == 0))
             return;
         cut.stop();
         f.flush = 1;
@@ -652,13 +667,13 @@ void cutRead(const Carried& c)
     double replyAt = -1, writeAt = -1;
     for (const boardsim::LogEntry& e : board.log()) {
         if (e.fromBoard && replyAt < 0)
-            replyAt = e.at;
+            replyAt = e.at + board.wireTime(static_cast<int>(e.bytes.size()));
         if (!e.fromBoard && e.bytes.size() > 2 && (e.bytes[2] & 0xFF) == 41)
             writeAt = e.at;
     }
-    std::printf("%s, read cut as its wait began, answered in half a reply wait: the next frame went out %.2f s "
-                "after that reply (aim: after it, and soon)\n",
-                c.name, writeAt - replyAt);
+    std::printf("%s, read cut %s, answered in half a reply wait: the next frame went out %.2f s after the "
+                "reply's last byte (aim: after it, and soon)\n",
+                c.name, inReply ? "once its reply began to come" : "as its wait began", writeAt - replyAt);
     setTimeScale(1);
     resetLink();
 }
@@ -692,6 +707,8 @@ void leftBehind()
                         c.name, frameKind(write), each, each / c.wait);
         }
         cutRead(c);
+        if (c.kind == LinkKind::Serial)
+            cutRead(c, true);
     }
 }
 
@@ -883,6 +900,149 @@ void answersAgain()
     }
 }
 
+// The longest gap between frames the board received from `from` on, and
+// how many frames it received.
+std::pair<double, int> longestGap(const boardsim::Board& board, double from)
+{
+    double last = from, longest = 0;
+    int frames = 0;
+    for (const boardsim::LogEntry& e : board.log()) {
+        if (e.fromBoard || e.at < from)
+            continue;
+        longest = std::max(longest, e.at - last);
+        last = e.at;
+        ++frames;
+    }
+    return {longest, frames};
+}
+
+double firstReply(const boardsim::Board& board)
+{
+    for (const boardsim::LogEntry& e : board.log())
+        if (e.fromBoard)
+            return e.at;
+    return -1;
+}
+
+// The figures the tests of a box or board that answers again, and of an
+// unanswered read, leave to the bench; on each carrier, waits at a tenth.
+void testFigures()
+{
+    for (const Carried& c : kCarriers) {
+        const double w = c.wait;
+        for (const bool offAMinute : {true, false}) {
+            boardsim::Board board(1, 18);
+            boardsim::addZoneFlashCommands(board);
+            Lines lines(board);
+            if (!lines.use(c)) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            timedate().address = 1;
+            zones::FormZoneLink link;
+            zones::ZoneBox box(link);
+            asVavBox(box);
+            box.vavpoll();
+            board.clearLog();
+            if (offAMinute) {
+                board.addRule({-1, {}, 0, true});
+                QTimer::singleShot(realMs(63.0), [&board] { board.clearRules(); });
+                for (int k = 0; k < 40 && firstReply(board) < 0; ++k)
+                    box.vavpoll();
+            } else {
+                board.addRule({131, {}, 0, false, false, 10});
+                for (int k = 0; k < 20 && link.exchange(1, 131, {}, 10).failed; ++k) {
+                }
+            }
+            const double answer = firstReply(board);
+            box.vavpoll();
+            const auto [longest, frames] = longestGap(board, answer);
+            const double asked = programSeconds();
+            link.exchange(1, 109, {0x00, 0xC8, 0x03, 0x20}, 1);
+            double wrote = -1;
+            for (const boardsim::LogEntry& e : board.log())
+                if (!e.fromBoard && e.at >= asked)
+                    wrote = e.at;
+            std::printf("%s, VAV box %s: after its answer the longest gap between its %d frames %.2f s (%.2f "
+                        "reply waits), a write then reached it %.2f s (%.2f) after it was asked (aim: at most 0.5; "
+                        "documented: 0)\n",
+                        c.name, offAMinute ? "off for 63 s" : "answering only the 11th CPU-version read", frames,
+                        longest, longest / w, wrote - asked, (wrote - asked) / w);
+            setTimeScale(1);
+            resetLink();
+        }
+        {
+            // A heat-pump box: the clock-and-version read twice, then the
+            // CPU-version read.
+            boardsim::Board board(1, 18);
+            boardsim::addZoneFlashCommands(board);
+            board.commands().remove(7);
+            Lines lines(board);
+            lines.use(c);
+            timedate().address = 1;
+            zones::FormZoneLink link;
+            link.exchange(1, 108, {}, 10);
+            board.clearLog();
+            link.exchange(1, 7, {}, 14);
+            link.exchange(1, 7, {}, 14);
+            link.exchange(1, 131, {}, 10);
+            const double first = board.log().isEmpty() ? 0 : board.log().first().at;
+            double found = -1;
+            for (const boardsim::LogEntry& e : board.log())
+                if (e.fromBoard)
+                    found = e.at;
+            std::printf("%s, heat-pump box: two unanswered version reads and the CPU-version read: %.2f s from "
+                        "the first frame to its answer (%.2f reply waits; aim: at most 3; documented: 2)\n",
+                        c.name, found - first, (found - first) / w);
+            setTimeScale(1);
+            resetLink();
+        }
+        {
+            // A read the board leaves unanswered, its retry, and the next
+            // read of another command.
+            boardsim::Board board(1, 18);
+            Lines lines(board);
+            lines.use(c);
+            timedate().address = 1;
+            versionRead();
+            const auto timed = [](int cmd, int reply) {
+                Timedate& t = timedate();
+                t.header(txd, cmd, 0, reply);
+                const double start = programSeconds();
+                form6().sendit(txd);
+                form6().receive(rxd);
+                return programSeconds() - start;
+            };
+            const double first = timed(131, 10), retry = timed(131, 10), other = timed(7, 14);
+            std::printf("%s, a read the board leaves unanswered: its first try %.2f reply waits (aim: 1), its "
+                        "retry %.2f (aim: at most 1.5), the next read of another command %.2f (aim: no wait)\n",
+                        c.name, first / w, retry / w, other / w);
+            // A read of the same command with other data after an
+            // unanswered one: its reply could pass for the other's.
+            const auto read = [](int k) {
+                Timedate& t = timedate();
+                t.header(txd, 57, 3, 10);
+                txd[5] = 1;
+                txd[6] = static_cast<std::uint8_t>(k);
+                txd[7] = 4;
+                form6().sendit(txd);
+                form6().receive(rxd);
+            };
+            board.inject({boardsim::Fault::Silence});
+            const double asked = programSeconds();
+            read(0x2C);
+            board.clearLog();
+            read(0x2E);
+            const double held = (board.log().isEmpty() ? -1 : board.log().first().at) - asked;
+            std::printf("%s, a read of the same command with other data after an unanswered one went out %.2f "
+                        "reply waits after the unanswered one was asked (aim: at most 2, its wait and one more)\n",
+                        c.name, held / w);
+            setTimeScale(1);
+            resetLink();
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     // bench_link [item ...]: those items only (their numbers above), else all.
@@ -900,7 +1060,8 @@ int main(int argc, char** argv)
         {5, lateBox},                              {6, refusedRead},
         {7, frameCosts},                           {8, silentRequests},
         {9, slowBoards},                           {10, leftBehind},
-        {4, silentConnection},                     {11, answersAgain}};
+        {4, silentConnection},                     {11, answersAgain},
+        {12, testFigures}};
     for (const auto& [n, run] : items)
         if (item(n))
             run();

@@ -913,13 +913,14 @@ void Form6::receiveReply(TransferArray& rxd)
     }
     if (!comm.internetflg) {
         // What came since the wait ended is its reply's too (a wait cut by
-        // the abort flag while the reply was coming): counted before it is
-        // cleared, or its rest would be waited for in vain.
+        // the abort flag while the reply was coming), with what the driver
+        // still held as the input was cleared (read out and counted as it
+        // goes): counted, or its rest would be waited for in vain.
+        active().clearInput();
         const std::uint64_t received = active().received();
         ended.got = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(r),
                                                              static_cast<std::uint64_t>(ended.got) + (received - ended.mark)));
         ended.mark = received;
-        active().clearInput();
     }
     doEvents();
     afterReplyWait(ended, r, in);

@@ -411,6 +411,9 @@ TEST_F(Serial, LateReplyOnASlowLineDoesNotSpoilTheReadsAfterIt)
 {
     boardsim::PtyPort pty(*board);
     openPty(pty);
+    // The late reply has come whole some 1.3 s before the hold for it
+    // ends: 130 ms of real time, for a busy machine's late timers.
+    setTimeScale(0.1);
     ASSERT_FALSE(form6().MSComm1().setSettings("1200,N,8,1"));
     board->setBaud(1200);
     pty.line().setPieces(1, board->wireTime(1));
@@ -476,9 +479,12 @@ TEST_F(Serial, ClearingTheInputCountsWhatTheDriverHeld)
 }
 
 // A read cut by the abort flag once its reply has begun to come, the rest
-// of the reply coming whole: the next request, of another command, goes
-// once the reply has come and no later. With a Port Delay, a read cut as
-// its frame goes out is waited for as well.
+// of the reply coming whole: the next request, of another command, reaches
+// the board only once the link has taken every byte of that reply, and
+// goes with no wait for bytes that will not come. With a Port Delay, a
+// read cut as its frame goes out is waited for as well. How soon after the
+// reply it goes is the bench's figure (bench_link 10); here a reply wait
+// after the reply's last byte is a stall.
 TEST_F(Serial, ACutReadsReplyThatComesWholeCostsNothingAndIsNotSentInto)
 {
     boardsim::PtyPort pty(*board);
@@ -487,7 +493,12 @@ TEST_F(Serial, ACutReadsReplyThatComesWholeCostsNothingAndIsNotSentInto)
     ASSERT_FALSE(form6().MSComm1().setSettings("2400,N,8,1"));
     board->setBaud(2400);
     pty.line().setPieces(1, board->wireTime(1));
-    board->commands().add(41, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+    SerialPort& port = form6().MSComm1();
+    // What the port had taken since `mark` when the board got the write.
+    std::uint64_t mark = 0;
+    std::int64_t takenAtWrite = -1;
+    board->commands().add(41, [&](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+        takenAtWrite = static_cast<std::int64_t>(port.received() - mark);
         return boardsim::Board::ack();
     });
     const auto at = [this](int cmd, bool reply) {
@@ -502,32 +513,42 @@ TEST_F(Serial, ACutReadsReplyThatComesWholeCostsNothingAndIsNotSentInto)
         SCOPED_TRACE(portDelay > 0 ? "cut as the frame goes out, with a Port Delay" : "cut in the reply");
         form6().mtime = portDelay;
         board->clearLog();
+        mark = port.received();
+        takenAtWrite = -1;
+        // When the port had taken the whole reply (26 bytes), as the link's
+        // own event passes see it.
+        double replyTaken = -1;
+        bool cutDone = false;
         QTimer cut;
         cut.setInterval(0);
         const double start = programSeconds();
         QObject::connect(&cut, &QTimer::timeout, &cut, [&] {
-            if (portDelay > 0 ? programSeconds() - start < 0.25 : form6().MSComm1().inBufferCount() == 0)
+            if (replyTaken < 0 && port.received() - mark >= 26)
+                replyTaken = programSeconds();
+            if (cutDone || (portDelay > 0 ? programSeconds() - start < 0.25 : port.inBufferCount() == 0))
                 return;
-            cut.stop();
+            cutDone = true;
             form6().flush = 1;
         });
         cut.start();
         exchange(57, bytesOf({0x01, 0x00, 20}), 26);
         EXPECT_TRUE(failed());
         const double cutAt = programSeconds();
-        cut.stop();
         form6().flush = 0;
         form6().mtime = 0;
         exchange(41, QByteArray(15, '\x01'), 1);
+        cut.stop();
         EXPECT_FALSE(failed());
         if (at(57, false) < 0)
             continue; // the frame never went out
-        // Its last byte left the board (to the line's timers: a real
-        // millisecond is five here).
-        const double replyEnds = at(57, true) + board->wireTime(25) - 0.01;
-        EXPECT_GE(at(41, false), replyEnds);
+        ASSERT_GE(at(57, true), 0) << "the board did not answer the read";
+        EXPECT_GE(takenAtWrite, 26) << "the write reached the board before the link had taken the reply";
+        ASSERT_GE(replyTaken, 0);
+        EXPECT_GE(at(41, false), replyTaken);
         if (portDelay == 0) {
-            EXPECT_LT(at(41, false), std::max(replyEnds, cutAt) + 0.5);
+            EXPECT_LT(at(41, false), std::max(replyTaken, cutAt) + 0.5 * form6().tdelay)
+                << "reply taken at " << replyTaken << ", cut at " << cutAt << ", reply sent at " << at(57, true)
+                << ", read at " << at(57, false);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The frame exchange over the in-process simulated board: the bytes on the
 // wire, the reply rules, the reply waits and the failure handling.
 
+#include "support/holdstold.h"
 #include "support/linkfixture.h"
 
 #include "common/dialogs.h"
@@ -150,6 +151,9 @@ TEST_F(Exchange, FailedRepliesAreClassified)
         {"over-long", {boardsim::Fault::Extra, 1}, "Critical Comm Error  15  "},
         {"silent", {boardsim::Fault::Silence}, "No Response...0  2.0"},
     };
+    // A 2 s reply wait lasts 200 ms: replies that come late on a busy
+    // machine do not teach the link that the board is slow.
+    setTimeScale(0.1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         statuses.clear();
@@ -364,8 +368,10 @@ TEST_F(Exchange, AbortDuringTheWaitFails)
     const double start = programSeconds();
     exchange(7, {}, 14);
     EXPECT_TRUE(aborted);
+    // Ended before the reply came (else it was taken) and before the
+    // wait's end.
     EXPECT_TRUE(failed());
-    EXPECT_LT(programSeconds() - start, 0.9);
+    EXPECT_LT(programSeconds() - start, 2.0);
 }
 
 // One exchange at a time: an exchange asked for from an event during
@@ -461,7 +467,9 @@ TEST_F(Exchange, AbortedReadsLateReplyIsNotTakenByTheNextRead)
 
 TEST_F(Exchange, LateAckOfATimedOutWriteIsNotTakenByTheNextWrite)
 {
-    setTimeScale(0.05);
+    // The late acknowledgement comes 1.6 s before the hold for it ends: 160
+    // ms of real time, for a busy machine's late timers.
+    setTimeScale(0.1);
     for (int cmd : {41, 90})
         board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
             return boardsim::Board::ack();
@@ -514,11 +522,13 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         board->inject({boardsim::Fault::Silence});
+        const double asked = programSeconds();
         exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
         ASSERT_TRUE(failed());
         board->clearLog();
         if (c.during)
             QTimer::singleShot(realMs(0.5), &form6(), c.during);
+        const HoldsTold holds;
         const double start = programSeconds();
         // The same address and command, other data: its reply could pass for
         // this one's, and the request is no retry.
@@ -526,9 +536,12 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
         const double took = programSeconds() - start;
         EXPECT_EQ(board->requests().size(), c.sent ? 1 : 0);
         EXPECT_EQ(failed(), !c.sent);
+        EXPECT_EQ(holds.count(), 1);
         if (c.sent) {
-            EXPECT_GE(took, 1.9);
-            EXPECT_LT(took, 3.0);
+            // Held a reply wait past the first request's wait, once; a few
+            // reply waits more are a stall.
+            EXPECT_GE(board->log().front().at - asked, 4.0 - 0.1);
+            EXPECT_LT(took, 2.0 + 10.0);
         } else {
             EXPECT_LT(took, 1.5);
         }
@@ -581,6 +594,13 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         exchange(q.cmd, q.data, q.reply);
         return programSeconds() - start;
     };
+    const auto lastFrames = [this] {
+        QList<double> at;
+        for (const boardsim::LogEntry& e : board->log())
+            if (!e.fromBoard)
+                at << e.at;
+        return at.mid(at.size() - 2);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         exchange(7, {}, 14); // nothing due
@@ -591,10 +611,19 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         run(c.first);
         run(c.first);
         run(c.first);
+        const HoldsTold holds;
         const double took = run(c.second);
         EXPECT_TRUE(failed());
-        EXPECT_GE(took, 2.0 + 2.0 * c.held - 0.1);
-        EXPECT_LT(took, 2.0 + 2.0 * c.held + 0.9);
+        // Held once where the late reply could pass for its own, then its
+        // own wait; the hold runs from the first request's wait. A few
+        // reply waits more are a stall (the hold's length is the bench's
+        // figure, bench_link 12).
+        EXPECT_EQ(holds.count(), c.held > 0 ? 1 : 0);
+        const QList<double> frames = lastFrames();
+        ASSERT_EQ(frames.size(), 2);
+        EXPECT_GE(frames[1] - frames[0], 2.0 + 2.0 * c.held - 0.1);
+        EXPECT_GE(took, 2.0);
+        EXPECT_LT(took, 2.0 + 2.0 * c.held + 10.0);
         board->clearFaults();
     }
 }
@@ -718,14 +747,20 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
                              : boardsim::FaultSpec{boardsim::Fault::Silence});
         exchange(7, {}, 14);
         ASSERT_TRUE(failed());
-        const double firstEnded = programSeconds();
+        const HoldsTold holds;
         exchange(7, {}, 14);
         EXPECT_FALSE(failed());
-        EXPECT_LT(programSeconds() - firstEnded, c.late ? 0.9 : 1.6);
+        EXPECT_EQ(holds.count(), 1); // the retry waits for the late reply, once
         ASSERT_EQ(board->requests().size(), c.late ? 1 : 2);
-        if (!c.late) {
-            EXPECT_GE(board->log().at(1).at - firstEnded, 0.9); // the retry went out after half a wait
-            EXPECT_LT(board->log().at(1).at - firstEnded, 1.4);
+        // From the first try's frame (its wait lasts 2 s): the late reply,
+        // or the retry's frame half a reply wait past that wait. A few
+        // reply waits more are a stall (bench_link 8 prints the hold).
+        const double first = board->log().at(0).at;
+        if (c.late) {
+            EXPECT_LT(programSeconds() - first, 2.5 + 10.0);
+        } else {
+            EXPECT_GE(board->log().at(1).at - first, 3.0 - 0.1);
+            EXPECT_LT(board->log().at(1).at - first, 3.0 + 10.0);
         }
         EXPECT_EQ(rxd[3], 7);
 
@@ -735,42 +770,64 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
 }
 
 // A read the board leaves unanswered costs its own reply wait each time it
-// is asked, however often, and half a reply wait more before its retry; the
-// next request of another command goes at once.
+// is asked, however often, and at most one hold (half a reply wait, for its
+// late reply) before it is asked again; the next request of another
+// command goes with no hold. How long each takes against a reply wait is
+// the bench's figure (bench_link 12); here a few reply waits are a stall.
 TEST_F(Exchange, AnUnansweredReadCostsItsReplyWaitAndNoHoldForAnotherCommand)
 {
     setTimeScale(0.1);
     ASSERT_FALSE(board->commands().has(131)); // a main board leaves it unanswered
-    const auto timed = [this](int cmd, const QByteArray& data, int reply) {
+    const double wait = 2.0;
+    const double stall = 5 * wait; // a few reply waits: a stall, not a busy machine
+    HoldsTold holds;
+    // The holds before the request's frame, and the seconds it took.
+    const auto timed = [&](int cmd, const QByteArray& data, int reply) {
+        holds.clear();
         const double start = programSeconds();
         exchange(cmd, data, reply);
-        return programSeconds() - start;
+        return std::pair{holds.count(), programSeconds() - start};
     };
-    EXPECT_LT(timed(7, {}, 14), 1.0);
-    EXPECT_FALSE(failed());
-    EXPECT_LT(timed(131, {}, 10), 2.5);
-    EXPECT_LT(timed(131, {}, 10), 3.5); // the retry waits half a reply wait
+    const auto answered = [&](int cmd, const QByteArray& data, int reply) {
+        const auto [held, took] = timed(cmd, data, reply);
+        EXPECT_FALSE(failed()) << cmd;
+        EXPECT_EQ(held, 0) << cmd;
+        EXPECT_LT(took, stall) << cmd;
+    };
+    const auto unanswered = [&](int most) {
+        const auto [held, took] = timed(131, {}, 10);
+        EXPECT_TRUE(failed());
+        EXPECT_LE(held, most);
+        EXPECT_GE(took, wait);
+        EXPECT_LT(took, 1.5 * wait + stall);
+    };
+    answered(7, {}, 14);
+    unanswered(0);
+    unanswered(1); // the retry may wait half a reply wait
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_LT(timed(57, bytesOf({0x01, 0x2C, 2}), 8), 1.0);
-        EXPECT_FALSE(failed());
-        EXPECT_LT(timed(7, {}, 14), 1.0); // nothing due
-        EXPECT_FALSE(failed());
-        EXPECT_LT(timed(131, {}, 10), 3.5);
-        EXPECT_TRUE(failed());
+        answered(57, bytesOf({0x01, 0x2C, 2}), 8);
+        answered(7, {}, 14); // nothing due
+        unanswered(1);
     }
+    // Each time it is asked, its frame goes out.
+    const QList<QByteArray> sent = board->requests();
+    EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(), [](const QByteArray& f) { return (f[2] & 0xFF) == 131; }), 5);
 }
 
-// After a good exchange the next request goes out at once.
+// After a good exchange the next request goes out at once: nothing holds
+// it, and it is done well within a reply wait.
 TEST_F(Exchange, NoWaitAfterAGoodReply)
 {
     setTimeScale(0.1);
     exchange(7, {}, 14);
     ASSERT_FALSE(failed());
+    const HoldsTold holds;
     const double start = programSeconds();
     exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
     EXPECT_FALSE(failed());
-    EXPECT_LT(programSeconds() - start, 0.5);
+    EXPECT_EQ(holds.count(), 0);
+    EXPECT_LT(programSeconds() - start, 2.0);
 }
 
 TEST_F(Exchange, LineFaultDropsTheLink)

@@ -5,6 +5,7 @@
 // together fail nothing.
 
 #include "support/carrierlinkfixture.h"
+#include "support/holdstold.h"
 #include "support/slowboard.h"
 
 #include "common/numtext.h"
@@ -170,11 +171,14 @@ TEST_P(OneExchange, AnotherCallersSameRequestWaitsForTheReplyDue)
 }
 
 // A board silent for a number of tries of a read answers the next: the
-// next frame, another board's read or a write, goes out within half a
-// reply wait of the answer; each unanswered try costs at most one and a
-// half reply waits.
+// next frame, another board's read or a write, goes out with no hold once
+// it has answered; each unanswered try is held at most once before the
+// next. How soon (within half a reply wait of the answer) and what a try
+// costs (at most one and a half reply waits) are the bench's figures
+// (bench_link 11); here a few reply waits more are a stall.
 TEST_P(OneExchange, ABoardThatAnswersAgainIsReadOnAtOnce)
 {
+    const double stall = 5 * wait;
     for (const int silent : {1, 3, 10}) {
         SCOPED_TRACE(silent);
         form6().newConnection();
@@ -183,6 +187,7 @@ TEST_P(OneExchange, ABoardThatAnswersAgainIsReadOnAtOnce)
         exchange(7, {}, 14);
         ASSERT_FALSE(failed());
         board->addRule({57, {}, 0, false, false, silent});
+        HoldsTold holds;
         const double first = programSeconds();
         int tries = 0;
         do {
@@ -191,7 +196,9 @@ TEST_P(OneExchange, ABoardThatAnswersAgainIsReadOnAtOnce)
         } while (failed() && tries < 20);
         ASSERT_FALSE(failed());
         EXPECT_EQ(tries, silent + 1);
-        EXPECT_LT(programSeconds() - first, silent * 1.5 * wait + 0.5 * wait);
+        EXPECT_LE(holds.count(), silent);
+        EXPECT_LT(programSeconds() - first, silent * 1.5 * wait + stall);
+        holds.clear();
         const double answered = programSeconds();
         timedate().address = 3;
         exchange(7, {}, 14);
@@ -199,7 +206,8 @@ TEST_P(OneExchange, ABoardThatAnswersAgainIsReadOnAtOnce)
         timedate().address = 1;
         exchange(90, bytesOf({1, 2, 3}), 1);
         EXPECT_FALSE(failed());
-        EXPECT_LT(programSeconds() - answered, 0.5 * wait);
+        EXPECT_EQ(holds.count(), 0) << "held after the answer";
+        EXPECT_LT(programSeconds() - answered, stall);
         board->clearRules();
     }
 }

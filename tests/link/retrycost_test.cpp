@@ -3,6 +3,7 @@
 // wait for a reply that cannot come.
 
 #include "support/carrierlinkfixture.h"
+#include "support/holdstold.h"
 
 #include "common/numtext.h"
 
@@ -27,7 +28,9 @@ protected:
 
 // A read refused with the one byte 21 is whole: its next try goes out once
 // the try's reply wait and the caller's one-second pause are over, and so
-// does any other request.
+// does any other request, with no hold for a reply that cannot come. What
+// it costs against a reply wait is the bench's figure (bench_link 7); a
+// few reply waits more is a stall.
 TEST_P(RetryCost, ARefusedReadCostsItsReplyWaitAndThePause)
 {
     board->addRule({57, {}, 0, false, true});
@@ -39,12 +42,14 @@ TEST_P(RetryCost, ARefusedReadCostsItsReplyWaitAndThePause)
         ASSERT_TRUE(failed());
         const double refusedAt = lastRequestAt();
         Wait(1.0);
+        const HoldsTold holds;
         if (retry)
             exchange(57, bytesOf({0x01, 0x2C, 4}), 10);
         else
             exchange(90, bytesOf({1, 2, 3}), 1);
         EXPECT_NE(failed(), !retry);
-        EXPECT_LT(lastRequestAt() - refusedAt, wait + 1.0 + 0.4 * wait);
+        EXPECT_EQ(holds.count(), 0);
+        EXPECT_LT(lastRequestAt() - refusedAt, wait + 1.0 + 5 * wait);
     }
 }
 

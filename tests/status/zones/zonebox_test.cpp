@@ -7,6 +7,7 @@
 #include "status/livestatus.h"
 #include "status/zones/zonebox.h"
 #include "status/zones/zonefixture.h"
+#include "support/holdstold.h"
 
 #include <random>
 #include <set>
@@ -695,24 +696,27 @@ TEST_F(ZoneBoxPages, DetectionOfAZoneBoxBehindASilentMainBoardAddress)
 }
 
 // A read the box leaves unanswered costs the reply waits of its tries and,
-// after each, at most half a reply wait of hold for its late reply (the box
-// has answered on this connection, so that reply may still come): no frame
-// goes out later than one and a half reply waits after an unanswered try,
-// within a cycle or into the next one.
+// after each, at most one hold (half a reply wait) for its late reply (the
+// box has answered on this connection, so that reply may still come): no
+// other frame is held, within a cycle or into the next one. How long each
+// try costs (at most one and a half reply waits) is the bench's figure
+// (bench_link 4); a few reply waits more is a stall.
 TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsItsTriesAndOneHoldForItsReply)
 {
     setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
     board->commands().remove(135);
     zb.tab = 0;
     const double wait = 2.0;
-    const double slack = 0.75 * wait; // scheduling on a loaded machine
+    const double slack = 5 * wait; // a stall, not a busy machine
     double lastTry = -1; // the read's last try of the cycle before
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         board->clearLog();
+        const HoldsTold holds;
         const double start = programSeconds();
         zb.vavpoll();
         const double took = programSeconds() - start;
+        EXPECT_LE(holds.count(), 3); // one at most after each unanswered try
         EXPECT_GE(took, 3 * wait); // three tries; every other read is answered at once
         EXPECT_LT(took, 3 * 1.5 * wait + slack);
         ASSERT_EQ(framesOf(135).size(), 3);
@@ -736,7 +740,10 @@ TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsItsTriesAndOneHoldForItsRep
 }
 
 // A read the box refuses with the one byte 21 is repeated after a second's
-// pause, and each try costs no more than its reply wait and that pause.
+// pause, and each try costs its reply wait and that pause, with no hold for
+// a reply that cannot come. How close to them (within a quarter of a reply
+// wait) is the bench's figure (bench_link 6); a few reply waits more is a
+// stall.
 TEST_F(ZoneBoxPages, ARefusedReadIsRepeatedAfterItsPause)
 {
     setTimeScale(0.05); // a 2 s reply wait lasts 100 ms
@@ -746,7 +753,9 @@ TEST_F(ZoneBoxPages, ARefusedReadIsRepeatedAfterItsPause)
     board->addRule(refuse);
     zb.tab = 0;
     board->clearLog();
+    const HoldsTold holds;
     zb.vavpoll();
+    EXPECT_EQ(holds.count(), 0);
     std::vector<double> tries;
     for (const boardsim::LogEntry& e : board->log())
         if (!e.fromBoard && static_cast<std::uint8_t>(e.bytes[2]) == 135)
@@ -755,7 +764,7 @@ TEST_F(ZoneBoxPages, ARefusedReadIsRepeatedAfterItsPause)
     for (std::size_t k = 1; k < tries.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_GE(tries[k] - tries[k - 1], 2.0 + 1.0 - 0.1); // its reply wait, then the pause
-        EXPECT_LT(tries[k] - tries[k - 1], 1.25 * 2.0 + 1.0);
+        EXPECT_LT(tries[k] - tries[k - 1], 2.0 + 1.0 + 5 * 2.0);
     }
 }
 

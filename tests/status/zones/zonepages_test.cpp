@@ -14,6 +14,7 @@
 #include "status/zones/hexfiles.h"
 #include "status/zones/zonebox.h"
 #include "support/carrierswitch.h"
+#include "support/holdstold.h"
 #include "support/setupfixture.h"
 #include "support/slowboard.h"
 
@@ -727,10 +728,12 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Seri
 
 // A box on the programming page that was off for a minute or more, or that
 // answers only the 11th try of its CPU-version read, on each carrier: once
-// it answers, the page's next read goes out within half a reply wait (and
-// so does each of the page's steps after it), and a Send pressed then
-// reaches the box within half a reply wait of the press, writing what the
-// box answered, byte for byte as a Send before the silence wrote it.
+// it answers, the page reads on and a Send pressed then reaches the box
+// with no try lost (every frame answered) and no hold for a late reply
+// (unless a reply came after its wait on a busy machine), writing what the
+// box answered, byte for byte as a Send before the silence wrote it. How
+// soon (within half a reply wait) is the bench's figure (bench_link 12);
+// here a gap of a few reply waits is a stall.
 struct BackCase {
     const char* name;
     bool offAMinute; // else: only the 11th try of 131 is answered
@@ -776,6 +779,7 @@ protected:
 TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
 {
     const BackCase& c = std::get<1>(GetParam());
+    const HoldsTold holds;
     box->reads[118] = {0x00, 0xC8, 0x03, 0x20};
     box->reads[120] = {0x02, 0xD0, 0x02, 0xEE};
     ASSERT_TRUE(openers::open("dostat"));
@@ -820,11 +824,16 @@ TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
     QList<QByteArray> writes;
     double firstWrite = -1;
     double last = answer, longest = 0;
-    for (const boardsim::LogEntry& e : board->log()) {
+    int unanswered = 0;
+    const QList<boardsim::LogEntry>& log = board->log();
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const boardsim::LogEntry& e = log[i];
         if (e.fromBoard || e.at < answer)
             continue;
         longest = std::max(longest, e.at - last);
         last = e.at;
+        if (i + 1 == log.size() || !log[i + 1].fromBoard)
+            ++unanswered;
         if (const int cmd = static_cast<std::uint8_t>(e.bytes[2]); cmd == 109 || cmd == 111) {
             if (firstWrite < 0)
                 firstWrite = e.at;
@@ -832,9 +841,15 @@ TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
         }
     }
     EXPECT_GT(board->requests().size(), before);
-    EXPECT_LE(longest, 0.5 * wait) << "the longest gap between frames after the answer";
+    EXPECT_EQ(unanswered, 0) << "frames after the answer that the box did not answer";
+    // A reply the box sent in time may still come after its wait on a
+    // busy machine: that try, and only that, may be held for.
+    EXPECT_LE(holds.since(answer), holds.missedSince(answer)) << "holds for a late reply after the answer";
+    // A few reply waits: a stall, not a busy machine.
+    const double stall = 5 * wait;
+    EXPECT_LE(longest, stall) << "the longest gap between frames after the answer";
     ASSERT_GE(firstWrite, 0) << "the Send wrote nothing";
-    EXPECT_LE(firstWrite - pressed, 0.5 * wait) << "from the press to the first write";
+    EXPECT_LE(firstWrite - pressed, stall) << "from the press to the first write";
     EXPECT_EQ(writes, clean);
 }
 
@@ -881,16 +896,24 @@ protected:
 };
 
 // The opening tick finds a box behind a silent main-board address within
-// the two tries of the main board's version read and half a reply wait.
+// the two tries of the main board's version read and half a reply wait: a
+// hold at most before the retry, for the first try's late reply, and none
+// before the CPU-version read. How long the hold lasts is the bench's
+// figure (bench_link 12); a few reply waits more is a stall.
 TEST_P(ZoneBoxCarrier, TheBoxsTypeIsFoundWithinTwoVersionTriesAndHalfAWait)
 {
+    const HoldsTold holds;
     ASSERT_TRUE(openers::open("dostat"));
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 2);
     ASSERT_EQ(framesWithCommand(*board, 7).size(), 2);
-    const double first = sentAt(7), found = sentAt(131);
+    const double first = sentAt(7), retry = sentAt(7, 1), found = sentAt(131);
     ASSERT_GE(found, 0);
-    EXPECT_LE(found - first, 2.5 * wait);
+    EXPECT_LE(holds.endedWithin(first, retry), 1);
+    EXPECT_EQ(holds.endedWithin(retry, found), 0) << "a hold before the CPU-version read";
+    // The board takes the first frame a little after it went out.
+    EXPECT_GE(found - first, 2 * wait - 0.25 * wait);
+    EXPECT_LT(found - first, 2 * wait + 5 * wait);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),

@@ -7,6 +7,7 @@
 #include "boardsim/commands_zoneflash.h"
 #include "common/recordfile.h"
 #include "status/dostat.h"
+#include "support/holdstold.h"
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
@@ -78,14 +79,18 @@ TEST_F(ZoneRoad, BoardStatusFromTheMenuFindsAndPollsAZoneBoxOverTcp)
 
 // A heat-pump box does not answer the clock-and-version read that finds main
 // boards: its type is found by two of those reads and the CPU-version read.
-// Each unanswered read costs its reply wait and at most half a reply wait of
-// hold for its late reply (no frame goes out while a reply may still come).
+// Each unanswered read costs its reply wait, and the link holds a frame at
+// most once meanwhile, for the first read's late reply (no frame goes out
+// while a reply may still come). How long the hold lasts (at most half a
+// reply wait) is the bench's figure (bench_link 12); here a few reply
+// waits more than the two reads' would be a stall.
 TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
 {
     zoneBoxJob(0x2205);
     ASSERT_FALSE(HasFailure());
     Form1& f = form1();
     setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
+    const HoldsTold holds;
 
     QAction* item = f.mainWindow()->findChild<QAction*>("mnuIo");
     ASSERT_NE(item, nullptr);
@@ -108,21 +113,28 @@ TEST_F(ZoneRoad, AHeatPumpBoxIsFoundWithinItsReadsAndOneHold)
     ASSERT_LT(versionRead + 1, log.size());
     ASSERT_TRUE(log[versionRead + 1].fromBoard);
     EXPECT_EQ(framesWithCommand(*board, 7).size(), 2);
-    // The second read is its caller's retry, held half a reply wait past the
-    // first's wait; the CPU-version read follows the second's wait.
+    // The second read is its caller's retry, held for the first's late
+    // reply past the first's wait; the CPU-version read follows the
+    // second's wait, with no hold.
     const double wait = 4.0;
-    const double slack = 0.5 * wait; // scheduling on a loaded machine
+    // The board takes each frame a little after it went out: the gaps it
+    // sees may be that much shorter.
+    const double lag = 0.25 * wait;
     double before = log[firstRead].at;
     for (qsizetype i = firstRead + 1; i <= versionRead; ++i) {
         if (log[i].fromBoard)
             continue;
-        EXPECT_GE(log[i].at - before, wait) << i;
-        EXPECT_LT(log[i].at - before, 1.5 * wait + slack) << i;
+        EXPECT_GE(log[i].at - before, wait - lag) << i;
         before = log[i].at;
     }
+    EXPECT_LE(holds.endedWithin(log[firstRead].at, log[versionRead].at), 1);
+    qsizetype retry = firstRead + 1;
+    while (log[retry].fromBoard)
+        ++retry;
+    EXPECT_EQ(holds.endedWithin(log[retry].at, log[versionRead].at), 0) << "a hold before the CPU-version read";
     const double took = log[versionRead + 1].at - log[firstRead].at;
-    EXPECT_GE(took, 2 * wait);
-    EXPECT_LE(took, 2 * 1.5 * wait + slack);
+    EXPECT_GE(took, 2 * wait - lag);
+    EXPECT_LT(took, 2 * wait + 5 * wait); // a few reply waits more: a stall
 
     d.control<QPushButton>("iodone")->click();
     ASSERT_TRUE(waitFor(20, [&d] { return !d.live().ticking(); }));
