@@ -465,5 +465,14 @@ TEST_F(NewJobPrint, RightAfterNewJobNothingIsCalledComplete)
     const QStringList texts = Dialogs::shownTexts();
     EXPECT_FALSE(texts.contains("Print To File Complete")) << texts.join('|').toStdString();
     ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().contains("Open The Job")) << texts.join('|').toStdString();
     EXPECT_FALSE(QFile::exists(homeFile("rep_board1.txt")));
+    // The way the message gives: the job opened, the same print writes
+    // every board file's report.
+    openAndConnect();
+    Dialogs::clear();
+    printAll("rep.txt");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+    for (int b = 1; b <= 4; ++b)
+        EXPECT_TRUE(QFile::exists(homeFile(QStringLiteral("rep_board%1.txt").arg(b)))) << b;
 }
