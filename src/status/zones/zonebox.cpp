@@ -572,7 +572,8 @@ bool ZoneBox::write(int cmd)
     ZoneLink::Reply r;
     for (int t = 0;; ++t) {
         r = exchange(boxAddress(), cmd, data, 1);
-        if (!r.failed || t >= rule->sends - 1)
+        // A Send cut meanwhile sends no frame more.
+        if (!r.failed || t >= rule->sends - 1 || sendCut())
             break;
         if (r.refused)
             link_.wait(1);
@@ -815,7 +816,7 @@ bool ZoneBox::qorlogicloadvar()
         ZoneLink::Reply r;
         for (int i = 0; i < 5; ++i) {
             r = exchange(lvaddress, 142, {f[0], f[1]}, 1);
-            if (!r.failed)
+            if (!r.failed || sendCut())
                 break;
         }
         if (r.failed)
@@ -851,6 +852,8 @@ bool ZoneBox::qorsendall()
         lvpos = row[0];
         logicvardata = numstr(numval(setupdat[row[1]]));
         qorlogicloadvar();
+        if (sendCut())
+            return false;
         link_.wait(0.5);
         if (first)
             link_.wait(0.5);
@@ -865,7 +868,7 @@ bool ZoneBox::memRead(int addr, int count, ZoneLink::Reply& r)
 {
     for (int i = 0; i < 3; ++i) {
         r = exchange(1, 57, {addr >> 8, addr & 0xFF, count}, count + 6);
-        if (link_.flushed())
+        if (link_.flushed() || (r.failed && sendCut()))
             return false;
         if (!r.failed)
             return true;
@@ -881,7 +884,7 @@ bool ZoneBox::memWrite(int addr, const std::vector<int>& bytes)
     data.insert(data.end(), bytes.begin(), bytes.end());
     for (int i = 0; i < 3; ++i) {
         const ZoneLink::Reply r = exchange(1, 60, data, 1);
-        if (link_.flushed())
+        if (link_.flushed() || (r.failed && sendCut()))
             return false;
         if (!r.failed)
             return true;
@@ -1063,7 +1066,7 @@ bool ZoneBox::sendall()
         if (s.runs)
             write(s.cmd);
         check();
-        if (i < 7)
+        if (i < 7 && !sendCut())
             link_.wait(0.5);
     }
     if (!link_.supervisor() && !sendCut()) {

@@ -56,7 +56,7 @@ public:
 
     std::vector<Seen> seen;
 
-private:
+    // Takes what the page shows now.
     void look()
     {
         if (!sendstat_ || !exit_ || !tabs_ || !saveall_)
@@ -66,6 +66,8 @@ private:
         if (seen.empty() || !(seen.back() == s))
             seen.push_back(s);
     }
+
+private:
 
     QPointer<QLabel> sendstat_;
     QPointer<QPushButton> exit_;
