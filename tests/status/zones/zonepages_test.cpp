@@ -341,6 +341,47 @@ TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-calibration.png")));
 }
 
+// The calibration Send to a box silent to the airflow read it must make
+// first: a read's tries, no write, the values named; and Exit pressed while
+// it reads ends it, writes and saves nothing, and closes the window.
+TEST_F(ZonePages, ACalibrationSendToASilentBoxCostsAReadsTriesAndExitEndsIt)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(3);
+    QTest::mouseDClick(d.form()->findChild<QWidget*>("Frame12"), Qt::LeftButton);
+    auto* send = d.form()->findChild<QPushButton*>("sendcalibrate");
+    ASSERT_TRUE(send->isEnabled());
+    board->addRule({-1, {}, 0, true});
+    board->clearLog();
+    Dialogs::clear();
+    send->click();
+    EXPECT_LE(framesWithCommand(*board, 128).size(), d.zoneBox().vavretry + 1);
+    EXPECT_TRUE(framesWithCommand(*board, 127).isEmpty());
+    EXPECT_TRUE(framesWithCommand(*board, 129).isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{zones::unreadText("The Calibration", 1, {"Air Flow Vgain", "Air Flow Voffset"},
+                                                                   "Send Calibration Data")});
+
+    board->clearLog();
+    Dialogs::clear();
+    double exitAt = -1;
+    QObject scope;
+    QTimer::singleShot(realMs(1.5 * 2.0), &scope, [this, &exitAt] {
+        exitAt = programSeconds();
+        d.form()->findChild<QPushButton*>("iodone")->click();
+    });
+    send->click();
+    ASSERT_GE(exitAt, 0);
+    EXPECT_TRUE(pumpUntil(5, [this] { return !d.isLoaded(); }));
+    for (const boardsim::LogEntry& e : board->log())
+        EXPECT_FALSE(!e.fromBoard && e.at > exitAt) << e.bytes.toHex(' ').toStdString();
+    EXPECT_TRUE(framesWithCommand(*board, 127).isEmpty());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(rec(1615), "");
+    EXPECT_EQ(form6().flush, 0);
+}
+
 TEST_F(ZonePages, FlashUpdateOpenedAsTheTabShowsTakesTheBoxsVersions)
 {
     // CPU 2 runs 2302: blocks 119-254 go out, and block 128 is the fixed one.
