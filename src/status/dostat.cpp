@@ -116,9 +116,11 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     zones_.address = [] { return int(frameHeader().address); };
     zones_.firmware = [] { return form1().versionValue(); };
     zones_.btype = [] { return int(form1().btype); };
-    // A Send's CPU-version read has the tries of the box's other reads.
+    // A Send's CPU-version read has the tries of the box's other reads, and
+    // stops with the Send.
     zones_.readcpuversion = [this] {
-        live_.readcpuversion(zones_.sendReading() ? zones_.vavretry + 1 : status::LiveStatus::kCpuVersionSends);
+        live_.readcpuversion(zones_.sendReading() ? zones_.vavretry + 1 : status::LiveStatus::kCpuVersionSends,
+                             [this] { return !zones_.sendCut(); });
     };
     zones_.sendOver = [this] { sendOver(); };
     zones_.savevav = [] {

@@ -248,6 +248,8 @@ public:
     bool sendRunning() const { return sending_ != nullptr; }
     bool sendReading() const { return sendReading_ > 0; }
     void endSendReads() { sendEnded_ = true; }
+    // The Send was ended by Exit, or its edit or unlock has ended.
+    bool sendCut() const { return sendEnded_ || (sending_ && !sending_->holds()); }
 
     // What the page keeps for the open box (an edit, the calibration
     // unlock, a chosen override or meter reset, a field calibration) ends
@@ -369,8 +371,6 @@ private:
     // A Send starts under `tie`.
     void sendStarts(const command::Tie& tie);
     void sendEnds();
-    // The Send was ended by Exit, or its edit or unlock has ended.
-    bool sendCut() const { return sendEnded_ || (sending_ && !sending_->holds()); }
     void tellReading(int board, const QStringList& values);
     // What the user typed and pressed, against the reads running.
     std::uint64_t moves_ = 0;

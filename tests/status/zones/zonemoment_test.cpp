@@ -516,6 +516,7 @@ TEST_P(SendHungUp, StopsAtOnceWithOneWord)
 
 INSTANTIATE_TEST_SUITE_P(Zone, SendHungUp,
                          ::testing::Values(HangUpCase{"AsTheBoxTakesAWrite", true, 111, true},
+                                           HangUpCase{"WhileItReadsTheCpuVersions", true, 131, true},
                                            HangUpCase{"WhileItReadsWhatNobodyRead", false, 122, false}),
                          [](const ::testing::TestParamInfo<HangUpCase>& i) { return std::string(i.param.name); });
 
