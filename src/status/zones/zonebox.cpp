@@ -1179,20 +1179,20 @@ void ZoneBox::tellReading(int board, const QStringList& values)
         changed();
 }
 
-void ZoneBox::sendStarts(const command::Tie& tie)
+ZoneBox::Sending::Sending(ZoneBox& z, const command::Tie& tie) : z_(z)
 {
-    sending_ = &tie;
-    sendEnded_ = false;
-    unanswered_ = 0;
-    sendReady_ = false;
+    z_.sending_ = &tie;
+    z_.sendEnded_ = false;
+    z_.unanswered_ = 0;
+    z_.sendReady_ = false;
 }
 
-void ZoneBox::sendEnds()
+ZoneBox::Sending::~Sending()
 {
-    sending_ = nullptr;
-    sendEnded_ = false;
-    if (sendOver)
-        sendOver();
+    z_.sending_ = nullptr;
+    z_.sendEnded_ = false;
+    if (z_.sendOver)
+        z_.sendOver();
 }
 
 void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
@@ -1324,11 +1324,7 @@ void ZoneBox::saveall_Click()
     }
     enabled[QStringLiteral("saveall")] = false;
     saveallCaption = QStringLiteral("Please Wait");
-    sendStarts(editTie_);
-    struct Ends {
-        ZoneBox& z;
-        ~Ends() { z.sendEnds(); }
-    } ends{*this};
+    const Sending sending(*this, editTie_);
     bool known = true;
     bool sent = true;
     try {
@@ -1537,11 +1533,7 @@ void ZoneBox::sendcalibrate_Click()
         lockCalibration();
         return;
     }
-    sendStarts(calibrationTie_);
-    struct Ends {
-        ZoneBox& z;
-        ~Ends() { z.sendEnds(); }
-    } ends{*this};
+    const Sending sending(*this, calibrationTie_);
     {
         const SendReads reads(*this);
         if (!readFirst({12, 13, 14}, false, QStringLiteral("The Calibration"),

@@ -241,10 +241,10 @@ public:
     // read the box left unanswered), and tells on the page which values it
     // reads from which board. A box that leaves two reads in a row
     // unanswered is silent: the Send asks it no more and says which values
-    // it lacks. Until the first write Exit may end it: no
-    // try goes out after, and nothing is written nor saved. A Send whose
-    // edit ended (another board file, the link hung up, lost or connected
-    // anew) stops at once, and the page says so once.
+    // it lacks. Until the first write Exit may end it: no try goes out
+    // after, and nothing is written nor saved. A Send whose edit ended
+    // (another board file, the link hung up, lost or connected anew) stops
+    // at once, and the page says so once.
     bool sendRunning() const { return sending_ != nullptr; }
     bool sendReading() const { return sendReading_ > 0; }
     void endSendReads() { sendEnded_ = true; }
@@ -368,9 +368,17 @@ private:
     bool sendEnded_ = false; // Exit ended the Send's reads
     int unanswered_ = 0;     // the Send's reads in a row the box left unanswered
     bool sendReady_ = false; // every value the Send writes was the box's
-    // A Send starts under `tie`.
-    void sendStarts(const command::Tie& tie);
-    void sendEnds();
+    // A Send runs under `tie` for as long as it lives.
+    class Sending {
+    public:
+        Sending(ZoneBox& z, const command::Tie& tie);
+        ~Sending();
+        Sending(const Sending&) = delete;
+        Sending& operator=(const Sending&) = delete;
+
+    private:
+        ZoneBox& z_;
+    };
     void tellReading(int board, const QStringList& values);
     // What the user typed and pressed, against the reads running.
     std::uint64_t moves_ = 0;
