@@ -116,7 +116,13 @@ Dostat::Dostat() : DataSetWindow(QString::fromLatin1(kName)), ditimer_(std::make
     zones_.address = [] { return int(frameHeader().address); };
     zones_.firmware = [] { return form1().versionValue(); };
     zones_.btype = [] { return int(form1().btype); };
-    zones_.readcpuversion = [this] { live_.readcpuversion(); };
+    // A Send's CPU-version read has the tries of the box's other reads, and
+    // stops with the Send.
+    zones_.readcpuversion = [this] {
+        live_.readcpuversion(zones_.sendReading() ? zones_.vavretry + 1 : status::LiveStatus::kCpuVersionSends,
+                             [this] { return !zones_.sendCut(); });
+    };
+    zones_.sendOver = [this] { sendOver(); };
     zones_.savevav = [] {
         form1().savevav();
         form1().dbsave();
@@ -218,6 +224,7 @@ QWidget* Dostat::createForm()
     zones::ZonePageActions actions;
     actions.changed = [this] { render(); };
     actions.sending = [this](bool on) {
+        pageSending_ = on;
         if (iodone_)
             iodone_->setEnabled(!on);
         if (auto* t = zonePage_.get<QTabWidget>(QStringLiteral("SSTab2")))
@@ -439,6 +446,10 @@ void Dostat::render()
         if (auto* c = page_.find(name); c && c->isHidden() == on)
             c->setVisible(on);
     zones::renderZonePages(zonePage_, zones_);
+    // While a zone-box Send reads from the box, Exit ends it; while the
+    // set-up Send writes, Exit waits.
+    if (iodone_ && zones_.sendRunning())
+        iodone_->setEnabled(zones_.sendReading() || !pageSending_);
     if (auto* t2 = page_.get<QTabWidget>(QStringLiteral("SSTab2")))
         for (int i = 0; i < 4; ++i)
             if (auto it = live_.shown.find(n("SSTab2_", i)); it != live_.shown.end())
@@ -466,6 +477,8 @@ void Dostat::Form_Load()
     f.udstop = false;
     exitcnt_ = 0;
     closeAfterTick_ = false;
+    closeAfterSend_ = false;
+    pageSending_ = false;
     stopSending_ = false;
     reopen_ = false;
     live_.reset();
@@ -601,6 +614,21 @@ bool Dostat::Form_QueryUnload(UnloadMode)
     f.udstop = true;
     ditimer_->stop();
     const bool goes = live_.idleflg == 1 || form6().comm.autorxd == 0;
+    // A zone-box Send under way: the window leaves the screen and closes
+    // once the Send has ended. While the Send still reads, nothing has been
+    // written: its reads end now (the reply waited for is no longer waited
+    // for), and it writes and saves nothing. Writes under way go to their end.
+    if (zones_.sendRunning()) {
+        if (zones_.sendReading() && !stopSending_) {
+            zones_.endSendReads();
+            stopSending_ = true;
+            form6().flush = 1;
+        }
+        closeAfterSend_ = true;
+        if (QWidget* w = form(); w && w->isVisible())
+            w->hide();
+        return false;
+    }
     // The tick still waits on the link: the close is carried out when it
     // ends, for the tick still uses the window. A close that goes ahead
     // (the fourth Exit press) takes the window off the screen at once and
@@ -616,6 +644,28 @@ bool Dostat::Form_QueryUnload(UnloadMode)
         return false;
     }
     return goes;
+}
+
+void Dostat::sendOver()
+{
+    // The Send's reads were ended for a close: the link is free again.
+    if (stopSending_ && !live_.ticking()) {
+        stopSending_ = false;
+        form6().flush = 0;
+    }
+    if (!closeAfterSend_)
+        return;
+    // Closed once the Send's own steps are over.
+    QTimer::singleShot(0, this, [this] {
+        if (!closeAfterSend_)
+            return;
+        closeAfterSend_ = false;
+        const bool again = reopen_;
+        reopen_ = false;
+        unload(UnloadMode::Code);
+        if (again)
+            openers::open(QString::fromLatin1(kName));
+    });
 }
 
 void Dostat::dropBoardValues()

@@ -65,9 +65,9 @@ public:
 
     QAbstractButton* exitButton() override;
 
-    // A close waits for the running tick to unwind; the window is off the
-    // screen already when the close went ahead.
-    bool closing() const { return closeAfterTick_; }
+    // A close waits for the running tick, or the zone-box Send, to unwind;
+    // the window is off the screen already when the close went ahead.
+    bool closing() const { return closeAfterTick_ || closeAfterSend_; }
     void reopenAfterClose() { reopen_ = true; }
 
     // Copies the page state into the controls (after every display step).
@@ -81,6 +81,8 @@ protected:
 
 private:
     void aftertick();
+    // A zone-box Send has ended: a close asked for meanwhile is carried out.
+    void sendOver();
     // The board file, job or link changed: what was read from the board
     // open until now goes.
     void dropBoardValues();
@@ -98,6 +100,8 @@ private:
     zones::FormZoneLink zoneLink_;
     zones::ZoneBox zones_{zoneLink_};
     bool closeAfterTick_ = false;
+    bool closeAfterSend_ = false; // closed while a zone-box Send ran
+    bool pageSending_ = false;    // the set-up Send of the zone-box page runs
     bool stopSending_ = false; // the link's abort flag was set for the close
     bool reopen_ = false;      // opened again while the close waited
     QString listJob_;          // the job folder the board-file list shows

@@ -1342,11 +1342,11 @@ bool LiveStatus::logicloadvar()
 // ---------------------------------------------------------------------------
 // Zone-box identification
 
-void LiveStatus::readcpuversion()
+void LiveStatus::readcpuversion(int sends, const std::function<bool()>& goOn)
 {
     const int address = currentAddress();
     bool ok = false;
-    for (int i = 1; i <= 21 && !ok; ++i) {
+    for (int i = 1; i <= sends && !ok && (i == 1 || !goOn || goOn()); ++i) {
         ok = exchange(address, 131, {}, 10) && rxd[1] != 21;
         if (ok && i == 21)
             return; // only the first twenty sends count

@@ -194,7 +194,10 @@ public:
     void meterreceive();
     void logicvarreceive();
     bool logicloadvar();
-    void readcpuversion();
+    // At most `sends` sends (a Send's read has fewer: the tries of the box's
+    // other reads), and none more once `goOn` says no.
+    static constexpr int kCpuVersionSends = 21;
+    void readcpuversion(int sends = kCpuVersionSends, const std::function<bool()>& goOn = {});
     // Accumulator box n (1-8) was edited; option buttons.
     void oiTextChanged(int n, const QString& text);
     void oiOption(bool enable) { oidat[2] = enable ? QStringLiteral("1") : QStringLiteral("0"); }

@@ -65,6 +65,11 @@ bool FormZoneLink::supervisor() const
 {
     return form6().comm.supervisorflg;
 }
+bool FormZoneLink::lastUnanswered() const
+{
+    Form6& f = form6();
+    return f.failed() && !f.refused() && f.flush != 1;
+}
 
 // ---------------------------------------------------------------------------
 // Conversions
@@ -334,18 +339,33 @@ bool ZoneBox::read(int cmd)
     const Reading reading(*this);
     int t = 0;
     ZoneLink::Reply r;
+    bool heard = false;
+    const auto unanswered = [&] {
+        // Not one try answered: the box may be silent (see unanswered_).
+        if (readingFirst_ && !heard)
+            ++unanswered_;
+        return false;
+    };
+    // A Send's read has the tries of the box's other reads; after a read
+    // the box left unanswered, one try.
+    const int retries = unanswered_ > 0 ? 0 : vavretry;
     for (;;) {
         r = exchange(boxAddress(), cmd, {}, 10);
+        heard = heard || !r.failed || r.refused;
         if (!r.failed || t >= limit->bound)
             break;
+        if (sendCut())
+            return false;
         if (r.refused)
             link_.wait(1);
         ++t;
-        if (limit->retryLimited && t > vavretry)
-            return false;
+        if ((limit->retryLimited && t > vavretry) || (readingFirst_ && t > retries))
+            return unanswered();
     }
     if (r.failed)
-        return false;
+        return unanswered();
+    if (readingFirst_)
+        unanswered_ = 0;
     form6().gfail = false;
     for (int i = 1; i <= 4; ++i)
         vavdat[static_cast<std::size_t>(i)] = r.byte(i + 4);
@@ -552,7 +572,8 @@ bool ZoneBox::write(int cmd)
     ZoneLink::Reply r;
     for (int t = 0;; ++t) {
         r = exchange(boxAddress(), cmd, data, 1);
-        if (!r.failed || t >= rule->sends - 1)
+        // A Send cut meanwhile sends no frame more.
+        if (!r.failed || t >= rule->sends - 1 || sendCut())
             break;
         if (r.refused)
             link_.wait(1);
@@ -710,14 +731,21 @@ void ZoneBox::qorlogicvarreceive()
     lvcommflg = false;
     const int n = static_cast<int>(roundEven(lvpos));
     int t = 0;
+    // A Send's read has the tries of the box's other reads; after a read
+    // the box left unanswered, one try.
+    const int retries = !readingFirst_ ? 10 : unanswered_ > 0 ? 0 : vavretry;
     const auto tryRead = [&](int var) {
         ZoneLink::Reply r = exchange(lvaddress, 141, {var & 0xFF}, 8);
-        while (r.failed && t < 10) {
+        bool heard = !r.failed || r.refused;
+        while (r.failed && t < retries && !sendCut()) {
             if (r.refused)
                 link_.wait(1);
             ++t;
             r = exchange(lvaddress, 141, {var & 0xFF}, 8);
+            heard = heard || !r.failed || r.refused;
         }
+        if (readingFirst_)
+            unanswered_ = heard ? 0 : unanswered_ + 1;
         return r;
     };
     ZoneLink::Reply r = tryRead(n);
@@ -788,7 +816,7 @@ bool ZoneBox::qorlogicloadvar()
         ZoneLink::Reply r;
         for (int i = 0; i < 5; ++i) {
             r = exchange(lvaddress, 142, {f[0], f[1]}, 1);
-            if (!r.failed)
+            if (!r.failed || sendCut())
                 break;
         }
         if (r.failed)
@@ -804,8 +832,12 @@ bool ZoneBox::qorsendall()
     std::vector<int> boxes;
     for (const auto& row : rows)
         boxes.push_back(row[1]);
-    if (!readFirst(boxes, false, QStringLiteral("The Set-Up"), QStringLiteral("Send To Controller")))
-        return false;
+    sendReady_ = unreadValues(boxes, false).isEmpty();
+    {
+        const SendReads reads(*this);
+        if (!readFirst(boxes, false, QStringLiteral("The Set-Up"), QStringLiteral("Send To Controller")))
+            return false;
+    }
     // Every value is checked before the first frame goes.
     for (const auto& row : rows)
         qorFrames(row[0], numstr(numval(setupdat[row[1]])));
@@ -814,9 +846,14 @@ bool ZoneBox::qorsendall()
     lvaddress = boxAddress();
     bool first = true;
     for (const auto& row : rows) {
+        // Its edit ended (the link, the board file): nothing more goes.
+        if (sendCut())
+            return false;
         lvpos = row[0];
         logicvardata = numstr(numval(setupdat[row[1]]));
         qorlogicloadvar();
+        if (sendCut())
+            return false;
         link_.wait(0.5);
         if (first)
             link_.wait(0.5);
@@ -831,7 +868,7 @@ bool ZoneBox::memRead(int addr, int count, ZoneLink::Reply& r)
 {
     for (int i = 0; i < 3; ++i) {
         r = exchange(1, 57, {addr >> 8, addr & 0xFF, count}, count + 6);
-        if (link_.flushed())
+        if (link_.flushed() || (r.failed && sendCut()))
             return false;
         if (!r.failed)
             return true;
@@ -847,7 +884,7 @@ bool ZoneBox::memWrite(int addr, const std::vector<int>& bytes)
     data.insert(data.end(), bytes.begin(), bytes.end());
     for (int i = 0; i < 3; ++i) {
         const ZoneLink::Reply r = exchange(1, 60, data, 1);
-        if (link_.flushed())
+        if (link_.flushed() || (r.failed && sendCut()))
             return false;
         if (!r.failed)
             return true;
@@ -980,10 +1017,20 @@ std::vector<int> ZoneBox::sendallBoxes() const
 bool ZoneBox::sendall()
 {
     sendfailflg = false;
-    if (readcpuversion)
-        readcpuversion();
-    if (!readFirst(sendallBoxes(), v() > 2301, QStringLiteral("The Set-Up"), QStringLiteral("Send To Controller")))
-        return false;
+    sendReady_ = unreadValues(sendallBoxes(), v() > 2301).isEmpty();
+    {
+        const SendReads reads(*this);
+        tellReading(boxAddress(), {QStringLiteral("The CPU Versions")});
+        if (readcpuversion) {
+            readcpuversion();
+            // A box that answered no try of it answers no read after.
+            unanswered_ = link_.lastUnanswered() ? 1 : 0;
+        }
+        if (sendCut())
+            return false;
+        if (!readFirst(sendallBoxes(), v() > 2301, QStringLiteral("The Set-Up"), QStringLiteral("Send To Controller")))
+            return false;
+    }
     validateSendAll();
     const double version = v();
     const bool gated = version > 2106 && version <= 2499;
@@ -1009,20 +1056,26 @@ bool ZoneBox::sendall()
         {"Sending Time Override", &ZoneBox::overrideprep, 139, gated},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
+        // Its edit ended (the link, the board file): nothing more goes, and
+        // the page tells no step it does not take.
+        if (sendCut())
+            return false;
         const Step& s = steps[i];
         caption(s.caption);
         (this->*s.prep)();
         if (s.runs)
             write(s.cmd);
         check();
-        if (i < 7)
+        if (i < 7 && !sendCut())
             link_.wait(0.5);
     }
-    if (!link_.supervisor()) {
+    if (!link_.supervisor() && !sendCut()) {
         caption("Sending Setback Setpoints");
         setbackprep();
         vavsetbackload();
         check();
+        if (sendCut())
+            return false;
         caption("Sending Vav Schedule Data");
         vavscheduleget();
         vavscheduleload();
@@ -1030,6 +1083,8 @@ bool ZoneBox::sendall()
         vavtimescheduleload();
         check();
     }
+    if (sendCut())
+        return false;
     if (!link_.flushed() && version > 2301) {
         optionsprep();
         write(138);
@@ -1043,6 +1098,9 @@ bool ZoneBox::sendall()
 }
 
 namespace {
+// The box options read with command 140.
+constexpr const char* kOptionsCaption = "Constant Volume Box / Analog Output Action";
+
 // What each set-up box is called on the page of a box of each type.
 QString setupCaption(int box, bool heatPump)
 {
@@ -1085,6 +1143,58 @@ QString unreadText(const QString& what, int board, const QStringList& values, co
         .arg(press);
 }
 
+QString readingText(int box, int board, const QStringList& values)
+{
+    const QString of = board == box ? QString() : QStringLiteral(" Of Box %1").arg(box);
+    return QStringLiteral("Reading %1%2 From Board %3 Before The Send...")
+        .arg(values.join(QStringLiteral(", ")), of)
+        .arg(board);
+}
+
+ZoneBox::SendReads::SendReads(ZoneBox& z) : z_(z), before_(z.text(QStringLiteral("sendstat")))
+{
+    if (z_.sendReading_++ == 0 && z_.changed)
+        z_.changed();
+}
+
+ZoneBox::SendReads::~SendReads()
+{
+    if (--z_.sendReading_ > 0)
+        return;
+    // What the reads told goes once they are over (a refusal's word stays).
+    if (!z_.readingShown_.isEmpty() && z_.text(QStringLiteral("sendstat")) == z_.readingShown_)
+        z_.put(QStringLiteral("sendstat"), before_);
+    z_.readingShown_.clear();
+    if (z_.changed)
+        z_.changed();
+}
+
+void ZoneBox::tellReading(int board, const QStringList& values)
+{
+    if (values.isEmpty())
+        return;
+    readingShown_ = readingText(boxAddress(), board, values);
+    put(QStringLiteral("sendstat"), readingShown_);
+    if (changed)
+        changed();
+}
+
+ZoneBox::Sending::Sending(ZoneBox& z, const command::Tie& tie) : z_(z)
+{
+    z_.sending_ = &tie;
+    z_.sendEnded_ = false;
+    z_.unanswered_ = 0;
+    z_.sendReady_ = false;
+}
+
+ZoneBox::Sending::~Sending()
+{
+    z_.sending_ = nullptr;
+    z_.sendEnded_ = false;
+    if (z_.sendOver)
+        z_.sendOver();
+}
+
 void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
 {
     const Reading reading(*this);
@@ -1100,12 +1210,28 @@ void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
             return std::find(boxes.begin(), boxes.end(), b) != boxes.end() && !known(b);
         });
     };
-    const auto go = [this] { return !link_.flushed(); };
-    if (btype && btype() == 3) {
+    // A box that left two reads in a row unanswered is silent: it is asked
+    // no more, each read would cost its tries for nothing. Main board 1,
+    // which keeps its setbacks and schedule, is still read.
+    const auto go = [this](int board) {
+        return !link_.flushed() && !sendCut() && (board != boxAddress() || unanswered_ < 2);
+    };
+    const auto goBox = [&] { return go(boxAddress()); };
+    const bool heatPump = btype && btype() == 3;
+    // The page says which values are read from which board.
+    const auto tell = [&](int board, const std::vector<int>& of) {
+        QStringList names;
+        for (int b : of)
+            if (std::find(boxes.begin(), boxes.end(), b) != boxes.end() && !known(b))
+                names << setupCaption(b, heatPump);
+        tellReading(board, names);
+    };
+    if (heatPump) {
         lvaddress = boxAddress();
         for (const QorSetup& q : kQorSetup) {
-            if (!go() || !lacks({q.box}))
+            if (!goBox() || !lacks({q.box}))
                 continue;
+            tell(lvaddress, {q.box});
             logicRead(q.var);
             if (lvcommflg)
                 fill(q.box, q.scale ? numstr(numval(logicvardata) * q.scale) : logicvardata);
@@ -1117,39 +1243,57 @@ void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
         {119, {3, 11}}, {130, {14, 16}}, {123, {6}},     {135, {15}},     {128, {12, 13}},
     };
     for (const auto& [cmd, of] : reads)
-        if (go() && lacks(of))
+        if (goBox() && lacks(of)) {
+            tell(boxAddress(), of);
             read(cmd);
+        }
+    // The setbacks and the schedule are kept in main board 1.
     if (!link_.supervisor()) {
-        if (go() && lacks({18, 19, 6}))
+        if (go(1) && lacks({18, 19, 6})) {
+            tell(1, {18, 19, 6});
             vavsetbackreceive();
-        if (go() && lacks({20})) {
+        }
+        if (go(1) && lacks({20})) {
+            tell(1, {20});
             if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
                 vavschedulereceive();
             else
                 vavtimeschedulereceive();
         }
     }
-    if (go() && options && !optionsKnown())
+    if (goBox() && options && !optionsKnown()) {
+        tellReading(boxAddress(), {QString::fromLatin1(kOptionsCaption)});
         read(140);
+    }
+}
+
+QStringList ZoneBox::unreadValues(const std::vector<int>& boxes, bool options) const
+{
+    QStringList names;
+    for (int b : boxes)
+        if (!known(b))
+            names << setupCaption(b, btype && btype() == 3);
+    if (options && !optionsKnown())
+        names << QString::fromLatin1(kOptionsCaption);
+    return names;
 }
 
 bool ZoneBox::readFirst(const std::vector<int>& boxes, bool options, const QString& what, const QString& press)
 {
-    const auto unread = [&] {
-        QStringList names;
-        for (int b : boxes)
-            if (!known(b))
-                names << setupCaption(b, btype && btype() == 3);
-        if (options && !optionsKnown())
-            names << QStringLiteral("Constant Volume Box / Analog Output Action");
-        return names;
-    };
-    if (unread().isEmpty())
+    if (unreadValues(boxes, options).isEmpty()) {
+        sendReady_ = true;
         return true;
+    }
     readUnknown(boxes, options);
-    const QStringList names = unread();
-    if (names.isEmpty())
+    // Ended by Exit (the window closes), or by the end of the edit (the
+    // Send tells why): no word here.
+    if (sendCut())
+        return false;
+    const QStringList names = unreadValues(boxes, options);
+    if (names.isEmpty()) {
+        sendReady_ = true;
         return true;
+    }
     const QString word = unreadText(what, boxAddress(), names, press);
     put(QStringLiteral("sendstat"), word);
     if (changed)
@@ -1180,7 +1324,7 @@ void ZoneBox::saveall_Click()
     }
     enabled[QStringLiteral("saveall")] = false;
     saveallCaption = QStringLiteral("Please Wait");
-    sending_ = &editTie_;
+    const Sending sending(*this, editTie_);
     bool known = true;
     bool sent = true;
     try {
@@ -1202,20 +1346,23 @@ void ZoneBox::saveall_Click()
     enabled[QStringLiteral("saveall")] = true;
     // The link went during the send: what was left was not sent. What was
     // typed is still the open board file's when the job and the board file
-    // are those of the edit, and goes into it as a finished send's would;
-    // the page says the box did not get it all. Another board file gets
-    // nothing.
+    // are those of the edit, and goes into it as a finished send's would,
+    // once every value the Send writes was the box's (read first, typed or
+    // from its file); the page says the box did not get it all. Another
+    // board file gets nothing, nor does a Send cut while it still read:
+    // the page then says the edit was not carried out. One word either way.
     if (!editTie_.holds()) {
         const bool sameFile = !editMoment_.isEmpty() &&
                               command::changedSince(editMoment_, {moment::kJob, moment::kBoardFile}).isEmpty();
-        if (sameFile && savevav) {
+        if (sameFile && sendReady_ && savevav) {
             savevav();
             endedWord_ = QStringLiteral("Saved To The Board File Only, The Box Did Not Get Every Value: ") +
                          (command::changedSince(editMoment_, {moment::kLink}).isEmpty()
                               ? QStringLiteral("The Edit Ended During The Send")
                               : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew"));
-            put(QStringLiteral("sendstat"), endedWord_);
         }
+        if (!endedWord_.isEmpty())
+            put(QStringLiteral("sendstat"), endedWord_);
         endEdit();
         return;
     }
@@ -1311,7 +1458,9 @@ void ZoneBox::momentChanged()
                             : gone(moment::kBoardFile) ? QStringLiteral("Another Board File Was Opened")
                                                        : QStringLiteral("The Link Was Hung Up, Lost Or Connected Anew");
         endedWord_ = command::notCarriedOutText(QStringLiteral("The Set-Up Edit"), why);
-        put(QStringLiteral("sendstat"), endedWord_);
+        // A Send under way stops and tells the one word itself.
+        if (sending_ != &editTie_)
+            put(QStringLiteral("sendstat"), endedWord_);
     }
     endEdit();
     lockCalibration();
@@ -1384,8 +1533,14 @@ void ZoneBox::sendcalibrate_Click()
         lockCalibration();
         return;
     }
-    if (!readFirst({12, 13, 14}, false, QStringLiteral("The Calibration"), QStringLiteral("Send Calibration Data")))
-        return;
+    const Sending sending(*this, calibrationTie_);
+    {
+        const SendReads reads(*this);
+        if (!readFirst({12, 13, 14}, false, QStringLiteral("The Calibration"),
+                       QStringLiteral("Send Calibration Data")) ||
+            sendCut())
+            return;
+    }
     try {
         encodeScaled(setupdat[12], 1000);
         encodeScaled(setupdat[13], 1000);
@@ -1394,7 +1549,6 @@ void ZoneBox::sendcalibrate_Click()
         rangeMessage(e);
         return;
     }
-    sending_ = &calibrationTie_;
     airflowcalprep();
     write(127);
     link_.wait(0.5);

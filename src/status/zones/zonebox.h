@@ -54,6 +54,8 @@ public:
     virtual bool gaveWay() const { return false; }
     virtual void clearFlush() = 0;
     virtual bool supervisor() const = 0; // the link goes through the HTTP gateway
+    // The last exchange had no answer at all (a refusal is one).
+    virtual bool lastUnanswered() const { return false; }
 };
 
 // The link of the program (Form6, the frame header, the shared wait).
@@ -65,6 +67,7 @@ public:
     bool gaveWay() const override;
     void clearFlush() override;
     bool supervisor() const override;
+    bool lastUnanswered() const override;
 };
 
 // ---------------- plain conversions ----------------
@@ -91,6 +94,10 @@ constexpr int kTimeScheduleEnable = 0xFA78;
 // sent to `board`, the values, and the way past (`press` again).
 QString unreadText(const QString& what, int board, const QStringList& values, const QString& press);
 
+// What a Send tells while it reads from the box before it writes: the
+// values (of `box`) it reads from `board`.
+QString readingText(int box, int board, const QStringList& values);
+
 // The heat-pump logic variables: pairs read and written.
 bool qorReadsPair(int n);
 bool qorWritesPair(int n);
@@ -108,6 +115,7 @@ public:
     std::function<void()> savevav;         // boxes 0-20 into the board file
     std::function<void()> changed;         // the page changed
     std::function<void()> cycleEnd;        // a cycle ended (the tick counter goes to 4)
+    std::function<void()> sendOver;        // a Send (set-up or calibration) has ended
 
     explicit ZoneBox(ZoneLink& link);
 
@@ -227,6 +235,22 @@ public:
 
     bool lastFailed() const { return lastFailed_; }
 
+    // ---- a Send under way (the set-up's or the calibration's) ----
+    // Before it writes, a Send reads what it needs (the CPU versions, the
+    // values nobody read), each read with the tries of vavretry (one after a
+    // read the box left unanswered), and tells on the page which values it
+    // reads from which board. A box that leaves two reads in a row
+    // unanswered is silent: the Send asks it no more and says which values
+    // it lacks. Until the first write Exit may end it: no try goes out
+    // after, and nothing is written nor saved. A Send whose edit ended
+    // (another board file, the link hung up, lost or connected anew) stops
+    // at once, and the page says so once.
+    bool sendRunning() const { return sending_ != nullptr; }
+    bool sendReading() const { return sendReading_ > 0; }
+    void endSendReads() { sendEnded_ = true; }
+    // The Send was ended by Exit, or its edit or unlock has ended.
+    bool sendCut() const { return sendEnded_ || (sending_ && !sending_->holds()); }
+
     // What the page keeps for the open box (an edit, the calibration
     // unlock, a chosen override or meter reset, a field calibration) ends
     // when another board file is opened or the link is hung up, lost or
@@ -269,6 +293,7 @@ private:
     // The Send's boxes not known: read first; false (told, nothing sent)
     // when some are still not known. `what`: the set, `press`: the button.
     bool readFirst(const std::vector<int>& boxes, bool options, const QString& what, const QString& press);
+    QStringList unreadValues(const std::vector<int>& boxes, bool options) const;
     void readUnknown(const std::vector<int>& boxes, bool options);
     std::vector<int> sendallBoxes() const;
     ZoneLink::Reply exchange(int address, int cmd, const std::vector<int>& data, int replyLength);
@@ -326,6 +351,35 @@ private:
     command::Tie fieldTie_;
     // The tie of the Send under way: its writes go only while it holds.
     const command::Tie* sending_ = nullptr;
+    // The Send's reads run (they nest), and what they tell on the page.
+    class SendReads {
+    public:
+        explicit SendReads(ZoneBox& z);
+        ~SendReads();
+        SendReads(const SendReads&) = delete;
+        SendReads& operator=(const SendReads&) = delete;
+
+    private:
+        ZoneBox& z_;
+        QString before_; // the page's send status as the reads began
+    };
+    int sendReading_ = 0;
+    QString readingShown_;
+    bool sendEnded_ = false; // Exit ended the Send's reads
+    int unanswered_ = 0;     // the Send's reads in a row the box left unanswered
+    bool sendReady_ = false; // every value the Send writes was the box's
+    // A Send runs under `tie` for as long as it lives.
+    class Sending {
+    public:
+        Sending(ZoneBox& z, const command::Tie& tie);
+        ~Sending();
+        Sending(const Sending&) = delete;
+        Sending& operator=(const Sending&) = delete;
+
+    private:
+        ZoneBox& z_;
+    };
+    void tellReading(int board, const QStringList& values);
     // What the user typed and pressed, against the reads running.
     std::uint64_t moves_ = 0;
     std::array<std::uint64_t, 26> typedAt_{};

@@ -547,9 +547,9 @@ TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 
-    // The connection goes during a Send: what is left is not sent, the user
-    // is told the transfer failed, and what was typed goes into the open
-    // board file (it is still the edit's) as the edit ends.
+    // The connection goes during a Send: what is left is not sent, and what
+    // was typed goes into the open board file (it is still the edit's) as
+    // the edit ends; the page says so, in one word.
     type = 2;
     zb.tab = 1;
     fillSetup(); // typed over this connection
@@ -562,7 +562,9 @@ TEST_F(ZoneBoxPages, WhatThePageKeptReachesNoBoxOverANewConnection)
     zb.saveall_Click();
     link.after = nullptr;
     EXPECT_EQ(writes(), (std::vector<int>{109, 111}));
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(zb.text("sendstat"), "Saved To The Board File Only, The Box Did Not Get Every Value: The Link Was Hung "
+                                   "Up, Lost Or Connected Anew");
     EXPECT_FALSE(zb.vaveditflg);
     EXPECT_EQ(zb.saveallCaption, "Edit");
     EXPECT_EQ(saves, 1);

@@ -19,6 +19,7 @@
 #include "link/tcpclient.h"
 #include "shell/toolbar.h"
 #include "status/dostat.h"
+#include "status/zones/pagewatch.h"
 #include "support/setupfixture.h"
 
 #include <QAction>
@@ -424,5 +425,99 @@ INSTANTIATE_TEST_SUITE_P(Zone, ZoneCalibration, ::testing::Values(1.0, 2.5),
                          [](const ::testing::TestParamInfo<double>& i) {
                              return "TypedAfter" + std::to_string(static_cast<int>(i.param * 10)) + "Tenths";
                          });
+
+} // namespace
+
+namespace {
+
+// Hangup pressed while the set-up Send of box 3 runs: as the box takes a
+// write (every value was read or typed), or while the Send still reads
+// what nobody read. The Send stops at once: no frame, no "Sending" caption
+// after the press, and one word on the page: the typed set-up saved to
+// board3.KVL only when every value the Send writes was the box's, else the
+// edit not carried out.
+struct HangUpCase {
+    const char* name;
+    bool tabRead;    // the programming tab's reads ran before Edit
+    int at;          // Hangup is pressed as box 3 takes this command
+    bool saved;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SendHungUp : public ZoneMoment, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(SendHungUp, StopsAtOnceWithOneWord)
+{
+    const HangUpCase& c = GetParam();
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
+    Dostat& d = openBoardStatus("board3.KVL");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString file = homeFile("Plaza/board3.KVL");
+    showTab(1);
+    if (c.tabRead)
+        d.ditimer_Timer();
+    press("saveall");
+    type(0, "12.5");
+
+    PageWatch watch(d);
+    double hungUp = -1;
+    QString showing;
+    QObject scope;
+    site.setLogSink([&](const QString& line) {
+        if (!line.startsWith(QLatin1String("<- ")))
+            return;
+        const QByteArray f = QByteArray::fromHex(line.mid(3).toLatin1());
+        frames << f;
+        if (hungUp >= 0 || f.size() < 3 || static_cast<std::uint8_t>(f[1]) != 3 || commandOf(f) != c.at)
+            return;
+        hungUp = programSeconds();
+        QTimer::singleShot(0, &scope, [&] {
+            hungUp = programSeconds();
+            showing = onPage<QLabel>("sendstat")->text();
+            form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+        });
+    });
+    frames.clear();
+    Dialogs::clear();
+    press("saveall");
+    settle(30);
+    pumpEvents(5);
+    watch.look();
+    ASSERT_GE(hungUp, 0) << "box 3 never took command " << c.at;
+    const double wait = form6().tdelay;
+
+    const QString word =
+        c.saved ? QStringLiteral("Saved To The Board File Only, The Box Did Not Get Every Value: The Link Was Hung Up, "
+                                 "Lost Or Connected Anew")
+                : command::notCarriedOutText("The Set-Up Edit", "The Link Was Hung Up, Lost Or Connected Anew");
+    double ended = -1;
+    QStringList told;
+    for (const PageWatch::Seen& s : watch.since(hungUp)) {
+        if (ended < 0 && s.at > hungUp && s.saveall)
+            ended = s.at;
+        if (s.sendstat != showing && !told.contains(s.sendstat))
+            told << s.sendstat;
+    }
+    EXPECT_EQ(told, QStringList{word});
+    EXPECT_EQ(onPage<QLabel>("sendstat")->text(), word);
+    ASSERT_GE(ended, 0);
+    EXPECT_LE(ended - hungUp, wait) << "from Hangup to the end of the Send";
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(onPage<QPushButton>("saveall")->text(), "&Edit");
+    EXPECT_EQ(boardFileRecord(file, 1603), c.saved ? "12.5" : "");
+    if (d.isLoaded())
+        d.unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zone, SendHungUp,
+                         ::testing::Values(HangUpCase{"AsTheBoxTakesAWrite", true, 111, true},
+                                           HangUpCase{"WhileItReadsTheCpuVersions", true, 131, true},
+                                           HangUpCase{"WhileItReadsWhatNobodyRead", false, 122, false}),
+                         [](const ::testing::TestParamInfo<HangUpCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "status/register.h"
 #include "status/zones/flashwindow.h"
 #include "status/zones/hexfiles.h"
+#include "status/zones/pagewatch.h"
 #include "status/zones/zonebox.h"
 #include "support/carrierswitch.h"
 #include "support/holdstold.h"
@@ -339,6 +340,47 @@ TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
     pumpEvents(30);
     EXPECT_TRUE(d.form()->grab().toImage().save(
         QDir(QCoreApplication::applicationDirPath()).filePath("dostat-zonebox-calibration.png")));
+}
+
+// The calibration Send to a box silent to the airflow read it must make
+// first: a read's tries, no write, the values named; and Exit pressed while
+// it reads ends it, writes and saves nothing, and closes the window.
+TEST_F(ZonePages, ACalibrationSendToASilentBoxCostsAReadsTriesAndExitEndsIt)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(3);
+    QTest::mouseDClick(d.form()->findChild<QWidget*>("Frame12"), Qt::LeftButton);
+    auto* send = d.form()->findChild<QPushButton*>("sendcalibrate");
+    ASSERT_TRUE(send->isEnabled());
+    board->addRule({-1, {}, 0, true});
+    board->clearLog();
+    Dialogs::clear();
+    send->click();
+    EXPECT_LE(framesWithCommand(*board, 128).size(), d.zoneBox().vavretry + 1);
+    EXPECT_TRUE(framesWithCommand(*board, 127).isEmpty());
+    EXPECT_TRUE(framesWithCommand(*board, 129).isEmpty());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{zones::unreadText("The Calibration", 1, {"Air Flow Vgain", "Air Flow Voffset"},
+                                                                   "Send Calibration Data")});
+
+    board->clearLog();
+    Dialogs::clear();
+    double exitAt = -1;
+    QObject scope;
+    QTimer::singleShot(realMs(1.5 * 2.0), &scope, [this, &exitAt] {
+        exitAt = programSeconds();
+        d.form()->findChild<QPushButton*>("iodone")->click();
+    });
+    send->click();
+    ASSERT_GE(exitAt, 0);
+    EXPECT_TRUE(pumpUntil(5, [this] { return !d.isLoaded(); }));
+    for (const boardsim::LogEntry& e : board->log())
+        EXPECT_FALSE(!e.fromBoard && e.at > exitAt) << e.bytes.toHex(' ').toStdString();
+    EXPECT_TRUE(framesWithCommand(*board, 127).isEmpty());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(rec(1615), "");
+    EXPECT_EQ(form6().flush, 0);
 }
 
 TEST_F(ZonePages, FlashUpdateOpenedAsTheTabShowsTakesTheBoxsVersions)
@@ -922,3 +964,164 @@ INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::S
                                     : i.param == LinkKind::Tcp  ? std::string("Tcp")
                                                                 : std::string("Gateway");
                          });
+
+// The programming page's Send to a box that does not answer what the Send
+// must read first (Edit pressed before the tab's reads: the airflow read of
+// a box silent to it, or every read of a box that is off), on each carrier:
+// the Send asks each read the tries of the box's reads and no more once
+// the box has left two reads unanswered, so it ends within a few reply
+// waits; past 2 s the page says which values it reads from which board,
+// Exit stays usable (the tabs and the Send do not), nothing is written and
+// the refusal names what is missing.
+struct SilentCase {
+    const char* name;
+    int silentTo;           // the command the box leaves unanswered (-1: every one)
+    QStringList told;       // the values the page names while it waits
+};
+
+class SilentBoxSend : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, SilentCase>> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, std::get<0>(GetParam())));
+        ASSERT_TRUE(openers::open("dostat"));
+        d.ditimer_Timer();
+        ASSERT_EQ(form1().btype, 2);
+        d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+        saveall = d.form()->findChild<QPushButton*>("saveall");
+        saveall->click();
+        ASSERT_EQ(saveall->text(), "Send To Controller");
+        auto* e = d.form()->findChild<QLineEdit*>("setupdat0");
+        e->clear();
+        QTest::keyClicks(e, "72.5");
+        board->addRule({std::get<1>(GetParam()).silentTo, {}, 0, true});
+        board->clearLog();
+        Dialogs::clear();
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    int framesSince(double from, int cmd = -1) const
+    {
+        int n = 0;
+        for (const boardsim::LogEntry& e : board->log())
+            n += !e.fromBoard && e.at >= from && (cmd < 0 || static_cast<std::uint8_t>(e.bytes[2]) == cmd) ? 1 : 0;
+        return n;
+    }
+    int writes() const
+    {
+        int n = 0;
+        for (const QByteArray& f : board->requests())
+            n += std::set<int>{60, 109, 111, 113, 114, 115, 116, 136, 138, 139}.count(static_cast<std::uint8_t>(f[2]));
+        return n;
+    }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+    QPushButton* saveall = nullptr;
+};
+
+TEST_P(SilentBoxSend, EndsWithinAFewTriesSayingWhatItReadsAndExitStaysUsable)
+{
+    const SilentCase& c = std::get<1>(GetParam());
+    const int tries = d.zoneBox().vavretry + 1;
+    PageWatch watch(d);
+    const double pressed = programSeconds();
+    saveall->click();
+    const double ended = programSeconds();
+
+    // A few reads' tries, not a minute: no read is tried more than the box's
+    // reads are, and a box that is off is asked a read's tries and one more.
+    std::map<int, int> sent;
+    for (const boardsim::LogEntry& e : board->log())
+        if (!e.fromBoard)
+            ++sent[static_cast<std::uint8_t>(e.bytes[2])];
+    for (auto [cmd, n] : sent)
+        EXPECT_LE(n, tries) << "command " << cmd;
+    if (c.silentTo < 0)
+        EXPECT_LE(framesSince(pressed), tries + 1);
+    EXPECT_LE(ended - pressed, 2.5 * tries * wait);
+
+    // Past 2 s the page says what the Send reads, from which board; Exit
+    // may be pressed, the tabs and the Send may not.
+    bool toldTheValues = false;
+    int late = 0;
+    for (const PageWatch::Seen& s : watch.since(pressed + 2)) {
+        if (s.at > ended || s.saveallText != "Please Wait")
+            continue;
+        ++late;
+        EXPECT_TRUE(s.sendstat.startsWith("Reading ") && s.sendstat.endsWith(" From Board 1 Before The Send..."))
+            << s.sendstat.toStdString();
+        EXPECT_TRUE(s.exit);
+        EXPECT_FALSE(s.tabs);
+        EXPECT_FALSE(s.saveall);
+        toldTheValues = toldTheValues ||
+                        s.sendstat == QStringLiteral("Reading %1 From Board 1 Before The Send...").arg(c.told.join(", "));
+    }
+    EXPECT_GT(late, 0) << "the wait lasted less than 2 s";
+    EXPECT_TRUE(toldTheValues) << c.told.join(", ").toStdString();
+
+    // Nothing written nor saved; the refusal names what is missing.
+    EXPECT_EQ(writes(), 0);
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    const QString word = Dialogs::shownTexts().first();
+    EXPECT_TRUE(word.startsWith("The Set-Up Was Not Sent To Board 1: ")) << word.toStdString();
+    if (c.silentTo >= 0)
+        EXPECT_EQ(word, zones::unreadText("The Set-Up", 1, c.told, "Send To Controller"));
+    EXPECT_EQ(caption("sendstat"), word);
+    EXPECT_EQ(saveall->text(), "Send To Controller");
+    EXPECT_TRUE(saveall->isEnabled());
+    EXPECT_TRUE(d.form()->findChild<QPushButton*>("iodone")->isEnabled());
+    EXPECT_EQ(rec(1603), "");
+}
+
+// Exit pressed while the Send waits for the box: the wait ends at once, no
+// frame goes out after the press, nothing is written nor saved, no message
+// comes, and the window closes. Opened again, it reads the box.
+TEST_P(SilentBoxSend, ExitEndsTheWaitAndClosesTheWindowHavingWrittenNothing)
+{
+    double exitAt = -1;
+    QObject scope;
+    QTimer::singleShot(realMs(2.5 * wait), &scope, [this, &exitAt] {
+        exitAt = programSeconds();
+        d.form()->findChild<QPushButton*>("iodone")->click();
+    });
+    saveall->click();
+    const double ended = programSeconds();
+    ASSERT_GE(exitAt, 0);
+    EXPECT_LE(ended - exitAt, wait) << "from Exit to the end of the Send";
+    EXPECT_TRUE(pumpUntil(2 * wait, [this] { return !d.isLoaded(); }));
+    EXPECT_EQ(framesSince(exitAt), 0);
+    EXPECT_EQ(writes(), 0);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_EQ(rec(1603), "");
+    EXPECT_EQ(form6().flush, 0);
+
+    board->clearRules();
+    Wait(3 * wait);
+    board->clearLog();
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    bool answered = false;
+    for (const boardsim::LogEntry& e : board->log())
+        answered = answered || e.fromBoard;
+    EXPECT_TRUE(answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carriers, SilentBoxSend,
+    ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                       ::testing::Values(SilentCase{"ToItsAirflowRead", 118, {"Minimum Air Flow", "Maximum Air Flow"}},
+                                         SilentCase{"Altogether", -1, {"The CPU Versions"}})),
+    [](const ::testing::TestParamInfo<std::tuple<LinkKind, SilentCase>>& i) {
+        const LinkKind k = std::get<0>(i.param);
+        return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
+               std::get<1>(i.param).name;
+    });
