@@ -828,13 +828,26 @@ void LiveStatus::ctrlreceive()
 {
     clrrxd();
     // Not asked, because the tick gave way: the sources stay as shown.
-    if (!exchange(currentAddress(), 52, {}, 16) && form6().gaveWay())
+    const bool answered = exchange(currentAddress(), 52, {}, 16);
+    if (!answered && form6().gaveWay())
         return;
     for (int k = 1; k <= 9; ++k)
         ctrlsrc[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
     sources_.take(currentAddress());
-    if (fw() < 100)
-        ctrldisplay();
+    if (fw() >= 100)
+        return;
+    ctrldisplay();
+    // A code the board answered that names no source (0, or above 24) says
+    // so: the label no longer shows a source from before. A read that was
+    // not answered leaves the labels as they were.
+    if (!answered)
+        return;
+    for (int k = 1; k <= 8; ++k) {
+        const int code = ctrlsrc[static_cast<std::size_t>(k)];
+        if (code < 1 || code > 24)
+            showText(n("control", k), ctrlMessage(0));
+    }
+    aftershow();
 }
 
 void LiveStatus::ctrldisplay()

@@ -265,7 +265,8 @@ TEST_F(StatusPoll, OutputsInputsAndControlSources)
     board->writeMemory(boardsim::kOutputStatusMemory, bytesOf({0x05, 1, 30, 0, 100}));
     boardsim::setOutputBits(*board, 0x81);
     board->writeMemory(boardsim::kControlSourceMemory, bytesOf({1, 0, 14, 25, 22}));
-    live.shown["control4"].text = "kept";
+    live.shown["control2"].text = "Pushbutton ";
+    live.shown["control4"].text = "Manual ";
     live.oireceive();
     EXPECT_TRUE(live.dodicommflg);
     // The action block first: the outputs are decoded with the board's own mask.
@@ -281,9 +282,20 @@ TEST_F(StatusPoll, OutputsInputsAndControlSources)
     EXPECT_EQ(live.shown["oiText10"].text, "OFF");
     EXPECT_EQ(live.shown["oiText16"].text, "ON");
     EXPECT_EQ(live.shown["control1"].text, "Manual ");
+    EXPECT_EQ(live.shown["control2"].text, "*************"); // code 0: no source
     EXPECT_EQ(live.shown["control3"].text, "Clockvane");
-    EXPECT_EQ(live.shown["control4"].text, "kept");
+    EXPECT_EQ(live.shown["control4"].text, "*************"); // code 25: no source
     EXPECT_EQ(live.shown["control5"].text, "Computer");
+    // A read of the sources that is not answered changes no label.
+    board->writeMemory(boardsim::kControlSourceMemory, bytesOf({2, 2, 2, 2, 2}));
+    boardsim::ReplyRule silent;
+    silent.cmd = 52;
+    silent.never = true;
+    board->addRule(silent);
+    live.ctrlreceive();
+    EXPECT_EQ(live.shown["control1"].text, "Manual ");
+    EXPECT_EQ(live.shown["control2"].text, "*************");
+    board->clearRules();
 
     // Inputs: firmware 20, a thermistor at 300 shows ON; the configuration
     // is read once per board, the Celsius flag until the board answers it.
