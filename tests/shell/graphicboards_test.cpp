@@ -240,6 +240,22 @@ protected:
         return edit;
     }
 
+    // Send pressed in "Send To Controller" mode, the logs and the messages
+    // cleared first; the press has run to its end.
+    void pressSend(QPushButton* edit)
+    {
+        clearLogs();
+        Dialogs::clear();
+        edit->click();
+        ASSERT_TRUE(settle(60));
+    }
+    // The Send ended with no message, back in "&Edit".
+    static void expectSent(QPushButton* edit)
+    {
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    }
+
     static void closeGraphic()
     {
         Graphic& g = graphic();
@@ -320,12 +336,8 @@ TEST_F(GraphicBoards, AnAnalogOutputSetpointIsScaledByItsOwnBoardsFile)
         g.box(101)->setText("72.0");
         clickBoardFile(open);
         ASSERT_EQ(timedate().address, open + 1);
-        clearLogs();
-        Dialogs::clear();
-        edit->click();
-        ASSERT_TRUE(settle(60));
-        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+        expectSent(edit);
         EXPECT_EQ(framesWithCommand(*board1, 66).size(), 1);
         EXPECT_EQ(framesWithCommand(*board2, 66).size(), 1);
         EXPECT_EQ(board1->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), typed1.toHex(' '));
@@ -371,12 +383,8 @@ TEST_P(TypedBoxes, ReachTheBoardAsTheScalingGivesAndShowAgainAfterTheRead)
     Graphic& g = graphicShowing(QString::fromLatin1(c.shown), QString());
     QPushButton* edit = pressEdit(g);
     g.box(101)->setText(QString::fromLatin1(c.typed));
-    clearLogs();
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
-    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
     EXPECT_EQ(framesWithCommand(*board1, ao ? 66 : 26).size(), 1);
     EXPECT_EQ(board1->readMemory(memory, size).toHex(' '), typed.toHex(' '));
     // The next read shows the typed value.
@@ -440,12 +448,8 @@ TEST_P(OwnInputs, ASetpointIsShownAndTypedInItsOutputsOwnSensorInput)
     EXPECT_EQ(numval(status), numval(QString::fromLatin1(c.shown1))) << status.toStdString();
     QPushButton* edit = pressEdit(g);
     g.box(101)->setText(QString::fromLatin1(c.typed1));
-    clearLogs();
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
-    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
     EXPECT_EQ(framesWithCommand(*board1, 26).size(), 1);
     EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, held.size()).toHex(' '), typed.toHex(' '));
     // The next read shows the typed value.
@@ -509,21 +513,15 @@ TEST_P(TooLargeSetpoints, AreRefusedWithTheRangeAndTheValueInRangeGoesThrough)
     Graphic& g = graphicRead({101});
     QPushButton* edit = pressEdit(g);
     g.box(101)->setText(QString::fromLatin1(c.refused));
-    clearLogs();
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.refusal)});
     EXPECT_EQ(edit->text(), "Send To Controller");
     EXPECT_TRUE(framesWithCommand(*board1, ao ? 66 : 26).isEmpty());
     EXPECT_EQ(board1->readMemory(memory, held.size()).toHex(' '), held.toHex(' '));
     // The way past: a value in range.
     g.box(101)->setText(QString::fromLatin1(c.accepted));
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
     EXPECT_EQ(board1->readMemory(memory, held.size()).toHex(' '), typed.toHex(' '));
     closeGraphic();
 }
@@ -565,12 +563,8 @@ TEST_F(GraphicBoards, ASetpointBoxShowsTheWholeValueAndAnUntypedSendWritesItBack
     Graphic& g = graphicShowing("-3276.8", "-0.0257");
     EXPECT_EQ(g.box(101)->text(), "-3276.8");
     QPushButton* edit = pressEdit(g);
-    clearLogs();
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
-    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
     const QList<QByteArray> writes = framesWithCommand(*board1, 66);
     ASSERT_EQ(writes.size(), 1);
     EXPECT_EQ(writes[0].mid(4 + 2, 2).toHex(' '), "00 80");
