@@ -310,7 +310,7 @@ std::optional<std::vector<int>> aoWrite(const QStringList& aodat, const std::arr
         d[static_cast<std::size_t>(k - 1)] = *b;
     }
     for (int n = 1; n <= 4; ++n) {
-        auto w = whole(counts[static_cast<std::size_t>(n - 1)], -32768, 65535);
+        auto w = whole(counts[static_cast<std::size_t>(n - 1)], kSignedPair.lo, kSignedPair.hi);
         if (!w)
             return std::nullopt;
         const Bytes16 s = split16(*w);
@@ -338,6 +338,17 @@ int setbackCount(const std::vector<int>& data, int z)
     return join16Signed(at(data, j), at(data, j + 1));
 }
 
+int setpointSensor(const QStringList& sodat, int n, double firmware)
+{
+    const int k = firmware >= 18 ? 2 + 6 * (n - 1) : 2 + 5 * (n - 1);
+    return static_cast<int>(numval(sodat.value(k)));
+}
+
+CountRange setpointRange(double firmware)
+{
+    return firmware >= 18 ? kSignedPair : CountRange{0, 255};
+}
+
 std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<double, 9>& counts,
                                               double firmware, const std::array<bool, 9>* typed)
 {
@@ -354,15 +365,16 @@ std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const st
         if (typed && !(*typed)[static_cast<std::size_t>(n)])
             continue;
         const double v = counts[static_cast<std::size_t>(n)];
+        const CountRange range = setpointRange(firmware);
         if (wide) {
-            auto w = whole(v, -32768, 65535);
+            auto w = whole(v, range.lo, range.hi);
             if (!w)
                 return std::nullopt;
             const Bytes16 s = split16(*w);
             d[static_cast<std::size_t>(2 + 6 * (n - 1))] = s.lo;
             d[static_cast<std::size_t>(3 + 6 * (n - 1))] = s.hi;
         } else {
-            auto w = whole(v, 0, 255);
+            auto w = whole(v, range.lo, range.hi);
             if (!w)
                 return std::nullopt;
             d[static_cast<std::size_t>(2 + 5 * (n - 1))] = static_cast<int>(*w);

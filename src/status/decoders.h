@@ -92,8 +92,13 @@ InputShow showInput(const QString& value, int sensorType, bool celsius, double f
 int aoSetpoint(const std::vector<int>& data, int n);
 // The volts of an analog output's level (0-255), as shown.
 QString aoVolts(int level);
+// The counts a signed pair holds as themselves.
+struct CountRange {
+    int lo, hi;
+};
+constexpr CountRange kSignedPair{-32768, 32767};
 // Writes the four unscaled setpoints into the 40 record bytes (aodat 9..48)
-// and returns them; nothing when one does not fit 16 bits.
+// and returns them; nothing when one does not fit its signed pair.
 std::optional<std::vector<int>> aoWrite(const QStringList& aodat, const std::array<double, 4>& counts);
 
 // ---- setpoints (commands 26, 27) ----
@@ -103,10 +108,17 @@ int setpointReplyLength(double firmware);
 int setpointCount(const std::vector<int>& data, int n, double firmware);
 // The heating setback of zone z (1-3) from the reply data.
 int setbackCount(const std::vector<int>& data, int z);
+// The sensor input of output n (1-8) as the set holds it (sodat[1..]): the
+// input whose counts its setpoint and setbacks are (0 or above 8: none, the
+// count is shown as it stands).
+int setpointSensor(const QStringList& sodat, int n, double firmware);
+// The counts a setpoint of the set may hold: a signed pair from firmware 18
+// (a larger count would be stored as a negative one), one byte below.
+CountRange setpointRange(double firmware);
 // The data bytes of the setpoint write (80 or 56 bytes from the last read
 // set, the eight setpoints put in as board counts, each rounded to a whole
 // number, then six zeros up to the count); nothing when a count does not fit
-// its field. With `typed`, only the setpoints it marks are put in: the others
+// its field (setpointRange). With `typed`, only the setpoints it marks are put in: the others
 // go back as the set holds them.
 std::optional<std::vector<int>> setpointWrite(const QStringList& sodat, const std::array<double, 9>& counts,
                                               double firmware, const std::array<bool, 9>* typed = nullptr);

@@ -3,6 +3,7 @@
 #include "app/datasetpattern.h"
 #include "app/form1.h"
 #include "app/scaling.h"
+#include "app/stepwindow.h"
 #include "common/dialogs.h"
 #include "common/format.h"
 #include "common/numtext.h"
@@ -51,6 +52,22 @@ QString setpointText(const QString& scaled)
     if (point >= 0 && scaled.size() - point - 1 > 1)
         return scaled.trimmed();
     return fmt(scaled, u"###.0");
+}
+
+// A setpoint put in whose count its place does not hold as it is (from
+// firmware 18 one of 32768-65535 would be stored as a negative one) is
+// named with the counts it may take, and the write is not sent.
+bool refusedCount(int board, const QString& output, double count, CountRange range)
+{
+    if (count >= range.lo && count <= range.hi)
+        return false;
+    Dialogs::message(QStringLiteral("Invalid Input: ") +
+                         stepwindow::outOfRange(QStringLiteral("Board ") + QString::number(board) +
+                                                    QLatin1Char(' ') + output + QStringLiteral(" setpoint"),
+                                                count, range.lo, range.hi),
+                     MsgButtons::Ok, MsgIcon::Exclamation);
+    DataSetPattern::markFailed();
+    return true;
 }
 
 // The failed outcome of a write that was not sent.
@@ -811,13 +828,26 @@ void LiveStatus::ctrlreceive()
 {
     clrrxd();
     // Not asked, because the tick gave way: the sources stay as shown.
-    if (!exchange(currentAddress(), 52, {}, 16) && form6().gaveWay())
+    const bool answered = exchange(currentAddress(), 52, {}, 16);
+    if (!answered && form6().gaveWay())
         return;
     for (int k = 1; k <= 9; ++k)
         ctrlsrc[static_cast<std::size_t>(k)] = rxd[static_cast<std::size_t>(k + 4)];
     sources_.take(currentAddress());
-    if (fw() < 100)
-        ctrldisplay();
+    if (fw() >= 100)
+        return;
+    ctrldisplay();
+    // A code the board answered that names no source (0, or above 24) says
+    // so: the label no longer shows a source from before. A read that was
+    // not answered leaves the labels as they were.
+    if (!answered)
+        return;
+    for (int k = 1; k <= 8; ++k) {
+        const int code = ctrlsrc[static_cast<std::size_t>(k)];
+        if (code < 1 || code > 24)
+            showText(n("control", k), ctrlMessage(0));
+    }
+    aftershow();
 }
 
 void LiveStatus::ctrldisplay()
@@ -1066,8 +1096,13 @@ bool LiveStatus::aoload()
     // screen box shows the count through its own number format and puts
     // back the count it shows).
     std::array<double, 4> counts{};
-    for (int k = 1; k <= 4; ++k)
-        counts[static_cast<std::size_t>(k - 1)] = numval(aosetpoint[static_cast<std::size_t>(k)]);
+    for (int k = 1; k <= 4; ++k) {
+        const double count = roundEven(numval(aosetpoint[static_cast<std::size_t>(k)]));
+        if (aosetpointTyped[static_cast<std::size_t>(k)] &&
+            refusedCount(address, QStringLiteral("Analog Output ") + QString::number(k), count, kSignedPair))
+            return false;
+        counts[static_cast<std::size_t>(k - 1)] = count;
+    }
     auto data = aoWrite(aodat, counts);
     if (!data) {
         notSent();
@@ -1096,8 +1131,11 @@ void LiveStatus::soreceive()
     for (int k = 1; k <= length - 6; ++k)
         sodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
     const std::vector<int> d = replyData(length - 6);
+    // A setpoint is a count of its output's own sensor input, as the set
+    // just read names it.
     for (int k = 1; k <= 8; ++k)
-        setpoint[static_cast<std::size_t>(k)] = setpointText(board.scale(k, QString::number(setpointCount(d, k, v))));
+        setpoint[static_cast<std::size_t>(k)] = setpointText(
+            board.scale(setpointSensor(sodat, k, v), QString::number(setpointCount(d, k, v))));
     for (int z = 1; z <= 3; ++z) {
         const QString& s = setpoint[static_cast<std::size_t>(z)];
         showText(n("setpoint", z - 1), numval(s) < -20 ? QStringLiteral("NA") : s);
@@ -1115,12 +1153,21 @@ bool LiveStatus::soload()
         return false;
     }
     // A setpoint put in is taken back to a count by the board's own scaling
-    // of its input, the inverse of what the read showed.
+    // of its output's sensor input, the inverse of what the read showed; a
+    // count the set cannot hold as it is is refused, and nothing is written.
+    const double v = board->firmware();
+    const CountRange range = setpointRange(v);
     std::array<double, 9> counts{};
-    for (int k = 1; k <= 8; ++k)
-        if (setpointTyped[static_cast<std::size_t>(k)])
-            counts[static_cast<std::size_t>(k)] = numval(board->unscale(k, setpoint[static_cast<std::size_t>(k)]));
-    auto data = setpointWrite(sodat, counts, board->firmware(), &setpointTyped);
+    for (int k = 1; k <= 8; ++k) {
+        if (!setpointTyped[static_cast<std::size_t>(k)])
+            continue;
+        const double count = roundEven(
+            numval(board->unscale(setpointSensor(sodat, k, v), setpoint[static_cast<std::size_t>(k)])));
+        if (refusedCount(adrcnt, QStringLiteral("Output ") + QString::number(k), count, range))
+            return false;
+        counts[static_cast<std::size_t>(k)] = count;
+    }
+    auto data = setpointWrite(sodat, counts, v, &setpointTyped);
     if (!data) {
         notSent();
         return false;
@@ -1142,8 +1189,12 @@ void LiveStatus::zonesetbacks()
     for (int k = 1; k <= 80; ++k)
         sodat[k] = QString::number(rxd[static_cast<std::size_t>(k + 4)]);
     const std::vector<int> d = replyData(80);
+    // A zone's setback is a count of its output's own sensor input, scaled
+    // with the board's own set-up.
+    const BoardScaling board = BoardScaling::of(address).value_or(BoardScaling());
     for (int z = 1; z <= 3; ++z)
-        showText(n("setback", z - 1), scaling().scale(z, fmt(setbackCount(d, z), u"#00.0")));
+        showText(n("setback", z - 1),
+                 board.scale(setpointSensor(sodat, z, 18), fmt(setbackCount(d, z), u"#00.0")));
     aftershow();
 }
 

@@ -75,19 +75,33 @@ QByteArray aoRecords(std::array<int, 4> setpoints, int seed)
     return b;
 }
 
+// Where output n's (1-8) sensor input and occupied setpoint are in a
+// setpoint set of that firmware.
+int sensorAt(int firmware, int n)
+{
+    return (firmware >= 18 ? 6 : 5) * (n - 1) + 1;
+}
+
+// Output n's sensor input and occupied setpoint count put into a set (from
+// firmware 18 the setpoint a pair, below one byte).
+void putOutput(QByteArray& set, int firmware, int n, int sensor, int count)
+{
+    const int at = sensorAt(firmware, n);
+    set[at] = char(sensor);
+    if (firmware >= 18)
+        put16(set, at + 1, count);
+    else
+        set[at + 1] = char(count);
+}
+
 // A setpoint set as a board holds it: every byte distinct per board, with
-// the occupied setpoint of output 1 given (from firmware 18 a pair, below one
-// byte).
+// output 1 on input 1 and its occupied setpoint given.
 QByteArray setpointSet(int firmware, int seed, int output1)
 {
-    const bool wide = firmware >= 18;
-    QByteArray b(wide ? 80 : 56, '\0');
+    QByteArray b(firmware >= 18 ? 80 : 56, '\0');
     for (int i = 0; i < b.size(); ++i)
         b[i] = char((seed + 7 * i) & 0x7F);
-    if (wide)
-        put16(b, 2, output1);
-    else
-        b[2] = char(output1);
+    putOutput(b, firmware, 1, 1, output1);
     return b;
 }
 
@@ -198,6 +212,21 @@ protected:
         return g;
     }
 
+    // Graphic View from the menu, once the boxes given show what was read
+    // (each shows "NA" until then).
+    Graphic& graphicRead(std::initializer_list<int> boxes)
+    {
+        form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+        Graphic& g = graphic();
+        EXPECT_TRUE(waitFor(30, [&] {
+            for (int b : boxes)
+                if (!g.box(b) || g.box(b)->text() == "NA")
+                    return false;
+            return true;
+        }));
+        return g;
+    }
+
     // The Edit button pressed once the refresh tick is over: the screen is
     // in "Send To Controller" mode.
     static QPushButton* pressEdit(Graphic& g)
@@ -209,6 +238,22 @@ protected:
         Dostat& d = dostat();
         EXPECT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
         return edit;
+    }
+
+    // Send pressed in "Send To Controller" mode, the logs and the messages
+    // cleared first; the press has run to its end.
+    void pressSend(QPushButton* edit)
+    {
+        clearLogs();
+        Dialogs::clear();
+        edit->click();
+        ASSERT_TRUE(settle(60));
+    }
+    // The Send ended with no message, back in "&Edit".
+    static void expectSent(QPushButton* edit)
+    {
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     }
 
     static void closeGraphic()
@@ -291,12 +336,8 @@ TEST_F(GraphicBoards, AnAnalogOutputSetpointIsScaledByItsOwnBoardsFile)
         g.box(101)->setText("72.0");
         clickBoardFile(open);
         ASSERT_EQ(timedate().address, open + 1);
-        clearLogs();
-        Dialogs::clear();
-        edit->click();
-        ASSERT_TRUE(settle(60));
-        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+        expectSent(edit);
         EXPECT_EQ(framesWithCommand(*board1, 66).size(), 1);
         EXPECT_EQ(framesWithCommand(*board2, 66).size(), 1);
         EXPECT_EQ(board1->readMemory(boardsim::kAnalogOutMemory, 40).toHex(' '), typed1.toHex(' '));
@@ -342,12 +383,8 @@ TEST_P(TypedBoxes, ReachTheBoardAsTheScalingGivesAndShowAgainAfterTheRead)
     Graphic& g = graphicShowing(QString::fromLatin1(c.shown), QString());
     QPushButton* edit = pressEdit(g);
     g.box(101)->setText(QString::fromLatin1(c.typed));
-    clearLogs();
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
-    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
     EXPECT_EQ(framesWithCommand(*board1, ao ? 66 : 26).size(), 1);
     EXPECT_EQ(board1->readMemory(memory, size).toHex(' '), typed.toHex(' '));
     // The next read shows the typed value.
@@ -368,6 +405,148 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedBox{"AnalogOutputInHundredthsFormat", "AOSETPOINT", "1", "00.00", 7250, "72.50", "70.5", 7050}),
     [](const ::testing::TestParamInfo<TypedBox>& i) { return std::string(i.param.name); });
 
+// Output 1's sensor is input 3, output 2's input 2, each with its own
+// scaling (from firmware 18 its decimals code, below a 0-10 V input with a
+// range against a thermistor): both boxes of the screen and Board Status'
+// first setpoint show each setpoint as its own input gives it, and a value
+// typed for output 1 reaches the board as a count of input 3; output 2's
+// count goes back as held.
+struct OwnInput {
+    const char* name;
+    int firmware;
+    std::map<int, QString> records; // the sensor set-up in board1.KVL
+    int count1, count2;             // outputs 1 and 2 as the board holds them
+    const char* shown1;
+    const char* shown2;
+    const char* typed1;
+    int sent1;
+};
+
+class OwnInputs : public GraphicBoards, public ::testing::WithParamInterface<OwnInput> {};
+
+TEST_P(OwnInputs, ASetpointIsShownAndTypedInItsOutputsOwnSensorInput)
+{
+    const OwnInput& c = GetParam();
+    board1->setFirmware(c.firmware);
+    board2->setFirmware(c.firmware);
+    writeBoardFile("Plaza", "board1.KVL", c.firmware, kTenths, c.records);
+    writeBoardFile("Plaza", "board2.KVL", c.firmware, kTenths);
+    writeScreen({"0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000",
+                 "0,SETPOINTDATA,Cool,1,2,2000,3200,655,255,102,0,0000"});
+    QByteArray held = setpointSet(c.firmware, 3, 0);
+    putOutput(held, c.firmware, 1, 3, c.count1);
+    putOutput(held, c.firmware, 2, 2, c.count2);
+    QByteArray typed = held;
+    putOutput(typed, c.firmware, 1, 3, c.sent1);
+    board1->writeMemory(boardsim::kSetpointMemory, held);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphicRead({101, 102});
+    EXPECT_EQ(numval(g.box(101)->text()), numval(QString::fromLatin1(c.shown1))) << g.box(101)->text().toStdString();
+    EXPECT_EQ(numval(g.box(102)->text()), numval(QString::fromLatin1(c.shown2))) << g.box(102)->text().toStdString();
+    const QString status = dostat().live().shown["setpoint0"].text;
+    EXPECT_EQ(numval(status), numval(QString::fromLatin1(c.shown1))) << status.toStdString();
+    QPushButton* edit = pressEdit(g);
+    g.box(101)->setText(QString::fromLatin1(c.typed1));
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
+    EXPECT_EQ(framesWithCommand(*board1, 26).size(), 1);
+    EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, held.size()).toHex(' '), typed.toHex(' '));
+    // The next read shows the typed value.
+    EXPECT_TRUE(waitFor(30, [&] { return framesWithCommand(*board1, 27).size() >= 2; }));
+    EXPECT_TRUE(waitFor(10, [&] { return numval(g.box(101)->text()) == numval(QString::fromLatin1(c.typed1)); }))
+        << g.box(101)->text().toStdString();
+    closeGraphic();
+}
+
+// Inputs 1, 2 and 3 with decimals codes 0, 1 and 2 (and 4, 0 and 3); below
+// firmware 18, input 3 a 0-10 V sensor over 0-8190 (two a count) and input
+// 2 a thermistor (the count as it stands).
+const std::map<int, QString> kCodes012 = {{1470, "0"}, {1471, "1"}, {1472, "2"}};
+const std::map<int, QString> kCodes403 = {{1470, "4"}, {1471, "0"}, {1472, "3"}};
+const std::map<int, QString> kVoltsOnInput3 = {{1113, "1"}, {1131, "0"}, {1132, "8190"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware, OwnInputs,
+    ::testing::Values(OwnInput{"Firmware24", 24, kCodes012, 1234, 700, "1.234", "7.00", "1.5", 1500},
+                      OwnInput{"Firmware18", 18, kCodes012, 1234, 700, "1.234", "7.00", "1.5", 1500},
+                      OwnInput{"Firmware33", 33, kCodes012, -1234, 700, "-1.234", "7.00", "-0.25", -250},
+                      OwnInput{"Firmware24OtherCodes", 24, kCodes403, 1234, 700, "0.1234", "70.0", "0.15", 1500},
+                      OwnInput{"Firmware17", 17, kVoltsOnInput3, 100, 66, "200", "66", "150", 75}),
+    [](const ::testing::TestParamInfo<OwnInput>& i) { return std::string(i.param.name); });
+
+// A setpoint whose count the board would hold as another (from firmware 18
+// a signed pair: 32768-65535 read back negative; below a byte) is refused
+// with the counts allowed, and nothing goes to the board; the value in
+// range then goes through on the next Send.
+struct TooLarge {
+    const char* name;
+    const char* tag; // SETPOINTDATA or AOSETPOINT, point 1 (input 1)
+    int firmware;
+    const char* decimals;
+    const char* refused;
+    const char* refusal;
+    const char* accepted;
+    int count;
+};
+
+class TooLargeSetpoints : public GraphicBoards, public ::testing::WithParamInterface<TooLarge> {};
+
+TEST_P(TooLargeSetpoints, AreRefusedWithTheRangeAndTheValueInRangeGoesThrough)
+{
+    const TooLarge& c = GetParam();
+    const bool ao = QString::fromLatin1(c.tag) == "AOSETPOINT";
+    board1->setFirmware(c.firmware);
+    writeBoardFile("Plaza", "board1.KVL", c.firmware, c.decimals);
+    writeBoardFile("Plaza", "board2.KVL", c.firmware, kTenths);
+    writeScreen({QStringLiteral("0,%1,Heat,1,1,2000,2600,655,255,101,0,0000").arg(c.tag)});
+    const QByteArray held = ao ? aoRecords({70, 300, 17, -50}, 40) : setpointSet(c.firmware, 3, 70);
+    QByteArray typed = held;
+    if (ao)
+        put16(typed, 2, c.count);
+    else
+        putOutput(typed, c.firmware, 1, 1, c.count);
+    const int memory = ao ? boardsim::kAnalogOutMemory : boardsim::kSetpointMemory;
+    board1->writeMemory(memory, held);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    Graphic& g = graphicRead({101});
+    QPushButton* edit = pressEdit(g);
+    g.box(101)->setText(QString::fromLatin1(c.refused));
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{QString::fromLatin1(c.refusal)});
+    EXPECT_EQ(edit->text(), "Send To Controller");
+    EXPECT_TRUE(framesWithCommand(*board1, ao ? 66 : 26).isEmpty());
+    EXPECT_EQ(board1->readMemory(memory, held.size()).toHex(' '), held.toHex(' '));
+    // The way past: a value in range.
+    g.box(101)->setText(QString::fromLatin1(c.accepted));
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
+    EXPECT_EQ(board1->readMemory(memory, held.size()).toHex(' '), typed.toHex(' '));
+    closeGraphic();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, TooLargeSetpoints,
+    ::testing::Values(TooLarge{"OneDecimal", "SETPOINTDATA", 24, kTenths, "3276.8",
+                               "Invalid Input: Board 1 Output 1 setpoint is 32768 (allowed -32768 - 32767)", "3276.7",
+                               32767},
+                      TooLarge{"WholeNumbers", "SETPOINTDATA", 24, kWhole, "40000",
+                               "Invalid Input: Board 1 Output 1 setpoint is 40000 (allowed -32768 - 32767)", "-32768",
+                               -32768},
+                      TooLarge{"TwoDecimalsFirmware18", "SETPOINTDATA", 18, "1", "655.35",
+                               "Invalid Input: Board 1 Output 1 setpoint is 65535 (allowed -32768 - 32767)", "-0.01",
+                               -1},
+                      TooLarge{"OverTheWord", "SETPOINTDATA", 33, kTenths, "7000",
+                               "Invalid Input: Board 1 Output 1 setpoint is 70000 (allowed -32768 - 32767)", "-3276.8",
+                               -32768},
+                      TooLarge{"OneByteFirmware17", "SETPOINTDATA", 17, kTenths, "256",
+                               "Invalid Input: Board 1 Output 1 setpoint is 256 (allowed 0 - 255)", "255", 255},
+                      TooLarge{"AnalogOutputCount", "AOSETPOINT", 24, kTenths, "40000",
+                               "Invalid Input: Board 1 Analog Output 1 setpoint is 40000 (allowed -32768 - 32767)",
+                               "32767", 32767}),
+    [](const ::testing::TestParamInfo<TooLarge>& i) { return std::string(i.param.name); });
+
 // Board 1 holds -32768 (00 80) as analog-output setpoint 1 and -257 as
 // setpoint 2: the boxes show -3276.8 and -0.0257 whole, and Edit then Send
 // with nothing typed writes the board's own bytes back unchanged.
@@ -384,12 +563,8 @@ TEST_F(GraphicBoards, ASetpointBoxShowsTheWholeValueAndAnUntypedSendWritesItBack
     Graphic& g = graphicShowing("-3276.8", "-0.0257");
     EXPECT_EQ(g.box(101)->text(), "-3276.8");
     QPushButton* edit = pressEdit(g);
-    clearLogs();
-    Dialogs::clear();
-    edit->click();
-    ASSERT_TRUE(settle(60));
-    EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+    expectSent(edit);
     const QList<QByteArray> writes = framesWithCommand(*board1, 66);
     ASSERT_EQ(writes.size(), 1);
     EXPECT_EQ(writes[0].mid(4 + 2, 2).toHex(' '), "00 80");

@@ -204,14 +204,15 @@ TEST(StatusDecoders, AnalogOutputWriteKeepsTheRecords)
     QStringList aodat(57, QStringLiteral("0"));
     for (int k = 9; k <= 48; ++k)
         aodat[k] = QString::number(k);
-    auto w = aoWrite(aodat, {-50, 700, 0, 65535});
+    auto w = aoWrite(aodat, {-50, 700, 0, 32767});
     ASSERT_TRUE(w);
     EXPECT_EQ((*w)[0], 9);                                 // enable of output 1 as read
     EXPECT_EQ((*w)[2], 0xCE);                              // setpoint 1 low
     EXPECT_EQ((*w)[3], 0xFF);
     EXPECT_EQ((*w)[12], 700 % 256);
     EXPECT_EQ((*w)[13], 700 / 256);
-    EXPECT_EQ((*w)[33], 255);
+    EXPECT_EQ((*w)[33], 127);
+    EXPECT_FALSE(aoWrite(aodat, {0, 0, 0, 32768}));       // read back as -32768
     EXPECT_FALSE(aoWrite(aodat, {0, 0, 0, 65536}));       // never cut to 16 bits
     aodat[9] = "256";
     EXPECT_FALSE(aoWrite(aodat, {0, 0, 0, 0}));
@@ -253,8 +254,13 @@ TEST(StatusDecoders, SetpointsReadAndWrite)
     EXPECT_EQ((*w)[2], 200);
     sp[1] = 256;
     EXPECT_FALSE(setpointWrite(sodat, sp, 17));
-    sp[1] = 32768;
+    // A signed pair: 32768 would be read back as -32768.
+    sp[1] = 32767;
     EXPECT_TRUE(setpointWrite(sodat, sp, 18));
+    sp[1] = -32768;
+    EXPECT_TRUE(setpointWrite(sodat, sp, 18));
+    sp[1] = 32768;
+    EXPECT_FALSE(setpointWrite(sodat, sp, 18));
     sp[1] = 65536;
     EXPECT_FALSE(setpointWrite(sodat, sp, 18));
     // Only the setpoints marked as put in are converted; the others go back

@@ -9,6 +9,7 @@
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_status.h"
+#include "common/numtext.h"
 #include "link/frameheader.h"
 #include "status/livestatus.h"
 #include "support/setupfixture.h"
@@ -264,7 +265,8 @@ TEST_F(StatusPoll, OutputsInputsAndControlSources)
     board->writeMemory(boardsim::kOutputStatusMemory, bytesOf({0x05, 1, 30, 0, 100}));
     boardsim::setOutputBits(*board, 0x81);
     board->writeMemory(boardsim::kControlSourceMemory, bytesOf({1, 0, 14, 25, 22}));
-    live.shown["control4"].text = "kept";
+    live.shown["control2"].text = "Pushbutton ";
+    live.shown["control4"].text = "Manual ";
     live.oireceive();
     EXPECT_TRUE(live.dodicommflg);
     // The action block first: the outputs are decoded with the board's own mask.
@@ -280,9 +282,20 @@ TEST_F(StatusPoll, OutputsInputsAndControlSources)
     EXPECT_EQ(live.shown["oiText10"].text, "OFF");
     EXPECT_EQ(live.shown["oiText16"].text, "ON");
     EXPECT_EQ(live.shown["control1"].text, "Manual ");
+    EXPECT_EQ(live.shown["control2"].text, "*************"); // code 0: no source
     EXPECT_EQ(live.shown["control3"].text, "Clockvane");
-    EXPECT_EQ(live.shown["control4"].text, "kept");
+    EXPECT_EQ(live.shown["control4"].text, "*************"); // code 25: no source
     EXPECT_EQ(live.shown["control5"].text, "Computer");
+    // A read of the sources that is not answered changes no label.
+    board->writeMemory(boardsim::kControlSourceMemory, bytesOf({2, 2, 2, 2, 2}));
+    boardsim::ReplyRule silent;
+    silent.cmd = 52;
+    silent.never = true;
+    board->addRule(silent);
+    live.ctrlreceive();
+    EXPECT_EQ(live.shown["control1"].text, "Manual ");
+    EXPECT_EQ(live.shown["control2"].text, "*************");
+    board->clearRules();
 
     // Inputs: firmware 20, a thermistor at 300 shows ON; the configuration
     // is read once per board, the Celsius flag until the board answers it.
@@ -330,8 +343,10 @@ TEST_F(StatusPoll, SetpointAndAnalogOutputWritesNeedAReadOfTheSameBoard)
 
     QByteArray set(80, '\0');
     set[0] = 2;
+    set[1] = 1; // output 1's sensor: input 1
     set[2] = char(0xCE);
     set[3] = char(0xFF);
+    set[7] = 2; // output 2's: input 2
     board->writeMemory(boardsim::kSetpointMemory, set);
     live.soreceive();
     ASSERT_TRUE(live.setpcommflg);
@@ -343,7 +358,7 @@ TEST_F(StatusPoll, SetpointAndAnalogOutputWritesNeedAReadOfTheSameBoard)
     const QByteArray frame = board->requests()[0];
     ASSERT_EQ(frame.size(), 92);
     EXPECT_EQ(static_cast<std::uint8_t>(frame[3]), 86);
-    EXPECT_EQ(frame.mid(4, 4), bytesOf({2, 0, 0xCE, 0xFF}));
+    EXPECT_EQ(frame.mid(4, 4), bytesOf({2, 1, 0xCE, 0xFF}));
     EXPECT_EQ(frame.mid(12, 2), bytesOf({725 % 256, 725 / 256}));
     EXPECT_EQ(frame.mid(84, 6), QByteArray(6, '\0'));
     // Another board: the set read from board 1 is not written there.
@@ -450,6 +465,7 @@ TEST_F(StatusPoll, SetpointsAndSetbacksAreScaledByTheInputsDecimals)
     firmware(18);
     sensorSetup().decdat[1] = "0"; // tenths
     QByteArray set(80, '\0');
+    set[1] = 1;          // output 1's sensor: input 1
     set[2] = char(0xCE); // setpoint 1: -50
     set[3] = char(0xFF);
     set[50] = char(0x97); // heating setback of zone 1: -105
@@ -468,6 +484,46 @@ TEST_F(StatusPoll, SetpointsAndSetbacksAreScaledByTheInputsDecimals)
     board->writeMemory(boardsim::kSetpointMemory, set);
     live.soreceive();
     EXPECT_EQ(live.shown["setpoint0"].text, "NA");
+}
+
+// A setpoint and a setback are counts of their output's own sensor input,
+// as the set names it, whatever the output's number: input 3 in
+// thousandths for output 1, input 1 in tenths for output 3, none (the count
+// as it stands) for output 2.
+TEST_F(StatusPoll, SetpointsAndSetbacksAreScaledByTheirOutputsOwnSensorInput)
+{
+    for (const int v : {18, 24, 33}) {
+        SCOPED_TRACE(v);
+        firmware(v);
+        sensorSetup().decdat[1] = "0";
+        sensorSetup().decdat[2] = "1";
+        sensorSetup().decdat[3] = "2";
+        QByteArray set(80, '\0');
+        const int sensors[] = {3, 0, 1};
+        const int counts[] = {1234, 725, -105};
+        for (int n = 0; n < 3; ++n) {
+            set[1 + 6 * n] = char(sensors[n]);
+            set[2 + 6 * n] = char(counts[n] & 0xFF);
+            set[3 + 6 * n] = char((counts[n] >> 8) & 0xFF);
+            set[50 + 4 * n] = char(counts[n] & 0xFF); // heating setback
+            set[51 + 4 * n] = char((counts[n] >> 8) & 0xFF);
+        }
+        board->writeMemory(boardsim::kSetpointMemory, set);
+        live.zonesetbacks();
+        live.soreceive();
+        const char* shown[] = {"1.234", "725.0", "-10.5"};
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(numval(live.setpoint[n]), numval(QString::fromLatin1(shown[n - 1]))) << n;
+            EXPECT_EQ(numval(live.shown[QStringLiteral("setback%1").arg(n - 1)].text),
+                      numval(QString::fromLatin1(shown[n - 1])))
+                << n;
+        }
+        // Output 1's setpoint put in goes back as a count of input 3.
+        live.adrcnt = 1;
+        ASSERT_TRUE(live.setVariable("setpoint1", "1.5"));
+        ASSERT_TRUE(live.soload());
+        EXPECT_EQ(board->readMemory(boardsim::kSetpointMemory + 2, 2), bytesOf({0xDC, 0x05}));
+    }
 }
 
 // Board 1 answers its reverse mask (output 1 acts in reverse) and its sensor

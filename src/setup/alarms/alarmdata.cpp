@@ -100,7 +100,9 @@ bool storeSetpoint(QStringList& table, int n, double raw, double firmware)
         table[s + 2] = numstr(r);
         return true;
     }
-    if (r < -32768 || r > 65535)
+    // A signed pair: a count of 32768 or more would be read back as a
+    // negative one.
+    if (r < -32768 || r > 32767)
         return false;
     const Bytes16 b = split16(static_cast<long long>(r));
     table[s + 2] = QString::number(b.lo);

@@ -45,7 +45,7 @@ void unpackTable(const QStringList& items, double firmware, QStringList& table);
 // Alarm n's setpoint in counts: signed from 18.
 double rawSetpoint(const QStringList& table, int n, double firmware);
 // Stores a setpoint in counts into alarm n; false (and nothing stored) when
-// the board cannot hold it: from 18 -32768..65535, below 18 0..255.
+// the board cannot hold it: from 18 -32768..32767 (a signed pair), below 18 0..255.
 bool storeSetpoint(QStringList& table, int n, double raw, double firmware);
 
 // The pager code: byte 5 = its length (at most 40), its character codes from

@@ -116,8 +116,10 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
         const double count = numval(scaling().unscale(sensor, s.setpoint));
         const double r = roundEven(count);
         if (wide) {
-            if (r < -32768 || r > 65535)
-                return refuse(p + 2, r, -32768, 65535);
+            // A signed pair: a count of 32768 or more would be read back as
+            // a negative one.
+            if (r < -32768 || r > 32767)
+                return refuse(p + 2, r, -32768, 32767);
             const auto w = static_cast<long long>(r < 0 ? r + 65536 : r);
             out[p + 2] = QString::number(w & 255);
             out[p + 3] = QString::number(w / 256);

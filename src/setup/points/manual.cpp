@@ -287,10 +287,19 @@ void Manual::oidisplay()
 void Manual::ctrlreceive()
 {
     ctrldat.fill(0);
-    if (exchange(kSources, {}, kSourcesReply))
+    const bool answered = exchange(kSources, {}, kSourcesReply);
+    if (answered)
         for (int k = 1; k <= 9; ++k)
             ctrldat[k] = rxd()[4 + k];
     ctrldisplay();
+    // A code the board answered that names no source (0, or above 23) says
+    // so: the label no longer shows a source from before. A read that was
+    // not answered leaves the labels as they were.
+    if (!answered || !isLoaded())
+        return;
+    for (int n = 1; n <= kOutputs; ++n)
+        if (controlSource(ctrldat[n]).isEmpty())
+            controlLabel(n)->setText(QString::fromLatin1(kNoSource));
 }
 
 void Manual::ctrldisplay()

@@ -35,7 +35,9 @@ constexpr int kMaskByteAt = 62; // reply byte of the reverse-action mask
 bool outputOn(int status, int reverseMask, double firmware, int n);
 
 // The text of a control-source code; empty for 0 and codes above 23, which
-// leave the label as it was.
+// name no source.
 QString controlSource(int code);
+// What a label shows for a code the board answered that names no source.
+inline const char* const kNoSource = "*************";
 
 } // namespace tvx::manualdata

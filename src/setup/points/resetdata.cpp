@@ -200,8 +200,10 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
         if (wide(fw)) {
             const double v = roundEven(numval(scaling().unscale(static_cast<int>(sensor), s.range[k])));
             const int q = p + 1 + 2 * k;
-            if (v < -32768 || v > 65535)
-                return refuse(q, v, -32768, 65535);
+            // A signed pair: a count of 32768 or more would be read back as
+            // a negative one.
+            if (v < -32768 || v > 32767)
+                return refuse(q, v, -32768, 32767);
             const auto w = static_cast<long long>(v < 0 ? v + 65536 : v);
             out[q] = QString::number(w & 255);
             out[q + 1] = QString::number(w / 256);

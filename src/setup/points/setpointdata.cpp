@@ -16,11 +16,14 @@ bool wide(double fw)
     return fw >= 18;
 }
 
-// A 16-bit count: -32768..65535, a negative one stored + 65536.
+// A signed 16-bit count, a negative one stored + 65536: one of 32768 or
+// more would be stored as a negative one.
+constexpr int kWordLow = -32768;
+constexpr int kWordHigh = 32767;
 std::optional<int> word(double v)
 {
     const double r = roundEven(v);
-    if (r < -32768 || r > 65535)
+    if (r < kWordLow || r > kWordHigh)
         return std::nullopt;
     return static_cast<int>(r < 0 ? r + 65536 : r);
 }
@@ -235,7 +238,7 @@ bool store(const Screen& s, int n, double fw, QStringList& dat, const Screen* sh
         const double v = unscaled(sensor, s.*f);
         const auto w = word(v);
         if (!w)
-            return refuse(k, roundEven(v), -32768, 65535);
+            return refuse(k, roundEven(v), kWordLow, kWordHigh);
         putWord(out, k, *w);
         return true;
     };

@@ -49,8 +49,8 @@ Screen show(const QStringList& dat, int n, double firmware);
 // Given the screen as it was shown, only the values that differ from it are
 // taken (a scaled value also when the sensor changed); the others keep their
 // stored bytes. Nothing is stored and false is returned when a value taken
-// does not fit its place (a byte, a sensor 0-8, a 16-bit count); why then
-// names it.
+// does not fit its place (a byte, a sensor 0-8, a signed 16-bit count
+// -32768..32767); why then names it.
 bool store(const Screen& s, int n, double firmware, QStringList& dat, const Screen* shown = nullptr,
            QString* why = nullptr);
 

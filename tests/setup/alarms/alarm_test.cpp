@@ -179,6 +179,36 @@ TEST_F(AlarmWindow, NegativeSetpointOnATenthsInput)
     EXPECT_EQ(box("altext2")->text(), "-35.0");
 }
 
+// From firmware 18 a setpoint is a signed pair: 32768 would be read back
+// as -32768, so it is refused; 32767 and -32768 are taken.
+TEST_F(AlarmWindow, ASetpointASignedPairWouldHoldAsAnotherIsRefused)
+{
+    open();
+    w.saveall()->click();
+    chooseInput(2); // whole numbers: count = typed
+    for (const char* typed : {"32768", "65535"}) {
+        SCOPED_TRACE(typed);
+        box("altext2")->setText(QString::fromLatin1(typed));
+        Dialogs::clear();
+        board->clearLog();
+        w.saveall()->click();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input"});
+        EXPECT_TRUE(board->requests().isEmpty());
+        EXPECT_TRUE(w.editflg);
+    }
+    for (const auto& [typed, low, high] : {std::tuple{"32767", "255", "127"}, std::tuple{"-32768", "0", "128"}}) {
+        SCOPED_TRACE(typed);
+        box("altext2")->setText(QString::fromLatin1(typed));
+        Dialogs::clear();
+        w.saveall()->click();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(w.dat(5), low);
+        EXPECT_EQ(w.dat(6), high);
+        if (!w.editflg)
+            w.saveall()->click();
+    }
+}
+
 TEST_F(AlarmWindow, SetpointsTheBoardCannotHoldAreRefused)
 {
     setFirmware(17);

@@ -42,7 +42,9 @@ TEST(AlarmTable, SetpointsAndBoardFileItems)
         double back;
     };
     const Case cases[] = {{-100, true, 156, 255, -100},  {300, true, 44, 1, 300},   {-32768, true, 0, 128, -32768},
-                          {65535, true, 255, 255, -1},   {65536, false, 0, 0, 0},   {-32769, false, 0, 0, 0},
+                          {32767, true, 255, 127, 32767}, {65536, false, 0, 0, 0},  {-32769, false, 0, 0, 0},
+                          // Held as negative ones by the signed pair.
+                          {32768, false, 0, 0, 0},        {65535, false, 0, 0, 0},
                           {2.5, true, 2, 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);

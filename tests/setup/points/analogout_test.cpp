@@ -153,7 +153,13 @@ TEST_F(AnalogoutWindow, SetpointsTravelAsSignedCounts)
     type("aotext2", "-5.0");
     w.aoOption_Click(2);
     chooseSensor(1); // input 2, whole numbers
+    // 32768 would be read back as -32768: refused with the range.
     type("aotext2", "32768");
+    Dialogs::clear();
+    w.saveall()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 2 setpoint is 32768 (allowed -32768 - 32767)"});
+    EXPECT_EQ(w.saveall()->text(), "Send To Controller");
+    type("aotext2", "-32768");
     w.saveall()->click();
     EXPECT_EQ(w.dat(3), "206");
     EXPECT_EQ(w.dat(4), "255");

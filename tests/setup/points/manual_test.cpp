@@ -200,7 +200,7 @@ TEST_P(ManualStatus, RefreshShowsStatesAndSources)
     board->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
     QByteArray sources(10, '\0');
     sources[0] = 9;
-    sources[1] = 24; // unknown: the label keeps its text
+    sources[1] = 24; // names no source: the label says so
     sources[2] = 11;
     board->writeMemory(boardsim::kControlSourceMemory, sources);
     openAnd([&] {
@@ -228,7 +228,7 @@ TEST_P(ManualStatus, RefreshShowsStatesAndSources)
         EXPECT_EQ(shown.trimmed(), c.shown);
         EXPECT_EQ(backcolour::of(m.manText(3)), QColor(0, 255, 0));
         EXPECT_EQ(m.controlLabel(1)->text(), "Daily");
-        EXPECT_EQ(m.controlLabel(2)->text(), "Control by");
+        EXPECT_EQ(m.controlLabel(2)->text(), "*************");
         EXPECT_EQ(m.controlLabel(3)->text(), "OAT Locked");
         m.form()->show();
         pumpEvents(30);
@@ -242,6 +242,46 @@ INSTANTIATE_TEST_SUITE_P(Firmware, ManualStatus,
                                            StatusCase{19, 21, 64, "OFF OFF ON"},
                                            StatusCase{20, 45, 64, "OFF OFF ON"}),
                          [](const auto& info) { return "Firmware" + std::to_string(info.param.firmware); });
+
+// The board names a source for outputs 1-3, then none (code 0, 24 or 255)
+// for one of them: that label shows "*************", not the source from
+// before, and the others keep theirs. A read of the sources that is not
+// answered changes no label.
+TEST_F(ManualWindow, AnAnsweredCodeThatNamesNoSourceReplacesTheOldOne)
+{
+    struct Case {
+        int output;
+        int code;
+    };
+    const Case cases[] = {{1, 0}, {2, 24}, {3, 255}, {2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "output " << c.output << " code " << c.code);
+        board->clearRules();
+        board->writeMemory(boardsim::kControlSourceMemory, bytesOf({1, 2, 23, 0, 0, 0, 0, 0, 0, 0}));
+        openAnd([&] {
+            form1().autoupdate();
+            EXPECT_EQ(m.controlLabel(1)->text(), "Manual ");
+            EXPECT_EQ(m.controlLabel(2)->text(), "Pushbutton ");
+            EXPECT_EQ(m.controlLabel(3)->text(), "HOA Switch");
+            board->poke(boardsim::kControlSourceMemory + c.output - 1, static_cast<std::uint8_t>(c.code));
+            form1().autoupdate();
+            const QStringList before = {"Manual ", "Pushbutton ", "HOA Switch"};
+            for (int n = 1; n <= 3; ++n)
+                EXPECT_EQ(m.controlLabel(n)->text(), n == c.output ? "*************" : before[n - 1]) << n;
+            // Not answered: every label as it was.
+            board->writeMemory(boardsim::kControlSourceMemory, bytesOf({9, 9, 9, 0, 0, 0, 0, 0, 0, 0}));
+            boardsim::ReplyRule silent;
+            silent.cmd = 52;
+            silent.never = true;
+            board->addRule(silent);
+            board->clearLog();
+            form1().autoupdate();
+            EXPECT_FALSE(framesOf(52).isEmpty());
+            for (int n = 1; n <= 3; ++n)
+                EXPECT_EQ(m.controlLabel(n)->text(), n == c.output ? "*************" : before[n - 1]) << n;
+        });
+    }
+}
 
 // Opened on board 1, whose output 1 acts in reverse as it answers, then on
 // board 2, whose own file says output 1 acts in reverse too: while board 2

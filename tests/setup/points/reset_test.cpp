@@ -209,7 +209,9 @@ TEST_F(ResetWindow, ValuesThatDoNotFitAreRefused)
     open();
     w.saveall()->click();
     for (auto [box, value, refusal] :
-         {std::tuple{"tempmin", "99999", "Invalid Input: Output 1 temperature minimum is 999990 (allowed -32768 - 65535)"},
+         {std::tuple{"tempmin", "99999", "Invalid Input: Output 1 temperature minimum is 999990 (allowed -32768 - 32767)"},
+          // A signed pair would hold 32768 as -32768.
+          std::tuple{"setpointmax", "3276.8", "Invalid Input: Output 1 setpoint maximum is 32768 (allowed -32768 - 32767)"},
           std::tuple{"resetdelay", "70000", "Invalid Input: Reset delay is 70000 (allowed 0 - 65535)"}}) {
         SCOPED_TRACE(box);
         const QString was = text(box);

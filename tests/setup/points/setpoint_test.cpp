@@ -223,8 +223,11 @@ TEST_F(SetpointWindow, ValuesThatDoNotFitAreRefusedAndNeverRewritten)
         const char* value;
         const char* refusal;
     } cases[] = {{"sotext3", "-2.0", "Invalid Input: Output 1 offset 1 is -20 (allowed 0 - 255)"},
-                 {"sotext2", "99999", "Invalid Input: Output 1 setpoint is 999990 (allowed -32768 - 65535)"},
-                 {"heatsetback", "-3276.9", "Invalid Input: Output 1 heating setback is -32769 (allowed -32768 - 65535)"}};
+                 {"sotext2", "99999", "Invalid Input: Output 1 setpoint is 999990 (allowed -32768 - 32767)"},
+                 {"heatsetback", "-3276.9", "Invalid Input: Output 1 heating setback is -32769 (allowed -32768 - 32767)"},
+                 // The counts a signed pair would hold as negative ones.
+                 {"sotext2", "3276.8", "Invalid Input: Output 1 setpoint is 32768 (allowed -32768 - 32767)"},
+                 {"heatsetback", "6553.5", "Invalid Input: Output 1 heating setback is 65535 (allowed -32768 - 32767)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         const QString was = text(c.box);

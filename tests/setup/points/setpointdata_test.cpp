@@ -22,7 +22,7 @@ TEST_F(SetpointData, StoresScaledValuesAsCounts)
         const char* setpoint;
         int lo, hi;
         const char* item;
-    } cases[] = {{"72.5", 213, 2, "725"}, {"-5.0", 206, 255, "65486"}, {"0", 0, 0, "0"}, {"6553.5", 255, 255, "65535"}};
+    } cases[] = {{"72.5", 213, 2, "725"}, {"-5.0", 206, 255, "65486"}, {"0", 0, 0, "0"}, {"3276.7", 255, 127, "32767"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setpoint);
         Screen s{"2", "3", c.setpoint, "2.0", "1.5", "-1.0", "80"};
@@ -42,6 +42,13 @@ TEST_F(SetpointData, StoresScaledValuesAsCounts)
         unpack(items, fw, back);
         EXPECT_EQ(show(back, 2, fw).setpoint, show(dat, 2, fw).setpoint);
     }
+    // 3276.8 would be held as -32768 by the signed pair: refused, nothing
+    // stored.
+    const QStringList before = dat;
+    QString why;
+    EXPECT_FALSE(store(Screen{"2", "3", "3276.8", "2.0", "1.5", "-1.0", "80"}, 2, fw, dat, nullptr, &why));
+    EXPECT_EQ(why, "Output 2 setpoint is 32768 (allowed -32768 - 32767)");
+    EXPECT_EQ(dat, before);
 }
 
 TEST_F(SetpointData, RefusesValuesThatDoNotFit)
