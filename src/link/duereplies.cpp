@@ -82,20 +82,31 @@ double DueReplies::queued(const Due& d) const
 {
     // A board that handles one frame at a time starts on a try once it has
     // answered the frames before it: it owes the replies of every try of
-    // its own still due, one frame time each, in the order they went out.
+    // its own still due, one frame time each, in the order they went out;
+    // the tries before the one it answered last it has answered or lost.
     // A board that has answered nothing owes nothing (no time is learnt).
     const int board = d.key.first;
     const double frame = boardFrameOf(d.key);
     if (frame <= 0)
         return 0;
+    const auto last = lastAnsweredTry_.find(board);
+    const double after = last == lastAnsweredTry_.end() ? -1 : last->second;
+    if (d.named() && d.start <= after)
+        return 0; // answered or lost: the board has answered a try sent after it
     double free = lastAnswer(board);
+    bool busy = false; // the board was still at earlier frames when the try came
     for (const Due& x : due_) {
-        if (x.key.first != board || x.left <= 0 || x.request.isEmpty())
+        if (x.key.first != board || x.left <= 0 || x.request.isEmpty() || (&x != &d && x.start <= after))
             continue;
+        busy = free > x.start;
         free = std::max(free, x.start) + std::min(boardFrameOf(x.key), kMostWaits * x.wait);
         if (&x == &d)
             break;
     }
+    // A named reply of a board that was free when its try came is owed for
+    // its own wait only.
+    if (d.named() && !busy)
+        return 0;
     return free + kSpread * d.wait;
 }
 
@@ -152,6 +163,7 @@ void DueReplies::clear()
     heard_.clear();
     boardFrames_.clear();
     lastAnswers_.clear();
+    lastAnsweredTry_.clear();
     handed_.clear();
     handedCaller_ = nullptr;
     last_ = {-1, -1};
@@ -217,6 +229,7 @@ void DueReplies::answered(std::size_t i, double at)
             learn(d.key, at - last);
     }
     lastAnswers_[board] = std::max(lastAnswer(board), at);
+    lastAnsweredTry_[board] = std::max(lastAnsweredTry_[board], d.start);
     heard_.insert(board);
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -296,7 +309,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         // (its length is in its fourth byte), the oldest try it names
         // answered; the rest of a reply still counted pays that reply;
         // any other byte is no reply's.
-        while (in.count() >= 1 && length <= 2 && !request.isEmpty()) {
+        while (in.count() >= 1 && length == 1 && !request.isEmpty()) {
             const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
             if (first == kAck || first == kNak)
                 return true;
@@ -537,6 +550,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             }
         }
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
+        lastAnsweredTry_[key.first] = std::max(lastAnsweredTry_[key.first], e.start);
         forget(in, e.connection, e.now);
         return;
     }
