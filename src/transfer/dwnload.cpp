@@ -594,10 +594,29 @@ bool Dwnload::storeStep(const char* saveProc, int entry, const QString& fileName
     return true;
 }
 
-bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped)
+bool Dwnload::tryOnce(const PassStep& s, const std::function<void()>& attempt)
 {
     Form1& f = form1();
     Form6& link = form6();
+    // Every failed reply of the try sets gfail (a read's opening version
+    // check aside), so a try fails when any of its exchanges failed, not
+    // only its last one. The link's failure flag is this try's too: one
+    // an earlier step left (a step whose rule does not look at it, such
+    // as the keypad codes refused unsent) fails nothing here.
+    link.gfail = false;
+    f.commfailflg = false;
+    attempt();
+    bool failed = link.failed() || link.gfail;
+    if (s.rule == transfer::Rule::LinkOrRefusal) {
+        failed = failed || f.commfailflg;
+        if (failed)
+            f.commfailflg = false;
+    }
+    return failed;
+}
+
+bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped)
+{
     const int limit = retryCount();
     for (;;) {
         if (logEachTry) {
@@ -609,21 +628,7 @@ bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void
             }
             events();
         }
-        // Every failed reply of the try sets gfail (a read's opening version
-        // check aside), so a try fails when any of its exchanges failed, not
-        // only its last one. The link's failure flag is this try's too: one
-        // an earlier step left (a step whose rule does not look at it, such
-        // as the keypad codes refused unsent) fails nothing here.
-        link.gfail = false;
-        f.commfailflg = false;
-        attempt();
-        bool failed = link.failed() || link.gfail;
-        if (s.rule == transfer::Rule::LinkOrRefusal) {
-            failed = failed || f.commfailflg;
-            if (failed)
-                f.commfailflg = false;
-        }
-        if (!failed)
+        if (!tryOnce(s, attempt))
             return false;
         if (retrycnt >= limit)
             return true;
@@ -807,8 +812,6 @@ bool Dwnload::settle(const PassStep& s, DataSetWindow* w, bool failed, int entry
         unsettled_.push_back({&s, entry - s.entry + (s.kind == StepKind::Daily ? 1 : 0), retrycnt});
         return false;
     }
-    Form1& f = form1();
-    Form6& link = form6();
     const int limit = retryCount();
     for (;;) {
         // The read runs over the window as it was sent.
@@ -835,14 +838,7 @@ bool Dwnload::settle(const PassStep& s, DataSetWindow* w, bool failed, int entry
                 return true;
             }
             events();
-            link.gfail = false;
-            f.commfailflg = false;
-            attempt();
-            bool tryFailed = link.failed() || link.gfail;
-            if (s.rule == transfer::Rule::LinkOrRefusal)
-                tryFailed = tryFailed || f.commfailflg;
-            f.commfailflg = false;
-            if (!tryFailed)
+            if (!tryOnce(s, attempt))
                 break;
         }
     }

@@ -91,6 +91,8 @@ private:
     bool prologue(const QString& fileName, bool retrieve);
     Outcome runStep(const transfer::PassStep& s, bool retrieve, const QString& fileName);
     Outcome runDaily(const transfer::PassStep& s, bool retrieve, const QString& fileName);
+    // One try of a data set; true when it failed.
+    bool tryOnce(const transfer::PassStep& s, const std::function<void()>& attempt);
     // One data set's tries; true when its last try failed.
     bool tries(const transfer::PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped);
     // What a read of the board gives back of a data set just sent.
