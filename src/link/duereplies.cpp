@@ -80,12 +80,34 @@ bool DueReplies::Due::named() const
 
 double DueReplies::queued(const Due& d) const
 {
-    if (d.named())
-        return 0;
-    // A board that handles one frame at a time starts on the try once it
-    // has answered the frames before it.
+    // A board that handles one frame at a time starts on a try once it has
+    // answered the frames before it: it owes the replies of every try of
+    // its own still due, one frame time each, in the order they went out;
+    // the tries before the one it answered last it has answered or lost.
+    // A board that has answered nothing owes nothing (no time is learnt).
+    const int board = d.key.first;
     const double frame = boardFrameOf(d.key);
-    return frame > 0 ? std::max(d.start, lastAnswer(d.key.first)) + std::min(frame, 2 * d.wait) + kSpread * d.wait : 0;
+    if (frame <= 0)
+        return 0;
+    const auto last = lastAnsweredTry_.find(board);
+    const double after = last == lastAnsweredTry_.end() ? -1 : last->second;
+    if (d.named() && d.start <= after)
+        return 0; // answered or lost: the board has answered a try sent after it
+    double free = lastAnswer(board);
+    bool busy = false; // the board was still at earlier frames when the try came
+    for (const Due& x : due_) {
+        if (x.key.first != board || x.left <= 0 || x.request.isEmpty() || (&x != &d && x.start <= after))
+            continue;
+        busy = free > x.start;
+        free = std::max(free, x.start) + std::min(boardFrameOf(x.key), kMostWaits * x.wait);
+        if (&x == &d)
+            break;
+    }
+    // A named reply of a board that was free when its try came is owed for
+    // its own wait only.
+    if (d.named() && !busy)
+        return 0;
+    return free + kSpread * d.wait;
 }
 
 double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c) const
@@ -96,20 +118,25 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     const QByteArray& request = d.request;
     if (d.left < d.length || request.isEmpty())
         return std::max({busy, ends + (1 + kSlack) * wait, queued(d)}); // its rest, or a block that answers raw bytes
+    // A board that has answered and is still busy with this try and those
+    // before it: a request to it now would only wait behind them, and miss
+    // its own wait.
+    const bool sameBoard = r.size() > 2 && static_cast<std::uint8_t>(r[1]) == d.key.first;
+    const double owed = sameBoard && heard_.count(d.key.first) > 0 ? queued(d) : 0;
     if (!d.named()) {
-        return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d)}) : busy;
+        return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d)}) : std::max(busy, owed);
     }
     const void* caller = d.caller;
     const bool heard = d.heard;
     const int length = d.length;
     if (c != nullptr && c == caller && r == request && n == length)
-        return heard ? std::max(busy, ends + kSpread * wait) : busy;
+        return heard ? std::max({busy, ends + kSpread * wait, owed}) : busy;
     // Another request of the same board and command: the late reply could
     // pass for its own.
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
     if (sameName)
-        return std::max(busy, ends + wait);
-    return busy;
+        return std::max({busy, ends + wait, owed});
+    return std::max(busy, owed);
 }
 
 double DueReplies::holdsAny(const Due& d) const
@@ -136,6 +163,7 @@ void DueReplies::clear()
     heard_.clear();
     boardFrames_.clear();
     lastAnswers_.clear();
+    lastAnsweredTry_.clear();
     handed_.clear();
     handedCaller_ = nullptr;
     last_ = {-1, -1};
@@ -187,11 +215,21 @@ void DueReplies::answered(std::size_t i, double at)
     const int board = d.key.first;
     // A board that handles one frame at a time starts on a try once it has
     // answered the frames before it.
-    if (d.second)
+    if (d.second) {
         learn(d.key, at - d.busy); // after its answer to the earlier try
-    else if (d.certain)
+    } else if (d.certain) {
         learn(d.key, at - std::max(d.start, lastAnswer(board)));
+    } else if (const double last = lastAnswer(board); last > 0) {
+        // Whichever of its tries it answers, each went out before the
+        // board's last answer: the board took this long after that answer.
+        const bool allBefore = std::none_of(due_.begin(), due_.end(), [&](const Due& x) {
+            return x.key == d.key && x.request == d.request && x.start > last;
+        });
+        if (allBefore)
+            learn(d.key, at - last);
+    }
     lastAnswers_[board] = std::max(lastAnswer(board), at);
+    lastAnsweredTry_[board] = std::max(lastAnsweredTry_[board], d.start);
     heard_.insert(board);
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -266,18 +304,32 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             due_.erase(earlier);
             drop(in, length);
         }
-        // A named late reply in front of it is dropped once it has come in
-        // full; anything else is taken as this one's.
-        while (in.count() >= 1 && static_cast<std::uint8_t>(in.peek(1)[0]) == kStx && !request.isEmpty()) {
-            if (in.count() < 3)
+        // Only an acknowledgement or a refusal byte can be its reply. A
+        // framed reply in front of it is dropped once it has come in full
+        // (its length is in its fourth byte), the oldest try it names
+        // answered; the rest of a reply still counted pays that reply;
+        // any other byte is no reply's.
+        while (in.count() >= 1 && length == 1 && !request.isEmpty()) {
+            const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
+            if (first == kAck || first == kNak)
+                return true;
+            if (first != kStx) {
+                const int c = counted();
+                if (c >= 0 && due_[static_cast<std::size_t>(c)].left < due_[static_cast<std::size_t>(c)].length)
+                    payCounted(in, static_cast<std::size_t>(c), now);
+                else
+                    drop(in, 1);
+                continue;
+            }
+            if (in.count() < 4)
                 return false;
             const int i = naming(in.peek(3));
-            if (i < 0)
-                return true;
-            const int n = due_[static_cast<std::size_t>(i)].length;
+            const int n = i >= 0 ? due_[static_cast<std::size_t>(i)].length
+                                 : static_cast<std::uint8_t>(in.peek(4)[3]) + 6;
             if (in.count() < n)
                 return false;
-            answered(static_cast<std::size_t>(i), now);
+            if (i >= 0)
+                answered(static_cast<std::size_t>(i), now);
             drop(in, n);
         }
         return true;
@@ -498,6 +550,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             }
         }
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
+        lastAnsweredTry_[key.first] = std::max(lastAnsweredTry_[key.first], e.start);
         forget(in, e.connection, e.now);
         return;
     }

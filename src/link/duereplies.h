@@ -34,6 +34,18 @@
 // own wait; an unnamed one was waited for as above before this try went
 // out.
 //
+// A one-byte wait is answered only by an acknowledgement or a refusal byte:
+// a framed reply in front of it is dropped whole (by its name, or by the
+// length its fourth byte gives), and the rest of a reply still owed pays
+// that reply, never the wait.
+//
+// A board that has answered, whose frame time is known, and that was still
+// at earlier frames when a try to it came (tries it has not answered, after
+// the one it answered last) holds every request to it until it can have
+// answered them all, one frame time each and half a reply wait more: a
+// request sent into its queue would only miss its own wait. A board that
+// has answered nothing owes nothing.
+//
 // A request is a retry only when the same caller sends the same bytes again;
 // another caller's request with the same bytes waits like any other.
 //
@@ -208,6 +220,9 @@ private:
     // board busy with earlier frames may take that long over each.
     std::map<int, double> boardFrames_;
     std::map<int, double> lastAnswers_; // program seconds
+    // When the try a board answered last started: the board, taking its
+    // frames in order, owes nothing of the tries before it.
+    std::map<int, double> lastAnsweredTry_;
     std::set<int> heard_;          // the boards that have answered
     Key last_{-1, -1};             // the last request's: raw bytes are its board's
     // A retry answered by its earlier try's reply: its own wait teaches nothing.

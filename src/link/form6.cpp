@@ -546,6 +546,8 @@ void Form6::sendit(TransferArray& txd)
     // The earlier try's reply came while the retry waited: it answers, and
     // stays in the input for the reply wait.
     const bool answered = held == DueReplies::Hold::Answered;
+    if (answered)
+        ++doubts_; // a reply that came after its own wait
     if (comm.internetflg && !answered)
         active().clearInput();
     if (zonedata == 0)
@@ -899,6 +901,10 @@ void Form6::receiveReply(TransferArray& rxd)
         }
     }
 
+    // A wait that ended without a whole reply of its own, the refusal
+    // byte aside: the board's reply may still come, into another wait.
+    if (timeout >= tdelay && !refused_)
+        ++doubts_;
     if (timeout >= tdelay) {
         gfail = true;
         if (!needsElements(rxd, 5))
@@ -918,6 +924,8 @@ void Form6::receiveReply(TransferArray& rxd)
         // goes): counted, or its rest would be waited for in vain.
         active().clearInput();
         const std::uint64_t received = active().received();
+        if (received != ended.mark)
+            ++doubts_; // bytes after the wait: a reply late or longer than its own
         ended.got = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(r),
                                                              static_cast<std::uint64_t>(ended.got) + (received - ended.mark)));
         ended.mark = received;

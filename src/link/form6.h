@@ -251,6 +251,13 @@ public:
     // The last exchange's reply began with the refusal byte (a NAK), also
     // when it was shorter than the reply asked for.
     bool refused() const { return refused_; }
+    // Exchanges so far whose outcome the link cannot be certain of: a reply
+    // wait that ended without a whole reply of its own (a refusal byte is
+    // one), bytes of a reply that came after its wait, a retry answered by
+    // its earlier try's reply. While it stays the same, every reply was its
+    // own request's; once it moved, what a write stored is a question for
+    // the board (a read of what was written).
+    std::uint64_t doubts() const { return doubts_ + due_.dropped(); }
 
     // ---------------- carriers ----------------
     SerialPort& MSComm1();
@@ -408,6 +415,7 @@ private:
     int lastInputLen_ = 0;     // reply length of the last wait (serial echo reads)
     bool runFault_ = false;    // the running exchange met a run-time fault
     bool refused_ = false;
+    std::uint64_t doubts_ = 0; // see doubts()
     bool noBoard_ = false;     // the last request was held back: no board address
     bool passPending_ = false; // a pass-through switch awaits its word
     QString comrxd_;

@@ -3,6 +3,7 @@
 #include "common/command.h"
 #include "transfer/routines.h"
 
+#include "app/datasetpattern.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace tvx {
 
@@ -517,6 +519,10 @@ void Dwnload::pass(bool retrieve)
     // the summary still names the board this pass served.
     const QString fileName = passFileName();
     passFile_ = fileName;
+    // The version check is one of the pass's frames: a try of it the board
+    // answers late answers into the frames after it.
+    passDoubts_ = form6().doubts();
+    unsettled_.clear();
     if (!prologue(fileName, retrieve)) {
         passFile_.clear();
         f.udstop = true;
@@ -556,6 +562,9 @@ void Dwnload::pass(bool retrieve)
             break;
         }
     }
+    if (!retrieve && !stopped)
+        settleLeftovers(fileName);
+    unsettled_.clear();
     if (retrieve) {
         keepZoneAddress();
         // What was read reaches the board file only here: when it cannot be
@@ -607,10 +616,29 @@ bool Dwnload::storeStep(const char* saveProc, int entry, const QString& fileName
     return true;
 }
 
-bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped)
+bool Dwnload::tryOnce(const PassStep& s, const std::function<void()>& attempt)
 {
     Form1& f = form1();
     Form6& link = form6();
+    // Every failed reply of the try sets gfail (a read's opening version
+    // check aside), so a try fails when any of its exchanges failed, not
+    // only its last one. The link's failure flag is this try's too: one
+    // an earlier step left (a step whose rule does not look at it, such
+    // as the keypad codes refused unsent) fails nothing here.
+    link.gfail = false;
+    f.commfailflg = false;
+    attempt();
+    bool failed = link.failed() || link.gfail;
+    if (s.rule == transfer::Rule::LinkOrRefusal) {
+        failed = failed || f.commfailflg;
+        if (failed)
+            f.commfailflg = false;
+    }
+    return failed;
+}
+
+bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped)
+{
     const int limit = retryCount();
     for (;;) {
         if (logEachTry) {
@@ -622,21 +650,7 @@ bool Dwnload::tries(const PassStep& s, bool logEachTry, const std::function<void
             }
             events();
         }
-        // Every failed reply of the try sets gfail (a read's opening version
-        // check aside), so a try fails when any of its exchanges failed, not
-        // only its last one. The link's failure flag is this try's too: one
-        // an earlier step left (a step whose rule does not look at it, such
-        // as the keypad codes refused unsent) fails nothing here.
-        link.gfail = false;
-        f.commfailflg = false;
-        attempt();
-        bool failed = link.failed() || link.gfail;
-        if (s.rule == transfer::Rule::LinkOrRefusal) {
-            failed = failed || f.commfailflg;
-            if (failed)
-                f.commfailflg = false;
-        }
-        if (!failed)
+        if (!tryOnce(s, attempt))
             return false;
         if (retrycnt >= limit)
             return true;
@@ -660,15 +674,21 @@ Dwnload::Outcome Dwnload::runStep(const PassStep& s, bool retrieve, const QStrin
     if (s.fillOnce)
         runFormProc(s.openProc);
     bool stopped = false;
-    const bool failed = tries(s, true, [&] {
+    const auto attempt = [&] {
         if (!s.fillOnce)
             runFormProc(s.openProc);
         for (const char* r : s.routines)
             if (!transfer::runRoutine(w, QString::fromLatin1(r)))
                 return;
-    }, &stopped);
+    };
+    bool failed = tries(s, true, attempt, &stopped);
     if (stopped)
         return Outcome::Stopped;
+    if (!retrieve) {
+        failed = settle(s, w, failed, s.entry, true, [&] { runFormProc(s.openProc); }, attempt, &stopped);
+        if (stopped)
+            return Outcome::Stopped;
+    }
     bool kept = true;
     if (s.kind == StepKind::Titles && retrieve) {
         if (w->hasRoutine(QStringLiteral("padisplay")))
@@ -715,13 +735,21 @@ Dwnload::Outcome Dwnload::runDaily(const PassStep& s, bool retrieve, const QStri
             runFormProc(s.openProc);
         retrycnt = 0;
         bool stopped = false;
-        const bool failed = tries(s, false, [&] {
+        const auto attempt = [&] {
             // Every try is for output n, whatever the read did to dlcnt.
             setBlock();
             if (retrieve)
                 runFormProc(s.openProc);
             transfer::runRoutine(w, routine);
-        }, &stopped);
+        };
+        bool failed = tries(s, false, attempt, &stopped);
+        if (!retrieve) {
+            const auto refill = [&] {
+                setBlock();
+                runFormProc(s.openProc);
+            };
+            failed = settle(s, w, failed, s.entry + n - 1, false, refill, attempt, &stopped);
+        }
         // The read itself put the values read into the output's block; a
         // failed read left the block as the board file held it. Nothing of
         // the hidden window's boxes goes into the store.
@@ -737,6 +765,154 @@ Dwnload::Outcome Dwnload::runDaily(const PassStep& s, bool retrieve, const QStri
     w->unload(UnloadMode::Code);
     f.udstop = false;
     return Outcome::Done;
+}
+
+// ---------------------------------------------------------------------------
+// What the board holds
+
+bool Dwnload::doubtful() const
+{
+    return form6().doubts() != passDoubts_;
+}
+
+Dwnload::BoardHolds Dwnload::readBack(const PassStep& s, DataSetWindow* w, int entry)
+{
+    // The data set's own read, as the retrieve pass makes it; the keypad
+    // codes have none, and the titles are read into the board file's
+    // titles, not into a data set to compare.
+    // The data sets whose read gives back what their write sent, byte for
+    // byte. The others' reads give back values the board keeps its own way
+    // (flags it sets, values of other sets) and are not compared: the
+    // link's verdict stands for them.
+    static const QStringList comparable = {QStringLiteral("holiday"), QStringLiteral("setpoint"),
+                                           QStringLiteral("alarm"), QStringLiteral("pboverride"),
+                                           QStringLiteral("daily")};
+    auto* set = dynamic_cast<DataSetPattern*>(w);
+    if (!set || s.kind == StepKind::Titles || !comparable.contains(QLatin1String(s.window)))
+        return BoardHolds::NoRead;
+    const PassStep* readStep = nullptr;
+    for (const PassStep& r : transfer::retrieveSteps())
+        if (QLatin1String(r.window) == QLatin1String(s.window))
+            readStep = &r;
+    if (!readStep)
+        return BoardHolds::NoRead;
+    logWrite(QStringLiteral("Reading Back ") + transfer::failureText(entry) + QStringLiteral(" ...") +
+             transfer::kLineEnd);
+    const QStringList sent = set->dataSet();
+    Form6& link = form6();
+    // The read has its own tries, as a retrieve's: a board slow over its
+    // first read answers the next.
+    bool read = false;
+    for (int t = 0; t <= retryCount() && !read; ++t) {
+        read = true;
+        for (const char* r : readStep->routines) {
+            if (!transfer::runRoutine(w, QString::fromLatin1(r)) || link.failed()) {
+                read = false;
+                break;
+            }
+        }
+    }
+    if (!read)
+        return BoardHolds::Unread;
+    const QStringList held = set->dataSet();
+    if (held.size() != sent.size())
+        return BoardHolds::Other;
+    for (qsizetype k = 0; k < held.size(); ++k)
+        if (numval(held[k]) != numval(sent[k]))
+            return BoardHolds::Other;
+    return BoardHolds::Sent;
+}
+
+bool Dwnload::settle(const PassStep& s, DataSetWindow* w, bool failed, int entry, bool logEachTry,
+                     const std::function<void()>& refill, const std::function<void()>& attempt, bool* stopped)
+{
+    // A failure stands: only a set called stored is put to the board (a
+    // failure reported as success is the worse fault).
+    if (failed)
+        return true;
+    if (!doubtful()) {
+        unsettled_.push_back({&s, entry - s.entry + (s.kind == StepKind::Daily ? 1 : 0), retrycnt});
+        return false;
+    }
+    const int limit = retryCount();
+    for (;;) {
+        // The read runs over the window as it was sent.
+        switch (readBack(s, w, entry)) {
+        case BoardHolds::NoRead:
+            return false;
+        case BoardHolds::Sent:
+            return false;
+        case BoardHolds::Other:
+        case BoardHolds::Unread:
+            break;
+        }
+        // Sent again from the board file while the tries allow, until a
+        // try is called stored; that one is read back again.
+        for (;;) {
+            if (retrycnt >= limit)
+                return true;
+            ++retrycnt;
+            refill();
+            if (logEachTry && *s.logLine)
+                logWrite(QString::fromLatin1(s.logLine) + transfer::kLineEnd);
+            if (dlstop == 2) {
+                *stopped = true;
+                return true;
+            }
+            events();
+            if (!tryOnce(s, attempt))
+                break;
+        }
+    }
+}
+
+void Dwnload::settleLeftovers(const QString& fileName)
+{
+    Q_UNUSED(fileName);
+    if (!doubtful() || unsettled_.empty())
+        return;
+    Form1& f = form1();
+    const std::vector<Unsettled> sets = std::exchange(unsettled_, {});
+    for (const Unsettled& u : sets) {
+        if (dlstop == 2)
+            return;
+        const PassStep& s = *u.step;
+        DataSetWindow* w = dataSetWindow(QString::fromLatin1(s.window));
+        if (!w)
+            continue;
+        w->load();
+        const int entry = s.entry + (u.output > 0 ? u.output - 1 : 0);
+        const auto setBlock = [&] {
+            if (u.output == 0)
+                return;
+            dlcnt = static_cast<std::uint8_t>(u.output);
+            if (w->hasIntVariable(QStringLiteral("varcount"))) {
+                w->setIntVariable(QStringLiteral("varcount"), 28 * (u.output - 1) + 1);
+                w->setIntVariable(QStringLiteral("varcalc"), 28 * (u.output - 1) + 28);
+            }
+        };
+        const auto refill = [&] {
+            setBlock();
+            runFormProc(s.openProc);
+        };
+        const auto attempt = [&] {
+            setBlock();
+            for (const char* r : s.routines)
+                if (!transfer::runRoutine(w, QString::fromLatin1(r)))
+                    return;
+        };
+        refill();
+        retrycnt = static_cast<std::uint8_t>(u.tries);
+        bool stopped = false;
+        if (settle(s, w, false, entry, u.output == 0, refill, attempt, &stopped))
+            tally_.mark(entry);
+        if (u.output > 0)
+            dlcnt = 9;
+        w->unload(UnloadMode::Code);
+        f.udstop = false;
+        if (stopped)
+            return;
+    }
 }
 
 } // namespace tvx

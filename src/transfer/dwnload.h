@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -89,8 +91,37 @@ private:
     bool prologue(const QString& fileName, bool retrieve);
     Outcome runStep(const transfer::PassStep& s, bool retrieve, const QString& fileName);
     Outcome runDaily(const transfer::PassStep& s, bool retrieve, const QString& fileName);
+    // One try of a data set; true when it failed.
+    bool tryOnce(const transfer::PassStep& s, const std::function<void()>& attempt);
     // One data set's tries; true when its last try failed.
     bool tries(const transfer::PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped);
+    // What a read of the board gives back of a data set just sent.
+    enum class BoardHolds {
+        Sent,   // what was sent
+        Other,  // something else
+        Unread, // the read was not answered
+        NoRead, // no read gives the data set back
+    };
+    BoardHolds readBack(const transfer::PassStep& s, DataSetWindow* w, int entry);
+    // A sent data set the link cannot be certain of is decided by the
+    // board's memory: read back, sent again while it differs and the tries
+    // allow, failed then. `failed`: the link's verdict, which stands where
+    // the line was certain, and where no read gives the set back. `refill`
+    // puts the board file's data set back in the window; `attempt` is one
+    // try. True when the set failed.
+    bool settle(const transfer::PassStep& s, DataSetWindow* w, bool failed, int entry, bool logEachTry,
+                const std::function<void()>& refill, const std::function<void()>& attempt, bool* stopped);
+    // The pass's frames so far left the link uncertain.
+    bool doubtful() const;
+    // Sets the pass called stored while the link was certain: read back at
+    // the pass's end when it is no longer (a reply that came late, or one
+    // too many, may have been one of theirs).
+    struct Unsettled {
+        const transfer::PassStep* step;
+        int output; // daily output 1-8, 0 for none
+        int tries;  // its retries spent
+    };
+    void settleLeftovers(const QString& fileName);
     void logWrite(const QString& text);
     // A board file the run could not serve: the line why, and a summary
     // that counts it.
@@ -114,6 +145,8 @@ private:
     int logRevision_ = -1;
     QString passFile_; // the board file of the running pass
     QList<int> stored_; // failure entries of the data sets the running pass stored
+    std::uint64_t passDoubts_ = 0; // the link's doubts when the running pass started
+    std::vector<Unsettled> unsettled_;
     transfer::Tally tally_;
     QStringList dlsel = QStringList(14);
     bool running_ = false;

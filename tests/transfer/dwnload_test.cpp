@@ -36,7 +36,10 @@
 #include <QTimer>
 
 #include <optional>
+#include <string>
 #include <tuple>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +284,87 @@ protected:
     }
 };
 
+// A board that falls behind: how it times its replies.
+struct BehindCase {
+    std::string name;
+    LinkKind kind;
+    bool oneAtATime;            // it handles one frame at a time
+    std::vector<double> frame;  // reply waits a frame (one after the other, starting over)
+    double again;               // each reply goes out once more this many reply waits after it (<0: once)
+};
+void PrintTo(const BehindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// "Send File Data To Controller" of the holidays, setpoints and temperature
+// alarms, and their retrieve, with a board whose replies fall behind the
+// reply wait, come twice, or both. The board holds values of its own before
+// the run, so that its memory tells a stored set from a refused one.
+class BehindBoard : public DwnloadOnCarrier<BehindCase> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const BehindCase& c = GetParam();
+        wait = CarrierSwitch::replyWait(c.kind);
+        // A reply wait lasts 250 ms on every carrier.
+        setTimeScale(0.25 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        board->setOneAtATime(c.oneAtATime);
+        boardsim::ReplyRule r;
+        for (double f : c.frame)
+            r.jitter.push_back(f * wait);
+        r.again = c.again < 0 ? -1 : c.again * wait;
+        board->addRule(r);
+        board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
+        board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
+        board->writeMemory(boardsim::kTempAlarmMemory, QByteArray(34, char(0x22)));
+    }
+    void runThree(bool retrieve)
+    {
+        d.dlmode = retrieve;
+        d.load();
+        d.dlall()->click();
+        for (Box b : {Box::Holiday, Box::Occupied, Box::Alarm})
+            d.box(b)->setChecked(true);
+        d.dlapply_Click();
+        d.dlmode = false;
+    }
+    // What the last frame of a write carried (its data bytes, `n` of them).
+    QByteArray lastSent(int cmd, int n) const
+    {
+        const QList<QByteArray> f = framesOf(cmd);
+        return f.isEmpty() ? QByteArray("<none>") : f.last().mid(4, n);
+    }
+    double wait = 0;
+};
+
+std::vector<BehindCase> behindCases()
+{
+    std::vector<BehindCase> rows;
+    const std::pair<const char*, LinkKind> carriers[] = {
+        {"Serial", LinkKind::Serial}, {"Tcp", LinkKind::Tcp}, {"Gateway", LinkKind::Gateway}};
+    for (const auto& [name, kind] : carriers) {
+        const std::string n(name);
+        const auto add = [&](const std::string& what, bool one, std::vector<double> frame, double again) {
+            rows.push_back({n + what, kind, one, std::move(frame), again});
+        };
+        add("OneAtATime105", true, {1.05}, -1);
+        add("OneAtATime150", true, {1.5}, -1);
+        add("OneAtATime200", true, {2.0}, -1);
+        // Replies 1-3 s after each frame on serial, 2-6 s on TCP.
+        const std::vector<double> jitter = {1.2, 0.5, 1.45, 0.8, 1.05, 0.6, 1.5, 0.95, 0.7, 1.3, 0.55, 1.1};
+        add("Jitter", false, jitter, -1);
+        add("JitterTwice", false, jitter, 0.15);
+        // A fast board that sends every reply twice.
+        add("FastTwice", true, {0.25}, 0.1);
+    }
+    return rows;
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
@@ -411,6 +495,59 @@ INSTANTIATE_TEST_SUITE_P(
                       SlowBoardCase{"Gateway140AfterALostAck", LinkKind::Gateway, 1.4, 37},
                       SlowBoardCase{"Tcp200AfterALostAck", LinkKind::Tcp, 2.0, 37}),
     [](const ::testing::TestParamInfo<SlowBoardCase>& i) { return std::string(i.param.name); });
+
+// Whatever the board's timing, the tally is the board's memory: the
+// setpoints it refused on every frame are named failed, and nothing else;
+// the holidays and alarms it stored are what was sent.
+TEST_P(BehindBoard, ASendNamesFailedExactlyTheSetsTheBoardRefused)
+{
+    // The board keeps its own setpoints: every write of them is refused.
+    board->commands().add(26, [](boardsim::Board&, const boardsim::Request&) {
+        return std::optional<QByteArray>(boardsim::Board::nak());
+    });
+    runThree(false);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 1) << log;
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("board1.KVL  Alarm Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("Send Data Failure Count = 1"), 1) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 0) << log;
+    EXPECT_TRUE(d.tally().marked(2));
+    EXPECT_EQ(d.tally().markedCount(), 1);
+    EXPECT_EQ(boardsim::holidayBytes(*board), lastSent(24, 38));
+    EXPECT_EQ(board->readMemory(boardsim::kTempAlarmMemory, 34), lastSent(39, 34));
+    EXPECT_EQ(boardsim::setpointBytes(*board), QByteArray(80, char(0x11)));
+    // Never more tries of a set than the retry count allows.
+    EXPECT_LE(framesOf(26).size(), 3);
+    EXPECT_LE(framesOf(24).size(), 3);
+}
+
+// The same board stores every set: nothing is named failed.
+TEST_P(BehindBoard, ASendOfSetsTheBoardStoresNamesNothingFailed)
+{
+    runThree(false);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    EXPECT_EQ(boardsim::holidayBytes(*board), lastSent(24, 38));
+    EXPECT_EQ(boardsim::setpointBytes(*board), lastSent(26, 80));
+    EXPECT_EQ(board->readMemory(boardsim::kTempAlarmMemory, 34), lastSent(39, 34));
+}
+
+// A retrieve names nothing failed that the board answered, and stores what
+// the board holds.
+TEST_P(BehindBoard, ARetrieveNamesNothingFailedThatTheBoardAnswered)
+{
+    runThree(true);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    EXPECT_EQ(fileRecord(1).toInt(), 4) << log;
+    EXPECT_EQ(fileRecord(3).toInt(), 6) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BehindBoard, ::testing::ValuesIn(behindCases()),
+                         [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
 
 TEST_F(DwnloadTest, OpeningTicksEveryBoxButKeypadAndTheBoxesExcludeEachOther)
 {

@@ -120,6 +120,7 @@ Board::Answer Board::respond(const QByteArray& frame)
         reply = (*h)(*this, r);
     }
     double late = 0;
+    double again = -1;
     for (ReplyRule& rule : rules_) {
         if ((rule.cmd >= 0 && rule.cmd != r.cmd) || (rule.address >= 0 && rule.address != r.address) ||
             (rule.data && *rule.data != r.data) || !reply)
@@ -128,6 +129,8 @@ Board::Answer Board::respond(const QByteArray& frame)
         if (!rule.jitter.empty())
             late += rule.jitter[rule.matched % rule.jitter.size()];
         ++rule.matched;
+        if (rule.again >= 0)
+            again = rule.again;
         if (rule.refuse)
             reply = nak();
         if (rule.never || rule.lose > 0) {
@@ -135,7 +138,12 @@ Board::Answer Board::respond(const QByteArray& frame)
             reply.reset();
         }
     }
-    return answer(reply, n, late);
+    Answer out = answer(reply, n, late);
+    if (again >= 0 && !out.silent) {
+        out.again = out.reply;
+        out.againDelay = out.delay + again;
+    }
+    return out;
 }
 
 Board::Answer Board::respondRaw(std::uint8_t byte)
@@ -239,6 +247,8 @@ void Line::receive(const QByteArray& bytes)
         const Bus::Answer a = bus_.respond(frame);
         if (!a.silent)
             deliver(a.reply, a.delay);
+        if (!a.again.isEmpty())
+            deliver(a.again, a.againDelay);
     }
 }
 

@@ -87,6 +87,9 @@ struct ReplyRule {
     // later still, one after the other, starting over at the end.
     std::vector<double> jitter{};
     std::size_t matched = 0; // replies matched so far
+    // The reply goes out once more this many seconds after it (negative:
+    // once), as a board that sends its acknowledgement twice.
+    double again = -1;
 };
 
 struct LogEntry {
@@ -109,6 +112,10 @@ public:
         QByteArray reply;
         double delay = 0;
         bool silent = true;
+        // The same reply once more, this many seconds after the frame
+        // (empty: none).
+        QByteArray again;
+        double againDelay = 0;
     };
     virtual ~Bus() = default;
     virtual Answer respond(const QByteArray& frame) = 0;

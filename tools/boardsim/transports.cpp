@@ -165,6 +165,16 @@ void GatewayServer::handle(QTcpSocket* s, const QByteArray& body)
         bus_.noteReply(reply);
         respond(s, hex, "data", 0);
     });
+    if (!a.again.isEmpty()) {
+        QByteArray again = a.again.toHex();
+        if (!lowerCase_)
+            again = again.toUpper();
+        const QByteArray bytes = a.again;
+        QTimer::singleShot(tvx::realMs(a.againDelay), s, [this, s, again, bytes] {
+            bus_.noteReply(bytes);
+            respond(s, again, "data", 0);
+        });
+    }
 }
 
 void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByteArray& tag, double delay)
