@@ -513,7 +513,6 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Wait(5 * 2.0); // the earlier cases' unanswered tries are forgotten
         board->inject({boardsim::Fault::Silence});
         exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
         ASSERT_TRUE(failed());
@@ -545,9 +544,7 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
 // own (one wait at most): the same command with other data, a write after a
 // write. Every other request goes at once, the late reply being dropped by
 // its name; the caller's retry waits half a reply wait for it. However often
-// the board has been silent, nothing waits longer; once it has let tries of
-// that kind go unanswered through their waits and the next's (the first
-// request, three times), it has stopped answering them and nothing waits.
+// the board has been silent, nothing waits longer.
 TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 {
     setTimeScale(0.1);
@@ -572,11 +569,11 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         {"another command", clock, read300, 0},
         {"another address", clock, clockOf3, 0},
         {"a zone box's version after its clock", clockOf3, cpu, 0},
-        {"the same command with other data", read300, read302, 0},
+        {"the same command with other data", read300, read302, 1},
         {"a write after a write", write90, write41, 1},
         {"a write after a read", clock, write41, 0},
         {"a read after a write", write90, clock, 0},
-        {"a retry", read300, read300, 0},
+        {"a retry", read300, read300, 0.5},
     };
     const auto run = [this](const Request& q) {
         timedate().address = static_cast<std::uint8_t>(q.address);
