@@ -47,14 +47,7 @@
 //     tries of a board that never answers against ten reply waits (aim: at
 //     most 1.1), and a lost try after a slow episode at start and after ten
 //     quick answers; each beside the documented cost.
-// 12. on each carrier, a board that answers every frame two reply waits
-//     late: the tries each of five reads took over three rounds (aim: at
-//     most two in the first round, one after); and a board that answered
-//     and then stops answering its memory reads, four addresses tried three
-//     times each as a graphic screen reads them: the cost of a try (aim: at
-//     most 1.1 reply waits over them all) and the gap before another
-//     board's frame.
-//  Items 7 to 12 run their waits at a tenth.
+//  Items 7 to 11 run their waits at a tenth.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -890,56 +883,6 @@ void answersAgain()
     }
 }
 
-// A board late on every frame, and a board that stops answering a kind of
-// request.
-void lateAndSilentKinds()
-{
-    for (const Carried& c : kCarriers) {
-        const double w = c.wait;
-        {
-            Again a;
-            if (!a.lines.use(c)) {
-                std::printf("%s: no line\n", c.name);
-                return;
-            }
-            a.board.setReplyDelay(2 * w);
-            for (int round = 0; round < 3; ++round) {
-                QStringList tries;
-                for (int k = 0; k < 5; ++k) {
-                    int n = 1;
-                    while (!a.read(1, k) && n < 4)
-                        ++n;
-                    tries << QString::number(n);
-                }
-                std::printf("%s, board two reply waits late on every frame, round %d: tries of five reads %s "
-                            "(aim: at most 2 in the first round, 1 after; documented: every try missed)\n",
-                            c.name, round + 1, qPrintable(tries.join(QLatin1Char(' '))));
-            }
-            setTimeScale(1);
-            resetLink();
-        }
-        {
-            Again a;
-            a.lines.use(c);
-            a.read(1);
-            a.board.addRule({57, {}, 0, true, false, 0, 1});
-            const double start = programSeconds();
-            for (int k = 0; k < 4; ++k)
-                for (int tr = 0; tr < 3; ++tr)
-                    a.read(1, k);
-            const double took = programSeconds() - start;
-            const double before = programSeconds();
-            a.read(3);
-            const double gap = a.lastFrame() - before;
-            std::printf("%s, board that stops answering its memory reads, 12 tries of four addresses: %.2f s, %.2f "
-                        "reply waits a try (aim: at most 1.1; documented: 1); board 3's frame %.2f s later\n",
-                        c.name, took, took / (12 * w), gap);
-            setTimeScale(1);
-            resetLink();
-        }
-    }
-}
-
 int main(int argc, char** argv)
 {
     // bench_link [item ...]: those items only (their numbers above), else all.
@@ -957,8 +900,7 @@ int main(int argc, char** argv)
         {5, lateBox},                              {6, refusedRead},
         {7, frameCosts},                           {8, silentRequests},
         {9, slowBoards},                           {10, leftBehind},
-        {4, silentConnection},                     {11, answersAgain},
-        {12, lateAndSilentKinds}};
+        {4, silentConnection},                     {11, answersAgain}};
     for (const auto& [n, run] : items)
         if (item(n))
             run();

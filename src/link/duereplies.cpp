@@ -103,8 +103,6 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     if (!d.named()) {
         return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d)}) : busy;
     }
-    if (d.silent)
-        return busy;
     const void* caller = d.caller;
     const bool heard = d.heard;
     const int length = d.length;
@@ -142,7 +140,6 @@ void DueReplies::clear()
     heard_.clear();
     boardFrames_.clear();
     lastAnswers_.clear();
-    kindAnswers_.clear();
     handed_.clear();
     handedCaller_ = nullptr;
     last_ = {-1, -1};
@@ -199,7 +196,6 @@ void DueReplies::answered(std::size_t i, double at)
     else if (d.certain)
         learn(d.key, at - std::max(d.start, lastAnswer(board)), at - d.start);
     lastAnswers_[board] = std::max(lastAnswer(board), at);
-    kindAnswers_[d.key] = std::max(kindAnswers_[d.key], at);
     heard_.insert(board);
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
@@ -459,7 +455,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     // reply begins with the start byte). It answers the request.
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
-        kindAnswers_[key] = std::max(kindAnswers_[key], e.answered);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
         forget(in, e.connection, e.now);
         return;
@@ -507,7 +502,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             }
         }
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
-        kindAnswers_[key] = std::max(kindAnswers_[key], e.answered);
         forget(in, e.connection, e.now);
         return;
     }
@@ -521,16 +515,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     d.busy = d.ends;
     d.wait = e.wait;
     d.heard = heard || e.got > 0;
-    // A board that let an earlier try of this kind go unanswered through
-    // that try's own wait and this whole one, and has answered nothing of
-    // its kind since, has stopped answering it: this try's reply is waited
-    // for no longer than its own wait, by its retry or by another request
-    // of its kind, so that a silent board costs each try one reply wait.
-    const auto kindAnswered = kindAnswers_.find(key);
-    d.silent = framed && e.got == 0 && std::any_of(due_.begin(), due_.end(), [&](const Due& x) {
-                   return x.key == key && x.named() && x.ends <= e.start &&
-                          (kindAnswered == kindAnswers_.end() || kindAnswered->second < x.start);
-               });
     d.certain = std::none_of(due_.begin(), due_.end(), like);
     d.carrier = &in;
     d.connection = e.connection;

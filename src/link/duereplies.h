@@ -21,10 +21,7 @@
 //   - a named reply holds its own caller's retry of the same request, at
 //     most half a reply wait more, once its board has answered; and another
 //     request of the same board and command (its reply could pass for that
-//     one's) at most one reply wait more; neither once the board has let an
-//     earlier try of that board and command go unanswered through its own
-//     wait and this try's, answering none of them since (it has stopped
-//     answering them: each later try costs its own wait).
+//     one's) at most one reply wait more.
 // A named reply that comes while its caller's retry waits answers the
 // request: the retry does not go out. An unnamed one is its own try's (the
 // caller has taken that try as failed): the retry goes out for its own, as
@@ -172,7 +169,6 @@ private:
         double wait = 0;    // the reply wait, seconds
         bool heard = false; // its board had answered on this connection
         bool certain = true; // no other try of its kind was on the line
-        bool silent = false; // its board has stopped answering its kind
         const Carrier* carrier = nullptr;
         std::uint64_t connection = 0;
         Key key{-1, -1};
@@ -214,7 +210,6 @@ private:
     // board busy with earlier frames may take that long over each.
     std::map<int, double> boardFrames_;
     std::map<int, double> lastAnswers_; // program seconds
-    std::map<Key, double> kindAnswers_; // program seconds: each kind's last answer
     std::set<int> heard_;          // the boards that have answered
     Key last_{-1, -1};             // the last request's: raw bytes are its board's
     // A retry answered by its earlier try's reply: its own wait teaches nothing.

@@ -250,37 +250,6 @@ TEST_P(OneExchange, ABoardTwoRepliesWaitsLateReadsEachCommandWithinTwoTries)
     }
 }
 
-// A board that answered and then stops answering its memory reads, read as
-// a graphic screen reads its logic variables (four addresses, three tries
-// each): once a try has gone unanswered through its wait and the next's,
-// each try costs its own reply wait, and another board is read on at once.
-TEST_P(OneExchange, ABoardThatStopsAnsweringAKindCostsEachTryItsReplyWait)
-{
-    exchange(7, {}, 14);
-    ASSERT_FALSE(failed());
-    exchange(57, bytesOf({0x01, 0x00, 0x02}), 8);
-    ASSERT_FALSE(failed());
-    board->addRule({57, {}, 0, true});
-    const double first = programSeconds();
-    int tries = 0;
-    for (int address = 0; address < 4; ++address)
-        for (int i = 0; i < 3; ++i, ++tries) {
-            exchange(57, bytesOf({0x01, address, 0x02}), 8);
-            EXPECT_TRUE(failed());
-        }
-    EXPECT_LE(programSeconds() - first, (1.1 * tries + 1) * wait) << "the silent board's reads";
-    const double before = programSeconds();
-    timedate().address = 3;
-    exchange(7, {}, 14);
-    EXPECT_FALSE(failed());
-    EXPECT_LT(programSeconds() - before, 0.5 * wait);
-    // Answering again, it is read at once.
-    board->clearRules();
-    timedate().address = 1;
-    exchange(57, bytesOf({0x01, 0x00, 0x02}), 8);
-    EXPECT_FALSE(failed());
-}
-
 INSTANTIATE_TEST_SUITE_P(Carriers, OneExchange, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
