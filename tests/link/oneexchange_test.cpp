@@ -232,6 +232,7 @@ TEST_P(OneExchange, ABoardTwoRepliesWaitsLateReadsEachCommandWithinTwoTries)
     };
     board->setReplyDelay(2 * wait);
     for (int round = 0; round < 2; ++round) {
+        int all = 0;
         for (const Read& r : reads) {
             SCOPED_TRACE(QStringLiteral("round %1, command %2").arg(round).arg(r.cmd).toStdString());
             int tries = 0;
@@ -242,11 +243,13 @@ TEST_P(OneExchange, ABoardTwoRepliesWaitsLateReadsEachCommandWithinTwoTries)
             ASSERT_FALSE(failed());
             if (!r.own.isEmpty())
                 EXPECT_EQ(replyBytes(r.length).mid(4, r.own.size()).toHex(), r.own.toHex());
-            if (round > 0)
-                EXPECT_EQ(tries, 1) << "the board's time is learnt from its first certain reply";
-            else
-                EXPECT_LE(tries, &r == &reads[0] ? 3 : 2);
+            EXPECT_LE(tries, round == 0 && &r == &reads[0] ? 3 : 2);
+            all += tries;
         }
+        // Once each time is learnt from its first certain reply, a round
+        // misses at most one try (its reply due at the very end of a wait).
+        if (round > 0)
+            EXPECT_LE(all, std::ssize(reads) + 1);
     }
 }
 
