@@ -45,14 +45,18 @@ double DueReplies::boardFrameOf(const Key& k) const
     return std::max(frameOf(k), b == boardFrames_.end() || isHistoryBlockCommand(k.second) ? 0 : b->second);
 }
 
-void DueReplies::learn(const Key& k, double took)
+void DueReplies::learn(const Key& k, double took, double whole)
 {
     if (took < 0)
         return;
-    const auto smooth = [took](auto& times, const auto& key) {
+    // The first time learnt is the whole time from the try: nothing yet
+    // tells that the board was busy with other frames when it came, and a
+    // figure near none (a reply that came just after another frame's)
+    // would take many answers to climb to the board's own.
+    const auto smooth = [took, whole](auto& times, const auto& key) {
         const auto it = times.find(key);
         if (it == times.end())
-            times[key] = took;
+            times[key] = std::max(took, whole);
         else
             it->second += kGain * (took - it->second);
     };
@@ -216,17 +220,18 @@ void DueReplies::answered(std::size_t i, double at)
     // A board that handles one frame at a time starts on a try once it has
     // answered the frames before it.
     if (d.second) {
-        learn(d.key, at - d.busy); // after its answer to the earlier try
+        learn(d.key, at - d.busy, at - d.start); // after its answer to the earlier try
     } else if (d.certain) {
-        learn(d.key, at - std::max(d.start, lastAnswer(board)));
+        learn(d.key, at - std::max(d.start, lastAnswer(board)), at - d.start);
     } else if (const double last = lastAnswer(board); last > 0) {
         // Whichever of its tries it answers, each went out before the
-        // board's last answer: the board took this long after that answer.
+        // board's last answer: the board took this long after that answer
+        // (which of them it answered is not known, so nothing longer).
         const bool allBefore = std::none_of(due_.begin(), due_.end(), [&](const Due& x) {
             return x.key == d.key && x.request == d.request && x.start > last;
         });
         if (allBefore)
-            learn(d.key, at - last);
+            learn(d.key, at - last, at - last);
     }
     lastAnswers_[board] = std::max(lastAnswer(board), at);
     lastAnsweredTry_[board] = std::max(lastAnsweredTry_[board], d.start);
@@ -520,12 +525,12 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         }
         if (earlier.empty()) {
             if (!e.early && std::none_of(due_.begin(), due_.end(), like))
-                learn(key, e.answered - std::max(e.start, lastAnswer(key.first)));
+                learn(key, e.answered - std::max(e.start, lastAnswer(key.first)), e.answered - e.start);
         } else {
             // A reply that had begun before this try's wait is the earlier
             // try's: a board answers no frame before it has it.
             if (e.early && earlier.size() == 1 && earlier.front().certain)
-                learn(key, e.start - earlier.front().start);
+                learn(key, e.start - earlier.front().start, e.start - earlier.front().start);
             // An earlier try's unnamed reply was waited for before this try
             // went out. A named one may have answered instead of this try's
             // own: one more reply of the request may still come, told by

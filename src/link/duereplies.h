@@ -165,7 +165,9 @@ private:
     double frameOf(const Key& k) const;
     // The longest of its own and the board's over other commands.
     double boardFrameOf(const Key& k) const;
-    void learn(const Key& k, double took);
+    // `took`: from when the board was free of the frames before the try;
+    // `whole`: from the try itself.
+    void learn(const Key& k, double took, double whole);
     // When the board last answered on this connection (0: not yet).
     double lastAnswer(int board) const;
     struct Due {

@@ -212,6 +212,55 @@ TEST_P(OneExchange, ABoardThatAnswersAgainIsReadOnAtOnce)
     }
 }
 
+// A board that answers every frame two reply waits late (its replies come
+// while the next try is out), a round of status reads of five kinds over
+// and over, each tried up to four times as the status cycle does: once the
+// board has answered, each kind is read within two of its tries, and every
+// value read is its own.
+TEST_P(OneExchange, ABoardTwoRepliesWaitsLateReadsEachCommandWithinTwoTries)
+{
+    board->commands().add(52, [](boardsim::Board& b, const boardsim::Request& r) -> std::optional<QByteArray> {
+        return b.replyFrame(r, QByteArray::fromHex("3435363738"));
+    });
+    board->writeMemory(0x012C, QByteArray::fromHex("1112"));
+    board->writeMemory(0x0200, QByteArray::fromHex("21222324"));
+    board->writeMemory(0x0300, QByteArray::fromHex("3132333435363738"));
+    struct Read {
+        int cmd;
+        QByteArray data;
+        int length;
+        QByteArray own; // the reply's data bytes
+    };
+    const Read reads[] = {
+        {7, {}, 14, {}},
+        {52, {}, 11, QByteArray::fromHex("3435363738")},
+        {57, bytesOf({0x01, 0x2C, 0x02}), 8, QByteArray::fromHex("1112")},
+        {57, bytesOf({0x02, 0x00, 0x04}), 10, QByteArray::fromHex("21222324")},
+        {57, bytesOf({0x03, 0x00, 0x08}), 14, QByteArray::fromHex("3132333435363738")},
+    };
+    board->setReplyDelay(2 * wait);
+    for (int round = 0; round < 2; ++round) {
+        int all = 0;
+        for (const Read& r : reads) {
+            SCOPED_TRACE(QStringLiteral("round %1, command %2").arg(round).arg(r.cmd).toStdString());
+            int tries = 0;
+            do {
+                exchange(r.cmd, r.data, r.length);
+                ++tries;
+            } while (failed() && tries < 4);
+            ASSERT_FALSE(failed());
+            if (!r.own.isEmpty())
+                EXPECT_EQ(replyBytes(r.length).mid(4, r.own.size()).toHex(), r.own.toHex());
+            EXPECT_LE(tries, round == 0 && &r == &reads[0] ? 3 : 2);
+            all += tries;
+        }
+        // Once each time is learnt from its first certain reply, a round
+        // misses at most one try (its reply due at the very end of a wait).
+        if (round > 0)
+            EXPECT_LE(all, std::ssize(reads) + 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, OneExchange, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 

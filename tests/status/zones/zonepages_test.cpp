@@ -768,6 +768,74 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Seri
                                                                 : std::string("Gateway");
                          });
 
+// Box 3 that never answers 07 and answers every frame (its own and the main
+// board's setback memory reads) 1.25 or 1.5 reply waits late, refusing the
+// airflow write, on each carrier. Its cooling setpoint (read 112, and the
+// first pair of its setback record in board 1's memory) is 70.0, its
+// heating setpoint (read 123, and the record's second pair) 67.0. Edit then
+// Send without typing writes the box's own set-up, never a pair another
+// read answered.
+struct SlowSendCase {
+    LinkKind kind;
+    double late; // reply waits a frame
+};
+
+class SlowZoneBoxSend : public ZonePages, public ::testing::WithParamInterface<SlowSendCase> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam().kind);
+        // A reply wait lasts 200 ms on every carrier.
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam().kind));
+        board->addAddress(3);
+        frameHeader().address = 3;
+        box->reads[112] = {0x02, 0xBC, 0x02, 0xBC}; // 700, 70.0
+        box->reads[123] = {0x02, 0x9E, 0x01, 0x00}; // 67.0
+        // Occupied cooling 70.0, heating 67.0; setbacks 65.0 and 75.0.
+        board->writeMemory(zones::setbackAddress(3), QByteArray::fromHex("02BC029E028A02EE"));
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
+{
+    board->addRule({111, {}, 0, false, true});
+    board->addRule({-1, {}, GetParam().late * wait});
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    saveall->click();
+    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
+    ASSERT_FALSE(setpoints.isEmpty());
+    for (const QByteArray& f : setpoints)
+        EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
+                         ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
+                                           SlowSendCase{LinkKind::Gateway, 1.5}),
+                         [](const ::testing::TestParamInfo<SlowSendCase>& i) {
+                             return carrierName(i.param.kind) + (i.param.late < 1.3 ? "Late1_25" : "Late1_5");
+                         });
+
 // A box on the programming page that was off for a minute or more, or that
 // answers only the 11th try of its CPU-version read, on each carrier: once
 // it answers, the page reads on and a Send pressed then reaches the box
