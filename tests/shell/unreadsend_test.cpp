@@ -78,6 +78,11 @@ struct Case {
     const char* caption; // the window's caption
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UnreadSend : public RoadTest {
 protected:
     void SetUp() override
