@@ -167,6 +167,14 @@ void DataSetPattern::setDat(int k, const QString& text)
     // from only.
     o.file.make({moment::kJob, moment::kBoardFile});
     o.board = o.from == From::Read ? boardNow() : QString();
+    // A value typed is typed whole: the other bytes of the same value (a
+    // 16-bit count, named alike) are the user's too, whatever they held.
+    if (o.from == From::Typed) {
+        const QString whole = valueName(k);
+        for (int j = std::max(1, k - 3); j <= k + 3 && j < static_cast<int>(origin_.size()); ++j)
+            if (j != k && origin_[static_cast<size_t>(j)].from == From::Blank && valueName(j) == whole)
+                origin_[static_cast<size_t>(j)] = o;
+    }
 }
 
 QString DataSetPattern::boardNow()
@@ -185,7 +193,8 @@ void DataSetPattern::tieToBoardFile()
 {
     for (size_t k = 1; k < origin_.size(); ++k) {
         Origin& o = origin_[k];
-        if (o.from == From::Read && o.file.holds()) {
+        // A save wrote every record of the set: a blank one is blank no more.
+        if ((o.from == From::Read || o.from == From::Blank) && o.file.holds()) {
             o.from = From::File;
             o.board.clear();
         }
@@ -481,6 +490,10 @@ void DataSetPattern::receiveDataSet()
             failed = true;
         }
     }
+    // The board answered its whole set: what the reply does not fill
+    // (a layout of another firmware) holds nothing of the board's to lose.
+    if (answered && !failed)
+        nothingMoreToRead();
     // The read may have run while the window was being closed.
     if (answered && isLoaded())
         display();
@@ -503,6 +516,10 @@ void DataSetPattern::display()
     // while a read waits for its reply, such as a step to another output,
     // runs with the link busy and shows as usual.)
     if (readOvertaken() && !form6().busy())
+        return;
+    // A send-all's read for another window's unread values leaves the
+    // boxes of a window the user is editing as they are.
+    if (readingUnread_ && editflg && !sending_)
         return;
     filling(From::Start, [this] { showData(); });
 }
