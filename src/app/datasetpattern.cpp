@@ -454,13 +454,19 @@ void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()
 
 void DataSetPattern::asRead(const std::function<void()>& fn)
 {
-    if (readDepth_++ == 0)
+    if (readDepth_++ == 0) {
         readMoves_ = moves_;
+        readAnswered_ = readFailed_ = false;
+    }
     struct Leave {
         int& depth;
         ~Leave() { --depth; }
     } leave{readDepth_};
     filling(From::Read, fn);
+    // Every frame of the read answered: what the replies do not fill (a
+    // layout of another firmware) holds nothing of the board's to lose.
+    if (readDepth_ == 1 && readAnswered_ && !readFailed_)
+        nothingMoreToRead();
 }
 
 bool DataSetPattern::readOvertaken() const
@@ -705,8 +711,10 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
 {
     // A read the user has overtaken asks the board nothing more.
     const bool read = readDepth_ > 0 && replyLength > 1;
-    if (read && readOvertaken())
+    if (read && readOvertaken()) {
+        readFailed_ = true;
         return false;
+    }
     // A write carries the set's values: only the open board's.
     if (readDepth_ == 0 && replyLength <= 1 && refuseForeign())
         return false;
@@ -719,9 +727,10 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
     f6.sendit(txd_);
     f6.receive(rxd_);
     // A read's reply that lands after the user moved on is not taken.
-    if (read && (moves != moves_ || readOvertaken()))
-        return false;
-    return !f6.failed();
+    const bool answered = !(read && (moves != moves_ || readOvertaken())) && !f6.failed();
+    if (read)
+        (answered ? readAnswered_ : readFailed_) = true;
+    return answered;
 }
 
 bool DataSetPattern::sendAll(const std::vector<SendFrame>& frames)

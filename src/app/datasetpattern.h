@@ -384,6 +384,9 @@ private:
     void takeInControls();
     std::vector<Origin> origin_; // element 0 unused
     bool readingUnread_ = false;
+    // Whether a frame of the read routine running answered, or failed.
+    bool readAnswered_ = false;
+    bool readFailed_ = false;
     // The press's Send wrote nothing: its refusal, told by the send-all.
     QString withheld_;
     bool refusedAtPress_ = false;
