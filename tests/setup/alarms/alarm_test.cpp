@@ -341,6 +341,9 @@ TEST_F(AlarmWindow, StatusAndReset)
         const char* text;
     };
     open();
+    // The board file holds nothing of the set: the values are the board's, read.
+    w.run(QStringLiteral("alreceive"));
+    ASSERT_FALSE(failed());
     w.alarmack_Click();
     EXPECT_EQ(w.alarmstat()->text(), "None");
     const Case cases[] = {{1, 0, "Global Alarm"}, {1, 1, "Local Alarm"}, {2, 0, "Local Alarm"}, {0, 0, "None"}};
@@ -359,6 +362,7 @@ TEST_F(AlarmWindow, StatusAndReset)
     EXPECT_EQ(w.alarmstat()->palette().color(QPalette::Window), QColor(255, 255, 255));
     board->clearLog();
     w.alload();
+    ASSERT_EQ(framesOf(82).size(), 1);
     EXPECT_EQ(framesOf(82)[0].mid(4, 2), QByteArray(2, '\0'));
 }
 
