@@ -138,6 +138,11 @@ void DataSetPattern::setDat(int k, const QString& text)
 {
     if (k < 1 || k >= dat_.size())
         return;
+    // A read for the values nobody read fills only those: what was read,
+    // typed or held in the board file stays as it is.
+    if (readingUnread_ && filling_ == From::Read && !showing_ &&
+        origin_[static_cast<size_t>(k)].from != From::Blank)
+        return;
     // A box giving back what it shows, or a value stored again as it was,
     // is no new value: it keeps where it came from.
     auto number = [](const QString& t, double* v) {
@@ -162,6 +167,14 @@ void DataSetPattern::setDat(int k, const QString& text)
     // from only.
     o.file.make({moment::kJob, moment::kBoardFile});
     o.board = o.from == From::Read ? boardNow() : QString();
+    // A value typed is typed whole: the other bytes of the same value (a
+    // 16-bit count, named alike) are the user's too, whatever they held.
+    if (o.from == From::Typed) {
+        const QString whole = valueName(k);
+        for (int j = std::max(1, k - 3); j <= k + 3 && j < static_cast<int>(origin_.size()); ++j)
+            if (j != k && origin_[static_cast<size_t>(j)].from == From::Blank && valueName(j) == whole)
+                origin_[static_cast<size_t>(j)] = o;
+    }
 }
 
 QString DataSetPattern::boardNow()
@@ -180,7 +193,8 @@ void DataSetPattern::tieToBoardFile()
 {
     for (size_t k = 1; k < origin_.size(); ++k) {
         Origin& o = origin_[k];
-        if (o.from == From::Read && o.file.holds()) {
+        // A save wrote every record of the set: a blank one is blank no more.
+        if ((o.from == From::Read || o.from == From::Blank) && o.file.holds()) {
             o.from = From::File;
             o.board.clear();
         }
@@ -225,7 +239,8 @@ QString DataSetPattern::foreignValues(Goes where) const
     QStringList otherFile;
     for (size_t k = 1; k < origin_.size(); ++k) {
         const Origin& o = origin_[k];
-        if (o.from == From::Start || (where == Goes::ToBoard ? goes(o) : o.file.holds()))
+        if (o.from == From::Start || o.from == From::Blank ||
+            (where == Goes::ToBoard ? goes(o) : o.file.holds()))
             continue;
         const QString name = valueName(static_cast<int>(k));
         QStringList& why = o.from != From::Read ? otherFile : o.file.holds() ? otherLink : otherBoard;
@@ -254,9 +269,23 @@ QString DataSetPattern::foreignValues(Goes where) const
 
 bool DataSetPattern::refuseForeign()
 {
+    // The press's Send was refused before the send-all ran: nothing goes.
+    if (!withheld_.isEmpty()) {
+        markFailed();
+        return true;
+    }
     const QString why = foreignValues(Goes::ToBoard);
-    if (why.isEmpty())
-        return false;
+    if (why.isEmpty()) {
+        if (unreadValues().isEmpty())
+            return false;
+        markFailed();
+        const QString text = unreadRefusal();
+        if (Unattended::active() && !isVisible())
+            tell(*this, text, MsgIcon::Exclamation);
+        else
+            form1().sendRefused(text);
+        return true;
+    }
     markFailed();
     // An unattended run goes on: the refusal is a line of its log.
     if (Unattended::active() && !isVisible())
@@ -264,6 +293,109 @@ bool DataSetPattern::refuseForeign()
     else
         form1().sendRefused(notTheBoards());
     return true;
+}
+
+bool DataSetPattern::heldInBoardFile(const QStringList& lists) const
+{
+    // A save writes every record of the set as the decimal text of a value
+    // (never a blank one): a blank record was never written by a save.
+    const jobstore::Member* m = jobstore::memberForWindow(name());
+    if (!m)
+        return true;
+    const QStringList& records = form1().dbdata;
+    for (const jobstore::ListMap& l : jobstore::listsAt(*m, form1().versionValue())) {
+        if (!lists.isEmpty() && !lists.contains(QString::fromLatin1(l.list)))
+            continue;
+        for (const jobstore::Segment& seg : l.segments)
+            for (int r = seg.first; r <= seg.last; ++r) {
+                QString text = records.value(r - 1);
+                text.remove(QChar(0));
+                if (!text.trimmed().isEmpty())
+                    return true;
+            }
+    }
+    return false;
+}
+
+QStringList DataSetPattern::unreadValues() const
+{
+    // Offline the Send only stores; the bulk send sends the board file as
+    // the user chose it.
+    if (form1().online != 1 || Unattended::active())
+        return {};
+    QStringList names;
+    for (size_t k = 1; k < origin_.size(); ++k)
+        if (origin_[k].from == From::Blank) {
+            const QString n = valueName(static_cast<int>(k));
+            if (!names.contains(n))
+                names << n;
+        }
+    for (const QString& n : unreadBeside())
+        if (!names.contains(n))
+            names << n;
+    return names;
+}
+
+bool DataSetPattern::unreadTypeable() const
+{
+    for (size_t k = 1; k < origin_.size(); ++k)
+        if (origin_[k].from == From::Blank && !shownToUser(static_cast<int>(k)))
+            return false;
+    return unreadBeside().isEmpty();
+}
+
+QString DataSetPattern::unreadRefusal() const
+{
+    QStringList names = unreadValues();
+    constexpr int kNamed = 8;
+    const int more = static_cast<int>(names.size()) - kNamed;
+    const int count = static_cast<int>(names.size());
+    if (more > 0) {
+        names = names.mid(0, kNamed);
+        names << QStringLiteral("%1 More").arg(more);
+    }
+    QString text = command::unreadText(caption(), frameHeader().address, names,
+                                       QStringLiteral("Send To Controller"), unreadTypeable());
+    if (more > 0) // the count names every value, not only those listed
+        text.replace(QStringLiteral("%1 Values Were").arg(names.size()), QStringLiteral("%1 Values Were").arg(count));
+    return text;
+}
+
+bool DataSetPattern::readUnread()
+{
+    if (unreadValues().isEmpty())
+        return false;
+    Form1& f = form1();
+    Form6& f6 = form6();
+    // The read's outcome is no send's: the send that follows reports its own.
+    const bool failedBefore = f.commfailflg;
+    const int tries = 1 + f.globals.tryagain;
+    for (int t = 0; t < tries && !unreadValues().isEmpty(); ++t) {
+        f.commfailflg = false;
+        readingUnread_ = true;
+        struct Back {
+            bool& flag;
+            ~Back() { flag = false; }
+        } back{readingUnread_};
+        filling(From::Read, [this] { receiveDataSet(); });
+        readingUnread_ = false;
+        const bool answered = !f6.failed() && !f.commfailflg;
+        if (answered || (f6.failed() && f6.refused())) {
+            nothingMoreToRead();
+            break;
+        }
+        if (f.online != 1)
+            break;
+    }
+    f.commfailflg = failedBefore;
+    return true;
+}
+
+void DataSetPattern::nothingMoreToRead()
+{
+    for (size_t k = 1; k < origin_.size(); ++k)
+        if (origin_[k].from == From::Blank)
+            origin_[k].from = From::Start;
 }
 
 QString DataSetPattern::saved(int k) const
@@ -278,7 +410,11 @@ QStringList DataSetPattern::dataSet() const
 
 void DataSetPattern::publishRoutines(const RoutineNames& names)
 {
-    addRoutine(prefix_ + QStringLiteral("load"), [this] { sendDataSet(); });
+    // A send over the link reads what nobody read first.
+    addRoutine(prefix_ + QStringLiteral("load"), [this] {
+        readUnread();
+        sendDataSet();
+    });
     addReadRoutine(prefix_ + QStringLiteral("receive"), [this] { receiveDataSet(); });
     addRoutine(prefix_ + QStringLiteral("display"), [this] { display(); });
     addRoutine(prefix_ + QStringLiteral("dbload"), [this] { dbload(); });
@@ -296,6 +432,11 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
             }
             dbopen();
         });
+        // A set whose records no save wrote holds nothing of the board's.
+        if (sendsItsSet() && !heldInBoardFile())
+            for (size_t k = 1; k < origin_.size(); ++k)
+                if (origin_[k].from == From::File)
+                    origin_[k].from = From::Blank;
     });
     addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });
     if (!names.assignout.isEmpty())
@@ -313,13 +454,19 @@ void DataSetPattern::addReadRoutine(const QString& routine, std::function<void()
 
 void DataSetPattern::asRead(const std::function<void()>& fn)
 {
-    if (readDepth_++ == 0)
+    if (readDepth_++ == 0) {
         readMoves_ = moves_;
+        readAnswered_ = readFailed_ = false;
+    }
     struct Leave {
         int& depth;
         ~Leave() { --depth; }
     } leave{readDepth_};
     filling(From::Read, fn);
+    // Every frame of the read answered: what the replies do not fill (a
+    // layout of another firmware) holds nothing of the board's to lose.
+    if (readDepth_ == 1 && readAnswered_ && !readFailed_)
+        nothingMoreToRead();
 }
 
 bool DataSetPattern::readOvertaken() const
@@ -349,6 +496,10 @@ void DataSetPattern::receiveDataSet()
             failed = true;
         }
     }
+    // The board answered its whole set: what the reply does not fill
+    // (a layout of another firmware) holds nothing of the board's to lose.
+    if (answered && !failed)
+        nothingMoreToRead();
     // The read may have run while the window was being closed.
     if (answered && isLoaded())
         display();
@@ -371,6 +522,10 @@ void DataSetPattern::display()
     // while a read waits for its reply, such as a step to another output,
     // runs with the link busy and shows as usual.)
     if (readOvertaken() && !form6().busy())
+        return;
+    // A send-all's read for another window's unread values leaves the
+    // boxes of a window the user is editing as they are.
+    if (readingUnread_ && editflg && !sending_)
         return;
     filling(From::Start, [this] { showData(); });
 }
@@ -556,8 +711,10 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
 {
     // A read the user has overtaken asks the board nothing more.
     const bool read = readDepth_ > 0 && replyLength > 1;
-    if (read && readOvertaken())
+    if (read && readOvertaken()) {
+        readFailed_ = true;
         return false;
+    }
     // A write carries the set's values: only the open board's.
     if (readDepth_ == 0 && replyLength <= 1 && refuseForeign())
         return false;
@@ -570,9 +727,10 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
     f6.sendit(txd_);
     f6.receive(rxd_);
     // A read's reply that lands after the user moved on is not taken.
-    if (read && (moves != moves_ || readOvertaken()))
-        return false;
-    return !f6.failed();
+    const bool answered = !(read && (moves != moves_ || readOvertaken())) && !f6.failed();
+    if (read)
+        (answered ? readAnswered_ : readFailed_) = true;
+    return answered;
 }
 
 bool DataSetPattern::sendAll(const std::vector<SendFrame>& frames)
@@ -743,6 +901,12 @@ void DataSetPattern::secondEditPress()
         Dialogs::message(why, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
+    // Values nobody read are neither stored nor sent until the board has
+    // been read for them: the Send reads them first, once the line is free.
+    if (f.online == 1 && !unreadValues().isEmpty()) {
+        sendFromPress(true);
+        return;
+    }
     dbload();
     // The board never holds values the board file does not: when storing
     // fails, the window stays in edit mode and nothing is sent.
@@ -766,18 +930,47 @@ void DataSetPattern::leaveEditMode()
     editflg = false;
 }
 
-void DataSetPattern::sendFromPress()
+void DataSetPattern::sendFromPress(bool readFirst)
 {
     // The press is the moment: from here on nothing changes the values the
     // send carries, neither the user nor a late reply.
     userMoved();
     sending_ = true;
     closedWhileSending_ = false;
+    withheld_.clear();
+    refusedAtPress_ = false;
     saveall_->setText(QStringLiteral("Send To Controller"));
     saveall_->setEnabled(false);
     setValueFramesEnabled(false);
-    form1().sendAtPress([this] { beforeSend(); }, [this] {
+    form1().sendAtPress([this, readFirst] {
+        // The values nobody read are read now, filling only those; then the
+        // set is stored as the press stores it. One that stays unread
+        // stores and sends nothing of the window, and the send-all says so.
+        if (readFirst) {
+            readUnread();
+            if (isLoaded())
+                display();
+            if (const QStringList unread = unreadValues(); !unread.isEmpty()) {
+                withheld_ = unreadRefusal();
+                refusedAtPress_ = true;
+            } else {
+                dbload();
+                if (storeInBoardFile())
+                    savecopy();
+                else {
+                    refusedAtPress_ = true;
+                    withheld_ = command::notCarriedOutText(
+                        caption() + QStringLiteral(" Send"),
+                        QStringLiteral("The Values Could Not Be Stored In The Board File, So Nothing Was Sent"));
+                }
+            }
+        }
+        beforeSend();
+    }, [this] {
         sending_ = false;
+        withheld_.clear();
+        const bool refused = refusedAtPress_;
+        refusedAtPress_ = false;
         if (!isLoaded())
             return;
         saveall_->setEnabled(true);
@@ -788,6 +981,14 @@ void DataSetPattern::sendFromPress()
         if (closed && !isVisible()) {
             editflg = false;
             unload(UnloadMode::Code);
+            return;
+        }
+        // Refused for values nobody read: the edit stays open, so that Send
+        // again reads them first once the board answers.
+        if (refused && !closed) {
+            saveall_->setText(QStringLiteral("Send To Controller"));
+            setValueFramesEnabled(true);
+            form1().udstop = false;
             return;
         }
         leaveEditMode();

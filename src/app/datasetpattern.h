@@ -40,7 +40,14 @@
 //   for starts at 0), the board and link it was read from (the read
 //   routines), or the board file it was typed for (any other change). The
 //   set outlives the window, so a send checks that every element is the
-//   open board's and, when one is not, writes nothing and says why.
+//   open board's and, when one is not, writes nothing and says why;
+// - a record of the board file that no save wrote (a new job's, blank)
+//   holds nothing of the board's: an element filled from it is unread. A
+//   send over the link reads the unread elements first (filling only
+//   those) and writes nothing while one stays unread, naming them and the
+//   way past. A board that refuses the read has no such set: nothing of
+//   its own is lost, and the values go. The bulk send, which sends the
+//   board file as the user chose, sends them as the file holds them.
 
 #include "app/datasetwindow.h"
 #include "common/command.h"
@@ -124,6 +131,7 @@ public:
     void exit_Click();
     QPushButton* saveall();
     QAbstractButton* exitButton() override;
+    QString withheldFromSend() const override { return withheld_; }
 
     // Sets the link's outcome to failed, as a refused exchange leaves it.
     static void markFailed();
@@ -230,7 +238,7 @@ protected:
     // also while the send waits for the line; then view mode, and
     // afterSend(). A window closed meanwhile is hidden and closed once the
     // send is done. Online only; offline the press ends in view mode at once.
-    void sendFromPress();
+    void sendFromPress(bool readFirst = false);
     // Just before send-all runs for the press (at once, or once the line is
     // free): what a window sends at every Send besides its data set.
     virtual void beforeSend() {}
@@ -268,7 +276,9 @@ protected:
     bool sendAll(const std::vector<SendFrame>& frames);
     // Where the elements came from. What a window keeps beside the set
     // (not through setDat) is the window's own to tie.
-    enum class From { Start, File, Read, Typed };
+    // Blank: filled from a board file whose records of the set no save
+    // wrote (a new job's): no value of the board's, read before it goes.
+    enum class From { Start, File, Read, Typed, Blank };
     // Where the set goes: to the board over the link open now, or only into
     // the open board file (a Send while the link is not online). A value
     // read from a board is its board file's whatever became of the link it
@@ -289,6 +299,36 @@ protected:
     // Tells the refusal (through the send-all or pass that runs) and marks
     // the send failed: true when the set may not go.
     bool refuseForeign();
+    // ---- values nobody read ----
+    // Whether the window's sends carry its data set (a window that sends
+    // only fixed bytes, or nothing, reads nothing before it).
+    virtual bool sendsItsSet() const { return true; }
+    // Whether the open board file holds a record of the window's set that a
+    // save wrote, in any of the lists named (every list of the window when
+    // none is named).
+    bool heldInBoardFile(const QStringList& lists = {}) const;
+    // The names of the values a send over the link would carry that were
+    // neither read from the board, typed, nor held in the board file (empty
+    // in a bulk run, or offline, where the set goes as the file holds it).
+    QStringList unreadValues() const;
+    // Values the window keeps beside the set that are unread so: their
+    // names.
+    virtual QStringList unreadBeside() const { return {}; }
+    // Whether the user can type every value named unread in the window.
+    virtual bool unreadTypeable() const;
+    // Reads the board for the unread values (tries as a send does): the
+    // read fills only those; a reply or a refusal of the read ends them
+    // (nothingMoreToRead). True when the read ran.
+    bool readUnread();
+    // A read for the unread values runs: a window fills what it keeps
+    // beside the set only where that is unread.
+    bool readingUnread() const { return readingUnread_; }
+    // The board answered the read for the unread values, or refused it
+    // (its firmware has no such set): what it did not fill holds nothing
+    // of the board's to lose and goes as it is.
+    virtual void nothingMoreToRead();
+    // The refusal of a send while values are unread.
+    QString unreadRefusal() const;
     // Runs `fill` with every change of the set taken as coming from `from`
     // (Start: changes keep the origin they had, as when the window shows
     // the set and its boxes give back what they were shown). Outside a fill
@@ -343,6 +383,13 @@ private:
     bool takingIn_ = false; // the set is taking in what its controls hold
     void takeInControls();
     std::vector<Origin> origin_; // element 0 unused
+    bool readingUnread_ = false;
+    // Whether a frame of the read routine running answered, or failed.
+    bool readAnswered_ = false;
+    bool readFailed_ = false;
+    // The press's Send wrote nothing: its refusal, told by the send-all.
+    QString withheld_;
+    bool refusedAtPress_ = false;
     // What fills the set now; Typed outside a fill. Showing keeps origins.
     From filling_ = From::Typed;
     bool showing_ = false;

@@ -77,6 +77,12 @@ public:
     // while it reads the window's data from the board (loads the window).
     virtual QAbstractButton* exitButton() = 0;
 
+    // ---- send-all ----
+    // The window's own Send press wrote nothing (its values could not all
+    // be read, or stored): the refusal the send-all tells in place of the
+    // window's send; empty while the window goes as usual.
+    virtual QString withheldFromSend() const { return {}; }
+
 protected:
     void addRoutine(const QString& routine, std::function<void()> fn);
     void addIntVariable(const QString& name, std::function<int()> get, std::function<void(int)> set);

@@ -247,6 +247,12 @@ void Form1::sendAllNow()
         auto* dsw = dynamic_cast<DataSetWindow*>(w);
         if (!dsw)
             continue;
+        // The window's own press wrote nothing: its refusal is told, and
+        // nothing of it is sent (nor copied back from the board file).
+        if (const QString why = dsw->withheldFromSend(); !why.isEmpty()) {
+            sendRefused(why);
+            continue;
+        }
 
         if (name == u"daily") {
             setPanel(2, QStringLiteral("Sending Daily Schedule To Controller"));

@@ -333,6 +333,18 @@ QString notCarriedOutText(const QString& what, const QString& why)
     return name + QStringLiteral(" Was Not Carried Out: ") + why;
 }
 
+QString unreadText(const QString& what, int board, const QStringList& values, const QString& press, bool typeable)
+{
+    return QStringLiteral("%1 Was Not Sent To Board %2: %3 Not Read From The Board Nor Typed (%4). "
+                          "Press %5 Again Once The Board Answers: The Values Are Read First.%6")
+        .arg(what)
+        .arg(board)
+        .arg(values.size() == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(values.size()))
+        .arg(values.join(QStringLiteral(", ")))
+        .arg(press)
+        .arg(typeable ? QStringLiteral(" Or Type Them.") : QString());
+}
+
 bool mayRunNow()
 {
     return st().queue.empty() && freeBelow() && !programEnding();

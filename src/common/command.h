@@ -164,6 +164,13 @@ void connectPress(QAbstractButton* button, QObject* context, std::function<void(
 // The text the user is told when waiting commands were not carried out:
 // "<what> Was Not Carried Out: <why>".
 QString notCarriedOutText(const QString& what, const QString& why);
+// The text of a Send that wrote nothing because values it carries were
+// neither read from the board nor typed: "<what> Was Not Sent To Board <n>:
+// 2 Values Were Not Read From The Board Nor Typed (A, B). Press <press>
+// Again Once The Board Answers: The Values Are Read First." and, when the
+// user can type every one of them, "Or Type Them."
+QString unreadText(const QString& what, int board, const QStringList& values, const QString& press,
+                   bool typeable = true);
 // Reasons told.
 extern const QString kWindowClosed;
 extern const QString kWindowOver;

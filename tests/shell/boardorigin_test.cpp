@@ -168,7 +168,8 @@ TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
 // Setpoint Setup and Setpoint Range read on board 1 (every byte 2), closed;
 // reopened on board 2, whose board file was never saved (its firmware reads
 // as none: the narrow layout) while the board answers at 18 and is silent
-// to the read. Send writes the whole wide set, and none of it is board 1's.
+// to the read. Send writes none of board 1's values, nor the blanks of a
+// board file no save wrote: it writes nothing and names them.
 struct WideCase {
     const char* window;
     DataSetPattern& (*win)();
@@ -205,11 +206,12 @@ TEST_P(WideSetOnBoard2, WritesNoByteOfBoard1)
         editAndSend(*w);
         w->exitButton()->click();
     });
-    const QList<QByteArray> sent = framesWithCommand(*b2, c.sendCmd);
-    ASSERT_EQ(sent.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
-    const QByteArray data = sent[0].mid(4, sent[0].size() - 6);
-    EXPECT_GE(data.size(), c.length);
-    EXPECT_FALSE(data.contains('\x02')) << data.toHex(' ').toStdString();
+    // Board 2's file holds nothing of it and board 2 did not answer the
+    // read the Send made first: nothing is written, and the values are named.
+    EXPECT_TRUE(framesWithCommand(*b2, c.sendCmd).isEmpty());
+    const QString told = Dialogs::shownTexts().join('|');
+    EXPECT_TRUE(told.contains(" Was Not Sent To Board 2: ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Press Send To Controller Again Once The Board Answers")) << told.toStdString();
     EXPECT_TRUE(framesWithCommand(*b1, c.sendCmd).isEmpty());
 }
 

@@ -609,7 +609,62 @@ void Alarm::dbopen()
     // carry over from the board file opened before.
     for (int b = alarmdata::kStoredDialOut + 1; b <= alarmdata::kDialOut; ++b)
         setAdo(b, QStringLiteral("0"));
+    // The block is now the board file's: what was read before is gone.
+    adoHeld_ = heldInBoardFile({QStringLiteral("adolist")});
+    adoFile_.make({moment::kJob, moment::kBoardFile});
+    adoBoard_.clear();
     savecopy();
+}
+
+bool Alarm::dialOutKnown() const
+{
+    if (!adoFile_.holds())
+        return false;
+    if (!adoBoard_.isEmpty() && adoBoard_ == boardNow())
+        return true;
+    // A board file keeps the first 28 bytes only.
+    return adoHeld_ && alarmdata::dialOutCount(firmware()) <= alarmdata::kStoredDialOut;
+}
+
+void Alarm::dialOutFromBoard()
+{
+    adoBoard_ = boardNow();
+    adoFile_.make({moment::kJob, moment::kBoardFile});
+}
+
+QStringList Alarm::unreadBeside() const
+{
+    if (alarmdata::dialOutCount(firmware()) == 0 || dialOutKnown())
+        return {};
+    return {QStringLiteral("Alarm DialOut Settings")};
+}
+
+void Alarm::nothingMoreToRead()
+{
+    DataSetPattern::nothingMoreToRead();
+    if (!dialOutKnown())
+        dialOutFromBoard();
+}
+
+QString Alarm::valueName(int k) const
+{
+    const double fw = firmware();
+    if (k == 1)
+        return QStringLiteral("Alarm Mode");
+    if (k == 2)
+        return QStringLiteral("Alarm Output");
+    for (int n = alarmdata::kAlarms; n >= 1; --n) {
+        const int at = alarmdata::alarmStart(n, fw);
+        if (k >= at) {
+            const QString alarm = QStringLiteral("Alarm ") + QString::number(n);
+            if (k == at)
+                return alarm + QStringLiteral(" Input");
+            if (k == at + 1)
+                return alarm + QStringLiteral(" Type");
+            return alarm + QStringLiteral(" Setpoint");
+        }
+    }
+    return DataSetPattern::valueName(k);
 }
 
 void Alarm::savecopy()
@@ -669,8 +724,12 @@ void Alarm::receiveDataSet()
         // A failed block read keeps the new table, unshown.
         if (!exchange(kReadDialOut, {}, count + 6))
             return;
-        for (int b = 1; b <= count; ++b)
-            setAdo(b, QString::number(rxd()[4 + b]));
+        // A read for the values nobody read keeps a block already known.
+        if (!readingUnread() || !dialOutKnown()) {
+            for (int b = 1; b <= count; ++b)
+                setAdo(b, QString::number(rxd()[4 + b]));
+            dialOutFromBoard();
+        }
     } else {
         f.setCombox(kUpgrade);
     }

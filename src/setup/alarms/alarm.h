@@ -87,12 +87,21 @@ protected:
     void nameStrays();
     void firstEditPress() override;
     void secondEditPress() override;
+    QString valueName(int k) const override;
+    QStringList unreadBeside() const override;
+    void nothingMoreToRead() override;
     void Form_Load() override;
     void releaseControls() override;
 
 private:
     double firmware() const;
     QStringList table() const;
+    // The dial-out block a send carries is the board's: read from it over
+    // this link, held in records of its board file that a save wrote (the
+    // 28 bytes a firmware-17 board keeps), or none to lose (the board
+    // refused the read).
+    bool dialOutKnown() const;
+    void dialOutFromBoard();
     void refuse(const QString& detail);
     // Element k named with its range when no send would take it, else "".
     QString strayOf(int k) const;
@@ -103,6 +112,9 @@ private:
     StepThrough steps_{8};
     QStringList ado_ = QStringList(59, QStringLiteral("0"));
     QStringList adoSaved_ = QStringList(59, QStringLiteral("0"));
+    QString adoBoard_;        // the board and link the block was read from
+    command::Tie adoFile_;    // the board file the block is held for
+    bool adoHeld_ = false;    // the board file's dial-out records were saved
     bool screenFits_ = true;
     bool showing_ = false;
     QString shownInput_; // the input number as the show put it on screen

@@ -47,6 +47,8 @@ public:
     static const char* fieldName(int k); // "tenant" .. "comments"
 
     bool idiotproof() override { return true; } // free text, as typed
+    // Kept in the board file only: nothing goes to the board.
+    bool sendsItsSet() const override { return false; }
 
 protected:
     // Both presses run the window's own input check.

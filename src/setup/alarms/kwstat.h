@@ -67,6 +67,8 @@ public:
     void sendDataSet() override;    // dmload: command dmcmd with dmcnt zeros
     void receiveDataSet() override; // dmreceive
     bool idiotproof() override { return true; } // labels are free text
+    // Its sends are resets of fixed zeros, never its labels.
+    bool sendsItsSet() const override { return false; }
 
 protected:
     // Both presses run the window's own input check.

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/numtext.h"
 #include "link/form6.h"
+#include "link/frameheader.h"
 #include "setup/points/backcolour.h"
 
 #include <QGridLayout>
@@ -267,6 +268,7 @@ void Tolvanex::dbopen()
                       std::clamp(static_cast<int>(roundEven(numval(listItem(list, k - 1)))), 0, 255)));
     savecopy();
     loadtvxraw();
+    fileHeld_ = heldInBoardFile();
     // The window shows these values from now on, also after a board-file
     // switch: they are this board file's own and may be sent to its board.
     fileShown();
@@ -322,7 +324,11 @@ void Tolvanex::secondEditPress()
     // the board first. It is this board file's all the same: the Send
     // stores it with what was typed, as it stores before it sends.
     const bool online = form1().online == 1;
-    const bool readFirst = online && shownRead_ && shownBoard_ != boardNow();
+    // Shown from a board file whose heater records no save wrote (a new
+    // job's), the values are nobody's: the board is read first, and only
+    // what was typed is laid over its bytes.
+    const bool unread = online && !shownRead_ && !fileHeld_;
+    const bool readFirst = unread || (online && shownRead_ && shownBoard_ != boardNow());
     // What the press takes is what the window shows: a read the window has
     // not shown (its pass gave way) is not what the buffer holds from here.
     readsSeen_ = form6().heaterReads();
@@ -330,7 +336,8 @@ void Tolvanex::secondEditPress()
         return;
     dbload();
     display();
-    if (!storeInBoardFile())
+    // Blanks are not stored as values: the read's answer is, once taken.
+    if (!unread && !storeInBoardFile())
         return;
     // Not online: the board file holds the values, and nothing is sent.
     if (!online) {
@@ -341,6 +348,7 @@ void Tolvanex::secondEditPress()
     typedAtPress_.resize(fields().size(), false);
     pressed_ = bytes();
     tvxreadfirst = readFirst;
+    unreadAtPress_ = unread;
     tvxsendflg = true;
     sendMoment_ = command::moment();
     sendDropped_.clear();
@@ -353,6 +361,7 @@ void Tolvanex::tvxreadtaken()
     if (!tvxsendflg || !tvxreadfirst)
         return;
     tvxreadfirst = false;
+    unreadAtPress_ = false;
     // The board's own values, read now, with what the user typed at the
     // press; stored before they are sent, as the press stores.
     std::vector<std::uint8_t> b(heater::kBytes + 1, 0);
@@ -375,11 +384,48 @@ void Tolvanex::tvxreadtaken()
         tvxsendflg = false; // the board never holds what its file does not
 }
 
+QString Tolvanex::unreadWord() const
+{
+    const char* heads[] = {"External Design Temp.", "Internal Design Temp.", "Modulation Override"};
+    QStringList names;
+    for (size_t i = 0; i < typedAtPress_.size(); ++i)
+        if (!typedAtPress_[i])
+            names << QStringLiteral("Pump %1 %2").arg(i / 3 + 1).arg(QString::fromLatin1(heads[i % 3]));
+    names << QStringLiteral("Pump Status Bytes");
+    // Pump 2's boxes and the status bytes are not shown: the read is the
+    // way past.
+    return command::unreadText(caption(), frameHeader().address, names, QStringLiteral("Send To Controller"),
+                               false);
+}
+
 void Tolvanex::tvxreadfailed()
 {
     tvxsendcheck();
     if (!tvxsendflg || !tvxreadfirst)
         return;
+    if (unreadAtPress_) {
+        tvxreadfirst = false;
+        unreadAtPress_ = false;
+        // A board that refuses the heater read has no heater data to lose:
+        // what the press took goes, stored first.
+        if (form6().refused()) {
+            form6().tvxdatasend(pressed_);
+            setBytes(pressed_);
+            dbload();
+            if (!storeInBoardFile())
+                tvxsendflg = false;
+            return;
+        }
+        // Nothing stored, nothing sent; the edit stays open, so that Send
+        // again reads the board first.
+        tvxsendflg = false;
+        if (isLoaded()) {
+            saveall()->setText(QStringLiteral("Send To Controller"));
+            setValueFramesEnabled(true);
+        }
+        Dialogs::message(unreadWord(), MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     tvxsendflg = false;
     tvxreadfirst = false;
     if (isLoaded())

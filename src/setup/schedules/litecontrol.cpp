@@ -90,7 +90,11 @@ Litecontrol::Litecontrol() : DataSetPattern(QString::fromLatin1(kName), QStringL
     publishRoutines({QStringLiteral("lsassignout"), QString()});
     addRoutine(QStringLiteral("lsloadvar"), [this] { lsloadvar(); });
     addRoutine(QStringLiteral("schsave"), [this] { schsave(); });
-    addRoutine(QStringLiteral("litecontorlload"), [this] { litecontorlload(); });
+    // A send over the link reads what nobody read first.
+    addRoutine(QStringLiteral("litecontorlload"), [this] {
+        readUnread();
+        litecontorlload();
+    });
     addRoutine(QStringLiteral("savesytem"), [this] { savesytem(); });
     addRoutine(QStringLiteral("schedulebackup"), [this] { schedulebackup(); });
     addIntVariable(QStringLiteral("varcount"), [this] { return varcount; }, [this](int v) { varcount = v; });

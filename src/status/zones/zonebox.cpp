@@ -1134,13 +1134,7 @@ QString setupCaption(int box, bool heatPump)
 
 QString unreadText(const QString& what, int board, const QStringList& values, const QString& press)
 {
-    return QStringLiteral("%1 Was Not Sent To Board %2: %3 Not Read From The Board Nor Typed (%4). "
-                          "Press %5 Again Once The Board Answers: The Values Are Read First. Or Type Them.")
-        .arg(what)
-        .arg(board)
-        .arg(values.size() == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(values.size()))
-        .arg(values.join(QStringLiteral(", ")))
-        .arg(press);
+    return command::unreadText(what, board, values, press);
 }
 
 QString readingText(int box, int board, const QStringList& values)

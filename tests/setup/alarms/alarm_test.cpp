@@ -117,6 +117,9 @@ TEST_F(AlarmWindow, SendsByFirmwareWithZerosAfterTheTable)
         SCOPED_TRACE(c.fw);
         setFirmware(c.fw);
         open();
+        // The board file holds nothing of the set: the values are the board's, read.
+        w.run(QStringLiteral("alreceive"));
+        ASSERT_FALSE(failed());
         w.setDat(1, "2");
         for (int b = 1; b <= 56; ++b)
             w.setAdo(b, "9");
@@ -124,7 +127,7 @@ TEST_F(AlarmWindow, SendsByFirmwareWithZerosAfterTheTable)
         board->clearLog();
         w.alload();
         const QList<QByteArray> table = framesOf(39);
-        ASSERT_EQ(table.size(), 1);
+        ASSERT_EQ(table.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
         EXPECT_EQ(static_cast<int>(table[0][3]), c.tableCount);
         EXPECT_EQ(static_cast<int>(table[0][4]), 2);
         EXPECT_EQ(table[0].mid(4 + c.tableCount - 6, 6), QByteArray(6, '\0'));
@@ -306,6 +309,9 @@ TEST_F(AlarmWindow, ChangeCheckCoversEveryValue)
 TEST_F(AlarmWindow, DialOutBlockAndBoardFiles)
 {
     open();
+    // The board file holds nothing of the set: the values are the board's, read.
+    w.run(QStringLiteral("alreceive"));
+    ASSERT_FALSE(failed());
     // The hidden boxes write the block as the user's typing would.
     box("ado1")->setText("123*#");
     EXPECT_EQ(w.ado(5), "5");
@@ -347,10 +353,15 @@ TEST_F(AlarmWindow, DialOutBlockAndBoardFiles)
     ASSERT_EQ(form1().versionValue(), 18);
     for (int b = 1; b <= 56; ++b)
         EXPECT_EQ(numval(w.ado(b)), 0) << b; // the new file's empty records
-    board->clearLog();
-    w.alload();
-    EXPECT_EQ(framesOf(82)[0].mid(4, 56), QByteArray(56, '\0'));
     EXPECT_FALSE(w.check("prefixenb1")->isChecked());
+    // No save wrote the new file's records: its Send writes the board's own
+    // block, read first, never the file's blanks.
+    board->writeMemory(boardsim::kDialOutMemory, QByteArray(56, '\x07'));
+    board->clearLog();
+    w.run(QStringLiteral("alload"));
+    ASSERT_EQ(framesOf(82).size(), 1);
+    EXPECT_EQ(framesOf(82)[0].mid(4, 56), QByteArray(56, '\x07'));
+    EXPECT_FALSE(failed());
 }
 
 TEST_F(AlarmWindow, StatusAndReset)
@@ -360,6 +371,9 @@ TEST_F(AlarmWindow, StatusAndReset)
         const char* text;
     };
     open();
+    // The board file holds nothing of the set: the values are the board's, read.
+    w.run(QStringLiteral("alreceive"));
+    ASSERT_FALSE(failed());
     w.alarmack_Click();
     EXPECT_EQ(w.alarmstat()->text(), "None");
     const Case cases[] = {{1, 0, "Global Alarm"}, {1, 1, "Local Alarm"}, {2, 0, "Local Alarm"}, {0, 0, "None"}};
@@ -378,6 +392,7 @@ TEST_F(AlarmWindow, StatusAndReset)
     EXPECT_EQ(w.alarmstat()->palette().color(QPalette::Window), QColor(255, 255, 255));
     board->clearLog();
     w.alload();
+    ASSERT_EQ(framesOf(82).size(), 1);
     EXPECT_EQ(framesOf(82)[0].mid(4, 2), QByteArray(2, '\0'));
 }
 

@@ -131,6 +131,10 @@ TEST(AnalogData, FieldNamesFollowTheFirmwaresLayout)
 TEST_F(AnalogoutWindow, SendFailsWhenEitherFrameFails)
 {
     open();
+    // The board file holds nothing of the set: it is the board's, read.
+    boardsim::addAnalogOutCommands(*board);
+    w.aoreceive();
+    ASSERT_FALSE(failed());
     for (int silent : {66, 104}) {
         SCOPED_TRACE(silent);
         boardsim::addAnalogOutCommands(*board);

@@ -592,7 +592,10 @@ TEST_F(SetpointWhileBusy, ReplyLandingAfterEditChangesNoBoxAndSendCarriesTheType
     ASSERT_EQ(framesOf(26).size(), 1);
     const QByteArray sent = boardsim::setpointBytes(*board);
     EXPECT_EQ(sent.mid(2, 2), bytesOf({70, 0}));
-    EXPECT_NE(static_cast<int>(sent[0]), 9); // the window's values, not the board's
+    // The board file holds nothing of the set (no save wrote it): what was
+    // not typed is the board's own, read first by the Send, never the
+    // file's blanks.
+    EXPECT_EQ(static_cast<int>(sent[0]), 9);
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
 }
 
@@ -626,7 +629,10 @@ TEST_F(SetpointWhileBusy, SendPressedWhileALongOperationHoldsTheLineGoesOutAfter
     ASSERT_EQ(framesOf(26).size(), 1);
     EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
-    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    // The board file holds nothing of the set: the Send read the board's
+    // own first, and names the one it holds out of range (it goes back as
+    // the board holds it).
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Invalid Input: Output 1 sensor is 9 (allowed 0 - 8)"});
     EXPECT_TRUE(form6().mayPoll());
 }
 

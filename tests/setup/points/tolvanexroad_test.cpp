@@ -199,7 +199,7 @@ protected:
 
     // What the window shows after the change, and so what its Send does.
     enum class Shown {
-        File,      // the board file's own values: stored and sent
+        File,      // the board file's own values: sent (a blank file's read from the board first)
         ReadAgain, // what was read over the old connection: the board reached now is read first
     };
     void sendAfter(const std::function<void()>& change, int address, const QString& file, Shown shown)
@@ -225,12 +225,13 @@ protected:
             EXPECT_FALSE(t.control<QWidget>("cframe")->isEnabled());
             EXPECT_EQ(t.intVariable("tolvanexstop"), 0);
             ASSERT_NO_FATAL_FAILURE(editAndSend(t, "12.5"));
-            // The board file's own values (board2.KVL's empty records) with
-            // the 12.5 typed for them are stored and sent to its board.
-            EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+            // The board file shown holds nothing of the board's (no save
+            // wrote board2.KVL's heater records): the Send reads the board
+            // first, lays the 12.5 typed over its bytes, stores and sends them.
             f.Timer1()->start();
             ASSERT_TRUE(waitFor(6, [&t] { return t.saveall()->text() == "Edit"; }));
-            expectSent(address, {0, 125});
+            EXPECT_EQ(boardFileRecord(homeFile("Plaza/" + file), 1488), "125");
+            expectSent(address, {0, 125, 0, 180, 0, 7, 0, 0, 0, 0, 64});
             return;
         }
         // The edit goes on, with the 55.5.

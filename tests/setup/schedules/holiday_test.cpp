@@ -278,9 +278,10 @@ TEST_F(HolidayWindow, SendPressedWhileARefreshWaitsOnASilentBoardGoesOutAfterTha
     ASSERT_TRUE(settle()); // the press runs once the refresh has unwound
     board->logSink = nullptr;
     ASSERT_TRUE(pressed);
-    // The read went out and waited its whole reply wait; then the send
-    // (after send-all's firmware check).
-    EXPECT_EQ(order, (QStringList{"05 01 19", "05 01 07", "05 01 18"}));
+    // The read went out and waited its whole reply wait; then the send,
+    // which first reads what the board file never held (no save wrote it),
+    // and goes after send-all's firmware check.
+    EXPECT_EQ(order, (QStringList{"05 01 19", "05 01 19", "05 01 07", "05 01 18"}));
     ASSERT_EQ(framesOf(24).size(), 1);
     EXPECT_EQ(boardsim::holidayBytes(*board), holidayBytes({7, 4}, {}));
     EXPECT_EQ(fileRecord(1), "7");

@@ -86,6 +86,16 @@ protected:
         board->writeMemory(boardsim::kLightingDutyMemory, duty);
     }
 
+    // An empty schedule a save wrote: every record holds 0 (a file no save
+    // wrote holds nothing of the board's: a Send reads the board first).
+    void saveEmptySchedule()
+    {
+        for (int i = 1; i <= 168; ++i)
+            rec(valueRecord(i)) = "0";
+        for (int i = 1; i <= 18; ++i)
+            rec(dutyRecord(i)) = "0";
+    }
+
     Litecontrol& l = litecontrol();
 };
 
@@ -197,6 +207,7 @@ TEST_F(LitecontrolWindow, SendFromAnEmptyBoardFileByFirmware)
         int firmware;
         QList<int> commands;
     } cases[] = {{18, {70, 70, 60}}, {19, {70, 70, 93, 60}}, {99, {70, 70, 93, 60}}, {100, {70, 70, 93}}};
+    saveEmptySchedule();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
         setFirmware(c.firmware);
@@ -249,6 +260,7 @@ TEST_F(LitecontrolWindow, AnyFailedFrameFailsTheSendWhichGoesOn)
         {"backup refused four times", {ok, ok, ok, nak, nak, nak, nak}, 8, false},
         {"backup refused five times", {ok, ok, ok, nak, nak, nak, nak, nak}, 8, true},
     };
+    saveEmptySchedule();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open();
@@ -303,7 +315,8 @@ TEST_F(LitecontrolWindow, EditStoreAndSendOutputTwo)
     EXPECT_EQ(fileRecord(valueRecord(118)), "18");
     EXPECT_EQ(fileRecord(valueRecord(119)), "45");
     EXPECT_EQ(fileRecord(valueRecord(1)), "1");
-    EXPECT_EQ(commands(), (QList<int>{7, 70, 70, 93, 60}));
+    // No save wrote the board file: the Send reads the board first.
+    EXPECT_EQ(commands(), (QList<int>{69, 69, 91, 7, 70, 70, 93, 60}));
     EXPECT_EQ(static_cast<std::uint8_t>(boardsim::lightingBlock(*board, 1)[17]), 60);
     EXPECT_EQ(boardsim::lightingDuty(*board).mid(3, 3), bytesOf({5, 5, 0}));
     EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
@@ -670,6 +683,7 @@ TEST_F(LitecontrolWindow, SendToAllControllersWalksFromTheCurrentBoardUp)
     });
     ASSERT_TRUE(showJobBoards(homeFile("Job"), 5));
     timedate().address = 3;
+    saveEmptySchedule();
     open();
     l.systemsave()->setChecked(true);
     l.savesytem();
