@@ -717,6 +717,7 @@ TEST_F(LitecontrolWindow, SendToAllControllersReachesTheListedBoardsAtTheirOwnAd
     form1().getpath();
     ASSERT_EQ(form1().jobfile()->listCount(), 4);
     timedate().address = 2;
+    saveEmptySchedule();
     open();
     l.systemsave()->setChecked(true);
     l.savesytem();
