@@ -844,30 +844,41 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
 // box answered, byte for byte as a Send before the silence wrote it. How
 // soon (within half a reply wait) is the bench's figure (bench_link 12);
 // here a gap of a few reply waits is a stall.
-struct BackCase {
-    const char* name;
-    bool offAMinute; // else: only the 11th try of 131 is answered
-};
-
-class ZoneBoxBack : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, BackCase>> {
+// The zone-box pages over one carrier alone, a reply wait lasting 200 ms on
+// every carrier.
+template <class Case>
+class CarrierZonePages : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, Case>> {
 protected:
     void SetUp() override
     {
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
-        // A reply wait lasts 200 ms on every carrier: a minute of silence
-        // lasts 3 s, and half a reply wait is 100 ms, ample on a busy
-        // machine for frames that follow an answer at once.
+        const LinkKind kind = std::get<0>(this->GetParam());
+        wait = CarrierSwitch::replyWait(kind);
         setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, std::get<0>(GetParam())));
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
     }
     void TearDown() override
     {
         carrier.reset();
         ZonePages::TearDown();
     }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+};
+
+struct BackCase {
+    const char* name;
+    bool offAMinute; // else: only the 11th try of 131 is answered
+};
+
+// A reply wait of 200 ms: a minute of silence lasts 3 s, and half a reply
+// wait is 100 ms, ample on a busy machine for frames that follow an answer
+// at once.
+class ZoneBoxBack : public CarrierZonePages<BackCase> {
+protected:
     // Edit, then Send To Controller, of the programming page; the writes
     // that reached the box.
     QList<QByteArray> editAndSend()
@@ -882,8 +893,6 @@ protected:
         return writes;
     }
 
-    double wait = 0;
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
@@ -1047,16 +1056,13 @@ struct SilentCase {
     QStringList told;       // the values the page names while it waits
 };
 
-class SilentBoxSend : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, SilentCase>> {
+class SilentBoxSend : public CarrierZonePages<SilentCase> {
 protected:
     void SetUp() override
     {
-        ZonePages::SetUp();
+        CarrierZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, std::get<0>(GetParam())));
         ASSERT_TRUE(openers::open("dostat"));
         d.ditimer_Timer();
         ASSERT_EQ(form1().btype, 2);
@@ -1070,11 +1076,6 @@ protected:
         board->addRule({std::get<1>(GetParam()).silentTo, {}, 0, true});
         board->clearLog();
         Dialogs::clear();
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
     }
     int framesSince(double from, int cmd = -1) const
     {
@@ -1091,8 +1092,6 @@ protected:
         return n;
     }
 
-    double wait = 0;
-    std::optional<CarrierSwitch> carrier;
     QPushButton* saveall = nullptr;
 };
 
