@@ -962,8 +962,10 @@ TEST_P(ZoneBoxBack, IsReadOnAndASendReachesItWithinHalfAReplyWait)
     EXPECT_GT(board->requests().size(), before);
     EXPECT_EQ(unanswered, 0) << "frames after the answer that the box did not answer";
     // A reply the box sent in time may still come after its wait on a
-    // busy machine: that try, and only that, may be held for.
-    EXPECT_LE(holds.since(answer), holds.missedSince(answer)) << "holds for a late reply after the answer";
+    // busy machine: that try, and only that, may be held for; so may the
+    // try whose wait ended as the box came back (within a reply wait of
+    // its answer), whose reply the link cannot tell from a late one.
+    EXPECT_LE(holds.since(answer), holds.missedSince(answer - wait)) << "holds for a late reply after the answer";
     // A few reply waits: a stall, not a busy machine.
     const double stall = 5 * wait;
     EXPECT_LE(longest, stall) << "the longest gap between frames after the answer";
