@@ -51,11 +51,8 @@ TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
     ASSERT_TRUE(port.portOpen());
     EXPECT_EQ(port.commPort(), 1);
     EXPECT_EQ(port.settings(), "2400,N,8,1");
-    const int fd = ::open(pty.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
     termios tio{};
-    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
-    ::close(fd);
+    ASSERT_TRUE(pty.lineSettings(tio));
     EXPECT_EQ(cfgetospeed(&tio), speed_t(B2400));
     EXPECT_EQ(cfgetispeed(&tio), speed_t(B2400));
     EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));

@@ -439,6 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
 // over this connection go back to it with the one typed.
 TEST_F(TypedValues, TheSameBoardNamedLocalhostGetsItsOwnValuesBack)
 {
+    if (!localhostKnown())
+        GTEST_SKIP() << "this machine does not know the name localhost";
     ASSERT_NO_FATAL_FAILURE(timedOverridesReadOnBoard1());
     Timeoverride& t = timeoverride();
     ASSERT_NO_FATAL_FAILURE(hangupAndConnect(false, QStringLiteral("localhost")));

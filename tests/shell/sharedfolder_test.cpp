@@ -590,7 +590,8 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
 // over that file, naming it and why.
 TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredChangesNothing)
 {
-    ASSERT_TRUE(knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}));
+    if (!knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}))
+        GTEST_SKIP() << "needs root to act as members of a team";
     const QString job = homeFile("Plant A");
     QStringList ofB;
     ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));

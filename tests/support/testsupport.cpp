@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <grp.h>
+#include <netdb.h>
 #include <map>
 #include <fcntl.h>
 #include <sched.h>
@@ -293,6 +294,20 @@ bool forgetUsers(const std::vector<unsigned>& ids)
 {
     forgotten() = ids;
     return knowUsers({});
+}
+
+bool localhostKnown()
+{
+    static const bool known = [] {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo("localhost", nullptr, &hints, &found) != 0)
+            return false;
+        ::freeaddrinfo(found);
+        return true;
+    }();
+    return known;
 }
 
 bool savedUnlessKilledAt(int step, unsigned id, std::vector<unsigned> groups, const std::function<bool()>& save)

@@ -53,6 +53,11 @@ bool writePasswordsOff(const QString& path);
 // and shows it in the main window's board-file list: a job of N boards.
 bool showJobBoards(const QString& dir, int boards);
 
+// Whether this machine knows the name localhost (a bare root made by
+// debootstrap has no /etc/hosts): tests that reach a board by that name
+// skip where it is unknown.
+bool localhostKnown();
+
 // Runs events, as the event loop at the top does (not as a wait: what the
 // user started and waits for the line runs meanwhile), until done() is true
 // or the program seconds have passed; false when done() is still false.

@@ -232,6 +232,12 @@ bool PseudoTerminal::open()
     return true;
 }
 
+bool PseudoTerminal::lineSettings(termios& out) const
+{
+    // The master end answers with the terminal end's settings.
+    return master_ >= 0 && ::tcgetattr(master_, &out) == 0;
+}
+
 void PseudoTerminal::setPolled(bool on)
 {
     if (!on) {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <termios.h>
 
 class QSocketNotifier;
 class QTcpServer;
@@ -135,6 +136,10 @@ public:
     bool open();
     QString devicePath() const { return path_; }
     bool isOpen() const { return master_ >= 0; }
+    // The settings the program's port gave the line (speed, size, parity),
+    // read through this side: a port opened for one user alone cannot be
+    // opened a second time to look.
+    bool lineSettings(termios& out) const;
     // Writes every byte to the program's side.
     void write(const QByteArray& bytes);
     // What the program wrote, as it arrives.
@@ -173,6 +178,7 @@ public:
     explicit PtyPort(Bus& bus, QObject* parent = nullptr);
     bool open() { return pty_->open(); }
     QString devicePath() const { return pty_->devicePath(); }
+    bool lineSettings(termios& out) const { return pty_->lineSettings(out); }
     Line& line() { return *line_; }
     // The board answers as on a real line, to a few microseconds: requests
     // are taken as they come and replies go out at their time (see

@@ -294,6 +294,8 @@ TEST_F(HeaterOverASwitch, HangupAndConnectAnewToTheSameBoard)
 // it gets its own values back with the edit, as the Send reads them first.
 TEST_F(HeaterOverASwitch, HangupAndConnectToTheSameBoardNamedLocalhost)
 {
+    if (!localhostKnown())
+        GTEST_SKIP() << "this machine does not know the name localhost";
     sendAfter(
         [this] {
             form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
