@@ -829,6 +829,50 @@ TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
 }
 
+// The box answers its current heating setpoint (read 123) 70.0, though its
+// own, kept with the setbacks in board 1's memory, is 67.0. Board 1 leaves
+// the status page's memory reads unanswered (three tries, then the
+// programming page's first), so whether the setbacks are on is not known as
+// the page reads 123; Edit is pressed before a programming round and the
+// Send reads what it lacks. The heating setpoint comes from the setback
+// record, never from read 123 while the setbacks may be on.
+TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKnownOff)
+{
+    if (GetParam().kind == LinkKind::Gateway)
+        GTEST_SKIP() << "over the gateway no setbacks are read nor sent: read 123 is the heating setpoint";
+    box->reads[123] = {0x02, 0xBC, 0x01, 0x00}; // 70.0 now
+    board->setOneAtATime(true);
+    const auto slow = [this] {
+        board->addRule({111, {}, 0, false, true});
+        board->addRule({-1, {}, GetParam().late * wait});
+    };
+    slow();
+    boardsim::ReplyRule unanswered;
+    unanswered.cmd = 57;
+    unanswered.never = true;
+    board->addRule(unanswered);
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    // Board 1 answers its memory reads from now on.
+    board->clearRules();
+    slow();
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    saveall->click();
+    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
+    ASSERT_FALSE(setpoints.isEmpty());
+    for (const QByteArray& f : setpoints)
+        EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
+    // The setback record goes back as it was read.
+    for (const QByteArray& f : framesWithCommand(*board, 60).mid(0, 1))
+        EXPECT_EQ(f.mid(4, 11).toHex().toStdString(), "0b1f6902bc029e028a02ee");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
                          ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
                                            SlowSendCase{LinkKind::Gateway, 1.5}),
