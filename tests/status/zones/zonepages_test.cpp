@@ -880,6 +880,73 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
                              return carrierName(i.param.kind) + (i.param.late < 1.3 ? "Late1_25" : "Late1_5");
                          });
 
+// A box that sends each reply twice, half a reply wait apart, and keeps
+// its stage offsets, refusing their write (114), on each carrier: whichever
+// acknowledgement the link takes for which write, what the box holds
+// decides. The offsets are named failed and the Send says so; the writes
+// the box took are stored, each read back no more than its tries allow.
+class DoubledReplyZoneBox : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        const double wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        box->reads[112] = {0x02, 0xBC, 0x02, 0xBC};
+        box->reads[123] = {0x02, 0x9E, 0x01, 0x00};
+        box->reads[120] = {0x00, 0x0A, 0x00, 0x14}; // 1.0 and 2.0
+        board->commands().add(114, [](boardsim::Board&, const boardsim::Request&) { return boardsim::Board::nak(); });
+        // Half a reply wait over each frame; the second acknowledgement of
+        // a write comes into the next write's wait, before its own reply.
+        board->setReplyDelay(0.5 * wait);
+        boardsim::ReplyRule twice;
+        twice.again = 0.5 * wait;
+        board->addRule(twice);
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(DoubledReplyZoneBox, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    const std::pair<int, const char*> typed[] = {{3, "75"}, {11, "65"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}};
+    for (auto [i, t] : typed) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    EXPECT_EQ(saveall->text(), "Send To Controller");
+    // The box kept its offsets; it took the others.
+    EXPECT_EQ(box->reads[120], (std::array<int, 4>{0x00, 0x0A, 0x00, 0x14}));
+    EXPECT_EQ(box->reads[119], (std::array<int, 4>{0x02, 0xEE, 0x02, 0x8A}));
+    EXPECT_EQ(box->reads[121], (std::array<int, 4>{0x00, 0x32, 0x00, 0x3C}));
+    // A write is read back at most as its tries allow.
+    EXPECT_LE(framesWithCommand(*board, 114).size(), 3 * (1 + 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, DoubledReplyZoneBox,
+                         ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
+
 // A box on the programming page that was off for a minute or more, or that
 // answers only the 11th try of its CPU-version read, on each carrier: once
 // it answers, the page reads on and a Send pressed then reaches the box
