@@ -471,7 +471,7 @@ bool ZoneBox::read(int cmd)
         heard = heard || !r.failed || r.refused;
         // Another read's reply: this read is still unanswered.
         if (!r.failed && !ownReply(r, boxAddress(), cmd))
-            r.failed = true;
+            r.failed = lastFailed_ = true;
         if (!r.failed || t >= limit->bound)
             break;
         if (sendCut())
@@ -862,7 +862,7 @@ void ZoneBox::qorlogicvarreceive()
         heard = heard || !r.failed || r.refused;
         // The reply names the variable: another variable's is none.
         if (!r.failed && (!ownReply(r, lvaddress, 141) || r.byte(5) != (var & 0xFF)))
-            r.failed = true;
+            r.failed = lastFailed_ = true;
         return r;
     };
     const auto tryRead = [&](int var) {
@@ -1015,7 +1015,7 @@ bool ZoneBox::memRead(int addr, int count, ZoneLink::Reply& r)
         // A reply of another read of board 1's memory (of another count)
         // is no reply to this one.
         if (!r.failed && (!ownReply(r, 1, 57) || r.byte(4) != count))
-            r.failed = true;
+            r.failed = lastFailed_ = true;
         if (link_.flushed() || (r.failed && sendCut()))
             return false;
         if (!r.failed)
