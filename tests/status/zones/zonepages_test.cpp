@@ -770,7 +770,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Seri
 
 // Box 3 that never answers 07 and answers every frame (its own and the main
 // board's setback memory reads) 1.25 or 1.5 reply waits late, refusing the
-// airflow write, on each carrier. Its cooling setpoint (read 112, and the
+// airflow write, on each carrier (the rules each test adds). Its cooling setpoint (read 112, and the
 // first pair of its setback record in board 1's memory) is 70.0, its
 // heating setpoint (read 123, and the record's second pair) 67.0. Edit then
 // Send without typing writes the box's own set-up, never a pair another
@@ -873,50 +873,21 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
-                         ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
-                                           SlowSendCase{LinkKind::Gateway, 1.5}),
-                         [](const ::testing::TestParamInfo<SlowSendCase>& i) {
-                             return carrierName(i.param.kind) + (i.param.late < 1.3 ? "Late1_25" : "Late1_5");
-                         });
-
-// A box that sends each reply twice, half a reply wait apart, and keeps
-// its stage offsets, refusing their write (114), on each carrier: whichever
-// acknowledgement the link takes for which write, what the box holds
-// decides. The offsets are named failed and the Send says so; the writes
-// the box took are stored, each read back no more than its tries allow.
-class DoubledReplyZoneBox : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
-protected:
-    void SetUp() override
-    {
-        ZonePages::SetUp();
-        if (HasFatalFailure())
-            return;
-        const double wait = CarrierSwitch::replyWait(GetParam());
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
-        box->reads[112] = {0x02, 0xBC, 0x02, 0xBC};
-        box->reads[123] = {0x02, 0x9E, 0x01, 0x00};
-        box->reads[120] = {0x00, 0x0A, 0x00, 0x14}; // 1.0 and 2.0
-        board->commands().add(114, [](boardsim::Board&, const boardsim::Request&) { return boardsim::Board::nak(); });
-        // Half a reply wait over each frame; the second acknowledgement of
-        // a write comes into the next write's wait, before its own reply.
-        board->setReplyDelay(0.5 * wait);
-        boardsim::ReplyRule twice;
-        twice.again = 0.5 * wait;
-        board->addRule(twice);
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
-};
-
-TEST_P(DoubledReplyZoneBox, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
+// The box sends each reply twice, half a reply wait apart, and keeps its
+// stage offsets, refusing their write (114): whichever acknowledgement the
+// link takes for which write, what the box holds decides. The offsets are
+// named failed and the Send says so; the writes the box took are stored,
+// each read back no more than its tries allow.
+TEST_P(SlowZoneBoxSend, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
 {
+    box->reads[120] = {0x00, 0x0A, 0x00, 0x14}; // 1.0 and 2.0
+    board->commands().add(114, [](boardsim::Board&, const boardsim::Request&) { return boardsim::Board::nak(); });
+    // Half a reply wait over each frame; the second acknowledgement of a
+    // write comes into the next write's wait, before its own reply.
+    board->setReplyDelay(0.5 * wait);
+    boardsim::ReplyRule twice;
+    twice.again = 0.5 * wait;
+    board->addRule(twice);
     ASSERT_TRUE(openers::open("dostat"));
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 2);
@@ -943,9 +914,12 @@ TEST_P(DoubledReplyZoneBox, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
     EXPECT_LE(framesWithCommand(*board, 114).size(), 3 * (1 + 3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Carriers, DoubledReplyZoneBox,
-                         ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
+INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
+                         ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
+                                           SlowSendCase{LinkKind::Gateway, 1.5}),
+                         [](const ::testing::TestParamInfo<SlowSendCase>& i) {
+                             return carrierName(i.param.kind) + (i.param.late < 1.3 ? "Late1_25" : "Late1_5");
+                         });
 
 // A box on the programming page that was off for a minute or more, or that
 // answers only the 11th try of its CPU-version read, on each carrier: once
