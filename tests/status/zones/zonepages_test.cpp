@@ -873,47 +873,6 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
 }
 
-// The box sends each reply twice, half a reply wait apart, and keeps its
-// stage offsets, refusing their write (114): whichever acknowledgement the
-// link takes for which write, what the box holds decides. The offsets are
-// named failed and the Send says so; the writes the box took are stored,
-// each read back no more than its tries allow.
-TEST_P(SlowZoneBoxSend, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
-{
-    box->reads[120] = {0x00, 0x0A, 0x00, 0x14}; // 1.0 and 2.0
-    board->commands().add(114, [](boardsim::Board&, const boardsim::Request&) { return boardsim::Board::nak(); });
-    // Half a reply wait over each frame; the second acknowledgement of a
-    // write comes into the next write's wait, before its own reply.
-    board->setReplyDelay(0.5 * wait);
-    boardsim::ReplyRule twice;
-    twice.again = 0.5 * wait;
-    board->addRule(twice);
-    ASSERT_TRUE(openers::open("dostat"));
-    d.ditimer_Timer();
-    ASSERT_EQ(form1().btype, 2);
-    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
-    d.ditimer_Timer();
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    saveall->click();
-    const std::pair<int, const char*> typed[] = {{3, "75"}, {11, "65"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}};
-    for (auto [i, t] : typed) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
-    board->clearLog();
-    Dialogs::clear();
-    saveall->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
-    EXPECT_EQ(saveall->text(), "Send To Controller");
-    // The box kept its offsets; it took the others.
-    EXPECT_EQ(box->reads[120], (std::array<int, 4>{0x00, 0x0A, 0x00, 0x14}));
-    EXPECT_EQ(box->reads[119], (std::array<int, 4>{0x02, 0xEE, 0x02, 0x8A}));
-    EXPECT_EQ(box->reads[121], (std::array<int, 4>{0x00, 0x32, 0x00, 0x3C}));
-    // A write is read back at most as its tries allow.
-    EXPECT_LE(framesWithCommand(*board, 114).size(), 3 * (1 + 3));
-}
-
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
                          ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
                                            SlowSendCase{LinkKind::Gateway, 1.5}),
@@ -1137,6 +1096,62 @@ INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::S
 // waits; past 2 s the page says which values it reads from which board,
 // Exit stays usable (the tabs and the Send do not), nothing is written and
 // the refusal names what is missing.
+// A box that sends each reply twice, half a reply wait apart, and keeps its
+// stage offsets, refusing their write (114): whichever acknowledgement the
+// link takes for which write, what the box holds decides. The offsets are
+// named failed and the Send says so; the writes the box took are stored,
+// each read back no more than its tries allow, on each carrier.
+struct DoubledCase {
+    const char* name;
+};
+
+class DoubledReplyZoneBox : public CarrierZonePages<DoubledCase> {};
+
+TEST_P(DoubledReplyZoneBox, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
+{
+    box->reads[112] = {0x02, 0xBC, 0x02, 0xBC};
+    box->reads[123] = {0x02, 0x9E, 0x01, 0x00};
+    box->reads[120] = {0x00, 0x0A, 0x00, 0x14}; // 1.0 and 2.0
+    board->commands().add(114, [](boardsim::Board&, const boardsim::Request&) { return boardsim::Board::nak(); });
+    // Half a reply wait over each frame; the second acknowledgement of a
+    // write comes into the next write's wait, before its own reply.
+    board->setReplyDelay(0.5 * wait);
+    boardsim::ReplyRule twice;
+    twice.again = 0.5 * wait;
+    board->addRule(twice);
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    const std::pair<int, const char*> typed[] = {{3, "75"}, {11, "65"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}};
+    for (auto [i, t] : typed) {
+        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+        e->clear();
+        QTest::keyClicks(e, QString::fromLatin1(t));
+    }
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    EXPECT_EQ(saveall->text(), "Send To Controller");
+    // The box kept its offsets; it took the others.
+    EXPECT_EQ(box->reads[120], (std::array<int, 4>{0x00, 0x0A, 0x00, 0x14}));
+    EXPECT_EQ(box->reads[119], (std::array<int, 4>{0x02, 0xEE, 0x02, 0x8A}));
+    EXPECT_EQ(box->reads[121], (std::array<int, 4>{0x00, 0x32, 0x00, 0x3C}));
+    // A write is read back at most as its tries allow.
+    EXPECT_LE(framesWithCommand(*board, 114).size(), 3 * (1 + 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, DoubledReplyZoneBox,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::Values(DoubledCase{"AckedTwice"})),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, DoubledCase>>& i) {
+                             return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
+                         });
+
 struct SilentCase {
     const char* name;
     int silentTo;           // the command the box leaves unanswered (-1: every one)
