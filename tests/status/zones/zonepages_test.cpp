@@ -804,6 +804,22 @@ protected:
         ZonePages::TearDown();
     }
 
+    // Edit then Send without typing: each setpoint write carries the box's
+    // own pair, and the refused airflow write is told.
+    void sendUntyped()
+    {
+        auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+        board->clearLog();
+        Dialogs::clear();
+        saveall->click();
+        saveall->click();
+        const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
+        ASSERT_FALSE(setpoints.isEmpty());
+        for (const QByteArray& f : setpoints)
+            EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    }
+
     double wait = 0;
     std::optional<CarrierSwitch> carrier;
 };
@@ -817,16 +833,7 @@ TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
     ASSERT_EQ(form1().btype, 2);
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
     d.ditimer_Timer();
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    board->clearLog();
-    Dialogs::clear();
-    saveall->click();
-    saveall->click();
-    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
-    ASSERT_FALSE(setpoints.isEmpty());
-    for (const QByteArray& f : setpoints)
-        EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    sendUntyped();
 }
 
 // The box answers its current heating setpoint (read 123) 70.0, though its
@@ -858,19 +865,10 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
     board->clearRules();
     slow();
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    board->clearLog();
-    Dialogs::clear();
-    saveall->click();
-    saveall->click();
-    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
-    ASSERT_FALSE(setpoints.isEmpty());
-    for (const QByteArray& f : setpoints)
-        EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
+    sendUntyped();
     // The setback record goes back as it was read.
     for (const QByteArray& f : framesWithCommand(*board, 60).mid(0, 1))
         EXPECT_EQ(f.mid(4, 11).toHex().toStdString(), "0b1f6902bc029e028a02ee");
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
