@@ -89,6 +89,22 @@ protected:
         EXPECT_EQ(d.form()->findChild<QGroupBox*>("Frame10")->title(), frame10);
     }
 
+    // Edit on the open page, then the texts typed into their set-up boxes;
+    // the log and the dialogs start afresh for the Send. The Edit button.
+    QPushButton* editAndType(std::initializer_list<std::pair<int, const char*>> typed)
+    {
+        auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+        saveall->click();
+        for (auto [i, t] : typed) {
+            auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(t));
+        }
+        board->clearLog();
+        Dialogs::clear();
+        return saveall;
+    }
+
     boardsim::ZoneFlash* box = nullptr;
     Dostat& d = dostat();
 };
@@ -493,17 +509,7 @@ TEST_P(LateZoneBox, AWriteTheBoxRefusesIsReportedFailed)
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 2);
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    saveall->click();
-    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}};
-    for (auto [i, t] : typed) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
-    board->clearLog();
-    Dialogs::clear();
-    saveall->click();
+    editAndType({{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}})->click();
     // Every try of 111 was refused: none of them is taken as done.
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
     EXPECT_NE(caption("sendstat"), "Data Tranfer Complete! ");
@@ -1122,16 +1128,7 @@ TEST_P(DoubledReplyZoneBox, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
     ASSERT_EQ(form1().btype, 2);
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
     d.ditimer_Timer();
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    saveall->click();
-    const std::pair<int, const char*> typed[] = {{3, "75"}, {11, "65"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}};
-    for (auto [i, t] : typed) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
-    board->clearLog();
-    Dialogs::clear();
+    auto* saveall = editAndType({{3, "75"}, {11, "65"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}});
     saveall->click();
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
     EXPECT_EQ(saveall->text(), "Send To Controller");
