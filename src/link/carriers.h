@@ -86,6 +86,13 @@ public:
     LinkFault send(const QByteArray& frame, const SendContext& ctx) override;
     QByteArray peek(int n) const override { return reply_.left(n); }
     void drop(int n) override;
+    // The count is of the bytes kept: a reply thrown away (over-long, or
+    // its checksum wrong) leaves nothing counted to be looked at.
+    void clearReplyBuffer() override
+    {
+        reply_.clear();
+        count_ = 0;
+    }
     void dataArrived(const QByteArray& piece);
     // Starts a new reply collection (before a pass-through request).
     void resetParser() { parser_.reset(); }

@@ -70,6 +70,10 @@ bool FormZoneLink::lastUnanswered() const
     Form6& f = form6();
     return f.failed() && !f.refused() && f.flush != 1;
 }
+std::uint64_t FormZoneLink::doubts() const
+{
+    return form6().doubts();
+}
 
 // ---------------------------------------------------------------------------
 // Conversions
@@ -212,6 +216,7 @@ void ZoneBox::clearReadings()
     qoroffset.clear();
     qoroffsetBox_ = -1;
     offsetBox_ = -1;
+    setbackBox_ = -1;
     answeredBy_.clear();
     answeredNow_.clear();
     // An edit that ended with the board is still told.
@@ -296,6 +301,118 @@ ZoneLink::Reply ZoneBox::exchange(int address, int cmd, const std::vector<int>& 
     return r;
 }
 
+bool ZoneBox::ownReply(const ZoneLink::Reply& r, int address, int cmd)
+{
+    return !r.failed && r.byte(1) == 0x05 && r.byte(2) == (address & 0xFF) && r.byte(3) == (cmd & 0xFF);
+}
+
+bool ZoneBox::heatingFromRead() const
+{
+    const auto ticked = checked.find(QStringLiteral("setbackenb"));
+    if (ticked != checked.end() && ticked->second)
+        return false;
+    if (link_.supervisor())
+        return true;
+    return setbackBox_ == boxAddress() && setbackTie_.holds() && !setbacksOn_;
+}
+
+bool ZoneBox::settled(const std::function<bool()>& send, const std::function<Holds()>& back)
+{
+    std::uint64_t from = link_.doubts();
+    bool stored = send();
+    int left = vavretry;
+    while (stored && link_.doubts() != from && !sendCut() && !link_.flushed()) {
+        const Holds h = back();
+        if (h == Holds::NoRead || h == Holds::Sent)
+            break;
+        if (left-- <= 0 || sendCut() || link_.flushed() || !mayWrite()) {
+            stored = false;
+            break;
+        }
+        from = link_.doubts();
+        stored = send();
+    }
+    lastFailed_ = !stored;
+    return stored;
+}
+
+namespace {
+// The read that gives a write's data back, and where: the written byte at
+// each index is the read's data byte (1-4) paired with it. The reads give
+// back what the box works to, as written, except the heating setpoint of
+// write 109 (read 123 gives the one in force now, a setback's when the
+// setbacks are on): only its cooling setpoint is compared. The override
+// and drive commands (117, 125, 145) have no read that gives them back.
+struct BackRead {
+    int cmd = 0;
+    std::vector<std::pair<std::size_t, int>> bytes;
+};
+std::optional<BackRead> backRead(int cmd, double version)
+{
+    const std::vector<std::pair<std::size_t, int>> inOrder = {{0, 1}, {1, 2}, {2, 3}, {3, 4}};
+    switch (cmd) {
+    case 109:
+        return BackRead{112, {{0, 3}, {1, 4}}};
+    case 111: // minimum then maximum; read 118 gives the maximum first
+        return BackRead{118, {{0, 3}, {1, 4}, {2, 1}, {3, 2}}};
+    case 113:
+        return BackRead{119, inOrder};
+    case 114:
+        return BackRead{120, inOrder};
+    case 115:
+        return BackRead{121, inOrder};
+    case 116:
+        return BackRead{122, inOrder};
+    case 127:
+        return BackRead{128, inOrder};
+    case 129:
+        return BackRead{130, {{0, 1}, {1, 2}}};
+    case 136:
+        return BackRead{135, {{0, 4}}};
+    case 139:
+        if (version >= 2107)
+            return BackRead{130, {{0, 4}}};
+        return std::nullopt;
+    case 138:
+        return BackRead{140, {{0, 1}, {1, 2}}};
+    default:
+        return std::nullopt;
+    }
+}
+} // namespace
+
+ZoneBox::Holds ZoneBox::readBack(int cmd, const std::vector<int>& data)
+{
+    const auto back = backRead(cmd, v());
+    if (!back)
+        return Holds::NoRead;
+    // Its own tries, as the box's other reads; the reply only fills no field.
+    for (int t = 0; t <= vavretry && !sendCut() && !link_.flushed(); ++t) {
+        const ZoneLink::Reply r = exchange(boxAddress(), back->cmd, {}, 10);
+        if (!ownReply(r, boxAddress(), back->cmd)) {
+            if (r.refused)
+                link_.wait(1);
+            continue;
+        }
+        for (const auto& [i, b] : back->bytes)
+            if (i < data.size() && (data[i] & 0xFF) != r.byte(b + 4))
+                return Holds::Other;
+        return Holds::Sent;
+    }
+    return Holds::Unread;
+}
+
+ZoneBox::Holds ZoneBox::memReadBack(int addr, const std::vector<int>& bytes)
+{
+    ZoneLink::Reply r;
+    if (!memRead(addr, static_cast<int>(bytes.size()), r))
+        return Holds::Unread;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if ((bytes[i] & 0xFF) != r.byte(static_cast<int>(i) + 5))
+            return Holds::Other;
+    return Holds::Sent;
+}
+
 // ---- reads ----
 
 namespace {
@@ -352,6 +469,9 @@ bool ZoneBox::read(int cmd)
     for (;;) {
         r = exchange(boxAddress(), cmd, {}, 10);
         heard = heard || !r.failed || r.refused;
+        // Another read's reply: this read is still unanswered.
+        if (!r.failed && !ownReply(r, boxAddress(), cmd))
+            r.failed = lastFailed_ = true;
         if (!r.failed || t >= limit->bound)
             break;
         if (sendCut())
@@ -423,7 +543,7 @@ void ZoneBox::decode(int cmd)
     case 123:
         put(QStringLiteral("vavaistat9"), tenths(s16(d1, d2)));
         controlSetpoint(QStringLiteral("vavaistat11"), QStringLiteral("vavaistat9"));
-        if (!checked[QStringLiteral("setbackenb")])
+        if (heatingFromRead())
             fill(6, text(QStringLiteral("vavaistat9")));
         for (int i = 0; i < 4; ++i)
             onOff(QStringLiteral("vavout%1").arg(i + 1), (d3 >> i) & 1);
@@ -569,16 +689,19 @@ bool ZoneBox::write(int cmd)
         data[2] = 0;
         data[3] = 0;
     }
-    ZoneLink::Reply r;
-    for (int t = 0;; ++t) {
-        r = exchange(boxAddress(), cmd, data, 1);
-        // A Send cut meanwhile sends no frame more.
-        if (!r.failed || t >= rule->sends - 1 || sendCut())
-            break;
-        if (r.refused)
-            link_.wait(1);
-    }
-    if (r.failed)
+    const auto send = [&] {
+        ZoneLink::Reply r;
+        for (int t = 0;; ++t) {
+            r = exchange(boxAddress(), cmd, data, 1);
+            // A Send cut meanwhile sends no frame more.
+            if (!r.failed || t >= rule->sends - 1 || sendCut())
+                break;
+            if (r.refused)
+                link_.wait(1);
+        }
+        return !r.failed;
+    };
+    if (!settled(send, [&] { return readBack(cmd, data); }))
         return false;
     if (cmd == 117) {
         occupiedflg = false;
@@ -734,15 +857,22 @@ void ZoneBox::qorlogicvarreceive()
     // A Send's read has the tries of the box's other reads; after a read
     // the box left unanswered, one try.
     const int retries = !readingFirst_ ? 10 : unanswered_ > 0 ? 0 : vavretry;
-    const auto tryRead = [&](int var) {
+    const auto once = [&](int var, bool& heard) {
         ZoneLink::Reply r = exchange(lvaddress, 141, {var & 0xFF}, 8);
-        bool heard = !r.failed || r.refused;
+        heard = heard || !r.failed || r.refused;
+        // The reply names the variable: another variable's is none.
+        if (!r.failed && (!ownReply(r, lvaddress, 141) || r.byte(5) != (var & 0xFF)))
+            r.failed = lastFailed_ = true;
+        return r;
+    };
+    const auto tryRead = [&](int var) {
+        bool heard = false;
+        ZoneLink::Reply r = once(var, heard);
         while (r.failed && t < retries && !sendCut()) {
             if (r.refused)
                 link_.wait(1);
             ++t;
-            r = exchange(lvaddress, 141, {var & 0xFF}, 8);
-            heard = heard || !r.failed || r.refused;
+            r = once(var, heard);
         }
         if (readingFirst_)
             unanswered_ = heard ? 0 : unanswered_ + 1;
@@ -813,13 +943,27 @@ bool ZoneBox::qorlogicloadvar()
     for (const auto& f : frames) {
         if (!mayWrite())
             return false;
-        ZoneLink::Reply r;
-        for (int i = 0; i < 5; ++i) {
-            r = exchange(lvaddress, 142, {f[0], f[1]}, 1);
-            if (!r.failed || sendCut())
-                break;
-        }
-        if (r.failed)
+        const auto send = [&] {
+            ZoneLink::Reply r;
+            for (int i = 0; i < 5; ++i) {
+                r = exchange(lvaddress, 142, {f[0], f[1]}, 1);
+                if (!r.failed || sendCut())
+                    break;
+            }
+            return !r.failed;
+        };
+        // The variable's read gives its byte back.
+        const auto back = [&] {
+            for (int t = 0; t <= vavretry && !sendCut() && !link_.flushed(); ++t) {
+                const ZoneLink::Reply r = exchange(lvaddress, 141, {f[0]}, 8);
+                if (ownReply(r, lvaddress, 141) && r.byte(5) == f[0])
+                    return r.byte(6) == (f[1] & 0xFF) ? Holds::Sent : Holds::Other;
+                if (r.refused)
+                    link_.wait(1);
+            }
+            return Holds::Unread;
+        };
+        if (!settled(send, back))
             return false;
     }
     return true;
@@ -868,6 +1012,10 @@ bool ZoneBox::memRead(int addr, int count, ZoneLink::Reply& r)
 {
     for (int i = 0; i < 3; ++i) {
         r = exchange(1, 57, {addr >> 8, addr & 0xFF, count}, count + 6);
+        // A reply of another read of board 1's memory (of another count)
+        // is no reply to this one.
+        if (!r.failed && (!ownReply(r, 1, 57) || r.byte(4) != count))
+            r.failed = lastFailed_ = true;
         if (link_.flushed() || (r.failed && sendCut()))
             return false;
         if (!r.failed)
@@ -882,14 +1030,18 @@ bool ZoneBox::memWrite(int addr, const std::vector<int>& bytes)
         return false;
     std::vector<int> data{static_cast<int>(bytes.size()) + 3, addr >> 8, addr & 0xFF};
     data.insert(data.end(), bytes.begin(), bytes.end());
-    for (int i = 0; i < 3; ++i) {
-        const ZoneLink::Reply r = exchange(1, 60, data, 1);
-        if (link_.flushed() || (r.failed && sendCut()))
-            return false;
-        if (!r.failed)
-            return true;
-    }
-    return false;
+    const auto send = [&] {
+        for (int i = 0; i < 3; ++i) {
+            const ZoneLink::Reply r = exchange(1, 60, data, 1);
+            if (link_.flushed() || (r.failed && sendCut()))
+                return false;
+            if (!r.failed)
+                return true;
+        }
+        return false;
+    };
+    // Board 1's memory gives back what was written, byte for byte.
+    return settled(send, [&] { return memReadBack(addr, bytes); });
 }
 
 bool ZoneBox::vavsetbackreceive()
@@ -910,6 +1062,9 @@ void ZoneBox::setbackdisplay(const ZoneLink::Reply& r)
     fill(19, value(7));
     put(QStringLiteral("vavaistat10"), value(7));
     const bool on = numval(value(5)) != 0 || numval(value(7)) != 0;
+    setbackBox_ = boxAddress();
+    setbacksOn_ = on;
+    setbackTie_.make();
     if (!editHeld())
         checked[QStringLiteral("setbackenb")] = on;
     if (on)
@@ -1254,6 +1409,11 @@ void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
             else
                 vavtimeschedulereceive();
         }
+        // The setbacks are off: the heating setpoint is the box's read.
+        if (goBox() && lacks({6}) && heatingFromRead()) {
+            tell(boxAddress(), {6});
+            read(123);
+        }
     }
     if (goBox() && options && !optionsKnown()) {
         tellReading(boxAddress(), {QString::fromLatin1(kOptionsCaption)});
@@ -1464,6 +1624,7 @@ void ZoneBox::momentChanged()
     // decode a value now.
     offsetBox_ = -1;
     qoroffsetBox_ = -1;
+    setbackBox_ = -1;
 }
 
 void ZoneBox::occupiedchkbox_Click(int index)

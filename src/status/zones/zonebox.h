@@ -56,6 +56,9 @@ public:
     virtual bool supervisor() const = 0; // the link goes through the HTTP gateway
     // The last exchange had no answer at all (a refusal is one).
     virtual bool lastUnanswered() const { return false; }
+    // Moves whenever the link cannot be sure which reply answered which
+    // frame (see Form6::doubts()).
+    virtual std::uint64_t doubts() const { return 0; }
 };
 
 // The link of the program (Form6, the frame header, the shared wait).
@@ -68,6 +71,7 @@ public:
     void clearFlush() override;
     bool supervisor() const override;
     bool lastUnanswered() const override;
+    std::uint64_t doubts() const override;
 };
 
 // ---------------- plain conversions ----------------
@@ -321,6 +325,28 @@ private:
     // this box's answered values; until then the field keeps its text.
     void controlSetpoint(const QString& name, const QString& source);
 
+    // A reply fills a field only when it is certainly the read's own: it
+    // names the board and command it was asked of (a memory read also the
+    // count, a logic variable read the variable). Another read's reply
+    // taken for this one is as good as none.
+    static bool ownReply(const ZoneLink::Reply& r, int address, int cmd);
+    // The heating setpoint is read 123's only while the setbacks are off:
+    // with them on, it is the one kept with the setbacks in board 1, and
+    // read 123 gives what the box works to now. Over the gateway, which
+    // reads and sends no setbacks, the box's read is all there is.
+    bool heatingFromRead() const;
+    // Where the link could not be sure which reply answered a write
+    // (doubts() moved meanwhile), what the box or board holds decides:
+    // the write's data is read back with its own named read and compared.
+    enum class Holds { NoRead, Sent, Other, Unread };
+    Holds readBack(int cmd, const std::vector<int>& data);
+    Holds memReadBack(int addr, const std::vector<int>& bytes);
+    // Sends a write with `send` (true: called stored) and settles it: a
+    // write called stored while the link had doubts is read back with
+    // `back`; what differs or went unread is sent again while vavretry
+    // allows, then named failed. A failure stands.
+    bool settled(const std::function<bool()>& send, const std::function<Holds()>& back);
+
     ZoneLink& link_;
     bool lastFailed_ = false;
     // Whose each set-up box's text is (see known()).
@@ -341,6 +367,11 @@ private:
     // The control offset of read 135 and the box that answered it (-1: none).
     double offset_ = 0;
     int offsetBox_ = -1;
+    // The setbacks as board 1 last gave them for a box on this connection
+    // (-1: none read).
+    int setbackBox_ = -1;
+    bool setbacksOn_ = false;
+    command::Tie setbackTie_;
     // The box whose variable 75 qoroffset holds (-1: none).
     int qoroffsetBox_ = -1;
     // Each kept piece is tied to the board file, job and connection it was

@@ -149,6 +149,9 @@ TEST_F(ZoneBoxPages, ReadsDecodeTheirFourBytes)
     box->reads[123] = {0x02, 0xA8, 0x05, 0x02};
     box->reads[124] = {42, 0x05, 3, 0};
     box->reads[140] = {2, 1, 0, 0};
+    // The heating setpoint is read 123's once board 1 has told the setbacks
+    // are off (its record for the box is all zeros).
+    EXPECT_TRUE(zb.vavsetbackreceive());
     for (int cmd : {108, 110, 123, 124, 140})
         EXPECT_TRUE(zb.read(cmd)) << cmd;
     EXPECT_EQ(framesOf(123).first(), hex("05017B008403"));

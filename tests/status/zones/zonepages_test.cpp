@@ -89,6 +89,22 @@ protected:
         EXPECT_EQ(d.form()->findChild<QGroupBox*>("Frame10")->title(), frame10);
     }
 
+    // Edit on the open page, then the texts typed into their set-up boxes;
+    // the log and the dialogs start afresh for the Send. The Edit button.
+    QPushButton* editAndType(std::initializer_list<std::pair<int, const char*>> typed)
+    {
+        auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+        saveall->click();
+        for (auto [i, t] : typed) {
+            auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(t));
+        }
+        board->clearLog();
+        Dialogs::clear();
+        return saveall;
+    }
+
     boardsim::ZoneFlash* box = nullptr;
     Dostat& d = dostat();
 };
@@ -493,17 +509,7 @@ TEST_P(LateZoneBox, AWriteTheBoxRefusesIsReportedFailed)
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 2);
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    saveall->click();
-    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}};
-    for (auto [i, t] : typed) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
-    board->clearLog();
-    Dialogs::clear();
-    saveall->click();
+    editAndType({{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}})->click();
     // Every try of 111 was refused: none of them is taken as done.
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
     EXPECT_NE(caption("sendstat"), "Data Tranfer Complete! ");
@@ -770,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Seri
 
 // Box 3 that never answers 07 and answers every frame (its own and the main
 // board's setback memory reads) 1.25 or 1.5 reply waits late, refusing the
-// airflow write, on each carrier. Its cooling setpoint (read 112, and the
+// airflow write, on each carrier (the rules each test adds). Its cooling setpoint (read 112, and the
 // first pair of its setback record in board 1's memory) is 70.0, its
 // heating setpoint (read 123, and the record's second pair) 67.0. Edit then
 // Send without typing writes the box's own set-up, never a pair another
@@ -804,6 +810,22 @@ protected:
         ZonePages::TearDown();
     }
 
+    // Edit then Send without typing: each setpoint write carries the box's
+    // own pair, and the refused airflow write is told.
+    void sendUntyped()
+    {
+        auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+        board->clearLog();
+        Dialogs::clear();
+        saveall->click();
+        saveall->click();
+        const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
+        ASSERT_FALSE(setpoints.isEmpty());
+        for (const QByteArray& f : setpoints)
+            EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    }
+
     double wait = 0;
     std::optional<CarrierSwitch> carrier;
 };
@@ -817,16 +839,42 @@ TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
     ASSERT_EQ(form1().btype, 2);
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
     d.ditimer_Timer();
-    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
-    board->clearLog();
-    Dialogs::clear();
-    saveall->click();
-    saveall->click();
-    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
-    ASSERT_FALSE(setpoints.isEmpty());
-    for (const QByteArray& f : setpoints)
-        EXPECT_EQ(f.toHex().toStdString(), wire(3, 109, QByteArray::fromHex("02BC029E")).toHex().toStdString());
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    sendUntyped();
+}
+
+// The box answers its current heating setpoint (read 123) 70.0, though its
+// own, kept with the setbacks in board 1's memory, is 67.0. Board 1 leaves
+// the status page's memory reads unanswered (three tries, then the
+// programming page's first), so whether the setbacks are on is not known as
+// the page reads 123; Edit is pressed before a programming round and the
+// Send reads what it lacks. The heating setpoint comes from the setback
+// record, never from read 123 while the setbacks may be on.
+TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKnownOff)
+{
+    if (GetParam().kind == LinkKind::Gateway)
+        GTEST_SKIP() << "over the gateway no setbacks are read nor sent: read 123 is the heating setpoint";
+    box->reads[123] = {0x02, 0xBC, 0x01, 0x00}; // 70.0 now
+    board->setOneAtATime(true);
+    const auto slow = [this] {
+        board->addRule({111, {}, 0, false, true});
+        board->addRule({-1, {}, GetParam().late * wait});
+    };
+    slow();
+    boardsim::ReplyRule unanswered;
+    unanswered.cmd = 57;
+    unanswered.never = true;
+    board->addRule(unanswered);
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    // Board 1 answers its memory reads from now on.
+    board->clearRules();
+    slow();
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    sendUntyped();
+    // The setback record goes back as it was read.
+    for (const QByteArray& f : framesWithCommand(*board, 60).mid(0, 1))
+        EXPECT_EQ(f.mid(4, 11).toHex().toStdString(), "0b1f6902bc029e028a02ee");
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
@@ -1052,6 +1100,53 @@ INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::S
 // waits; past 2 s the page says which values it reads from which board,
 // Exit stays usable (the tabs and the Send do not), nothing is written and
 // the refusal names what is missing.
+// A box that sends each reply twice, half a reply wait apart, and keeps its
+// stage offsets, refusing their write (114): whichever acknowledgement the
+// link takes for which write, what the box holds decides. The offsets are
+// named failed and the Send says so; the writes the box took are stored,
+// each read back no more than its tries allow, on each carrier.
+struct DoubledCase {
+    const char* name;
+};
+
+class DoubledReplyZoneBox : public CarrierZonePages<DoubledCase> {};
+
+TEST_P(DoubledReplyZoneBox, AWriteIsCalledStoredOnlyWhenTheBoxHoldsIt)
+{
+    box->reads[112] = {0x02, 0xBC, 0x02, 0xBC};
+    box->reads[123] = {0x02, 0x9E, 0x01, 0x00};
+    box->reads[120] = {0x00, 0x0A, 0x00, 0x14}; // 1.0 and 2.0
+    board->commands().add(114, [](boardsim::Board&, const boardsim::Request&) { return boardsim::Board::nak(); });
+    // Half a reply wait over each frame; the second acknowledgement of a
+    // write comes into the next write's wait, before its own reply.
+    board->setReplyDelay(0.5 * wait);
+    boardsim::ReplyRule twice;
+    twice.again = 0.5 * wait;
+    board->addRule(twice);
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    auto* saveall = editAndType({{3, "75"}, {11, "65"}, {7, "3"}, {8, "4"}, {9, "5"}, {10, "6"}});
+    saveall->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
+    EXPECT_EQ(saveall->text(), "Send To Controller");
+    // The box kept its offsets; it took the others.
+    EXPECT_EQ(box->reads[120], (std::array<int, 4>{0x00, 0x0A, 0x00, 0x14}));
+    EXPECT_EQ(box->reads[119], (std::array<int, 4>{0x02, 0xEE, 0x02, 0x8A}));
+    EXPECT_EQ(box->reads[121], (std::array<int, 4>{0x00, 0x32, 0x00, 0x3C}));
+    // A write is read back at most as its tries allow.
+    EXPECT_LE(framesWithCommand(*board, 114).size(), 3 * (1 + 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, DoubledReplyZoneBox,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::Values(DoubledCase{"AckedTwice"})),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, DoubledCase>>& i) {
+                             return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
+                         });
+
 struct SilentCase {
     const char* name;
     int silentTo;           // the command the box leaves unanswered (-1: every one)
