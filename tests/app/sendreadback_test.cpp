@@ -8,6 +8,7 @@
 #include "support/setupfixture.h"
 
 #include "app/datasetpattern.h"
+#include "boardsim/commands_daily.h"
 #include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_setup.h"
@@ -37,6 +38,8 @@ struct SendWindow {
 const SendWindow kHoliday{"holiday", &Form1::openhol, 24, 25, boardsim::kHolidayMemory, 38};
 const SendWindow kSetpoint{"setpoint", &Form1::opensetpoint, 26, 27, boardsim::kSetpointMemory, 80};
 const SendWindow kPushbutton{"pboverride", &Form1::openpboverride, 49, 50, boardsim::kPushbuttonMemory, 17};
+// Output 1's block of the eight the daily schedule sends, one frame each.
+const SendWindow kDaily{"daily", &Form1::opendaily, 8, 9, boardsim::kDailyMemory, 28};
 
 struct BehindSend {
     std::string name;
@@ -57,7 +60,7 @@ void PrintTo(const BehindSend& c, std::ostream* os)
 // its tries (only its refusals are tried).
 std::vector<BehindSend> behindSends(bool farBehind)
 {
-    const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton};
+    const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton, kDaily};
     const std::pair<const char*, LinkKind> carriers[] = {
         {"Serial", LinkKind::Serial}, {"Tcp", LinkKind::Tcp}, {"Gateway", LinkKind::Gateway}};
     struct Board {
@@ -76,8 +79,12 @@ std::vector<BehindSend> behindSends(bool farBehind)
     const std::vector<Board> far = {{"OneAtATime150Twice", true, {1.5}, 0.15}};
     const std::vector<Board>& boards = farBehind ? far : near;
     std::vector<BehindSend> rows;
-    for (size_t w = 0; w < 3; ++w)
+    for (size_t w = 0; w < std::size(windows); ++w)
         for (size_t b = 0; b < boards.size(); ++b) {
+            // Eight frames a send: the daily schedule is not tried on a
+            // board slower than the reply wait over each frame.
+            if (windows[w].writeCmd == kDaily.writeCmd && boards[b].oneAtATime && boards[b].frame[0] > 1)
+                continue;
             const auto& [carrier, kind] = carriers[(w + b) % 3];
             rows.push_back({std::string(windows[w].name) + carrier + boards[b].name, windows[w], kind,
                             boards[b].oneAtATime, boards[b].frame, boards[b].again});
@@ -95,6 +102,7 @@ protected:
         setFirmware(24);
         boardsim::addSetpointCommands(*board);
         boardsim::addOverrideCommands(*board);
+        boardsim::addDailyCommands(*board);
         form1().globals.tryagain = 2;
         const BehindSend& c = GetParam();
         const double wait = CarrierSwitch::replyWait(c.kind);
