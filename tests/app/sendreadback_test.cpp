@@ -8,6 +8,7 @@
 #include "support/setupfixture.h"
 
 #include "app/datasetpattern.h"
+#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_daily.h"
 #include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
@@ -39,6 +40,7 @@ const SendWindow kHoliday{"holiday", &Form1::openhol, 24, 25, boardsim::kHoliday
 const SendWindow kSetpoint{"setpoint", &Form1::opensetpoint, 26, 27, boardsim::kSetpointMemory, 80};
 const SendWindow kPushbutton{"pboverride", &Form1::openpboverride, 49, 50, boardsim::kPushbuttonMemory, 17};
 // Output 1's block of the eight the daily schedule sends, one frame each.
+const SendWindow kAnalog{"analogout", &Form1::openanalogout, 66, 65, boardsim::kAnalogOutMemory, 40};
 const SendWindow kDaily{"daily", &Form1::opendaily, 8, 9, boardsim::kDailyMemory, 28};
 
 struct BehindSend {
@@ -60,7 +62,7 @@ void PrintTo(const BehindSend& c, std::ostream* os)
 // its tries (only its refusals are tried).
 std::vector<BehindSend> behindSends(bool farBehind)
 {
-    const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton, kDaily};
+    const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton, kDaily, kAnalog};
     const std::pair<const char*, LinkKind> carriers[] = {
         {"Serial", LinkKind::Serial}, {"Tcp", LinkKind::Tcp}, {"Gateway", LinkKind::Gateway}};
     struct Board {
@@ -103,6 +105,7 @@ protected:
         boardsim::addSetpointCommands(*board);
         boardsim::addOverrideCommands(*board);
         boardsim::addDailyCommands(*board);
+        boardsim::addAnalogOutCommands(*board);
         form1().globals.tryagain = 2;
         const BehindSend& c = GetParam();
         const double wait = CarrierSwitch::replyWait(c.kind);
