@@ -41,6 +41,7 @@ const SendWindow kSetpoint{"setpoint", &Form1::opensetpoint, 26, 27, boardsim::k
 const SendWindow kPushbutton{"pboverride", &Form1::openpboverride, 49, 50, boardsim::kPushbuttonMemory, 17};
 // Output 1's block of the eight the daily schedule sends, one frame each.
 const SendWindow kAnalog{"analogout", &Form1::openanalogout, 66, 65, boardsim::kAnalogOutMemory, 40};
+const SendWindow kRange{"reset", &Form1::openreset, 28, 29, boardsim::kRangeMemory, 90};
 const SendWindow kDaily{"daily", &Form1::opendaily, 8, 9, boardsim::kDailyMemory, 28};
 
 struct BehindSend {
@@ -62,7 +63,7 @@ void PrintTo(const BehindSend& c, std::ostream* os)
 // its tries (only its refusals are tried).
 std::vector<BehindSend> behindSends(bool farBehind)
 {
-    const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton, kDaily, kAnalog};
+    const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton, kDaily, kAnalog, kRange};
     const std::pair<const char*, LinkKind> carriers[] = {
         {"Serial", LinkKind::Serial}, {"Tcp", LinkKind::Tcp}, {"Gateway", LinkKind::Gateway}};
     struct Board {
