@@ -153,12 +153,19 @@ void DataSetPattern::setDat(int k, const QString& text)
     double was = 0;
     double now = 0;
     const bool same = dat_[k] == text || (number(dat_[k], &was) && number(text, &now) && was == now);
+    // What the user types is typed, equal to what was held or not, also
+    // while a read waits for its reply.
+    const bool typed = !showing_ && userEdit_ && !takingIn_ && (filling_ == From::Typed || form6().busy());
+    // A read-back's values are only compared: the set stays as it was sent,
+    // and what the user types meanwhile is the user's.
+    if (readingBack_ && !typed) {
+        if (!showing_ && k < back_.size())
+            back_[k] = text;
+        return;
+    }
     dat_[k] = text;
     if (showing_)
         return;
-    // What the user types is typed, equal to what was held or not, also
-    // while a read waits for its reply.
-    const bool typed = userEdit_ && !takingIn_ && (filling_ == From::Typed || form6().busy());
     if (!typed && filling_ == From::Typed && same)
         return;
     Origin& o = origin_[static_cast<size_t>(k)];
@@ -391,6 +398,39 @@ bool DataSetPattern::readUnread()
     return true;
 }
 
+DataSetWindow::BoardHolds DataSetPattern::readBack()
+{
+    if (!readGivesSetBack() || readingBack_)
+        return BoardHolds::NoRead;
+    Form1& f = form1();
+    const QStringList sent = dataSet();
+    // The read's outcome is no send's: the send's verdict follows from it.
+    const bool failedBefore = f.commfailflg;
+    back_ = dat_;
+    readingBack_ = true;
+    struct Back {
+        DataSetPattern* p;
+        bool failed;
+        ~Back()
+        {
+            p->readingBack_ = false;
+            form1().commfailflg = failed;
+        }
+    } back{this, failedBefore};
+    // The read has its own tries, as a send has: a board slow over its
+    // first read answers the next. It is answered when every frame of the
+    // set was (a firmware check the read makes first is no frame of it).
+    bool read = false;
+    for (int t = 0; t <= f.globals.tryagain && !read && f.online == 1; ++t) {
+        backAnswered_ = backFailed_ = false;
+        filling(From::Read, [this] { receiveDataSet(); });
+        read = backAnswered_ && !backFailed_;
+    }
+    if (!read)
+        return BoardHolds::Unread;
+    return sameSet(sent, back_.mid(1)) ? BoardHolds::Sent : BoardHolds::Other;
+}
+
 void DataSetPattern::nothingMoreToRead()
 {
     for (size_t k = 1; k < origin_.size(); ++k)
@@ -498,7 +538,7 @@ void DataSetPattern::receiveDataSet()
     }
     // The board answered its whole set: what the reply does not fill
     // (a layout of another firmware) holds nothing of the board's to lose.
-    if (answered && !failed)
+    if (answered && !failed && !readingBack_)
         nothingMoreToRead();
     // The read may have run while the window was being closed.
     if (answered && isLoaded())
@@ -522,6 +562,9 @@ void DataSetPattern::display()
     // while a read waits for its reply, such as a step to another output,
     // runs with the link busy and shows as usual.)
     if (readOvertaken() && !form6().busy())
+        return;
+    // A read-back shows nothing: the boxes keep the set as it was sent.
+    if (readingBack_)
         return;
     // A send-all's read for another window's unread values leaves the
     // boxes of a window the user is editing as they are.
@@ -730,6 +773,8 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
     const bool answered = !(read && (moves != moves_ || readOvertaken())) && !f6.failed();
     if (read)
         (answered ? readAnswered_ : readFailed_) = true;
+    if (readingBack_ && replyLength > 1)
+        (answered ? backAnswered_ : backFailed_) = true;
     return answered;
 }
 

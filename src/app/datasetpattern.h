@@ -132,6 +132,7 @@ public:
     QPushButton* saveall();
     QAbstractButton* exitButton() override;
     QString withheldFromSend() const override { return withheld_; }
+    BoardHolds readBack() override;
 
     // Sets the link's outcome to failed, as a refused exchange leaves it.
     static void markFailed();
@@ -263,6 +264,9 @@ protected:
     void userMoved() { ++moves_; }
     // A read routine runs and the user moved on since it started.
     bool readOvertaken() const;
+    // The set just sent is being read back: what the read gives is only
+    // compared, and a window keeps what it holds beside the set as it is.
+    bool readingBack() const { return readingBack_; }
 public:
     // A read routine runs: what is shown now is the board's reply.
     bool reading() const { return readDepth_ > 0; }
@@ -384,6 +388,10 @@ private:
     void takeInControls();
     std::vector<Origin> origin_; // element 0 unused
     bool readingUnread_ = false;
+    bool readingBack_ = false;
+    bool backAnswered_ = false; // a frame of the read-back was answered
+    bool backFailed_ = false;   // or failed
+    QStringList back_; // the set as read back (element 0 unused)
     // Whether a frame of the read routine running answered, or failed.
     bool readAnswered_ = false;
     bool readFailed_ = false;

@@ -1,5 +1,7 @@
 #include "app/datasetwindow.h"
 
+#include "common/numtext.h"
+
 #include <QHash>
 
 namespace tvx {
@@ -85,6 +87,16 @@ void DataSetWindow::addIntVariable(const QString& name, std::function<int()> get
 }
 
 // ---------------------------------------------------------------------------
+
+bool sameSet(const QStringList& sent, const QStringList& held)
+{
+    if (held.size() != sent.size())
+        return false;
+    for (qsizetype k = 0; k < held.size(); ++k)
+        if (numval(held[k]) != numval(sent[k]))
+            return false;
+    return true;
+}
 
 QListWidget* makeHiddenList(QWidget* parent, const QString& objectName)
 {

@@ -83,6 +83,23 @@ public:
     // window's send; empty while the window goes as usual.
     virtual QString withheldFromSend() const { return {}; }
 
+    // ---- what the board holds ----
+    // Where the link cannot be certain which reply answered which frame,
+    // whether a send was stored is the board's memory, read back with the
+    // window's own read.
+    enum class BoardHolds {
+        Sent,   // what was sent
+        Other,  // something else
+        Unread, // the read was not answered
+        NoRead, // no read gives the data set back
+    };
+    // The window's read gives back the set its send wrote, value for value.
+    virtual bool readGivesSetBack() const { return false; }
+    // Reads the set just sent back from the board and compares it with what
+    // was sent. The set, where its values came from and the boxes stay as
+    // they are: the read's values are only compared.
+    virtual BoardHolds readBack() { return BoardHolds::NoRead; }
+
 protected:
     void addRoutine(const QString& routine, std::function<void()> fn);
     void addIntVariable(const QString& name, std::function<int()> get, std::function<void(int)> set);
@@ -95,6 +112,10 @@ private:
     };
     std::map<QString, IntVar> intVars_;
 };
+
+// Whether the board holds the set as sent: every value read back is the
+// number sent.
+bool sameSet(const QStringList& sent, const QStringList& held);
 
 // Makes a hidden list box for a window's form.
 QListWidget* makeHiddenList(QWidget* parent, const QString& objectName);

@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tvx {
@@ -200,6 +202,12 @@ void Form1::sendAllNow()
             updone = false;
     } while (updone);
 
+    // The firmware check is one of the send's frames: a try of it the board
+    // answers late answers into the frames after it.
+    Form6& f6 = form6();
+    const std::uint64_t doubtsBefore = f6.doubts();
+    const auto doubtful = [&f6, doubtsBefore] { return f6.doubts() != doubtsBefore; };
+
     setPanel(2, QStringLiteral("Checking Controller Firmware Version"));
     version_chk();
     if (linkFailed())
@@ -214,15 +222,43 @@ void Form1::sendAllNow()
     CollectRefusals collect;
     takeSendRefusals();
 
+    // A set the link called stored while it was certain of every reply: read
+    // back at the end when it no longer is (a reply that came late, or one
+    // too many, may have been one of its own).
+    struct Unsettled {
+        DataSetWindow* window;
+        std::function<void()> attempt;
+        int retries;
+        std::function<void()> prepare; // puts the window back on the part sent (a daily page)
+        std::function<void()> restore;  // and back as the send left it
+    };
+    std::vector<Unsettled> unsettled;
+
     // One window (or one daily page) with its tries: a try fails on a
     // time-out, a refusal or a bad reply; the window counts as failed when
-    // its last try failed in any of those ways.
-    auto tryWindow = [this](const std::function<void()>& attempt) {
-        sendRetry_ = 0;
+    // its last try failed in any of those ways. Where the link could not be
+    // certain which reply answered which frame, a try it calls stored is
+    // the board's memory: the window's set is read back, and a set the
+    // board does not hold is a failed try.
+    auto tries = [this, &doubtful, &unsettled](DataSetWindow* w, const std::function<void()>& attempt,
+                                               bool attemptFirst, const std::function<void()>& prepare,
+                                               const std::function<void()>& restore) {
         for (;;) {
-            commfailflg = false;
-            attempt();
-            const bool failed = linkFailed() || commfailflg;
+            bool failed = false;
+            if (attemptFirst) {
+                commfailflg = false;
+                attempt();
+                failed = linkFailed() || commfailflg;
+            }
+            attemptFirst = true;
+            if (!failed && w && w->readGivesSetBack()) {
+                if (!doubtful()) {
+                    unsettled.push_back({w, attempt, sendRetry_, prepare, restore});
+                    return;
+                }
+                const DataSetWindow::BoardHolds held = w->readBack();
+                failed = held == DataSetWindow::BoardHolds::Other || held == DataSetWindow::BoardHolds::Unread;
+            }
             if (!failed)
                 return;
             commfailflg = false;
@@ -232,6 +268,12 @@ void Form1::sendAllNow()
             }
             ++sendRetry_;
         }
+    };
+    auto tryWindow = [&tries, this](const std::function<void()>& attempt, DataSetWindow* w = nullptr,
+                                    const std::function<void()>& prepare = {},
+                                    const std::function<void()>& restore = {}) {
+        sendRetry_ = 0;
+        tries(w, attempt, true, prepare, restore);
     };
 
     for (Window* w : WindowRegistry::instance().loadedSnapshot()) {
@@ -264,17 +306,30 @@ void Form1::sendAllNow()
             DataSetWindow* dwnload = dataSetWindow(QStringLiteral("dwnload"));
             if (!dwnload || !dwnload->isLoaded())
                 dwnload = dsw->hasIntVariable(QStringLiteral("dlcnt")) ? dsw : nullptr;
-            for (int page = 1; page <= 8; ++page) {
+            const auto restore = [dsw, dwnload, count, calc] {
                 if (dwnload)
-                    dwnload->setIntVariable(QStringLiteral("dlcnt"), page);
-                dsw->setIntVariable(QStringLiteral("varcount"), 28 * (page - 1) + 1);
-                dsw->setIntVariable(QStringLiteral("varcalc"), 28 * (page - 1) + 28);
-                tryWindow([dsw] { dsw->run(QStringLiteral("dsload")); });
+                    dwnload->setIntVariable(QStringLiteral("dlcnt"), 0);
+                dsw->setIntVariable(QStringLiteral("varcount"), count);
+                dsw->setIntVariable(QStringLiteral("varcalc"), calc);
+            };
+            for (int page = 1; page <= 8; ++page) {
+                // Every try, and a read-back, is for this page, whatever a
+                // read did to the channel.
+                const auto prepare = [dsw, dwnload, page] {
+                    if (dwnload)
+                        dwnload->setIntVariable(QStringLiteral("dlcnt"), page);
+                    dsw->setIntVariable(QStringLiteral("varcount"), 28 * (page - 1) + 1);
+                    dsw->setIntVariable(QStringLiteral("varcalc"), 28 * (page - 1) + 28);
+                };
+                tryWindow(
+                    [dsw, prepare] {
+                        prepare();
+                        dsw->run(QStringLiteral("dsload"));
+                        prepare();
+                    },
+                    dsw, prepare, restore);
             }
-            if (dwnload)
-                dwnload->setIntVariable(QStringLiteral("dlcnt"), 0);
-            dsw->setIntVariable(QStringLiteral("varcount"), count);
-            dsw->setIntVariable(QStringLiteral("varcalc"), calc);
+            restore();
             continue;
         }
 
@@ -293,16 +348,31 @@ void Form1::sendAllNow()
                 continue;
             }
         }
-        tryWindow([this, dsw, row] {
-            if (row->eventsBefore)
-                tvx::doEvents();
-            if (row->reopen)
-                (this->*(row->reopen))(nullptr);
-            for (const char* s : row->sends)
-                dsw->run(QString::fromLatin1(s));
-        });
+        tryWindow(
+            [this, dsw, row] {
+                if (row->eventsBefore)
+                    tvx::doEvents();
+                if (row->reopen)
+                    (this->*(row->reopen))(nullptr);
+                for (const char* s : row->sends)
+                    dsw->run(QString::fromLatin1(s));
+            },
+            dsw);
         if (row->eventsAfter)
             tvx::doEvents();
+    }
+
+    // The sets called stored before the link lost its certainty are read
+    // back now, each with the tries it has left.
+    if (doubtful()) {
+        for (const Unsettled& u : std::exchange(unsettled, {})) {
+            sendRetry_ = u.retries;
+            if (u.prepare)
+                u.prepare();
+            tries(u.window, u.attempt, false, u.prepare, u.restore);
+            if (u.restore)
+                u.restore();
+        }
     }
 
     const QStringList refused = takeSendRefusals();

@@ -780,15 +780,11 @@ Dwnload::BoardHolds Dwnload::readBack(const PassStep& s, DataSetWindow* w, int e
     // The data set's own read, as the retrieve pass makes it; the keypad
     // codes have none, and the titles are read into the board file's
     // titles, not into a data set to compare.
-    // The data sets whose read gives back what their write sent, byte for
-    // byte. The others' reads give back values the board keeps its own way
-    // (flags it sets, values of other sets) and are not compared: the
-    // link's verdict stands for them.
-    static const QStringList comparable = {QStringLiteral("holiday"), QStringLiteral("setpoint"),
-                                           QStringLiteral("alarm"), QStringLiteral("pboverride"),
-                                           QStringLiteral("daily")};
+    // Only a set whose read gives back what its write sent is compared: the
+    // others' reads give back values the board keeps its own way (flags it
+    // sets, values of other sets), and the link's verdict stands for them.
     auto* set = dynamic_cast<DataSetPattern*>(w);
-    if (!set || s.kind == StepKind::Titles || !comparable.contains(QLatin1String(s.window)))
+    if (!set || s.kind == StepKind::Titles || !set->readGivesSetBack())
         return BoardHolds::NoRead;
     const PassStep* readStep = nullptr;
     for (const PassStep& r : transfer::retrieveSteps())
@@ -814,13 +810,7 @@ Dwnload::BoardHolds Dwnload::readBack(const PassStep& s, DataSetWindow* w, int e
     }
     if (!read)
         return BoardHolds::Unread;
-    const QStringList held = set->dataSet();
-    if (held.size() != sent.size())
-        return BoardHolds::Other;
-    for (qsizetype k = 0; k < held.size(); ++k)
-        if (numval(held[k]) != numval(sent[k]))
-            return BoardHolds::Other;
-    return BoardHolds::Sent;
+    return sameSet(sent, set->dataSet()) ? BoardHolds::Sent : BoardHolds::Other;
 }
 
 bool Dwnload::settle(const PassStep& s, DataSetWindow* w, bool failed, int entry, bool logEachTry,

@@ -45,6 +45,21 @@ inline void makeSlow(boardsim::Board& board, const SlowBoard& row, double wait)
     board.addRule(r);
 }
 
+// A board that falls behind: it takes one frame at a time or not, answers
+// each frame `frame` reply waits after it (one after the other, starting
+// over) and sends each reply once more `again` reply waits after it (<0:
+// once) (`wait`: the carrier's reply wait, seconds).
+inline void makeBehind(boardsim::Board& board, bool oneAtATime, const std::vector<double>& frame, double again,
+                       double wait)
+{
+    board.setOneAtATime(oneAtATime);
+    boardsim::ReplyRule r;
+    for (double f : frame)
+        r.jitter.push_back(f * wait);
+    r.again = again < 0 ? -1 : again * wait;
+    board.addRule(r);
+}
+
 inline std::string carrierName(LinkKind kind)
 {
     return kind == LinkKind::Serial ? "Serial" : kind == LinkKind::Tcp ? "Tcp" : "Gateway";

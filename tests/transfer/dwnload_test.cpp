@@ -4,6 +4,7 @@
 // guards around a run.
 
 #include "support/carrierswitch.h"
+#include "support/slowboard.h"
 #include "support/setupfixture.h"
 
 #include "app/datasetwindow.h"
@@ -313,12 +314,7 @@ protected:
         // A reply wait lasts 250 ms on every carrier.
         setTimeScale(0.25 / wait);
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
-        board->setOneAtATime(c.oneAtATime);
-        boardsim::ReplyRule r;
-        for (double f : c.frame)
-            r.jitter.push_back(f * wait);
-        r.again = c.again < 0 ? -1 : c.again * wait;
-        board->addRule(r);
+        makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
         board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
         board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
         board->writeMemory(boardsim::kTempAlarmMemory, QByteArray(34, char(0x22)));

@@ -710,7 +710,7 @@ void Alarm::sendDataSet()
 void Alarm::receiveDataSet()
 {
     errflg = 0;
-    if (QCheckBox* copy = isLoaded() ? check(QStringLiteral("copyenb")) : nullptr)
+    if (QCheckBox* copy = isLoaded() && !readingBack() ? check(QStringLiteral("copyenb")) : nullptr)
         copy->setChecked(false);
     Form1& f = form1();
     f.version_chk();
@@ -724,8 +724,9 @@ void Alarm::receiveDataSet()
         // A failed block read keeps the new table, unshown.
         if (!exchange(kReadDialOut, {}, count + 6))
             return;
-        // A read for the values nobody read keeps a block already known.
-        if (!readingUnread() || !dialOutKnown()) {
+        // A read for the values nobody read keeps a block already known; a
+        // read-back compares the table and keeps the block as it was sent.
+        if (!readingBack() && (!readingUnread() || !dialOutKnown())) {
             for (int b = 1; b <= count; ++b)
                 setAdo(b, QString::number(rxd()[4 + b]));
             dialOutFromBoard();

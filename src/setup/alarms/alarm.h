@@ -46,6 +46,7 @@ public:
     void loadinputlist();
     void sendDataSet() override;
     void receiveDataSet() override;
+    bool readGivesSetBack() const override { return true; }
     void dbload() override;
     void dbopen() override;
     bool idiotproof() override;

@@ -42,6 +42,7 @@ public:
     void aoassign() { assignout(); }
     void sendDataSet() override;
     void receiveDataSet() override;
+    bool readGivesSetBack() const override { return true; }
 
     // The output buttons.
     void aoOption_Click(int n) { outputClicked(n); }

@@ -40,6 +40,7 @@ public:
     void rstassignout() { assignout(); }
     void sendDataSet() override;
     void receiveDataSet() override;
+    bool readGivesSetBack() const override { return true; }
     void dbload() override;
     void dbopen() override;
     void aotxt();

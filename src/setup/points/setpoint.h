@@ -43,6 +43,7 @@ public:
     void soassignout() { assignout(); }
     void sendDataSet() override;
     void receiveDataSet() override;
+    bool readGivesSetBack() const override { return true; }
     void dbload() override;
     void dbopen() override;
 

@@ -80,6 +80,7 @@ public:
     void dsassignout() { assignout(); }
     void sendDataSet() override;
     void receiveDataSet() override;
+    bool readGivesSetBack() const override { return true; }
 
     // The block send-all and the bulk transfer send (first, last index).
     int varcount = 1;

@@ -44,6 +44,7 @@ public:
 
     void sendDataSet() override;    // also clears the error flag
     void receiveDataSet() override; // also clears the error flag
+    bool readGivesSetBack() const override { return true; }
 
 protected:
     QString caption() const override { return QStringLiteral("Holiday Schedule"); }

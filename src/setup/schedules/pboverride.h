@@ -44,6 +44,7 @@ public:
     void pbassignout() { assignout(); }
     void sendDataSet() override;
     void receiveDataSet() override;
+    bool readGivesSetBack() const override { return true; }
     bool idiotproof() override;
 
     // The output buttons, the hidden Next and Back, and a choice in the
