@@ -3,7 +3,8 @@
 //  2. mean time of an exchange over loopback TCP next to the round trip of
 //     a bare socket echo of the same bytes;
 //  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
-//     exchanges divided by the pure wire time of their bytes;
+//     exchanges divided by the pure wire time of their bytes (aim: at most
+//     1.05), and the program's event-loop wakes a frame (aim: at most 5);
 //  4. over loopback TCP, the time of a zone box's status cycle whose box
 //     leaves one read unanswered, and of a connection to a board that never
 //     answers, each divided by the reply waits (and pauses) it asks for:
@@ -62,18 +63,17 @@
 //     same command with other data after an unanswered one (aim: held at
 //     most a reply wait past the unanswered one's).
 // 13. the rules that keep each reply to its own request where replies may
-//     be out of step: a clean 9600-baud line's 100 exchanges against the
-//     wire (aim: at most 1.05) and the program's event-loop wakes a frame
-//     (aim: at most 5); on serial and the gateway, a Send File Data To
-//     Controller pass of the holidays, setpoints and temperature alarms to
-//     a board that handles one frame at a time, takes 1.5, 2 or 2.5 reply
-//     waits over each and stores every set: its frames, read-backs, failed
-//     sets (aim: none) and time; and, on each carrier, a board that stops
-//     answering memory reads (57), three of its addresses read in turn with
-//     three tries each beside a board that answers: what each of its tries
-//     costs (aim: at most 1.1 reply waits; documented: 1) and the longest
-//     gap between the live board's frames (aim: at most 1.1 reply waits for
-//     each of the silent reads' tries, and a few more).
+//     be out of step (a clean line's figures are item 3's): on serial and
+//     the gateway, a Send File Data To Controller pass of the holidays,
+//     setpoints and temperature alarms to a board that handles one frame at
+//     a time, takes 1.5, 2 or 2.5 reply waits over each and stores every
+//     set: its frames, read-backs, failed sets (aim: none) and time; and, on
+//     each carrier, a board that stops answering memory reads (57), three
+//     of its addresses read in turn with three tries each beside a board
+//     that answers: what each of its tries costs (aim: at most 1.1 reply
+//     waits; documented: 1) and the longest gap between the live board's
+//     frames (aim: at most 1.1 reply waits for each of the silent reads'
+//     tries, and a few more).
 //  Items 7 to 13 run their waits at a tenth.
 
 #include "benchsupport.h"
@@ -219,6 +219,9 @@ void emulatedLine(boardsim::Board& board)
         std::printf("emulated line: no pseudo-terminal\n");
         return;
     }
+    int woke = 0;
+    const auto counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&woke] { ++woke; });
     QElapsedTimer t;
     t.start();
     int failures = 0;
@@ -227,9 +230,11 @@ void emulatedLine(boardsim::Board& board)
         failures += form6().failed() ? 1 : 0;
     }
     const double took = t.nsecsElapsed() / 1e9;
+    QObject::disconnect(counting);
     const double wire = kRounds * board.wireTime(6 + 14);
-    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (%d failed)\n", took,
-                wire, took / wire, failures);
+    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (aim: at most 1.05); %.1f "
+                "event-loop wakes a frame (aim: at most 5); %d failed\n",
+                took, wire, took / wire, double(woke) / kRounds, failures);
     resetLink();
     board.setBaud(0);
 }
@@ -1065,36 +1070,6 @@ void testFigures()
     }
 }
 
-// A clean 9600-baud line: the time of 100 exchanges against the wire, and
-// the program's event-loop wakes a frame.
-void cleanLine()
-{
-    constexpr int kRounds = 100;
-    boardsim::Board board(1, 18);
-    boardsim::PtyPort pty(board);
-    if (!bench::openEmulatedLine(pty, board, 9600)) {
-        std::printf("clean line: no pseudo-terminal\n");
-        return;
-    }
-    int woke = 0;
-    const auto counting =
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&woke] { ++woke; });
-    QElapsedTimer t;
-    t.start();
-    int failures = 0;
-    for (int i = 0; i < kRounds; ++i) {
-        versionRead();
-        failures += form6().failed() ? 1 : 0;
-    }
-    const double took = t.nsecsElapsed() / 1e9;
-    QObject::disconnect(counting);
-    const double wire = kRounds * board.wireTime(6 + 14);
-    std::printf("clean 9600-baud line: %d exchanges in %.3f s against %.3f s of wire, ratio %.3f (aim: at most "
-                "1.05); %.1f event-loop wakes a frame (aim: at most 5); %d failed\n",
-                kRounds, took, wire, took / wire, double(woke) / kRounds, failures);
-    resetLink();
-}
-
 // Send File Data To Controller of the holidays, setpoints and temperature
 // alarms, on serial and the gateway (raw TCP has the gateway's reply wait),
 // to a board that handles one frame at a time and
@@ -1228,7 +1203,7 @@ int main(int argc, char** argv)
         {7, frameCosts},                           {8, silentRequests},
         {9, slowBoards},                           {10, leftBehind},
         {4, silentConnection},                     {11, answersAgain},
-        {12, testFigures},                         {13, cleanLine},
+        {12, testFigures},
         {13, [&program] { behindPasses(program.home().path()); }},
         {13, silentReads}};
     for (const auto& [n, run] : items)

@@ -19,6 +19,29 @@ namespace {
 
 class Exchange : public LinkTest {
 protected:
+    // A request to a board.
+    struct Request {
+        int address, cmd;
+        QByteArray data;
+        int reply;
+    };
+    // Board 3 answers too, and the writes 41 and 90 are acknowledged.
+    void twoBoardsTakingWrites()
+    {
+        board->addAddress(3);
+        for (int cmd : {41, 90})
+            board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+                return boardsim::Board::ack();
+            });
+    }
+    // The exchange of the request with its board: the seconds it took.
+    double run(const Request& q)
+    {
+        timedate().address = static_cast<std::uint8_t>(q.address);
+        const double start = programSeconds();
+        exchange(q.cmd, q.data, q.reply);
+        return programSeconds() - start;
+    }
     // A read of as many bytes from board 2 (its memory 0x012C holding 11-18)
     // gets its own reply, not one due to an earlier request.
     void expectBoard2ReadsItsOwnReply()
@@ -567,16 +590,7 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
 TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 {
     setTimeScale(0.1);
-    board->addAddress(3);
-    for (int cmd : {41, 90})
-        board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
-            return boardsim::Board::ack();
-        });
-    struct Request {
-        int address, cmd;
-        QByteArray data;
-        int reply;
-    };
+    twoBoardsTakingWrites();
     const Request clock{1, 7, {}, 14}, clockOf3{3, 7, {}, 14}, read300{1, 57, bytesOf({0x01, 0x2C, 2}), 8},
         read302{1, 57, bytesOf({0x01, 0x2E, 2}), 8}, write90{1, 90, bytesOf({1, 2, 3}), 1},
         write41{1, 41, QByteArray(15, '\x01'), 1}, cpu{3, 131, {}, 10}, read304{1, 57, bytesOf({0x01, 0x30, 2}), 8};
@@ -597,12 +611,6 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         {"a write after a write twice unanswered", write90, write41, 1, 2},
         {"the same command with other data, the command twice unanswered", read300, read302, 0, 2},
         {"a retry, the command twice unanswered", read300, read300, 0, 2},
-    };
-    const auto run = [this](const Request& q) {
-        timedate().address = static_cast<std::uint8_t>(q.address);
-        const double start = programSeconds();
-        exchange(q.cmd, q.data, q.reply);
-        return programSeconds() - start;
     };
     const auto lastFrames = [this] {
         QList<double> at;
@@ -647,16 +655,7 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 TEST_F(Exchange, AHoldOfTwoSecondsIsToldFromItsStartNamingItsBoard)
 {
     setTimeScale(0.1);
-    board->addAddress(3);
-    for (int cmd : {41, 90})
-        board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
-            return boardsim::Board::ack();
-        });
-    struct Request {
-        int address, cmd;
-        QByteArray data;
-        int reply;
-    };
+    twoBoardsTakingWrites();
     const Request clock{1, 7, {}, 14}, read300{3, 57, bytesOf({0x01, 0x2C, 2}), 8},
         read302{3, 57, bytesOf({0x01, 0x2E, 2}), 8}, write90{3, 90, bytesOf({1, 2, 3}), 1},
         write41{1, 41, QByteArray(15, '\x01'), 1}, read304{3, 57, bytesOf({0x01, 0x30, 2}), 8};
@@ -671,10 +670,6 @@ TEST_F(Exchange, AHoldOfTwoSecondsIsToldFromItsStartNamingItsBoard)
         {"a write after a write to another board, a read between: one reply wait and a twentieth", write90, clock,
          write41, 3},
         {"a retry: half a reply wait", read300, std::nullopt, read300, 0},
-    };
-    const auto run = [this](const Request& q) {
-        timedate().address = static_cast<std::uint8_t>(q.address);
-        exchange(q.cmd, q.data, q.reply);
     };
     const QString lead = Form6::holdText(0, 0).section(QLatin1Char('0'), 0, 0);
     for (const Case& c : cases) {

@@ -1282,22 +1282,24 @@ INSTANTIATE_TEST_SUITE_P(Windows, FailedSetUpRead,
 // from the next read's. Each box shows, at every moment, only what it showed
 // before or its own variable's value, and, after rounds of the screen, its
 // own value.
-class SlowLogicBoards : public GraphicBoards,
-                        public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
+// Two boards whose reply wait lasts 200 ms on every carrier (the first of
+// the parameters): what a board owes is held for at least half a reply wait
+// more than it takes, 100 ms, ample on a busy machine.
+template <class Param>
+class BoardsAtAFifthOfASecond : public GraphicBoards, public ::testing::WithParamInterface<Param> {
 protected:
     void SetUp() override
     {
         GraphicBoards::SetUp();
         if (HasFatalFailure())
             return;
-        // A reply wait lasts 200 ms on every carrier: what a board owes is
-        // held for at least half a reply wait more than it takes, 100 ms,
-        // ample on a busy machine.
-        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
+        wait = CarrierSwitch::replyWait(std::get<0>(this->GetParam()));
         setTimeScale(0.2 / wait);
     }
     double wait = 0;
 };
+
+class SlowLogicBoards : public BoardsAtAFifthOfASecond<std::tuple<LinkKind, SlowBoard>> {};
 
 TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
 {
@@ -1412,19 +1414,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
 // late reply: none of its reads is held for another's, each costs its
 // tries' reply waits, and board 1, which answers, is read again within a
 // round of them.
-class SilentReads : public GraphicBoards, public ::testing::WithParamInterface<std::tuple<LinkKind, bool>> {
-protected:
-    void SetUp() override
-    {
-        GraphicBoards::SetUp();
-        if (HasFatalFailure())
-            return;
-        // A reply wait lasts 200 ms on every carrier.
-        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
-        setTimeScale(0.2 / wait);
-    }
-    double wait = 0;
-};
+class SilentReads : public BoardsAtAFifthOfASecond<std::tuple<LinkKind, bool>> {};
 
 TEST_P(SilentReads, CostTheirTriesAndStarveNoLiveBoard)
 {
