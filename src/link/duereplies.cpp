@@ -554,9 +554,8 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     handed_.clear();
     handedCaller_ = nullptr;
     const bool heard = heard_.count(key.first) > 0;
-    if (e.got > 0)
-        heard_.insert(key.first);
     if (e.got > 0) {
+        heard_.insert(key.first);
         heardFrom(key, e.answered);
     } else if (!e.request.isEmpty() && e.answered - e.start >= (1 - kSlack) * e.wait) {
         // A whole reply wait went by with nothing from the board.
