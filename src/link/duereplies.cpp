@@ -100,11 +100,14 @@ bool DueReplies::silent(const Due& d) const
 {
     // Two whole reply waits of the command have gone by, the first of them
     // this try's or one before it, without a byte of its replies from the
-    // board: it is not slow over the command (it would have answered one
-    // of them), and owes this try nothing.
+    // board, and the longest it is waited for since the first started: it
+    // is not slow over the command (it would have answered one of them),
+    // and owes this try nothing.
     const auto it = silence_.find(d.key);
-    return it != silence_.end() && it->second.tries >= 2 && d.start >= it->second.from && d.left == d.length &&
-           !d.request.isEmpty();
+    if (it == silence_.end() || d.left < d.length || d.request.isEmpty())
+        return false;
+    const Silence& s = it->second;
+    return s.tries >= 2 && d.start >= s.from && s.last - s.from >= (kMostWaits - kSlack) * d.wait;
 }
 
 bool DueReplies::Due::named() const
@@ -564,6 +567,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
             if (s.tries == 0)
                 s.from = e.start;
             ++s.tries;
+            s.last = e.answered;
         }
     }
     const double wait = replyWait(e.wait, e.request);

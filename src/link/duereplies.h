@@ -24,9 +24,10 @@
 //     one's) at most one reply wait more. Neither once its board has shown
 //     it will not answer that command: since the try, or an earlier one of
 //     the command it left unanswered, two whole reply waits of the command
-//     have gone by without a byte of its replies (a board slow over its
-//     frames answers within two); what a board busy with earlier frames
-//     owes still holds, as below.
+//     have gone by without a byte of its replies, and the longest a board
+//     is waited for (below) since the first of them started (a board slow
+//     over its frames answers within it); what a board busy with earlier
+//     frames owes still holds, as below.
 // A named reply that comes while its caller's retry waits answers the
 // request: the retry does not go out. An unnamed one is its own try's (the
 // caller has taken that try as failed): the retry goes out for its own, as
@@ -250,6 +251,7 @@ private:
     struct Silence {
         double from = 0;
         int tries = 0;
+        double last = 0;  // program seconds: the last of those waits ended
         double heard = 0; // program seconds: its last byte
     };
     std::map<Key, Silence> silence_;
