@@ -3,7 +3,8 @@
 //  2. mean time of an exchange over loopback TCP next to the round trip of
 //     a bare socket echo of the same bytes;
 //  3. on an emulated 9600-baud line (pseudo-terminal), the time of 100
-//     exchanges divided by the pure wire time of their bytes;
+//     exchanges divided by the pure wire time of their bytes (aim: at most
+//     1.05), and the program's event-loop wakes a frame (aim: at most 5);
 //  4. over loopback TCP, the time of a zone box's status cycle whose box
 //     leaves one read unanswered, and of a connection to a board that never
 //     answers, each divided by the reply waits (and pauses) it asks for:
@@ -61,7 +62,19 @@
 //     retry waits half a reply wait for a late reply), and a read of the
 //     same command with other data after an unanswered one (aim: held at
 //     most a reply wait past the unanswered one's).
-//  Items 7 to 12 run their waits at a tenth.
+// 13. the rules that keep each reply to its own request where replies may
+//     be out of step (a clean line's figures are item 3's): on serial and
+//     the gateway, a Send File Data To Controller pass of the holidays,
+//     setpoints and temperature alarms to a board that handles one frame at
+//     a time, takes 1.5, 2 or 2.5 reply waits over each and stores every
+//     set: its frames, read-backs, failed sets (aim: none) and time; and, on
+//     each carrier, a board that stops answering memory reads (57), three
+//     of its addresses read in turn with three tries each beside a board
+//     that answers: what each of its tries costs (aim: at most 1.1 reply
+//     waits; documented: 1) and the longest gap between the live board's
+//     frames (aim: at most 1.1 reply waits for each of the silent reads'
+//     tries, and a few more).
+//  Items 7 to 13 run their waits at a tenth.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_zoneflash.h"
@@ -70,6 +83,15 @@
 #include "link/frameheader.h"
 #include "link/tcpclient.h"
 #include "status/zones/zonebox.h"
+#include "../tools/boardsim/commands_setpoint.h"
+#include "../tools/boardsim/commands_setup.h"
+#include "../tools/boardsim/commands_tempalarm.h"
+#include "shell/startup.h"
+#include "transfer/dwnload.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 
 #include <QLineEdit>
 
@@ -197,6 +219,9 @@ void emulatedLine(boardsim::Board& board)
         std::printf("emulated line: no pseudo-terminal\n");
         return;
     }
+    int woke = 0;
+    const auto counting =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&woke] { ++woke; });
     QElapsedTimer t;
     t.start();
     int failures = 0;
@@ -205,9 +230,11 @@ void emulatedLine(boardsim::Board& board)
         failures += form6().failed() ? 1 : 0;
     }
     const double took = t.nsecsElapsed() / 1e9;
+    QObject::disconnect(counting);
     const double wire = kRounds * board.wireTime(6 + 14);
-    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (%d failed)\n", took,
-                wire, took / wire, failures);
+    std::printf("9600-baud line: 100 exchanges in %.3f s, wire time %.3f s, ratio %.3f (aim: at most 1.05); %.1f "
+                "event-loop wakes a frame (aim: at most 5); %d failed\n",
+                took, wire, took / wire, double(woke) / kRounds, failures);
     resetLink();
     board.setBaud(0);
 }
@@ -1043,6 +1070,121 @@ void testFigures()
     }
 }
 
+// Send File Data To Controller of the holidays, setpoints and temperature
+// alarms, on serial and the gateway (raw TCP has the gateway's reply wait),
+// to a board that handles one frame at a time and
+// takes 1.5, 2 or 2.5 reply waits over every frame, and stores each set.
+void behindPasses(const QString& folder)
+{
+    startup::registerOpeners(); // the data-set windows the pass runs
+    const QString dir = QDir(folder).filePath(QStringLiteral("Behind"));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("board1.KVL"));
+    record::writeTextFile(path, 128, QStringList(1695), nullptr);
+    Form1& f = form1();
+    f.online = 1;
+    f.udstop = true;
+    f.jobstat = 1;
+    f.sysmode = 1;
+    f.openBoardFile(path);
+    f.dbopen();
+    openjob().jobpath = dir;
+    f.setVersion(QStringLiteral("24"));
+    f.globals.tryagain = 2;
+    for (const Carried& c : kCarriers)
+        for (const double behind : {1.5, 2.0, 2.5}) {
+            if (c.kind == LinkKind::Tcp)
+                continue;
+            boardsim::Board board(1, 24);
+            boardsim::addHolidayCommands(board);
+            boardsim::addBlockCommands(board);
+            boardsim::addSetpointCommands(board);
+            boardsim::addTempAlarmCommands(board);
+            board.setOneAtATime(true);
+            boardsim::ReplyRule late;
+            late.jitter = {behind * c.wait};
+            board.addRule(late);
+            Lines lines(board);
+            if (!lines.use(c)) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            board.clearLog();
+            Dwnload& d = dwnload();
+            d.dlmode = false;
+            d.load();
+            d.dlall()->click();
+            for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Alarm})
+                d.box(b)->setChecked(true);
+            const double start = programSeconds();
+            d.dlapply_Click();
+            const double took = programSeconds() - start;
+            const int readBacks = static_cast<int>(d.dlstat()->toPlainText().count(QStringLiteral("Reading Back")));
+            std::printf("%s, Send File Data To Controller (holidays, setpoints, temperature alarms) to a board "
+                        "%.1f reply waits behind: %lld frames, %d read-backs, %s failed (aim: 0), %.1f s (%.1f reply "
+                        "waits)\n",
+                        c.name, behind, static_cast<long long>(board.requests().size()), readBacks,
+                        qPrintable(d.tally().failcount()), took, took / c.wait);
+            d.unload();
+            setTimeScale(1);
+            resetLink();
+        }
+}
+
+// A board that stops answering memory reads (57) beside one that answers,
+// on each carrier: rounds of a read of the live board and three reads of
+// the silent one, three tries each.
+void silentReads()
+{
+    constexpr int kRounds = 3, kAddresses = 3, kTries = 3;
+    for (const Carried& c : kCarriers) {
+        Again a;
+        if (!a.lines.use(c)) {
+            std::printf("%s: no line\n", c.name);
+            return;
+        }
+        a.read(3);
+        a.read(1);
+        a.board.addRule({57, {}, 0, true, false, 0, 1});
+        a.board.clearLog();
+        for (int r = 0; r < kRounds; ++r) {
+            a.read(3);
+            for (int k = 0; k < kAddresses; ++k)
+                for (int tr = 0; tr < kTries && !a.read(1, k); ++tr) {
+                }
+        }
+        // From each try of the silent board's to the next frame; the gaps
+        // between the live board's frames.
+        double tries = 0, each = 0, live = -1, longest = 0;
+        const QList<boardsim::LogEntry>& log = a.board.log();
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            if (log[i].fromBoard)
+                continue;
+            const int board = static_cast<std::uint8_t>(log[i].bytes[1]);
+            if (board == 3) {
+                if (live >= 0)
+                    longest = std::max(longest, log[i].at - live);
+                live = log[i].at;
+                continue;
+            }
+            for (qsizetype j = i + 1; j < log.size(); ++j)
+                if (!log[j].fromBoard) {
+                    each += log[j].at - log[i].at;
+                    ++tries;
+                    break;
+                }
+        }
+        const double w = c.wait;
+        std::printf("%s, board silent to memory reads beside a live one: %.0f tries of %d reads, %.2f reply waits a "
+                    "try (aim: at most 1.1; documented: 1); the live board's longest gap %.2f reply waits (aim: at "
+                    "most %.1f)\n",
+                    c.name, tries, kRounds * kAddresses, each / tries / w, longest / w,
+                    1.1 * kAddresses * kTries + 2);
+        setTimeScale(1);
+        resetLink();
+    }
+}
+
 int main(int argc, char** argv)
 {
     // bench_link [item ...]: those items only (their numbers above), else all.
@@ -1061,7 +1203,9 @@ int main(int argc, char** argv)
         {7, frameCosts},                           {8, silentRequests},
         {9, slowBoards},                           {10, leftBehind},
         {4, silentConnection},                     {11, answersAgain},
-        {12, testFigures}};
+        {12, testFigures},
+        {13, [&program] { behindPasses(program.home().path()); }},
+        {13, silentReads}};
     for (const auto& [n, run] : items)
         if (item(n))
             run();

@@ -77,6 +77,39 @@ double DueReplies::replyWait(double wait, const QByteArray& request) const
     return frame > wait ? std::min(frame + kSpread * wait, kMostWaits * wait) : wait;
 }
 
+void DueReplies::heardFrom(const Key& k, double at)
+{
+    if (k.first < 0 || k.second < 0) {
+        // Of a board or a command not known: any of them.
+        if (k.first < 0)
+            strayAt_ = std::max(strayAt_, at);
+        for (auto& [key, s] : silence_) {
+            if (k.first < 0 || key.first == k.first) {
+                s.tries = 0;
+                s.heard = std::max(s.heard, at);
+            }
+        }
+        return;
+    }
+    Silence& s = silence_[k];
+    s.tries = 0;
+    s.heard = std::max(s.heard, at);
+}
+
+bool DueReplies::silent(const Due& d) const
+{
+    // Two whole reply waits of the command have gone by, the first of them
+    // this try's or one before it, without a byte of its replies from the
+    // board, and the longest it is waited for since the first started: it
+    // is not slow over the command (it would have answered one of them),
+    // and owes this try nothing.
+    const auto it = silence_.find(d.key);
+    if (it == silence_.end() || d.left < d.length || d.request.isEmpty())
+        return false;
+    const Silence& s = it->second;
+    return s.tries >= 2 && d.start >= s.from && s.last - s.from >= (kMostWaits - kSlack) * d.wait;
+}
+
 bool DueReplies::Due::named() const
 {
     return echoes(request, length) && left == length;
@@ -133,6 +166,10 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     const void* caller = d.caller;
     const bool heard = d.heard;
     const int length = d.length;
+    // A board that has shown it will not answer the command owes this try
+    // nothing of its own.
+    if (silent(d))
+        return std::max(busy, owed);
     if (c != nullptr && c == caller && r == request && n == length)
         return heard ? std::max({busy, ends + kSpread * wait, owed}) : busy;
     // Another request of the same board and command: the late reply could
@@ -168,6 +205,8 @@ void DueReplies::clear()
     boardFrames_.clear();
     lastAnswers_.clear();
     lastAnsweredTry_.clear();
+    silence_.clear();
+    strayAt_ = 0;
     handed_.clear();
     handedCaller_ = nullptr;
     last_ = {-1, -1};
@@ -188,6 +227,20 @@ double DueReplies::until(const QByteArray& request, int length, const void* call
     for (const Due& d : due_)
         u = std::max(u, holds(d, request, length, caller));
     return u;
+}
+
+int DueReplies::heldFor(const QByteArray& request, int length, const void* caller) const
+{
+    double u = quiet_;
+    int board = -1;
+    for (const Due& d : due_) {
+        const double h = holds(d, request, length, caller);
+        if (h > u) {
+            u = h;
+            board = d.key.first;
+        }
+    }
+    return board;
 }
 
 void DueReplies::onLine(const Carrier& in, std::uint64_t connection)
@@ -236,6 +289,7 @@ void DueReplies::answered(std::size_t i, double at)
     lastAnswers_[board] = std::max(lastAnswer(board), at);
     lastAnsweredTry_[board] = std::max(lastAnsweredTry_[board], d.start);
     heard_.insert(board);
+    heardFrom(d.key, at);
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -244,14 +298,24 @@ void DueReplies::payCounted(Carrier& in, std::size_t i, double now)
     Due& d = due_[i];
     const int k = std::min(d.left, in.count());
     d.left -= k;
-    drop(in, k);
+    drop(in, k, d.key);
     if (d.left == 0)
         answered(i, now);
 }
 
-void DueReplies::drop(Carrier& in, int n)
+void DueReplies::drop(Carrier& in, int n, Key from)
 {
     n = std::min(n, in.count());
+    if (n <= 0)
+        return;
+    if (from == kByHeader) {
+        const QByteArray h = in.peek(std::min(n, 3));
+        const bool framed = h.size() >= 2 && static_cast<std::uint8_t>(h[0]) == kStx;
+        from = {framed ? static_cast<std::uint8_t>(h[1]) : -1,
+                framed && h.size() == 3 ? static_cast<std::uint8_t>(h[2]) : -1};
+    }
+    if (from != kCounted)
+        heardFrom(from, now_);
     in.drop(n);
     dropped_ += static_cast<std::uint64_t>(n);
 }
@@ -262,7 +326,8 @@ void DueReplies::dropStale(Carrier& in)
         return;
     const std::uint64_t front = in.received() - static_cast<std::uint64_t>(in.count());
     if (front < seen_)
-        drop(in, static_cast<int>(std::min<std::uint64_t>(seen_ - front, static_cast<std::uint64_t>(in.count()))));
+        drop(in, static_cast<int>(std::min<std::uint64_t>(seen_ - front, static_cast<std::uint64_t>(in.count()))),
+             kCounted);
 }
 
 int DueReplies::naming(const QByteArray& header) const
@@ -492,8 +557,19 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     handed_.clear();
     handedCaller_ = nullptr;
     const bool heard = heard_.count(key.first) > 0;
-    if (e.got > 0)
+    if (e.got > 0) {
         heard_.insert(key.first);
+        heardFrom(key, e.answered);
+    } else if (!e.request.isEmpty() && e.answered - e.start >= (1 - kSlack) * e.wait) {
+        // A whole reply wait went by with nothing from the board.
+        Silence& s = silence_[key];
+        if (std::max(s.heard, strayAt_) < e.start) {
+            if (s.tries == 0)
+                s.from = e.start;
+            ++s.tries;
+            s.last = e.answered;
+        }
+    }
     const double wait = replyWait(e.wait, e.request);
     const bool framed = echoes(e.request, r);
     // Earlier tries whose reply could be taken for this one's.

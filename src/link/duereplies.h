@@ -21,7 +21,13 @@
 //   - a named reply holds its own caller's retry of the same request, at
 //     most half a reply wait more, once its board has answered; and another
 //     request of the same board and command (its reply could pass for that
-//     one's) at most one reply wait more.
+//     one's) at most one reply wait more. Neither once its board has shown
+//     it will not answer that command: since the try, or an earlier one of
+//     the command it left unanswered, two whole reply waits of the command
+//     have gone by without a byte of its replies, and the longest a board
+//     is waited for (below) since the first of them started (a board slow
+//     over its frames answers within it); what a board busy with earlier
+//     frames owes still holds, as below.
 // A named reply that comes while its caller's retry waits answers the
 // request: the retry does not go out. An unnamed one is its own try's (the
 // caller has taken that try as failed): the retry goes out for its own, as
@@ -118,6 +124,9 @@ public:
     double until() const;
     // The latest moment a due reply holds this request (0: none).
     double until(const QByteArray& request, int length, const void* caller = nullptr) const;
+    // The board whose due reply holds this request longest (-1: none, or
+    // what was owed on an earlier connection).
+    int heldFor(const QByteArray& request, int length, const void* caller = nullptr) const;
 
     // Forgets what no longer holds anything: past its time, or due on
     // another carrier or connection, or on a closed line.
@@ -190,6 +199,11 @@ private:
         bool unnamed() const { return !named(); }
         bool second = false; // the second reply of a request already answered
     };
+    // Whether `d`'s board has shown it will not answer `d` (see above).
+    bool silent(const Due& d) const;
+    // Bytes of a reply to command `k.second` came from board `k.first` (-1:
+    // not known, any of them).
+    void heardFrom(const Key& k, double at);
     // Until when `d` holds `request` (of `length`, from `caller`).
     double holds(const Due& d, const QByteArray& request, int length, const void* caller) const;
     // Until when `d` holds anything at all.
@@ -208,7 +222,12 @@ private:
     // The oldest entry whose reply is counted by order (-1: none): one that
     // still holds, or else (`remembered`) the latest not yet forgotten.
     int counted(bool remembered = false) const;
-    void drop(Carrier& in, int n);
+    // Drops `n` bytes of the input, of a reply to `from` (by default the
+    // board and command a framed reply's header names, else any; kCounted:
+    // bytes a wait that ended has already counted).
+    static constexpr Key kByHeader{-2, -2};
+    static constexpr Key kCounted{-3, -3};
+    void drop(Carrier& in, int n, Key from = kByHeader);
     // The front of the input pays the counted entry `i` as far as it goes.
     void payCounted(Carrier& in, std::size_t i, double now);
 
@@ -226,6 +245,17 @@ private:
     // frames in order, owes nothing of the tries before it.
     std::map<int, double> lastAnsweredTry_;
     std::set<int> heard_;          // the boards that have answered
+    // Since a board last sent a byte of a reply to a command: the tries of
+    // the command whose whole reply wait went by with nothing, and when the
+    // first of them started.
+    struct Silence {
+        double from = 0;
+        int tries = 0;
+        double last = 0;  // program seconds: the last of those waits ended
+        double heard = 0; // program seconds: its last byte
+    };
+    std::map<Key, Silence> silence_;
+    double strayAt_ = 0; // program seconds: the last byte no board was known for
     Key last_{-1, -1};             // the last request's: raw bytes are its board's
     // A retry answered by its earlier try's reply: its own wait teaches nothing.
     QByteArray handed_;

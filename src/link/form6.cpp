@@ -209,11 +209,11 @@ QString Form6::holdText(int board, double seconds)
         .arg(static_cast<int>(seconds));
 }
 
-void Form6::tellHold(double seconds, bool over)
+void Form6::tellHold(int board, double seconds, bool over, double expected)
 {
     if (holding)
         holding(seconds, over);
-    emit holdTold(sentBoard_, seconds, over);
+    emit holdTold(board, seconds, over);
     LinkHost* h = host();
     const auto shown = [&] { return h ? h->statusLine() : shownStatus_; };
     if (over) {
@@ -224,9 +224,12 @@ void Form6::tellHold(double seconds, bool over)
         holdShown_.clear();
         return;
     }
-    if (seconds <= kHoldShown)
+    // A hold of a whole reply wait starts a moment after the wait before it
+    // ended (on a busy machine, a while after): one that is to last nine
+    // tenths of the bound is shown from its start as well.
+    if (seconds <= kHoldShown && expected < 0.9 * kHoldShown)
         return;
-    const QString text = holdText(sentBoard_, seconds);
+    const QString text = holdText(board, seconds);
     if (text == holdShown_)
         return;
     if (holdShown_.isEmpty() || shown() != holdShown_)
@@ -996,6 +999,15 @@ DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* 
     const std::int32_t before = timeout;
     const double from = programSeconds();
     const std::uint64_t heldOn = connection();
+    // The board owing the reply held for (the last frame's, when the hold
+    // is for what was owed on an earlier connection).
+    const auto board = [&] {
+        const int b = due_.heldFor(request, length, caller);
+        return b >= 0 ? b : sentBoard_;
+    };
+    const int heldFor = board();
+    // A hold that is to last long enough is told from its start.
+    tellHold(heldFor, 0, false, due_.until(request, length, caller) - from);
     bool broken = false;
     bool held = true;
     // What comes meanwhile may teach that the board is slower than thought:
@@ -1013,14 +1025,14 @@ DueReplies::Hold Form6::letLateRepliesBy(const QByteArray& request, const void* 
                 broken = true;
                 return true;
             }
-            tellHold(programSeconds() - from, false);
+            tellHold(heldFor, programSeconds() - from, false, due_.until(request, length, caller) - from);
             return !waiting();
         });
         // A wait that ran to its end looks again (a retry's answer taken
         // meanwhile is not looked for twice).
         held = !broken && !programEnding() && now == Hold::Wait && waiting();
     }
-    tellHold(programSeconds() - from, true);
+    tellHold(heldFor, programSeconds() - from, true);
     if (broken || programEnding())
         return Hold::Wait;
     due_.forget(active(), connection(), programSeconds());

@@ -125,8 +125,8 @@ public:
     // whose reply is waited for.
     // A hold longer than kHoldShown seconds is also told where the user
     // looks, whatever window is open: the status line names the board waited
-    // for while the hold lasts, and shows again what it showed before once
-    // it has ended.
+    // for while the hold lasts (from its start when it is to last that long
+    // or longer), and shows again what it showed before once it has ended.
     static constexpr double kHoldShown = 2.0;
     static QString holdText(int board, double seconds);
     // Sorts a failed reply out, counts it and writes the status line.
@@ -327,8 +327,10 @@ private:
     Carrier& builtin(LinkKind kind) const;
     void showComrxd(const QString& text);
     void setStatus(const QString& text);
-    // Tells the listeners of a hold (see holding and holdTold).
-    void tellHold(double seconds, bool over);
+    // Tells the listeners of a hold for a late reply of `board` (see holding
+    // and holdTold), held `seconds` so far and to last `expected` seconds in
+    // all as far as is known now.
+    void tellHold(int board, double seconds, bool over, double expected = 0);
     QString shownStatus_;   // the last status text the link showed
     QString holdShown_;     // the hold's own text on the status line (empty: none)
     QString beforeHold_;    // what the status line showed before it

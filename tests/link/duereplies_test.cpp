@@ -199,6 +199,36 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
         run(c);
 }
 
+// A board that has let two whole reply waits of a command go by without a
+// byte of its replies, two and a half since the first began, owes no late
+// reply of that command: neither another read of the command nor the retry
+// waits for one. A reply of another command is no sign either way; a wait
+// cut short is none; a byte of the command's reply starts the count again.
+// Two waits one after the other (a board not heard yet, whose retry goes at
+// once) are not enough: a board two reply waits late answers after them.
+TEST(DueReplies, ABoardSilentToACommandForTwoWaitsOwesNoLateReplyOfIt)
+{
+    const Case cases[] = {
+        {"two whole waits with nothing, the retry half a wait after the first: the same command with other data goes at once",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 7}, {Op::Waits, read302, 7}}},
+        {"and so does the retry", {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 7}, {Op::Waits, read302, 7}}},
+        {"a reply of another command between them",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, clock1, 4.2, replyTo(clock1)}, {Op::Ends, read302, 7},
+          {Op::Waits, read300, 7}}},
+        {"two waits one after the other hold as before",
+         {{Op::Ends, read300, 4}, {Op::Ends, read302, 6}, {Op::Waits, read300, 6.0, {}, true}}},
+        {"three go by", {{Op::Ends, read300, 4}, {Op::Ends, read302, 6}, {Op::Ends, read302, 8}, {Op::Waits, read300, 8.0}}},
+        {"one whole wait holds as before", {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}}},
+        {"a wait cut short is no sign",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.8, {}, false, -1, -1, 0.3}, {Op::Waits, read300, 5.5, {}, true}}},
+        {"a reply of the command between them starts the count again",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.3, replyTo(read302)}, {Op::Ends, read300, 6.5},
+          {Op::Waits, read302, 6.5, {}, true}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
 // What a refused or lost frame leaves due: a refusal is whole; after an
 // answer that may have been an earlier try's, the other unnamed reply holds
 // the next unnamed request at most one reply wait past the last try's own

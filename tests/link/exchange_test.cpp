@@ -19,6 +19,29 @@ namespace {
 
 class Exchange : public LinkTest {
 protected:
+    // A request to a board.
+    struct Request {
+        int address, cmd;
+        QByteArray data;
+        int reply;
+    };
+    // Board 3 answers too, and the writes 41 and 90 are acknowledged.
+    void twoBoardsTakingWrites()
+    {
+        board->addAddress(3);
+        for (int cmd : {41, 90})
+            board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
+                return boardsim::Board::ack();
+            });
+    }
+    // The exchange of the request with its board: the seconds it took.
+    double run(const Request& q)
+    {
+        timedate().address = static_cast<std::uint8_t>(q.address);
+        const double start = programSeconds();
+        exchange(q.cmd, q.data, q.reply);
+        return programSeconds() - start;
+    }
     // A read of as many bytes from board 2 (its memory 0x012C holding 11-18)
     // gets its own reply, not one due to an earlier request.
     void expectBoard2ReadsItsOwnReply()
@@ -521,6 +544,10 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The board answers the command: the read below is the only one it
+        // has left unanswered.
+        exchange(57, bytesOf({0x01, 0x30, 2}), 8);
+        ASSERT_FALSE(failed());
         board->inject({boardsim::Fault::Silence});
         const double asked = programSeconds();
         exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
@@ -557,27 +584,21 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
 // own (one wait at most): the same command with other data, a write after a
 // write. Every other request goes at once, the late reply being dropped by
 // its name; the caller's retry waits half a reply wait for it. However often
-// the board has been silent, nothing waits longer.
+// the board has been silent, nothing waits longer; once it has let two
+// reply waits of a read's command go by without a byte, no read of the
+// command waits for it.
 TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 {
     setTimeScale(0.1);
-    board->addAddress(3);
-    for (int cmd : {41, 90})
-        board->commands().add(cmd, [](boardsim::Board&, const boardsim::Request&) -> std::optional<QByteArray> {
-            return boardsim::Board::ack();
-        });
-    struct Request {
-        int address, cmd;
-        QByteArray data;
-        int reply;
-    };
+    twoBoardsTakingWrites();
     const Request clock{1, 7, {}, 14}, clockOf3{3, 7, {}, 14}, read300{1, 57, bytesOf({0x01, 0x2C, 2}), 8},
         read302{1, 57, bytesOf({0x01, 0x2E, 2}), 8}, write90{1, 90, bytesOf({1, 2, 3}), 1},
-        write41{1, 41, QByteArray(15, '\x01'), 1}, cpu{3, 131, {}, 10};
+        write41{1, 41, QByteArray(15, '\x01'), 1}, cpu{3, 131, {}, 10}, read304{1, 57, bytesOf({0x01, 0x30, 2}), 8};
     struct Case {
         const char* what;
         Request first, second;
         double held; // in reply waits
+        int tries = 1; // of the first, all unanswered
     } cases[] = {
         {"another command", clock, read300, 0},
         {"another address", clock, clockOf3, 0},
@@ -587,12 +608,9 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         {"a write after a read", clock, write41, 0},
         {"a read after a write", write90, clock, 0},
         {"a retry", read300, read300, 0.5},
-    };
-    const auto run = [this](const Request& q) {
-        timedate().address = static_cast<std::uint8_t>(q.address);
-        const double start = programSeconds();
-        exchange(q.cmd, q.data, q.reply);
-        return programSeconds() - start;
+        {"a write after a write twice unanswered", write90, write41, 1, 2},
+        {"the same command with other data, the command twice unanswered", read300, read302, 0, 2},
+        {"a retry, the command twice unanswered", read300, read300, 0, 2},
     };
     const auto lastFrames = [this] {
         QList<double> at;
@@ -603,14 +621,15 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        exchange(7, {}, 14); // nothing due
-        // The board has been silent for a while, to the same requests too.
-        board->inject({boardsim::Fault::Silence, -1, 0, 6});
+        run(clock); // nothing due, and the board answers both commands
+        run(read304);
+        // The board has been silent for a while, to other requests, and to
+        // the first for its tries.
+        board->inject({boardsim::Fault::Silence, -1, 0, 3 + c.tries});
         run(cpu);
         run(cpu);
-        run(c.first);
-        run(c.first);
-        run(c.first);
+        for (int i = 0; i < c.tries; ++i)
+            run(c.first);
         const HoldsTold holds;
         const double took = run(c.second);
         EXPECT_TRUE(failed());
@@ -625,6 +644,69 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         EXPECT_GE(took, 2.0);
         EXPECT_LT(took, 2.0 + 2.0 * c.held + 10.0);
         board->clearFaults();
+    }
+}
+
+// A hold that is to last two seconds or more (a serial reply wait) is told
+// on the status line from its start, naming the board whose late reply it
+// waits for, whichever board the last frame went to; the status line shows
+// what it showed before once the request has gone. A shorter hold is not
+// shown.
+TEST_F(Exchange, AHoldOfTwoSecondsIsToldFromItsStartNamingItsBoard)
+{
+    setTimeScale(0.1);
+    twoBoardsTakingWrites();
+    const Request clock{1, 7, {}, 14}, read300{3, 57, bytesOf({0x01, 0x2C, 2}), 8},
+        read302{3, 57, bytesOf({0x01, 0x2E, 2}), 8}, write90{3, 90, bytesOf({1, 2, 3}), 1},
+        write41{1, 41, QByteArray(15, '\x01'), 1}, read304{3, 57, bytesOf({0x01, 0x30, 2}), 8};
+    struct Case {
+        const char* what;
+        Request silent;                  // left unanswered
+        std::optional<Request> between; // answered
+        Request held;
+        int told; // the board named (0: not shown)
+    } cases[] = {
+        {"the same command with other data: one reply wait", read300, std::nullopt, read302, 3},
+        {"a write after a write to another board, a read between: one reply wait and a twentieth", write90, clock,
+         write41, 3},
+        {"a retry: half a reply wait", read300, std::nullopt, read300, 0},
+    };
+    const QString lead = Form6::holdText(0, 0).section(QLatin1Char('0'), 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(clock); // nothing due
+        run(read304); // board 3 answers the command
+        ASSERT_FALSE(failed());
+        board->inject({boardsim::Fault::Silence});
+        run(c.silent);
+        ASSERT_TRUE(failed());
+        if (c.between) {
+            run(*c.between);
+            ASSERT_FALSE(failed());
+        }
+        const QString before = form1().combox();
+        QStringList shown;
+        const auto k = QObject::connect(&form6(), &Form6::statusShown, [&](const QString& t) { shown << t; });
+        const HoldsTold holds;
+        run(c.held);
+        QObject::disconnect(k);
+        ASSERT_EQ(holds.count(), 1);
+        EXPECT_EQ(holds.all().front().board, 3);
+        QStringList told;
+        for (const QString& t : shown)
+            if (t.startsWith(lead))
+                told << t;
+        if (c.told == 0) {
+            EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+            continue;
+        }
+        ASSERT_FALSE(told.isEmpty()) << shown.join('|').toStdString();
+        EXPECT_TRUE(told.front().startsWith(Form6::holdText(c.told, 0).chopped(3))) << told.front().toStdString();
+        // What the status line showed comes back after the hold's text.
+        const qsizetype last = shown.lastIndexOf(told.back());
+        ASSERT_LT(last + 1, shown.size());
+        EXPECT_EQ(shown[last + 1], before);
+        EXPECT_FALSE(form1().combox().startsWith(lead));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "shell/toolbar.h"
 #include "status/dostat.h"
 #include "support/carrierswitch.h"
+#include "support/holdstold.h"
 #include "support/liveroadfixture.h"
 #include "support/roadfixture.h"
 #include "support/slowboard.h"
@@ -37,6 +38,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 using namespace tvx;
@@ -1280,22 +1282,24 @@ INSTANTIATE_TEST_SUITE_P(Windows, FailedSetUpRead,
 // from the next read's. Each box shows, at every moment, only what it showed
 // before or its own variable's value, and, after rounds of the screen, its
 // own value.
-class SlowLogicBoards : public GraphicBoards,
-                        public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
+// Two boards whose reply wait lasts 200 ms on every carrier (the first of
+// the parameters): what a board owes is held for at least half a reply wait
+// more than it takes, 100 ms, ample on a busy machine.
+template <class Param>
+class BoardsAtAFifthOfASecond : public GraphicBoards, public ::testing::WithParamInterface<Param> {
 protected:
     void SetUp() override
     {
         GraphicBoards::SetUp();
         if (HasFatalFailure())
             return;
-        // A reply wait lasts 200 ms on every carrier: what a board owes is
-        // held for at least half a reply wait more than it takes, 100 ms,
-        // ample on a busy machine.
-        wait = CarrierSwitch::replyWait(std::get<0>(GetParam()));
+        wait = CarrierSwitch::replyWait(std::get<0>(this->GetParam()));
         setTimeScale(0.2 / wait);
     }
     double wait = 0;
 };
+
+class SlowLogicBoards : public BoardsAtAFifthOfASecond<std::tuple<LinkKind, SlowBoard>> {};
 
 TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
 {
@@ -1402,6 +1406,92 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
                                             ::testing::ValuesIn(slowBoards())),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
                              return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
+                         });
+
+// A screen of logic variables of two main boards, and board 2 stops
+// answering its memory reads (57): after it has answered them, or from the
+// first. Once it has let two reply waits go by without a byte, it owes no
+// late reply: none of its reads is held for another's, each costs its
+// tries' reply waits, and board 1, which answers, is read again within a
+// round of them.
+class SilentReads : public BoardsAtAFifthOfASecond<std::tuple<LinkKind, bool>> {};
+
+TEST_P(SilentReads, CostTheirTriesAndStarveNoLiveBoard)
+{
+    const auto [kind, answeredFirst] = GetParam();
+    constexpr int kSilent = 3; // board 2's variables on the screen
+    constexpr int kTries = 3;  // a read's tries
+    QStringList elements{"0,LOGICVAR,Live,1,24,2000,2000,655,255,101,0,0000"};
+    board1->writeMemory(24, bytesOf({42}));
+    for (int i = 0; i < kSilent; ++i) {
+        elements << QStringLiteral("0,LOGICVAR,Var%1,2,%2,2000,%3,655,255,%4,0,0000")
+                        .arg(i)
+                        .arg(200 + i)
+                        .arg(2400 + 400 * i)
+                        .arg(102 + i);
+        board2->writeMemory(200 + i, bytesOf({11 + i}));
+    }
+    writeScreen(elements);
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(kind));
+    boardsim::ReplyRule never;
+    never.cmd = 57;
+    never.never = true;
+    if (!answeredFirst)
+        board2->addRule(never);
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    ASSERT_TRUE(waitFor(40 * wait, [&g] { return g.box(101 + kSilent) != nullptr; }));
+    if (answeredFirst) {
+        ASSERT_TRUE(waitFor(100 * wait, [&g] {
+            for (int i = 0; i < kSilent; ++i)
+                if (g.box(102 + i)->text() != QString::number(11 + i))
+                    return false;
+            return true;
+        }));
+        board2->addRule(never);
+    }
+    const HoldsTold holds;
+    const double from = programSeconds();
+    // Board 2's reads from now on, and board 1's frames.
+    const auto sentAfter = [from](const boardsim::Board& b, int cmd) {
+        QList<double> at;
+        for (const boardsim::LogEntry& e : b.log())
+            if (!e.fromBoard && e.at > from && (cmd < 0 || static_cast<std::uint8_t>(e.bytes[2]) == cmd))
+                at << e.at;
+        return at;
+    };
+    // Two rounds of board 2's reads after the two that show it silent.
+    const int frames = 2 + 2 * kSilent * kTries;
+    EXPECT_TRUE(waitFor(200 * wait, [&] { return sentAfter(*board2, 57).size() >= frames + 1; }));
+    closeGraphic();
+    const QList<double> silent = sentAfter(*board2, 57);
+    ASSERT_GT(silent.size(), frames);
+    // Its second unanswered read's wait is over: the board has shown it.
+    const double shown = silent[1] + wait;
+    EXPECT_EQ(holds.since(shown, 2), 0) << "holds for a late reply of board 2 once it has shown it will not answer";
+    // Each read costs its tries' reply waits: a tenth more is the most a
+    // busy machine adds; half a wait more is a hold.
+    const double each = (silent[frames] - silent[2]) / ((frames - 2) / kTries);
+    EXPECT_LE(each, (1.1 * kTries + 0.5) * wait) << "seconds a read of board 2 costs";
+    // Board 1 is read within a round of board 2's reads and a few waits.
+    QList<double> live = sentAfter(*board1, -1);
+    live.erase(std::remove_if(live.begin(), live.end(), [&](double at) { return at < shown || at > silent[frames]; }),
+               live.end());
+    ASSERT_GE(live.size(), 2);
+    double longest = 0;
+    for (qsizetype i = 1; i < live.size(); ++i)
+        longest = std::max(longest, live[i] - live[i - 1]);
+    EXPECT_LE(longest, (1.1 * kTries * kSilent + 2) * wait) << "the longest gap between board 1's frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, SilentReads,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, bool>>& i) {
+                             return carrierName(std::get<0>(i.param)) +
+                                    (std::get<1>(i.param) ? "AnsweredFirst" : "NeverAnswered");
                          });
 
 } // namespace

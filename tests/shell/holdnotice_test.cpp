@@ -76,12 +76,14 @@ TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComes
     ASSERT_FALSE(HasFatalFailure());
     QStringList shown;
     double longest = 0;
-    QString before; // the status line as the hold began to show
+    QString before; // the status line as the hold began
+    bool began = false;
     const auto a = QObject::connect(&form6(), &Form6::statusShown, [&](const QString& t) { shown << t; });
     const auto b = QObject::connect(&form6(), &Form6::holdTold, [&](int board, double s, bool over) {
         EXPECT_EQ(board, 1);
-        if (!over && s > Form6::kHoldShown && longest <= Form6::kHoldShown)
+        if (!over && !began)
             before = form1().combox();
+        began = true;
         longest = std::max(longest, s);
     });
     leaveALikeReadUnanswered(*board, c.firstCommand);

@@ -18,12 +18,13 @@ class HoldsTold {
 public:
     struct Hold {
         double began, ended;
+        int board; // the board whose late reply was held for
     };
     HoldsTold()
     {
-        QObject::connect(&form6(), &Form6::holdTold, &context_, [this](int, double seconds, bool over) {
+        QObject::connect(&form6(), &Form6::holdTold, &context_, [this](int board, double seconds, bool over) {
             if (over)
-                holds_.append({programSeconds() - seconds, programSeconds()});
+                holds_.append({programSeconds() - seconds, programSeconds(), board});
         });
         QObject::connect(&form6(), &Form6::statusShown, &context_, [this](const QString& text) {
             if (text.startsWith(QStringLiteral("No Response...")) || text.startsWith(QStringLiteral("Partial Response...")))
@@ -36,11 +37,14 @@ public:
         holds_.clear();
         missed_.clear();
     }
-    // Holds that began after `from`.
-    int since(double from) const
+    // Holds that began after `from` (for a reply of `board` alone, when given).
+    int since(double from, int board = -1) const
     {
-        return static_cast<int>(std::count_if(holds_.cbegin(), holds_.cend(), [&](const Hold& h) { return h.began > from; }));
+        return static_cast<int>(std::count_if(holds_.cbegin(), holds_.cend(), [&](const Hold& h) {
+            return h.began > from && (board < 0 || h.board == board);
+        }));
     }
+    const QList<Hold>& all() const { return holds_; }
     // Waits that ended after `from` with no reply or part of one.
     int missedSince(double from) const
     {
