@@ -124,7 +124,7 @@ double DueReplies::queued(const Due& d) const
     // A board that has answered nothing owes nothing (no time is learnt).
     const int board = d.key.first;
     const double frame = boardFrameOf(d.key);
-    if (frame <= 0)
+    if (frame <= 0 || d.isCopy)
         return 0;
     const auto last = lastAnsweredTry_.find(board);
     const double after = last == lastAnsweredTry_.end() ? -1 : last->second;
@@ -133,7 +133,7 @@ double DueReplies::queued(const Due& d) const
     double free = lastAnswer(board);
     bool busy = false; // the board was still at earlier frames when the try came
     for (const Due& x : due_) {
-        if (x.key.first != board || x.left <= 0 || x.request.isEmpty() || (&x != &d && x.start <= after))
+        if (x.isCopy || x.key.first != board || x.left <= 0 || x.request.isEmpty() || (&x != &d && x.start <= after))
             continue;
         busy = free > x.start;
         free = std::max(free, x.start) + std::min(boardFrameOf(x.key), kMostWaits * x.wait);
@@ -153,6 +153,14 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     const double ends = d.ends;
     const double wait = d.wait;
     const QByteArray& request = d.request;
+    if (d.isCopy) {
+        // A copy of an answered reply holds what it could pass for: a
+        // request whose reply is unnamed for an unnamed copy, one of the
+        // same board and command for a named one.
+        if (!echoes(request, d.length))
+            return n <= 2 || r.isEmpty() ? ends : 0;
+        return r.size() > 2 && r[1] == request[1] && r[2] == request[2] ? ends : 0;
+    }
     if (d.left < d.length || request.isEmpty())
         return std::max({busy, ends + (1 + kSlack) * wait, queued(d)}); // its rest, or a block that answers raw bytes
     // A board that has answered and is still busy with this try and those
@@ -182,6 +190,8 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
 
 double DueReplies::holdsAny(const Due& d) const
 {
+    if (d.isCopy)
+        return d.ends;
     return std::max({d.busy, d.ends + (d.named() ? 1 : 1 + kSlack) * d.wait, queued(d)});
 }
 
@@ -206,6 +216,9 @@ void DueReplies::clear()
     lastAnswers_.clear();
     lastAnsweredTry_.clear();
     silence_.clear();
+    doubling_.clear();
+    lastReply_.clear();
+    lastReplyBoard_ = -1;
     strayAt_ = 0;
     handed_.clear();
     handedCaller_ = nullptr;
@@ -261,15 +274,140 @@ void DueReplies::forget(const Carrier& in, std::uint64_t connection, double now)
     // Past its hold a try is remembered a while, holding nothing: a late
     // reply is still told by its name, and two replies of one request that
     // come together still pay their tries in order.
-    due_.erase(std::remove_if(due_.begin(), due_.end(),
-                              [&](const Due& d) { return now >= std::max(holdsAny(d), d.ends + kKept * d.wait); }),
-               due_.end());
+    // A copy is owed until its time is over: one that has not come by then
+    // counts against its board's doubling.
+    std::vector<int> missed;
+    for (auto it = due_.begin(); it != due_.end();) {
+        if (it->isCopy ? now >= it->ends : now >= std::max(holdsAny(*it), it->ends + kKept * it->wait)) {
+            if (it->isCopy)
+                missed.push_back(it->key.first);
+            it = due_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int board : missed)
+        copyCame(board, -1, 0);
 }
 
-void DueReplies::answered(std::size_t i, double at)
+void DueReplies::copyCame(int board, double gap, double wait)
+{
+    const auto it = doubling_.find(board);
+    if (gap < 0) {
+        if (it != doubling_.end() && --it->second.left <= 0)
+            doubling_.erase(it);
+        return;
+    }
+    gap = std::min(gap, wait);
+    if (it == doubling_.end()) {
+        doubling_[board] = Doubling{gap, kCopiesMissed};
+        return;
+    }
+    it->second.gap += kGain * (gap - it->second.gap);
+    it->second.left = kCopiesMissed;
+}
+
+void DueReplies::oweCopy(const Carrier& in, const Key& key, const Ended& e, const QByteArray& copy)
+{
+    const auto it = doubling_.find(key.first);
+    if (it == doubling_.end() || (copy.isEmpty() && !echoes(e.request, e.length)))
+        return;
+    Due d;
+    d.request = e.request;
+    d.length = copy.isEmpty() ? e.length : static_cast<int>(copy.size());
+    d.left = d.length;
+    d.caller = e.caller;
+    d.start = e.answered;
+    d.ends = e.answered + it->second.gap + kSpread * e.wait;
+    d.wait = e.wait;
+    d.certain = false;
+    d.carrier = &in;
+    d.connection = e.connection;
+    d.key = key;
+    d.isCopy = true;
+    d.copy = copy;
+    due_.push_back(d);
+}
+
+void DueReplies::oweCopy(const Due& d, double at, const QByteArray& copy)
+{
+    const auto it = doubling_.find(d.key.first);
+    if (it == doubling_.end() || d.isCopy || (copy.isEmpty() && !echoes(d.request, d.length)))
+        return;
+    Due c = d;
+    c.length = copy.isEmpty() ? d.length : static_cast<int>(copy.size());
+    c.left = c.length;
+    c.start = at;
+    c.ends = at + it->second.gap + kSpread * d.wait;
+    c.busy = 0;
+    c.certain = false;
+    c.isCopy = true;
+    c.copy = copy;
+    c.second = c.after = false;
+    due_.push_back(c);
+}
+
+int DueReplies::takeCopy(Carrier& in)
+{
+    if (in.count() == 0)
+        return 0;
+    for (std::size_t i = 0; i < due_.size(); ++i) {
+        const Due& d = due_[i];
+        if (!d.isCopy || now_ >= d.ends)
+            continue;
+        // A named copy whose bytes are not known is told by its name.
+        const QByteArray want = d.copy.isEmpty() ? QByteArray(1, char(kStx)) + d.request.mid(1, 2) : d.copy;
+        const int k = std::min(in.count(), static_cast<int>(want.size()));
+        if (in.peek(k) != want.left(k))
+            continue;
+        if (in.count() < d.length)
+            return -1;
+        const Key key = d.key;
+        const double gap = now_ - d.start;
+        const double wait = d.wait;
+        const int n = d.length;
+        due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
+        drop(in, n, key);
+        copyCame(key.first, gap, wait);
+        return 1;
+    }
+    return 0;
+}
+
+int DueReplies::copyNotOwed(Carrier& in, int i)
+{
+    if (i < 0 || !due_[static_cast<std::size_t>(i)].after)
+        return 0;
+    return surplusCopy(in);
+}
+
+int DueReplies::surplusCopy(Carrier& in)
+{
+    const int n = static_cast<int>(lastReply_.size());
+    // Only within half a reply wait of the answer: a board that answers a
+    // frame so soon would have answered it in its wait, and a reply of a
+    // board slow over its frames comes later.
+    if (n == 0 || in.count() == 0 || now_ - lastReplyAt_ >= kSpread * lastReplyWait_)
+        return 0;
+    const int k = std::min(in.count(), n);
+    if (in.peek(k) != lastReply_.left(k))
+        return 0;
+    if (k < n)
+        return -1;
+    const int board = lastReplyBoard_;
+    const double gap = now_ - lastReplyAt_;
+    lastReply_.clear(); // one copy of it
+    drop(in, n);
+    copyCame(board, gap, lastReplyWait_);
+    return 1;
+}
+
+void DueReplies::answered(std::size_t i, double at, bool copyOwed)
 {
     const Due& d = due_[i];
     const int board = d.key.first;
+    const Key key = d.key;
+    const double start = d.start;
     // A board that handles one frame at a time starts on a try once it has
     // answered the frames before it.
     if (d.second) {
@@ -286,10 +424,12 @@ void DueReplies::answered(std::size_t i, double at)
         if (allBefore)
             learn(d.key, at - last, at - last);
     }
+    if (copyOwed && d.named())
+        oweCopy(Due(d), at, QByteArray()); // told by its name
     lastAnswers_[board] = std::max(lastAnswer(board), at);
-    lastAnsweredTry_[board] = std::max(lastAnsweredTry_[board], d.start);
+    lastAnsweredTry_[board] = std::max(lastAnsweredTry_[board], start);
     heard_.insert(board);
-    heardFrom(d.key, at);
+    heardFrom(key, at);
     due_.erase(due_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -297,10 +437,16 @@ void DueReplies::payCounted(Carrier& in, std::size_t i, double now)
 {
     Due& d = due_[i];
     const int k = std::min(d.left, in.count());
+    const QByteArray bytes = in.peek(k);
+    const bool whole = k == d.length;
     d.left -= k;
     drop(in, k, d.key);
-    if (d.left == 0)
+    if (d.left == 0) {
+        const Due paid = d;
         answered(i, now);
+        if (whole && paid.length <= 2)
+            oweCopy(paid, now, bytes); // a named reply's is owed by its name
+    }
 }
 
 void DueReplies::drop(Carrier& in, int n, Key from)
@@ -333,7 +479,7 @@ void DueReplies::dropStale(Carrier& in)
 int DueReplies::naming(const QByteArray& header) const
 {
     for (std::size_t i = 0; i < due_.size(); ++i)
-        if (due_[i].named() && namesRequest(header, due_[i].request))
+        if (!due_[i].isCopy && due_[i].named() && namesRequest(header, due_[i].request))
             return static_cast<int>(i);
     return -1;
 }
@@ -341,7 +487,7 @@ int DueReplies::naming(const QByteArray& header) const
 int DueReplies::counted(bool remembered) const
 {
     for (std::size_t i = 0; i < due_.size(); ++i)
-        if (!due_[i].named() && due_[i].left > 0 && now_ < holdsAny(due_[i]))
+        if (!due_[i].isCopy && !due_[i].named() && due_[i].left > 0 && now_ < holdsAny(due_[i]))
             return static_cast<int>(i);
     if (!remembered)
         return -1;
@@ -349,7 +495,7 @@ int DueReplies::counted(bool remembered) const
     // the latest one, a reply owed before it having been lost rather than
     // that late.
     for (std::size_t i = due_.size(); i-- > 0;)
-        if (!due_[i].named() && due_[i].left > 0)
+        if (!due_[i].isCopy && !due_[i].named() && due_[i].left > 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -360,19 +506,27 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         now = now_;
     now_ = std::max(now_, now);
     dropStale(in);
+    // Copies owed by a board that doubles are dropped as they come.
+    for (int t = takeCopy(in); t != 0; t = takeCopy(in))
+        if (t < 0)
+            return false;
     if (!echoes(request, length)) {
         // An unnamed reply: two replies where an earlier try of the request
         // was made are that try's and this one's, in order.
         for (;;) {
             const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
-                return !request.isEmpty() && d.request == request && d.length == length && d.left == length;
+                return !d.isCopy && !request.isEmpty() && d.request == request && d.length == length &&
+                       d.left == length;
             });
             if (earlier == due_.end() || in.count() <= length)
                 break;
             if (in.count() < 2 * length)
                 return false;
+            const Due paid = *earlier;
+            const QByteArray bytes = in.peek(length);
             due_.erase(earlier);
             drop(in, length);
+            oweCopy(paid, now_, bytes);
         }
         // Only an acknowledgement or a refusal byte can be its reply. A
         // framed reply in front of it is dropped once it has come in full
@@ -380,6 +534,11 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         // answered; the rest of a reply still counted pays that reply;
         // any other byte is no reply's.
         while (in.count() >= 1 && length == 1 && !request.isEmpty()) {
+            if (const int t = takeCopy(in); t != 0) {
+                if (t < 0)
+                    return false;
+                continue;
+            }
             const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
             if (first == kAck || first == kNak)
                 return true;
@@ -394,6 +553,14 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (in.count() < 4)
                 return false;
             const int i = naming(in.peek(3));
+            {
+                // No try owes it: the copy of the reply answered last?
+                if (const int s = i < 0 ? surplusCopy(in) : copyNotOwed(in, i); s != 0) {
+                    if (s < 0)
+                        return false;
+                    continue;
+                }
+            }
             const int n = i >= 0 ? due_[static_cast<std::size_t>(i)].length
                                  : static_cast<std::uint8_t>(in.peek(4)[3]) + 6;
             if (in.count() < n)
@@ -416,6 +583,11 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
     };
     const int headLength = block.number < 0 ? 3 : 6;
     while (in.count() >= 1) {
+        if (const int t = takeCopy(in); t != 0) {
+            if (t < 0)
+                return false;
+            continue;
+        }
         const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
         if (first != kStx) {
             // The rest of a reply, or an unnamed one, still counted: it is
@@ -428,6 +600,8 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             }
             if (first == kNak)
                 return true;
+            if (surplusCopy(in) > 0)
+                continue;
             drop(in, 1);
             continue;
         }
@@ -445,7 +619,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 // when two replies that answer it have come, the first is
                 // that try's.
                 const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
-                    return d.named() && d.request == request && d.length == length;
+                    return !d.isCopy && d.named() && d.request == request && d.length == length;
                 });
                 if (earlier == due_.end() || in.count() <= length)
                     return true;
@@ -461,6 +635,14 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         } else {
             // The oldest try it names: it is dropped once it has all come.
             const int i = naming(header);
+            {
+                // No try owes it: the copy of the reply answered last?
+                if (const int s = i < 0 ? surplusCopy(in) : copyNotOwed(in, i); s != 0) {
+                    if (s < 0)
+                        return false;
+                    continue;
+                }
+            }
             n = i >= 0 ? due_[static_cast<std::size_t>(i)].length : in.count();
             if (in.count() < n)
                 return false;
@@ -491,6 +673,11 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
     // Nothing of this request is on the line yet: what comes is owed
     // replies, taken in as they come.
     while (in.count() > 0) {
+        if (const int t = takeCopy(in); t > 0) {
+            continue;
+        } else if (t < 0 && now < until(request, length, caller)) {
+            return Hold::Wait; // a copy still coming
+        }
         const auto first = static_cast<std::uint8_t>(in.peek(1)[0]);
         // Bytes pay the oldest reply that may still come: paid to an older
         // try whose hold is over, they would leave the try they answer due,
@@ -501,6 +688,8 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
             if (in.count() < 3)
                 return Hold::Wait;
             const int i = naming(in.peek(3));
+            if (i >= 0 && copyNotOwed(in, i) > 0)
+                continue;
             if (i >= 0) {
                 const Due& d = due_[static_cast<std::size_t>(i)];
                 if (in.count() < d.length)
@@ -508,7 +697,7 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
                 if (retryOf(d) && in.count() == d.length) {
                     handed_ = request;
                     handedCaller_ = caller;
-                    answered(static_cast<std::size_t>(i), now);
+                    answered(static_cast<std::size_t>(i), now, false); // its copy is owed once it is taken
                     return Hold::Answered;
                 }
                 const int n = d.length;
@@ -519,12 +708,14 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
             // A framed reply no try is owed is never an acknowledgement's
             // or a refusal's bytes; it may be the reply of raw bytes.
             if (c < 0 || due_[static_cast<std::size_t>(c)].length <= 2) {
-                drop(in, in.count());
+                if (surplusCopy(in) <= 0)
+                    drop(in, in.count());
                 continue;
             }
         }
         if (c < 0) {
-            drop(in, 1); // no reply is counted: a stray byte
+            if (surplusCopy(in) <= 0)
+                drop(in, 1); // no reply is counted: a stray byte
             continue;
         }
         // An unnamed reply that comes while the retry waits is its earlier
@@ -574,21 +765,31 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     const bool framed = echoes(e.request, r);
     // Earlier tries whose reply could be taken for this one's.
     const auto like = [&](const Due& d) {
-        return framed ? d.named() && d.request == e.request && d.length == r
-                      : (!d.named() || d.request.isEmpty()) && e.now < holdsAny(d);
+        return !d.isCopy && (framed ? d.named() && d.request == e.request && d.length == r
+                                    : (!d.named() || d.request.isEmpty()) && e.now < holdsAny(d));
     };
     const auto sameTry = [&](const Due& d) {
-        return !e.request.isEmpty() && d.request == e.request && d.length == r;
+        return !d.isCopy && !e.request.isEmpty() && d.request == e.request && d.length == r;
     };
     // A refusal is a whole reply: nothing more of it is to come (a framed
     // reply begins with the start byte). It answers the request.
+    // The reply answered last, and the copy a board that doubles owes of it.
+    const auto answeredWith = [&](const QByteArray& reply) {
+        lastReply_ = reply;
+        lastReplyBoard_ = key.first;
+        lastReplyAt_ = e.answered;
+        lastReplyWait_ = e.wait;
+        oweCopy(in, key, e, reply);
+    };
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
+        answeredWith(QByteArray(1, e.first));
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
         forget(in, e.connection, e.now);
         return;
     }
     if (e.got >= r) {
+        answeredWith(e.reply.size() == r ? e.reply : r == 1 ? QByteArray(1, e.first) : QByteArray());
         // The request is answered.
         std::vector<Due> earlier;
         for (const Due& d : due_)
@@ -624,6 +825,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
                     d.heard = false;
                     d.certain = false;
                     d.second = k == 0; // the next reply's time is this try's
+                    d.after = true;
                     d.carrier = &in;
                     d.connection = e.connection;
                     due_.push_back(d);

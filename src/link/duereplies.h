@@ -67,6 +67,23 @@
 // any command but the history blocks' is learnt for the board as well, and
 // holds its unnamed replies as above.
 //
+// A board that sends each reply twice. Once a whole copy of the reply it
+// answered last has come afterwards on this connection (bytes the same as
+// that reply, with no try owing them; or owed only by an earlier try of
+// the request just answered, yet come within half a reply wait of that
+// answer, sooner than the board could have taken another frame), the board
+// doubles: every reply it gives (in a wait, or late and dropped) owes a
+// copy, the same bytes (a late named reply's told by its name), due from
+// the reply for the gap learnt between a reply and its copy and half a
+// reply wait more (the gap at most one reply wait). The copy is dropped
+// when it comes, whatever waits then, before any try's reply is looked for. Until it has come or its time is over it holds
+// every request its reply could pass for: of the same board and command
+// for a named reply, every request whose reply is unnamed (and raw bytes)
+// for an unnamed one. The gap is smoothed as copies come (a quarter of each
+// new one); a board whose copies stop coming (three answers in a row
+// without one) no longer doubles and costs nothing more. A board never seen
+// doubling owes no copy.
+//
 // A new connection on the same carrier (a hang-up and a redial) keeps the
 // line quiet until what was owed on the old one would no longer hold a
 // request.
@@ -105,6 +122,7 @@ public:
         std::uint64_t connection = 0;
         const void* caller = nullptr; // who sent the request
         bool early = false;  // bytes of the reply had come before the wait started
+        QByteArray reply;    // its bytes, when it came whole (empty: not known)
     };
     // Whether a request may go out.
     enum class Hold {
@@ -166,6 +184,10 @@ public:
     static constexpr double kMostWaits = 2.5;
     // The part of each new frame time that the learnt one takes.
     static constexpr double kGain = 0.25;
+    // Answers in a row without a copy after which a board no longer doubles.
+    static constexpr int kCopiesMissed = 3;
+    // Whether the board is known to send each reply twice.
+    bool doubles(int board) const { return doubling_.count(board) > 0; }
 
 private:
     // A board (address) and a kind of request (command); -1: not known.
@@ -198,7 +220,34 @@ private:
         // Of the kind that cannot be told from another of its kind.
         bool unnamed() const { return !named(); }
         bool second = false; // the second reply of a request already answered
+        // The copy of an answered reply from a board that doubles: `copy`
+        // its bytes (a named reply's may be known only by its name), due
+        // from `start` until `ends`.
+        bool isCopy = false;
+        QByteArray copy;
+        // Left by a try answered after earlier tries of its request.
+        bool after = false;
     };
+    // A copy due at the front of the input: 1 it has come and is dropped,
+    // 0 none is there, -1 one is still coming.
+    int takeCopy(Carrier& in);
+    // The bytes at the front of the input, nothing owing them, are a copy of
+    // the reply answered last: its board doubles (true; they are dropped).
+    // -1: they may be, still coming.
+    int surplusCopy(Carrier& in);
+    // The named reply at the front of the input, owed by entry `i` left by
+    // an answered try, is rather the copy of that answer: the same bytes,
+    // come within half a reply wait of it (a board that answers a frame so
+    // soon would have answered the earlier try in its wait). As above.
+    int copyNotOwed(Carrier& in, int i);
+    // A copy of the board's answer has come `gap` seconds after it (at most
+    // `wait`), or (a negative gap) one did not come.
+    void copyCame(int board, double gap, double wait);
+    // An answered try of a board that doubles owes its copy.
+    void oweCopy(const Carrier& in, const Key& key, const Ended& e, const QByteArray& copy);
+    // The reply owed by `d` came at `at` (its bytes `copy`; empty: told by
+    // its name): a board that doubles owes its copy.
+    void oweCopy(const Due& d, double at, const QByteArray& copy);
     // Whether `d`'s board has shown it will not answer `d` (see above).
     bool silent(const Due& d) const;
     // Bytes of a reply to command `k.second` came from board `k.first` (-1:
@@ -213,8 +262,9 @@ private:
     double queued(const Due& d) const;
     // Starts afresh on another line (carrier or connection) or a closed one.
     void onLine(const Carrier& in, std::uint64_t connection);
-    // The entry `i` has been answered at `at`.
-    void answered(std::size_t i, double at);
+    // The entry `i` has been answered at `at` (`copyOwed`: and its board,
+    // if it doubles, owes a copy of the reply).
+    void answered(std::size_t i, double at, bool copyOwed = true);
     // Stale bytes (those of waits that ended) leave the front of the input.
     void dropStale(Carrier& in);
     // The oldest entry that names this reply header (-1: none).
@@ -255,6 +305,19 @@ private:
         double heard = 0; // program seconds: its last byte
     };
     std::map<Key, Silence> silence_;
+    // The boards that double: the learnt gap between a reply and its copy,
+    // and the answers still to go without a copy before they no longer do.
+    struct Doubling {
+        double gap = 0;
+        int left = kCopiesMissed;
+    };
+    std::map<int, Doubling> doubling_;
+    // The reply answered last on this connection: its bytes, board, when
+    // it came and its reply wait.
+    QByteArray lastReply_;
+    int lastReplyBoard_ = -1;
+    double lastReplyAt_ = 0;
+    double lastReplyWait_ = 0;
     double strayAt_ = 0; // program seconds: the last byte no board was known for
     Key last_{-1, -1};             // the last request's: raw bytes are its board's
     // A retry answered by its earlier try's reply: its own wait teaches nothing.

@@ -868,10 +868,12 @@ void Form6::receiveReply(TransferArray& rxd)
                 if (!needsElements(rxd, kMaxTaken))
                     return;
                 const QByteArray b = active().take(0);
+                ended.reply = b.left(r);
                 for (int k = 1; k <= kMaxTaken; ++k)
                     rxd[k] = k <= b.size() ? static_cast<std::uint8_t>(b[k - 1]) : 0;
             } else {
                 const QByteArray b = active().take(r);
+                ended.reply = b;
                 if (!needsElements(rxd, static_cast<int>(b.size())))
                     return;
                 for (int k = 1; k <= b.size(); ++k)

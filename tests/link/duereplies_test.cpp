@@ -96,6 +96,7 @@ void run(const Case& c, DueReplies& due)
             e.wait = kWait;
             e.connection = 1;
             e.caller = &kCallers[r.who];
+            e.reply = r.reply;
             due.waitEnded(line, e);
             line.clearInput();
             break;
@@ -344,6 +345,54 @@ TEST(DueReplies, TwoAcknowledgementsTogetherPayTheirTriesInOrder)
                          {Op::Drops, write90, 0, {}, true, -1, 1}}},
         {"without an earlier try due, two are over-long",
          {{Op::Comes, {}, 0, kAckByte + kAckByte}, {Op::Drops, write90, 0, {}, true, -1, 2}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// A board that sends every reply twice: once a whole copy of the reply it
+// answered last has come with no try owing it, each answer owes a copy.
+// The copy is dropped when it comes, and until then (at most its learnt gap
+// and half a reply wait) holds every request it could pass for: any whose
+// reply is unnamed for an acknowledgement, one of the same board and
+// command for a named reply. A board never seen doubling holds nothing, and
+// one whose copies stop coming no longer does after three answers.
+TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
+{
+    const Row ack90{Op::Ends, write90, 4, kAckByte};
+    // The copy of the write's acknowledgement comes, nothing owing it, and
+    // is dropped before the next write goes out.
+    const Row copy90{Op::Comes, {}, 0, kAckByte};
+    const Row seen90{Op::Waits, write41, 4.3, {}, false, -1, 0};
+    const Case cases[] = {
+        {"a board never seen doubling: the next write goes at once",
+         {ack90, {Op::Waits, write41, 4.0}, {Op::Waits, write90, 4.0}}},
+        {"after a copy, the next write waits for the copy of its answer",
+         {ack90, copy90, seen90, {Op::Ends, write41, 4.5, kAckByte}, {Op::Waits, write90, 4.5, {}, true},
+          {Op::Waits, write90, 4.6, {}, true}, {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write90, 4.65, {}, false, -1, 0},
+          {Op::Ends, write90, 4.85, kAckByte}, {Op::Waits, write41, 4.85, {}, true}}},
+        {"and the copy is not its acknowledgement: a refusal to it stays its own",
+         {ack90, copy90, seen90, {Op::Ends, write41, 4.5, kAckByte}, {Op::Comes, {}, 0, kAckByte + kNakByte},
+          {Op::Drops, write90, 0, {}, true, -1, 1}}},
+        {"a read goes at once, and its wait drops the copy",
+         {ack90, copy90, seen90, {Op::Ends, write41, 4.5, kAckByte}, {Op::Waits, clock1, 4.5},
+          {Op::Comes, {}, 0, kAckByte + replyTo(clock1)}, {Op::Drops, clock1, 0, {}, true, -1, 14}}},
+        {"at most its gap and half a reply wait",
+         {ack90, copy90, seen90, {Op::Ends, write41, 4.5, kAckByte}, {Op::Waits, write90, 5.79, {}, true},
+          {Op::Waits, write90, 5.81}}},
+        {"a named reply's copy holds another read of the same board and command, and is dropped",
+         {{Op::Ends, read300, 4, replyTo(read300)}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Drops, clock1, 0, {}, true, -1, 0}, {Op::Ends, clock1, 4.5, replyTo(clock1)},
+          {Op::Ends, read300, 4.7, replyTo(read300)}, {Op::Waits, read302, 4.7, {}, true}, {Op::Waits, write41, 4.7},
+          {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 4.8, {}, false, -1, 0}}},
+        {"when it comes during the read's wait it is dropped, not taken",
+         {{Op::Ends, read300, 4, replyTo(read300)}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Drops, clock1, 0, {}, true, -1, 0}, {Op::Ends, read300, 4.7, replyTo(read300)},
+          {Op::Comes, {}, 0, replyTo(read300) + replyTo(read302)}, {Op::Drops, read302, 0, {}, true, -1, 8}}},
+        {"a board whose copies stop coming no longer holds after three answers",
+         {ack90, copy90, seen90, {Op::Ends, write41, 5, kAckByte}, {Op::Ends, write90, 8, kAckByte},
+          {Op::Ends, write41, 11, kAckByte}, {Op::Waits, write90, 14}, {Op::Ends, write90, 14, kAckByte},
+          {Op::Waits, write41, 14.0}}},
     };
     for (const Case& c : cases)
         run(c);
