@@ -76,13 +76,13 @@
 // copy, the same bytes (a late named reply's told by its name), due from
 // the reply for the gap learnt between a reply and its copy and half a
 // reply wait more (the gap at most one reply wait). The copy is dropped
-// when it comes, whatever waits then, before any try's reply is looked for. Until it has come or its time is over it holds
-// every request its reply could pass for: of the same board and command
-// for a named reply, every request whose reply is unnamed (and raw bytes)
-// for an unnamed one. The gap is smoothed as copies come (a quarter of each
-// new one); a board whose copies stop coming (three answers in a row
-// without one) no longer doubles and costs nothing more. A board never seen
-// doubling owes no copy.
+// when it comes, whatever waits then, before any try's reply is looked
+// for. Until it has come or its time is over it holds every request its
+// reply could pass for: of the same board and command for a named reply,
+// every request whose reply is unnamed (and raw bytes) for an unnamed one.
+// The gap is smoothed as copies come (a quarter of each new one); a board
+// whose copies stop coming (three answers in a row without one) no longer
+// doubles and costs nothing more. A board never seen doubling owes no copy.
 //
 // A new connection on the same carrier (a hang-up and a redial) keeps the
 // line quiet until what was owed on the old one would no longer hold a
