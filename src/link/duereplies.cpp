@@ -309,24 +309,15 @@ void DueReplies::copyCame(int board, double gap, double wait)
 
 void DueReplies::oweCopy(const Carrier& in, const Key& key, const Ended& e, const QByteArray& copy)
 {
-    const auto it = doubling_.find(key.first);
-    if (it == doubling_.end() || (copy.isEmpty() && !echoes(e.request, e.length)))
-        return;
     Due d;
     d.request = e.request;
-    d.length = copy.isEmpty() ? e.length : static_cast<int>(copy.size());
-    d.left = d.length;
+    d.length = e.length;
     d.caller = e.caller;
-    d.start = e.answered;
-    d.ends = e.answered + it->second.gap + kSpread * e.wait;
     d.wait = e.wait;
-    d.certain = false;
     d.carrier = &in;
     d.connection = e.connection;
     d.key = key;
-    d.isCopy = true;
-    d.copy = copy;
-    due_.push_back(d);
+    oweCopy(d, e.answered, copy);
 }
 
 void DueReplies::oweCopy(const Due& d, double at, const QByteArray& copy)
