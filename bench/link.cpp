@@ -918,7 +918,7 @@ void answersAgain()
                 a.read(1);
             const double later = a.lostTry();
             std::printf("%s, after a slow episode (two lost, the third 2.25 reply waits late): a lost try costs "
-                        "%.2f s (%.2f reply waits; aim: at most 2.5), after ten quick answers %.2f s (%.2f; aim: at "
+                        "%.2f s (%.2f reply waits; aim: at most 3), after ten quick answers %.2f s (%.2f; aim: at "
                         "most 1.5); documented: 1\n",
                         c.name, after, after / w, later, later / w);
             setTimeScale(1);

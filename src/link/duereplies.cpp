@@ -15,6 +15,11 @@ bool echoes(const QByteArray& request, int length)
     return length >= 3 && request.size() > 2;
 }
 
+bool isAnswerByte(char c)
+{
+    return static_cast<std::uint8_t>(c) == kAck || static_cast<std::uint8_t>(c) == kNak;
+}
+
 bool namesRequest(const QByteArray& header, const QByteArray& request)
 {
     return header.size() >= 3 && request.size() > 2 && header[0] == char(kStx) && header[1] == request[1] &&
@@ -79,6 +84,8 @@ double DueReplies::replyWait(double wait, const QByteArray& request) const
 
 void DueReplies::heardFrom(const Key& k, double at)
 {
+    if (k.first >= 0)
+        boardHeard_[k.first] = std::max(boardHeard_[k.first], at);
     if (k.first < 0 || k.second < 0) {
         // Of a board or a command not known: any of them.
         if (k.first < 0)
@@ -99,15 +106,16 @@ void DueReplies::heardFrom(const Key& k, double at)
 bool DueReplies::silent(const Due& d) const
 {
     // Two whole reply waits of the command have gone by, the first of them
-    // this try's or one before it, without a byte of its replies from the
-    // board, and the longest it is waited for since the first started: it
-    // is not slow over the command (it would have answered one of them),
-    // and owes this try nothing.
+    // this try's or one before it, without a byte of any reply from the
+    // board, and two and a half reply waits since the first started: it is
+    // not slow over the command (it would have answered one of them) nor
+    // busy with earlier frames (it would have sent their replies), and owes
+    // this try nothing.
     const auto it = silence_.find(d.key);
     if (it == silence_.end() || d.left < d.length || d.request.isEmpty())
         return false;
     const Silence& s = it->second;
-    return s.tries >= 2 && d.start >= s.from && s.last - s.from >= (kMostWaits - kSlack) * d.wait;
+    return s.tries >= 2 && d.start >= s.from && s.last - s.from >= (kSilentAfter - kSlack) * d.wait;
 }
 
 bool DueReplies::Due::named() const
@@ -216,6 +224,7 @@ void DueReplies::clear()
     lastAnswers_.clear();
     lastAnsweredTry_.clear();
     silence_.clear();
+    boardHeard_.clear();
     doubling_.clear();
     lastReply_.clear();
     lastReplyBoard_ = -1;
@@ -367,7 +376,7 @@ int DueReplies::takeCopy(Carrier& in)
 
 int DueReplies::copyNotOwed(Carrier& in, int i)
 {
-    if (i < 0 || !due_[static_cast<std::size_t>(i)].after)
+    if (i < 0 || due_[static_cast<std::size_t>(i)].certain)
         return 0;
     return surplusCopy(in);
 }
@@ -391,6 +400,18 @@ int DueReplies::surplusCopy(Carrier& in)
     drop(in, n);
     copyCame(board, gap, lastReplyWait_);
     return 1;
+}
+
+void DueReplies::answeredLate(Carrier& in, std::size_t i, double at)
+{
+    // The reply answered last: a copy of it, come soon after, tells a board
+    // that doubles.
+    const Due& d = due_[i];
+    lastReply_ = in.peek(d.length);
+    lastReplyBoard_ = d.key.first;
+    lastReplyAt_ = at;
+    lastReplyWait_ = d.wait;
+    answered(i, at);
 }
 
 void DueReplies::answered(std::size_t i, double at, bool copyOwed)
@@ -513,9 +534,14 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 break;
             if (in.count() < 2 * length)
                 return false;
+            // Two one-byte replies are two acknowledgement or refusal
+            // bytes: the start of a frame is no try's reply (below).
+            const QByteArray two = in.peek(2 * length);
+            if (length == 1 && !(isAnswerByte(two[0]) && isAnswerByte(two[1])))
+                break;
             const Due paid = *earlier;
             const QByteArray bytes = in.peek(length);
-            due_.erase(earlier);
+            answered(static_cast<std::size_t>(earlier - due_.begin()), now_, false);
             drop(in, length);
             oweCopy(paid, now_, bytes);
         }
@@ -557,7 +583,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (in.count() < n)
                 return false;
             if (i >= 0)
-                answered(static_cast<std::size_t>(i), now);
+                answeredLate(in, static_cast<std::size_t>(i), now);
             drop(in, n);
         }
         return true;
@@ -638,7 +664,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (in.count() < n)
                 return false;
             if (i >= 0)
-                answered(static_cast<std::size_t>(i), now);
+                answeredLate(in, static_cast<std::size_t>(i), now);
         }
         if (in.count() < n)
             return false;
@@ -692,7 +718,7 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
                     return Hold::Answered;
                 }
                 const int n = d.length;
-                answered(static_cast<std::size_t>(i), now);
+                answeredLate(in, static_cast<std::size_t>(i), now);
                 drop(in, n);
                 continue;
             }
@@ -743,9 +769,13 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
         heard_.insert(key.first);
         heardFrom(key, e.answered);
     } else if (!e.request.isEmpty() && e.answered - e.start >= (1 - kSlack) * e.wait) {
-        // A whole reply wait went by with nothing from the board.
+        // A whole reply wait went by with nothing from the board: no byte
+        // of any of its replies (a board still at earlier frames sends
+        // their replies meanwhile; it is busy, not silent to this one).
         Silence& s = silence_[key];
-        if (std::max(s.heard, strayAt_) < e.start) {
+        const auto board = boardHeard_.find(key.first);
+        const double heardAt = board == boardHeard_.end() ? 0 : board->second;
+        if (std::max({s.heard, heardAt, strayAt_}) < e.start) {
             if (s.tries == 0)
                 s.from = e.start;
             ++s.tries;
@@ -781,16 +811,19 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     }
     if (e.got >= r) {
         answeredWith(e.reply.size() == r ? e.reply : r == 1 ? QByteArray(1, e.first) : QByteArray());
+        if (handed) {
+            // A retry answered by an earlier try's reply never went out:
+            // the request's other tries still owe theirs (a board slow over
+            // every frame answers each), told by their name.
+            forget(in, e.connection, e.now);
+            return;
+        }
         // The request is answered.
         std::vector<Due> earlier;
         for (const Due& d : due_)
             if (sameTry(d))
                 earlier.push_back(d);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
-        if (handed) {
-            forget(in, e.connection, e.now);
-            return;
-        }
         if (earlier.empty()) {
             if (!e.early && std::none_of(due_.begin(), due_.end(), like))
                 learn(key, e.answered - std::max(e.start, lastAnswer(key.first)), e.answered - e.start);

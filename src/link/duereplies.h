@@ -24,12 +24,15 @@
 //     one's) at most one reply wait more. Neither once its board has shown
 //     it will not answer that command: since the try, or an earlier one of
 //     the command it left unanswered, two whole reply waits of the command
-//     have gone by without a byte of its replies, and the longest a board
-//     is waited for (below) since the first of them started (a board slow
-//     over its frames answers within it); what a board busy with earlier
-//     frames owes still holds, as below.
+//     have gone by without a byte of any reply from the board (one still at
+//     earlier frames sends their replies meanwhile), and two and a half
+//     reply waits since the first of them started (a board slow over its
+//     frames answers within them); what a board busy with earlier frames
+//     owes still holds, as below.
 // A named reply that comes while its caller's retry waits answers the
-// request: the retry does not go out. An unnamed one is its own try's (the
+// request: the retry does not go out, and the request's other unanswered
+// tries still owe theirs, told by their name (a board slow over every
+// frame answers each). An unnamed one is its own try's (the
 // caller has taken that try as failed): the retry goes out for its own, as
 // a refusal or an acknowledgement handed to the retry could be any try's.
 // Bytes that come while nothing may still come are the latest try's. A try
@@ -43,7 +46,8 @@
 // A one-byte wait is answered only by an acknowledgement or a refusal byte:
 // a framed reply in front of it is dropped whole (by its name, or by the
 // length its fourth byte gives), and the rest of a reply still owed pays
-// that reply, never the wait.
+// that reply, never the wait; nor does a framed reply's start byte pay an
+// earlier try of the request.
 //
 // A board that has answered, whose frame time is known, and that was still
 // at earlier frames when a try to it came (tries it has not answered, after
@@ -63,15 +67,16 @@
 // board answers quickly again. The second reply of a request tried twice
 // teaches the time the board took after the first. A board known to take
 // longer than the reply wait over a command is waited for its time and half
-// a reply wait more, at most two and a half reply waits. What it takes over
+// a reply wait more, at most three reply waits. What it takes over
 // any command but the history blocks' is learnt for the board as well, and
 // holds its unnamed replies as above.
 //
 // A board that sends each reply twice. Once a whole copy of the reply it
-// answered last has come afterwards on this connection (bytes the same as
-// that reply, with no try owing them; or owed only by an earlier try of
-// the request just answered, yet come within half a reply wait of that
-// answer, sooner than the board could have taken another frame), the board
+// answered last (in its wait or late) has come afterwards on this
+// connection (bytes the same as that reply, with no try owing them; or
+// owed only by another try of the request just answered, one of several on
+// the line, yet come within half a reply wait of that answer, sooner than
+// the board could have taken another frame), the board
 // doubles: every reply it gives (in a wait, or late and dropped) owes a
 // copy, the same bytes (a late named reply's told by its name), due from
 // the reply for the gap learnt between a reply and its copy and half a
@@ -180,8 +185,11 @@ public:
     // byte takes on the wire and the link to look, as a part of the wait.
     static constexpr double kSlack = 0.05;
     // The longest a board is waited for, in reply waits: a board that takes
-    // up to two reply waits over a frame is read in step.
-    static constexpr double kMostWaits = 2.5;
+    // up to two and a half reply waits over a frame is read in step.
+    static constexpr double kMostWaits = 3.0;
+    // Reply waits from the first of two silent waits of a command after
+    // which its board has shown it will not answer the command.
+    static constexpr double kSilentAfter = 2.5;
     // The part of each new frame time that the learnt one takes.
     static constexpr double kGain = 0.25;
     // Answers in a row without a copy after which a board no longer doubles.
@@ -235,8 +243,9 @@ private:
     // the reply answered last: its board doubles (true; they are dropped).
     // -1: they may be, still coming.
     int surplusCopy(Carrier& in);
-    // The named reply at the front of the input, owed by entry `i` left by
-    // an answered try, is rather the copy of that answer: the same bytes,
+    // The named reply at the front of the input, owed by entry `i` (a try
+    // of the request answered last, one of several), is rather the copy of
+    // that answer: the same bytes,
     // come within half a reply wait of it (a board that answers a frame so
     // soon would have answered the earlier try in its wait). As above.
     int copyNotOwed(Carrier& in, int i);
@@ -265,6 +274,9 @@ private:
     // The entry `i` has been answered at `at` (`copyOwed`: and its board,
     // if it doubles, owes a copy of the reply).
     void answered(std::size_t i, double at, bool copyOwed = true);
+    // The same for a named reply come after its wait, whole at the front
+    // of the input.
+    void answeredLate(Carrier& in, std::size_t i, double at);
     // Stale bytes (those of waits that ended) leave the front of the input.
     void dropStale(Carrier& in);
     // The oldest entry that names this reply header (-1: none).
@@ -305,6 +317,7 @@ private:
         double heard = 0; // program seconds: its last byte
     };
     std::map<Key, Silence> silence_;
+    std::map<int, double> boardHeard_; // program seconds: a board's last byte of any reply
     // The boards that double: the learnt gap between a reply and its copy,
     // and the answers still to go without a copy before they no longer do.
     struct Doubling {

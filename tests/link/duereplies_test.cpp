@@ -195,16 +195,21 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
          {{Op::Comes, {}, 0, kNakByte}, {Op::Drops, clock1, 0, {}, true, -1, 1}}},
         {"a late read reply in front of a write's acknowledgement is dropped",
          {kHeard, {Op::Ends, clock1, 4}, {Op::Comes, {}, 0, replyTo(clock1) + kAckByte}, {Op::Drops, write41, 0, {}, true, -1, 1}}},
+        {"a late read reply is no earlier try's acknowledgement: the write's retry still takes the second of two",
+         {kHeard, {Op::Ends, clock1, 2.5, {}, false, -1, -1, 1}, {Op::Ends, write90, 4.5},
+          {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, write90, 0, {}, true, -1, 0},
+          {Op::Comes, {}, 0, kAckByte + kAckByte}, {Op::Drops, write90, 0, {}, true, -1, 1}}},
     };
     for (const Case& c : cases)
         run(c);
 }
 
 // A board that has let two whole reply waits of a command go by without a
-// byte of its replies, two and a half since the first began, owes no late
+// byte of any reply, two and a half since the first began, owes no late
 // reply of that command: neither another read of the command nor the retry
-// waits for one. A reply of another command is no sign either way; a wait
-// cut short is none; a byte of the command's reply starts the count again.
+// waits for one. A reply of another command between the waits is no sign
+// either way, and one during a wait shows a busy board; a wait cut short is
+// none; a byte of the command's reply starts the count again.
 // Two waits one after the other (a board not heard yet, whose retry goes at
 // once) are not enough: a board two reply waits late answers after them.
 TEST(DueReplies, ABoardSilentToACommandForTwoWaitsOwesNoLateReplyOfIt)
@@ -222,6 +227,10 @@ TEST(DueReplies, ABoardSilentToACommandForTwoWaitsOwesNoLateReplyOfIt)
         {"one whole wait holds as before", {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}}},
         {"a wait cut short is no sign",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.8, {}, false, -1, -1, 0.3}, {Op::Waits, read300, 5.5, {}, true}}},
+        {"a late reply of another command that comes during a wait: the board is busy, not silent, and the retry waits",
+         {{Op::Ends, clock1, 2}, {Op::Ends, clock1, 4}, {Op::Waits, read300, 4.0}, {Op::Comes, {}, 0, replyTo(clock1)},
+          {Op::Drops, read300, 0, {}, true, -1, 0}, {Op::Ends, read300, 6}, {Op::Waits, read300, 6.99, {}, true},
+          {Op::Ends, read300, 9}, {Op::Waits, read300, 9.0, {}, true}}},
         {"a reply of the command between them starts the count again",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.3, replyTo(read302)}, {Op::Ends, read300, 6.5},
           {Op::Waits, read302, 6.5, {}, true}}},
@@ -290,6 +299,10 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
         {"the second of them is waited for",
          {{Op::Ends, read300, 2, {}}, {Op::Comes, {}, 0, replyTo(read300) + replyTo(read300).left(3)},
           {Op::Drops, read300, 0, {}, false, -1, 11}}},
+        {"a late reply that answers the retry leaves the other unanswered try's still due, told by its name",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 7}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Answers, read300, 7.2, {}, true, -1, 8}, {Op::Ends, read300, 7.21, replyTo(read300), false, -1, -1, 0.01},
+          {Op::Waits, read302, 7.3, {}, true}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 8.5, {}, false, -1, 0}}},
         {"without an earlier try due, two replies are over-long",
          {{Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 16}}},
     };
@@ -299,8 +312,8 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
 
 // What the link learns of a board's timing holds for that board and that
 // command only, comes only from replies whose try is certain, and comes back
-// down as the board answers quickly again; the wait it gives is at most two
-// and a half reply waits.
+// down as the board answers quickly again; the wait it gives is at most
+// three reply waits.
 TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
 {
     {
@@ -389,6 +402,10 @@ TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
          {{Op::Ends, read300, 4, replyTo(read300)}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Drops, clock1, 0, {}, true, -1, 0}, {Op::Ends, read300, 4.7, replyTo(read300)},
           {Op::Comes, {}, 0, replyTo(read300) + replyTo(read302)}, {Op::Drops, read302, 0, {}, true, -1, 8}}},
+        {"a late reply to one of two unanswered tries, and its copy soon after: the copy answers neither, the other try's reply is still owed",
+         {{Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Waits, clock1, 6.5, {}, false, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Waits, clock1, 6.8, {}, false, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01}}},
         {"a board whose copies stop coming no longer holds after three answers",
          {ack90, copy90, seen90, {Op::Ends, write41, 5, kAckByte}, {Op::Ends, write90, 8, kAckByte},
           {Op::Ends, write41, 11, kAckByte}, {Op::Waits, write90, 14}, {Op::Ends, write90, 14, kAckByte},
