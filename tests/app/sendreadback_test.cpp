@@ -59,8 +59,7 @@ void PrintTo(const BehindSend& c, std::ostream* os)
 
 // Each window on each carrier, each board on each carrier. `farBehind`: a
 // one-frame-at-a-time board 1.5 reply waits a frame that also sends each
-// reply twice, so far behind that a read of the set is not answered within
-// its tries (only its refusals are tried).
+// reply twice, on the carriers the other rows leave it (its refusals).
 std::vector<BehindSend> behindSends(bool farBehind)
 {
     const SendWindow windows[] = {kHoliday, kSetpoint, kPushbutton, kDaily, kAnalog, kRange};
@@ -77,6 +76,9 @@ std::vector<BehindSend> behindSends(bool farBehind)
     const std::vector<Board> near = {{"Clean", false, {0.05}, -1},
                                      {"OneAtATime150", true, {1.5}, -1},
                                      {"OneAtATime200", true, {2.0}, -1},
+                                     {"OneAtATime250", true, {2.5}, -1},
+                                     {"OneAtATime150Twice", true, {1.5}, 0.15},
+                                     {"OneAtATime250Twice", true, {2.5}, 0.15},
                                      {"JitterTwice", false, jitter, 0.15},
                                      {"FastTwice", true, {0.25}, 0.1}};
     const std::vector<Board> far = {{"OneAtATime150Twice", true, {1.5}, 0.15}};

@@ -351,9 +351,12 @@ std::vector<BehindCase> behindCases()
         add("OneAtATime105", true, {1.05}, -1);
         add("OneAtATime150", true, {1.5}, -1);
         add("OneAtATime200", true, {2.0}, -1);
+        add("OneAtATime250", true, {2.5}, -1);
         // One frame at a time, every reply sent twice.
         add("OneAtATime105Twice", true, {1.05}, 0.15);
         add("OneAtATime150Twice", true, {1.5}, 0.15);
+        add("OneAtATime200Twice", true, {2.0}, 0.15);
+        add("OneAtATime250Twice", true, {2.5}, 0.15);
         // Replies 1-3 s after each frame on serial, 2-6 s on TCP.
         const std::vector<double> jitter = {1.2, 0.5, 1.45, 0.8, 1.05, 0.6, 1.5, 0.95, 0.7, 1.3, 0.55, 1.1};
         add("Jitter", false, jitter, -1);
