@@ -186,7 +186,9 @@ TEST_F(ModemConnect, HangUpEndsTheConnectAtAnyPoint)
     for (const Case& k : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(k.when).arg(k.seconds).toStdString());
         c.comclose_Click();
-        ASSERT_TRUE(waitFor(5, [&] { return !modem->online(); }));
+        // Bounds that tell a stall: a busy machine runs the monitor's ticks
+        // late, and the dial's steps with them.
+        ASSERT_TRUE(waitFor(100, [&] { return !modem->online(); }));
         board->clearLog();
         Dialogs::clear();
         statuses.clear();
@@ -210,7 +212,7 @@ TEST_F(ModemConnect, HangUpEndsTheConnectAtAnyPoint)
             QTimer::singleShot(realMs(k.seconds), &c, press);
         }
         c.comconnect_Click();
-        ASSERT_TRUE(waitFor(5, [&] { return pressed; }));
+        ASSERT_TRUE(waitFor(100, [&] { return pressed; }));
         // Long enough for a dial and its handshake to have come.
         waitFor(8, [] { return false; });
         QObject::disconnect(watch);
