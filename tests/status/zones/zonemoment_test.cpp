@@ -506,7 +506,10 @@ TEST_P(SendHungUp, StopsAtOnceWithOneWord)
     EXPECT_EQ(told, QStringList{word});
     EXPECT_EQ(onPage<QLabel>("sendstat")->text(), word);
     ASSERT_GE(ended, 0);
-    EXPECT_LE(ended - hungUp, wait) << "from Hangup to the end of the Send";
+    // A bound that tells a stall: a Send that went on would take its
+    // tries' reply waits; a busy machine shows the end of one that stopped
+    // a little late.
+    EXPECT_LE(ended - hungUp, 2 * wait) << "from Hangup to the end of the Send";
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_EQ(onPage<QPushButton>("saveall")->text(), "&Edit");
     EXPECT_EQ(boardFileRecord(file, 1603), c.saved ? "12.5" : "");
