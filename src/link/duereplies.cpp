@@ -343,7 +343,7 @@ void DueReplies::oweCopy(const Due& d, double at, const QByteArray& copy)
     c.certain = false;
     c.isCopy = true;
     c.copy = copy;
-    c.second = c.after = false;
+    c.second = false;
     due_.push_back(c);
 }
 
@@ -376,7 +376,7 @@ int DueReplies::takeCopy(Carrier& in)
 
 int DueReplies::copyNotOwed(Carrier& in, int i)
 {
-    if (i < 0 || due_[static_cast<std::size_t>(i)].certain)
+    if (i >= 0 && due_[static_cast<std::size_t>(i)].certain)
         return 0;
     return surplusCopy(in);
 }
@@ -402,15 +402,18 @@ int DueReplies::surplusCopy(Carrier& in)
     return 1;
 }
 
+void DueReplies::answeredLast(const QByteArray& reply, int board, double at, double wait)
+{
+    lastReply_ = reply;
+    lastReplyBoard_ = board;
+    lastReplyAt_ = at;
+    lastReplyWait_ = wait;
+}
+
 void DueReplies::answeredLate(Carrier& in, std::size_t i, double at)
 {
-    // The reply answered last: a copy of it, come soon after, tells a board
-    // that doubles.
     const Due& d = due_[i];
-    lastReply_ = in.peek(d.length);
-    lastReplyBoard_ = d.key.first;
-    lastReplyAt_ = at;
-    lastReplyWait_ = d.wait;
+    answeredLast(in.peek(d.length), d.key.first, at, d.wait);
     answered(i, at);
 }
 
@@ -570,13 +573,11 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (in.count() < 4)
                 return false;
             const int i = naming(in.peek(3));
-            {
-                // No try owes it: the copy of the reply answered last?
-                if (const int s = i < 0 ? surplusCopy(in) : copyNotOwed(in, i); s != 0) {
-                    if (s < 0)
-                        return false;
-                    continue;
-                }
+            // The copy of the reply answered last, not a try's?
+            if (const int s = copyNotOwed(in, i); s != 0) {
+                if (s < 0)
+                    return false;
+                continue;
             }
             const int n = i >= 0 ? due_[static_cast<std::size_t>(i)].length
                                  : static_cast<std::uint8_t>(in.peek(4)[3]) + 6;
@@ -652,13 +653,11 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         } else {
             // The oldest try it names: it is dropped once it has all come.
             const int i = naming(header);
-            {
-                // No try owes it: the copy of the reply answered last?
-                if (const int s = i < 0 ? surplusCopy(in) : copyNotOwed(in, i); s != 0) {
-                    if (s < 0)
-                        return false;
-                    continue;
-                }
+            // The copy of the reply answered last, not a try's?
+            if (const int s = copyNotOwed(in, i); s != 0) {
+                if (s < 0)
+                    return false;
+                continue;
             }
             n = i >= 0 ? due_[static_cast<std::size_t>(i)].length : in.count();
             if (in.count() < n)
@@ -796,10 +795,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
     // reply begins with the start byte). It answers the request.
     // The reply answered last, and the copy a board that doubles owes of it.
     const auto answeredWith = [&](const QByteArray& reply) {
-        lastReply_ = reply;
-        lastReplyBoard_ = key.first;
-        lastReplyAt_ = e.answered;
-        lastReplyWait_ = e.wait;
+        answeredLast(reply, key.first, e.answered, e.wait);
         oweCopy(in, key, e, reply);
     };
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
@@ -849,7 +845,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& e)
                     d.heard = false;
                     d.certain = false;
                     d.second = k == 0; // the next reply's time is this try's
-                    d.after = true;
                     d.carrier = &in;
                     d.connection = e.connection;
                     due_.push_back(d);

@@ -233,8 +233,6 @@ private:
         // from `start` until `ends`.
         bool isCopy = false;
         QByteArray copy;
-        // Left by a try answered after earlier tries of its request.
-        bool after = false;
     };
     // A copy due at the front of the input: 1 it has come and is dropped,
     // 0 none is there, -1 one is still coming.
@@ -243,11 +241,10 @@ private:
     // the reply answered last: its board doubles (true; they are dropped).
     // -1: they may be, still coming.
     int surplusCopy(Carrier& in);
-    // The named reply at the front of the input, owed by entry `i` (a try
-    // of the request answered last, one of several), is rather the copy of
-    // that answer: the same bytes,
-    // come within half a reply wait of it (a board that answers a frame so
-    // soon would have answered the earlier try in its wait). As above.
+    // The framed reply at the front of the input, owed by entry `i` (-1:
+    // none; else a try of the request answered last, one of several), is
+    // rather the copy of that answer, as above: a board that answers a
+    // frame so soon would have answered the earlier try in its wait.
     int copyNotOwed(Carrier& in, int i);
     // A copy of the board's answer has come `gap` seconds after it (at most
     // `wait`), or (a negative gap) one did not come.
@@ -277,6 +274,9 @@ private:
     // The same for a named reply come after its wait, whole at the front
     // of the input.
     void answeredLate(Carrier& in, std::size_t i, double at);
+    // The board's reply answered last: a copy of it, come soon after, tells
+    // a board that doubles.
+    void answeredLast(const QByteArray& reply, int board, double at, double wait);
     // Stale bytes (those of waits that ended) leave the front of the input.
     void dropStale(Carrier& in);
     // The oldest entry that names this reply header (-1: none).
