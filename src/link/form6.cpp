@@ -800,8 +800,9 @@ void Form6::receiveReply(TransferArray& rxd)
     Carrier& in = active();
     waitConnection_ = connection();
     // Bytes that came before the wait started (as the frame went out, or
-    // while a retry waited) are an earlier try's.
-    const bool early = in.count() > 0;
+    // while a retry waited) are an earlier try's; others' replies among
+    // them are dropped meanwhile, so the reply's own first byte tells.
+    const std::uint64_t before = in.received();
     bool straightToTest = false;
     // A history block is taken only by the request for its number.
     const bool block = blocks_.request.size() > 2 && (request_.isEmpty() || request_ == blocks_.request);
@@ -819,7 +820,7 @@ void Form6::receiveReply(TransferArray& rxd)
             return true;
         }
         // Another request's late reply is not this one's.
-        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds());
+        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds(), start);
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);
@@ -857,7 +858,7 @@ void Form6::receiveReply(TransferArray& rxd)
     refused_ = ended.got > 0 && static_cast<std::uint8_t>(ended.first) == kNak;
     ended.start = start;
     ended.answered = programSeconds();
-    ended.early = early;
+    ended.early = ended.got > 0 && active().received() - static_cast<std::uint64_t>(ended.got) < before;
 
     if (!straightToTest) {
         if (active().count() < r) {

@@ -62,7 +62,8 @@ struct Row {
     bool expect = false;
     int block = -1;
     int left = -1; // bytes left in the input after Drops, Waits or Answers (-1: not looked at)
-    double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait)
+    double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait);
+                      // Drops: seconds since the request went out (-1: not known)
     int who = 1;      // the caller: the same caller sending the same bytes again retries
 };
 struct Case {
@@ -117,7 +118,9 @@ void run(const Case& c, DueReplies& due)
             break;
         }
         case Op::Drops:
-            EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0)), r.expect);
+            EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0),
+                                     r.at > 0 ? r.at : -1, r.took >= 0 ? r.at - r.took : -1),
+                      r.expect);
             if (r.left >= 0) {
                 EXPECT_EQ(line.count(), r.left);
             }
@@ -377,6 +380,8 @@ TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
     // is dropped before the next write goes out.
     const Row copy90{Op::Comes, {}, 0, kAckByte};
     const Row seen90{Op::Waits, write41, 4.3, {}, false, -1, 0};
+    QByteArray other302 = replyTo(read302);
+    other302[4] = char(0x22);
     const Case cases[] = {
         {"a board never seen doubling: the next write goes at once",
          {ack90, {Op::Waits, write41, 4.0}, {Op::Waits, write90, 4.0}}},
@@ -406,6 +411,24 @@ TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
          {{Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Waits, clock1, 6.5, {}, false, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Waits, clock1, 6.8, {}, false, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01}}},
+        // A read's reply names only the board and the command: the copy of
+        // the answer before, come in the next read's wait, is told from its
+        // reply by its time (sooner than the board takes over a frame) and
+        // by a reply that comes after it; a board that has shown it does not
+        // double is not looked at so again.
+        {"a read's reply the same as the answer before, come sooner than the board answers: the reply after it is the read's",
+         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 1.0}, {Op::Comes, {}, 0, replyTo(read302)},
+          {Op::Drops, read302, 4.25, {}, false, -1, 8, 0.25}, {Op::Comes, {}, 0, other302},
+          {Op::Drops, read302, 5, {}, true, -1, 8, 1.0}, {Op::Ends, read302, 5, other302, false, -1, -1, 1.0},
+          {Op::Waits, read300, 5.1, {}, true}}},
+        {"one that stands alone to its wait's end is the read's, and the board's next soon reply is taken at once",
+         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 1.0}, {Op::Comes, {}, 0, replyTo(read302)},
+          {Op::Drops, read302, 4.25, {}, false, -1, 8, 0.25}, {Op::Ends, read302, 6, replyTo(read302), false, -1, -1, 2.0},
+          {Op::Waits, read300, 6}, {Op::Ends, read300, 6.25, replyTo(read300), false, -1, -1, 0.25},
+          {Op::Comes, {}, 0, replyTo(read302)}, {Op::Drops, read302, 6.375, {}, true, -1, 8, 0.125}}},
+        {"one come in three quarters of the least time the board has taken is the read's",
+         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 0.25}, {Op::Comes, {}, 0, replyTo(read302)},
+          {Op::Drops, read302, 4.2, {}, true, -1, 8, 0.2}}},
         {"a board whose copies stop coming no longer holds after three answers",
          {ack90, copy90, seen90, {Op::Ends, write41, 5, kAckByte}, {Op::Ends, write90, 8, kAckByte},
           {Op::Ends, write41, 11, kAckByte}, {Op::Waits, write90, 14}, {Op::Ends, write90, 14, kAckByte},

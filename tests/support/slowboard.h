@@ -15,6 +15,7 @@ namespace tvx::test {
 struct SlowBoard {
     const char* name;
     std::vector<double> late; // reply waits a frame, one after the other, starting over at the end
+    double again = -1;        // each reply sent once more this many reply waits after it (<0: once)
 };
 
 inline void PrintTo(const SlowBoard& row, std::ostream* os)
@@ -30,18 +31,24 @@ inline const std::vector<SlowBoard>& slowBoards()
         {"Late1_4", {1.4}},
         // A fixed pseudo-random run between 0.9 and 1.4.
         {"Late0_9To1_4", {1.21, 0.94, 1.38, 1.06, 0.9, 1.33, 1.12, 1.4, 0.97, 1.27, 1.02, 1.17, 0.91}},
+        // Each reply sent twice, the copy 0.15 reply waits after it: from a
+        // board slower than the wait, and from a quicker one.
+        {"Late1_05Twice", {1.05}, 0.15},
+        {"Quick0_5Twice", {0.5}, 0.15},
     };
     return rows;
 }
 
-// The board takes one frame at a time, each as long as the row gives
-// (`wait`: the carrier's reply wait, seconds).
+// The board takes one frame at a time, each as long as the row gives, and
+// sends each reply twice where the row says so (`wait`: the carrier's reply
+// wait, seconds).
 inline void makeSlow(boardsim::Board& board, const SlowBoard& row, double wait)
 {
     board.setOneAtATime(true);
     boardsim::ReplyRule r;
     for (double late : row.late)
         r.jitter.push_back(late * wait);
+    r.again = row.again < 0 ? -1 : row.again * wait;
     board.addRule(r);
 }
 

@@ -783,7 +783,8 @@ INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Seri
 // read answered.
 struct SlowSendCase {
     LinkKind kind;
-    double late; // reply waits a frame
+    double late;       // reply waits a frame
+    double again = -1; // each reply sent once more this many reply waits after it (<0: once)
 };
 
 class SlowZoneBoxSend : public ZonePages, public ::testing::WithParamInterface<SlowSendCase> {
@@ -826,6 +827,15 @@ protected:
         EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Data Transfer Failed !!!!"});
     }
 
+    // Every frame answered late, and twice where the row says so.
+    boardsim::ReplyRule lateRule() const
+    {
+        boardsim::ReplyRule r;
+        r.late = GetParam().late * wait;
+        r.again = GetParam().again < 0 ? -1 : GetParam().again * wait;
+        return r;
+    }
+
     double wait = 0;
     std::optional<CarrierSwitch> carrier;
 };
@@ -833,7 +843,7 @@ protected:
 TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
 {
     board->addRule({111, {}, 0, false, true});
-    board->addRule({-1, {}, GetParam().late * wait});
+    board->addRule(lateRule());
     ASSERT_TRUE(openers::open("dostat"));
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 2);
@@ -857,7 +867,7 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
     board->setOneAtATime(true);
     const auto slow = [this] {
         board->addRule({111, {}, 0, false, true});
-        board->addRule({-1, {}, GetParam().late * wait});
+        board->addRule(lateRule());
     };
     slow();
     boardsim::ReplyRule unanswered;
@@ -879,9 +889,13 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
                          ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
-                                           SlowSendCase{LinkKind::Gateway, 1.5}),
+                                           SlowSendCase{LinkKind::Gateway, 1.5},
+                                           SlowSendCase{LinkKind::Serial, 1.25, 0.15},
+                                           SlowSendCase{LinkKind::Tcp, 1.5, 0.15},
+                                           SlowSendCase{LinkKind::Gateway, 1.25, 0.15}),
                          [](const ::testing::TestParamInfo<SlowSendCase>& i) {
-                             return carrierName(i.param.kind) + (i.param.late < 1.3 ? "Late1_25" : "Late1_5");
+                             return carrierName(i.param.kind) + (i.param.late < 1.3 ? "Late1_25" : "Late1_5") +
+                                    (i.param.again < 0 ? "" : "Twice");
                          });
 
 // A box on the programming page that was off for a minute or more, or that
