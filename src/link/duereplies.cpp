@@ -58,25 +58,20 @@ void DueReplies::learn(const Key& k, double took, double whole)
     // tells that the board was busy with other frames when it came, and a
     // figure near none (a reply that came just after another frame's)
     // would take many answers to climb to the board's own.
-    const auto smooth = [took, whole](auto& times, const auto& key) {
+    const auto keep = [took, whole](auto& times, const auto& key, auto next) {
         const auto it = times.find(key);
         if (it == times.end())
             times[key] = std::max(took, whole);
         else
-            it->second += kGain * (took - it->second);
+            it->second = next(it->second);
     };
-    smooth(frames_, k);
-    const auto least = [took, whole](auto& times, const auto& key) {
-        const auto it = times.find(key);
-        if (it == times.end())
-            times[key] = std::max(took, whole);
-        else
-            it->second = std::min(it->second, took);
-    };
-    least(fastest_, k);
+    const auto smooth = [took](double t) { return t + kGain * (took - t); };
+    const auto least = [took](double t) { return std::min(t, took); };
+    keep(frames_, k, smooth);
+    keep(fastest_, k, least);
     if (!isHistoryBlockCommand(k.second)) {
-        smooth(boardFrames_, k.first);
-        least(boardFastest_, k.first);
+        keep(boardFrames_, k.first, smooth);
+        keep(boardFastest_, k.first, least);
     }
 }
 

@@ -39,19 +39,6 @@ inline const std::vector<SlowBoard>& slowBoards()
     return rows;
 }
 
-// The board takes one frame at a time, each as long as the row gives, and
-// sends each reply twice where the row says so (`wait`: the carrier's reply
-// wait, seconds).
-inline void makeSlow(boardsim::Board& board, const SlowBoard& row, double wait)
-{
-    board.setOneAtATime(true);
-    boardsim::ReplyRule r;
-    for (double late : row.late)
-        r.jitter.push_back(late * wait);
-    r.again = row.again < 0 ? -1 : row.again * wait;
-    board.addRule(r);
-}
-
 // A board that falls behind: it takes one frame at a time or not, answers
 // each frame `frame` reply waits after it (one after the other, starting
 // over) and sends each reply once more `again` reply waits after it (<0:
@@ -65,6 +52,14 @@ inline void makeBehind(boardsim::Board& board, bool oneAtATime, const std::vecto
         r.jitter.push_back(f * wait);
     r.again = again < 0 ? -1 : again * wait;
     board.addRule(r);
+}
+
+// The board takes one frame at a time, each as long as the row gives, and
+// sends each reply twice where the row says so (`wait`: the carrier's reply
+// wait, seconds).
+inline void makeSlow(boardsim::Board& board, const SlowBoard& row, double wait)
+{
+    makeBehind(board, true, row.late, row.again, wait);
 }
 
 inline std::string carrierName(LinkKind kind)
