@@ -140,8 +140,7 @@ void DataSetPattern::setDat(int k, const QString& text)
         return;
     // A read for the values nobody read fills only those: what was read,
     // typed or held in the board file stays as it is.
-    if (readingUnread_ && filling_ == From::Read && !showing_ &&
-        origin_[static_cast<size_t>(k)].from != From::Blank)
+    if (readingUnread_ && filling_ == From::Read && !showing_ && !unread(origin_[static_cast<size_t>(k)]))
         return;
     // A box giving back what it shows, or a value stored again as it was,
     // is no new value: it keeps where it came from.
@@ -169,7 +168,14 @@ void DataSetPattern::setDat(int k, const QString& text)
     if (!typed && filling_ == From::Typed && same)
         return;
     Origin& o = origin_[static_cast<size_t>(k)];
+    // The board file giving back a value as this board answered it, or as
+    // it was typed and stored (a send's refill before each try), leaves it
+    // so.
+    if (!typed && same && filling_ == From::File &&
+        ((o.from == From::Typed && o.stored && o.file.holds()) || (o.from == From::Read && goes(o))))
+        return;
     o.from = typed ? From::Typed : filling_;
+    o.stored = false;
     // Every value is its board file's; a read goes to the board it came
     // from only.
     o.file.make({moment::kJob, moment::kBoardFile});
@@ -179,7 +185,7 @@ void DataSetPattern::setDat(int k, const QString& text)
     if (o.from == From::Typed) {
         const QString whole = valueName(k);
         for (int j = std::max(1, k - 3); j <= k + 3 && j < static_cast<int>(origin_.size()); ++j)
-            if (j != k && origin_[static_cast<size_t>(j)].from == From::Blank && valueName(j) == whole)
+            if (j != k && unread(origin_[static_cast<size_t>(j)]) && valueName(j) == whole)
                 origin_[static_cast<size_t>(j)] = o;
     }
 }
@@ -200,8 +206,11 @@ void DataSetPattern::tieToBoardFile()
 {
     for (size_t k = 1; k < origin_.size(); ++k) {
         Origin& o = origin_[k];
-        // A save wrote every record of the set: a blank one is blank no more.
-        if ((o.from == From::Read || o.from == From::Blank) && o.file.holds()) {
+        // The values read from another board, or over another connection,
+        // are the board file's now; what this board answered stays its own.
+        if (o.from == From::Typed && o.file.holds())
+            o.stored = true;
+        if ((o.from == From::Blank || (o.from == From::Read && o.board != boardNow())) && o.file.holds()) {
             o.from = From::File;
             o.board.clear();
         }
@@ -283,14 +292,23 @@ bool DataSetPattern::refuseForeign()
     }
     const QString why = foreignValues(Goes::ToBoard);
     if (why.isEmpty()) {
+        // No to the question for this send-all: told once, nothing goes.
+        if (!declined_.isEmpty()) {
+            markFailed();
+            return true;
+        }
         if (unreadValues().isEmpty())
             return false;
+        // The board could not be read for them: the user decides, once.
+        const bool attended = !(Unattended::active() && !isVisible());
+        if (attended && askUnread())
+            return false;
         markFailed();
-        const QString text = unreadRefusal();
-        if (Unattended::active() && !isVisible())
-            tell(*this, text, MsgIcon::Exclamation);
+        declined_ = unreadRefusal();
+        if (!attended)
+            tell(*this, declined_, MsgIcon::Exclamation);
         else
-            form1().sendRefused(text);
+            form1().sendRefused(declined_);
         return true;
     }
     markFailed();
@@ -302,41 +320,22 @@ bool DataSetPattern::refuseForeign()
     return true;
 }
 
-bool DataSetPattern::heldInBoardFile(const QStringList& lists) const
-{
-    // A save writes every record of the set as the decimal text of a value
-    // (never a blank one): a blank record was never written by a save.
-    const jobstore::Member* m = jobstore::memberForWindow(name());
-    if (!m)
-        return true;
-    const QStringList& records = form1().dbdata;
-    for (const jobstore::ListMap& l : jobstore::listsAt(*m, form1().versionValue())) {
-        if (!lists.isEmpty() && !lists.contains(QString::fromLatin1(l.list)))
-            continue;
-        for (const jobstore::Segment& seg : l.segments)
-            for (int r = seg.first; r <= seg.last; ++r) {
-                QString text = records.value(r - 1);
-                text.remove(QChar(0));
-                if (!text.trimmed().isEmpty())
-                    return true;
-            }
-    }
-    return false;
-}
-
 QStringList DataSetPattern::unreadValues() const
 {
     // Offline the Send only stores; the bulk send sends the board file as
     // the user chose it.
-    if (form1().online != 1 || Unattended::active())
+    if (form1().online != 1 || Unattended::active() || !sendsItsSet())
         return {};
     QStringList names;
     for (size_t k = 1; k < origin_.size(); ++k)
-        if (origin_[k].from == From::Blank) {
+        if (unread(origin_[k])) {
             const QString n = valueName(static_cast<int>(k));
             if (!names.contains(n))
                 names << n;
         }
+    for (int i : besideUnread())
+        if (const QString n = besideName(i); !names.contains(n))
+            names << n;
     for (const QString& n : unreadBeside())
         if (!names.contains(n))
             names << n;
@@ -346,7 +345,7 @@ QStringList DataSetPattern::unreadValues() const
 bool DataSetPattern::unreadTypeable() const
 {
     for (size_t k = 1; k < origin_.size(); ++k)
-        if (origin_[k].from == From::Blank && !shownToUser(static_cast<int>(k)))
+        if (unread(origin_[k]) && !shownToUser(static_cast<int>(k)))
             return false;
     return unreadBeside().isEmpty();
 }
@@ -370,12 +369,17 @@ QString DataSetPattern::unreadRefusal() const
 
 bool DataSetPattern::readUnread()
 {
-    if (unreadValues().isEmpty())
+    // Answered No for this send-all: the board is not asked again.
+    if (!declined_.isEmpty() || unreadValues().isEmpty())
         return false;
     Form1& f = form1();
     Form6& f6 = form6();
     // The read's outcome is no send's: the send that follows reports its own.
     const bool failedBefore = f.commfailflg;
+    // What the user changed beside the set since Edit stays the user's; a
+    // read that does not answer leaves the values as the window showed them.
+    const QStringList beside = besideValues();
+    const std::vector<int> untyped = besideUnread();
     const int tries = 1 + f.globals.tryagain;
     for (int t = 0; t < tries && !unreadValues().isEmpty(); ++t) {
         f.commfailflg = false;
@@ -386,15 +390,90 @@ bool DataSetPattern::readUnread()
         } back{readingUnread_};
         filling(From::Read, [this] { receiveDataSet(); });
         readingUnread_ = false;
+        // A refused read is no answer: the board's set is not known.
         const bool answered = !f6.failed() && !f.commfailflg;
-        if (answered || (f6.failed() && f6.refused())) {
+        if (!beside.isEmpty()) {
+            QStringList now = answered ? besideValues() : beside;
+            if (answered)
+                for (int i = 0; i < beside.size() && i < now.size(); ++i)
+                    if (std::find(untyped.begin(), untyped.end(), i) == untyped.end())
+                        now[i] = beside[i];
+            if (now != besideValues())
+                setBesideValues(now);
+        }
+        if (answered) {
+            besideBoard_ = boardNow();
             nothingMoreToRead();
+            readFirstAnswered();
             break;
         }
         if (f.online != 1)
             break;
     }
     f.commfailflg = failedBefore;
+    return true;
+}
+
+std::vector<int> DataSetPattern::besideUnread() const
+{
+    std::vector<int> out;
+    if (besideBoard_ == boardNow())
+        return out;
+    const QStringList now = besideValues();
+    for (int i = 0; i < now.size(); ++i)
+        if (besideAtEdit_.isEmpty() || besideAtEdit_.value(i) == now[i])
+            out.push_back(i);
+    return out;
+}
+
+bool DataSetPattern::askUnread()
+{
+    QStringList names = unreadValues();
+    constexpr int kNamed = 8;
+    const int count = static_cast<int>(names.size());
+    if (count > kNamed) {
+        names = names.mid(0, kNamed);
+        names << QStringLiteral("%1 More").arg(count - kNamed);
+    }
+    QString text = command::unreadQuestion(caption(), frameHeader().address, names);
+    if (count > kNamed) // the count names every value, not only those listed
+        text.replace(QStringLiteral("%1 Values Were").arg(names.size()), QStringLiteral("%1 Values Were").arg(count));
+    if (Dialogs::message(text, MsgButtons::YesNo, MsgIcon::Question) != Answer::Yes)
+        return false;
+    acceptUnread();
+    return true;
+}
+
+void DataSetPattern::acceptUnread()
+{
+    // Written as the window shows them, they are what the board holds.
+    const QString board = boardNow();
+    for (size_t k = 1; k < origin_.size(); ++k)
+        if (Origin& o = origin_[k]; unread(o)) {
+            o.from = From::Read;
+            o.file.make({moment::kJob, moment::kBoardFile});
+            o.board = board;
+        }
+    besideBoard_ = board;
+    nothingMoreToRead();
+}
+
+void DataSetPattern::unreadAtLoad()
+{
+    for (size_t k = 1; k < origin_.size(); ++k)
+        if (origin_[k].from == From::Start) {
+            origin_[k].from = From::Blank;
+            origin_[k].file.make({moment::kJob, moment::kBoardFile});
+        }
+    besideFromFile();
+}
+
+bool DataSetPattern::storeAfterReadFirst()
+{
+    dbload();
+    if (!storeInBoardFile())
+        return false;
+    savecopy();
     return true;
 }
 
@@ -421,10 +500,15 @@ DataSetWindow::BoardHolds DataSetPattern::readBack()
     // first read answers the next. It is answered when every frame of the
     // set was (a firmware check the read makes first is no frame of it).
     bool read = false;
+    backRefused_ = false;
     for (int t = 0; t <= f.globals.tryagain && !read && f.online == 1; ++t) {
         backAnswered_ = backFailed_ = false;
         filling(From::Read, [this] { receiveDataSet(); });
         read = backAnswered_ && !backFailed_;
+        // A board that refuses the read (old firmware) gives nothing back:
+        // the send's outcome is its write's.
+        if (!read && backRefused_ && !backAnswered_)
+            return BoardHolds::NoRead;
     }
     if (!read)
         return BoardHolds::Unread;
@@ -434,7 +518,7 @@ DataSetWindow::BoardHolds DataSetPattern::readBack()
 void DataSetPattern::nothingMoreToRead()
 {
     for (size_t k = 1; k < origin_.size(); ++k)
-        if (origin_[k].from == From::Blank)
+        if (unread(origin_[k]))
             origin_[k].from = From::Start;
 }
 
@@ -472,11 +556,7 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
             }
             dbopen();
         });
-        // A set whose records no save wrote holds nothing of the board's.
-        if (sendsItsSet() && !heldInBoardFile())
-            for (size_t k = 1; k < origin_.size(); ++k)
-                if (origin_[k].from == From::File)
-                    origin_[k].from = From::Blank;
+        besideFromFile();
     });
     addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });
     if (!names.assignout.isEmpty())
@@ -505,13 +585,16 @@ void DataSetPattern::asRead(const std::function<void()>& fn)
     filling(From::Read, fn);
     // Every frame of the read answered: what the replies do not fill (a
     // layout of another firmware) holds nothing of the board's to lose.
-    if (readDepth_ == 1 && readAnswered_ && !readFailed_)
+    if (readDepth_ == 1 && readAnswered_ && !readFailed_) {
+        besideBoard_ = boardNow();
         nothingMoreToRead();
+    }
 }
 
 bool DataSetPattern::readOvertaken() const
 {
-    return readDepth_ > 0 && (moves_ != readMoves_ || holdsUserValues());
+    // The Send's own read for the unread values is the user's.
+    return readDepth_ > 0 && !readingUnread_ && (moves_ != readMoves_ || holdsUserValues());
 }
 
 // ---------------------------------------------------------------------------
@@ -538,8 +621,10 @@ void DataSetPattern::receiveDataSet()
     }
     // The board answered its whole set: what the reply does not fill
     // (a layout of another firmware) holds nothing of the board's to lose.
-    if (answered && !failed && !readingBack_)
+    if (answered && !failed && !readingBack_) {
+        besideBoard_ = boardNow();
         nothingMoreToRead();
+    }
     // The read may have run while the window was being closed.
     if (answered && isLoaded())
         display();
@@ -773,8 +858,11 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
     const bool answered = !(read && (moves != moves_ || readOvertaken())) && !f6.failed();
     if (read)
         (answered ? readAnswered_ : readFailed_) = true;
-    if (readingBack_ && replyLength > 1)
+    if (readingBack_ && replyLength > 1) {
         (answered ? backAnswered_ : backFailed_) = true;
+        if (!answered && f6.failed() && f6.refused())
+            backRefused_ = true;
+    }
     return answered;
 }
 
@@ -928,6 +1016,7 @@ void DataSetPattern::saveall_Click()
 void DataSetPattern::firstEditPress()
 {
     userMoved();
+    besideAtEdit();
     saveall_->setText(QStringLiteral("Send To Controller"));
     setValueFramesEnabled(true);
     form1().udstop = false; // the periodic refresh leaves the window alone
@@ -983,6 +1072,7 @@ void DataSetPattern::sendFromPress(bool readFirst)
     sending_ = true;
     closedWhileSending_ = false;
     withheld_.clear();
+    declined_.clear();
     refusedAtPress_ = false;
     saveall_->setText(QStringLiteral("Send To Controller"));
     saveall_->setEnabled(false);
@@ -995,19 +1085,16 @@ void DataSetPattern::sendFromPress(bool readFirst)
             readUnread();
             if (isLoaded())
                 display();
-            if (const QStringList unread = unreadValues(); !unread.isEmpty()) {
+            // The board could not be read: the user decides, once. No
+            // writes nothing, and the send-all says so.
+            if (!unreadValues().isEmpty() && !askUnread()) {
                 withheld_ = unreadRefusal();
                 refusedAtPress_ = true;
-            } else {
-                dbload();
-                if (storeInBoardFile())
-                    savecopy();
-                else {
-                    refusedAtPress_ = true;
-                    withheld_ = command::notCarriedOutText(
-                        caption() + QStringLiteral(" Send"),
-                        QStringLiteral("The Values Could Not Be Stored In The Board File, So Nothing Was Sent"));
-                }
+            } else if (!storeAfterReadFirst()) {
+                refusedAtPress_ = true;
+                withheld_ = command::notCarriedOutText(
+                    caption() + QStringLiteral(" Send"),
+                    QStringLiteral("The Values Could Not Be Stored In The Board File, So Nothing Was Sent"));
             }
         }
         beforeSend();

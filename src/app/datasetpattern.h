@@ -41,13 +41,21 @@
 //   routines), or the board file it was typed for (any other change). The
 //   set outlives the window, so a send checks that every element is the
 //   open board's and, when one is not, writes nothing and says why;
-// - a record of the board file that no save wrote (a new job's, blank)
-//   holds nothing of the board's: an element filled from it is unread. A
-//   send over the link reads the unread elements first (filling only
-//   those) and writes nothing while one stays unread, naming them and the
-//   way past. A board that refuses the read has no such set: nothing of
-//   its own is lost, and the values go. The bulk send, which sends the
-//   board file as the user chose, sends them as the file holds them.
+// - a board file's records are never the board's answer (a new job's are
+//   blank or seeded, and a record may be shared with another set): an
+//   element filled from the board file is unread until the board answers
+//   it on this connection or the user types it. A send over the link reads
+//   the unread elements first, with the read's own tries (filling only
+//   those). Where the board cannot be read (no answer, a short reply, a
+//   refused read) the send asks once, naming the board, the set and the
+//   values not read, whether to write them as the window shows them: Yes
+//   writes them, No writes nothing and says so. A window that keeps its
+//   values beside the set states them (besideValues) and gets the same:
+//   what the user changed since Edit is typed, the rest is read first. The
+//   bulk send, which sends the board file as the user chose, sends them as
+//   the file holds them;
+// - a send's outcome is its write's: a board that refuses the read-back
+//   of a set it took has stored it.
 
 #include "app/datasetwindow.h"
 #include "common/command.h"
@@ -307,13 +315,9 @@ protected:
     // Whether the window's sends carry its data set (a window that sends
     // only fixed bytes, or nothing, reads nothing before it).
     virtual bool sendsItsSet() const { return true; }
-    // Whether the open board file holds a record of the window's set that a
-    // save wrote, in any of the lists named (every list of the window when
-    // none is named).
-    bool heldInBoardFile(const QStringList& lists = {}) const;
     // The names of the values a send over the link would carry that were
-    // neither read from the board, typed, nor held in the board file (empty
-    // in a bulk run, or offline, where the set goes as the file holds it).
+    // neither answered by the board on this connection nor typed (empty in
+    // a bulk run, or offline, where the set goes as the file holds it).
     QStringList unreadValues() const;
     // Values the window keeps beside the set that are unread so: their
     // names.
@@ -327,12 +331,34 @@ protected:
     // A read for the unread values runs: a window fills what it keeps
     // beside the set only where that is unread.
     bool readingUnread() const { return readingUnread_; }
-    // The board answered the read for the unread values, or refused it
-    // (its firmware has no such set): what it did not fill holds nothing
-    // of the board's to lose and goes as it is.
+    // The board answered the whole read: what it did not fill holds
+    // nothing of the board's to lose and goes as it is.
     virtual void nothingMoreToRead();
-    // The refusal of a send while values are unread.
+    // The refusal of a send while values are unread (the answer No).
     QString unreadRefusal() const;
+    // The board could not be read for the unread values: asks once whether
+    // to write them as the window shows them. Yes makes them go (true).
+    bool askUnread();
+    // The read for the unread values was answered: a window whose typed
+    // values were taken with what the board held before (a value scaled by
+    // a sensor nobody read) takes them again now.
+    virtual void readFirstAnswered() {}
+    // After the read the press's Send made first: stores the set as the
+    // press stores it; false (told) when it could not be stored.
+    virtual bool storeAfterReadFirst();
+    // ---- values kept beside the set ----
+    // A window whose values are not its elements (or not all of them)
+    // states them flat, each as text, and takes them back; each has a name
+    // for the question (values alike may share one).
+    virtual QStringList besideValues() const { return {}; }
+    virtual void setBesideValues(const QStringList&) {}
+    virtual QString besideName(int) const { return {}; }
+    // A set with no board-file records: every value nobody filled yet
+    // (neither answered nor typed) is unread.
+    void unreadAtLoad();
+    // The values beside the set are the open board file's again (a refill
+    // from it): unread until the board answers them.
+    void besideFromFile() { besideBoard_.clear(); besideAtEdit_.clear(); }
     // Runs `fill` with every change of the set taken as coming from `from`
     // (Start: changes keep the origin they had, as when the window shows
     // the set and its boxes give back what they were shown). Outside a fill
@@ -360,7 +386,27 @@ protected:
     // The board the link reaches now: the address, where the link goes (the
     // peer the socket reached, the serial device, the modem connection) and
     // the connection it goes over.
+public:
     static QString boardNow();
+    void sendEnded() override { declined_.clear(); }
+
+protected:
+    // The first Edit press: what the values beside the set are now, so
+    // that the Send tells what the user changed.
+    void besideAtEdit() { besideAtEdit_ = besideValues(); }
+
+private:
+    // The values beside the set that are unread: their indexes.
+    std::vector<int> besideUnread() const;
+    // Yes to the question: the unread values go, as the board's now.
+    void acceptUnread();
+    // Where the values beside the set were answered (boardNow()), and what
+    // they were at the first Edit press.
+    QString besideBoard_;
+    QStringList besideAtEdit_;
+    // The answer No for the send-all running: the refusal told.
+    QString declined_;
+    bool backRefused_ = false; // the read-back was refused
 
 private:
     QString prefix_;
@@ -370,7 +416,10 @@ private:
         From from = From::Start;
         command::Tie file; // the board file it is held for
         QString board;     // a read: the board it came from (boardNow())
+        bool stored = false; // typed, and stored in that board file since
     };
+    // Whether an element's value is unread: filled from the board file.
+    static bool unread(const Origin& o) { return o.from == From::File || o.from == From::Blank; }
     // Origin o may go to the board now.
     static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
     // The values that are not the open board's, by why, and the way past

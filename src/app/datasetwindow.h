@@ -82,6 +82,9 @@ public:
     // be read, or stored): the refusal the send-all tells in place of the
     // window's send; empty while the window goes as usual.
     virtual QString withheldFromSend() const { return {}; }
+    // The send-all that may have sent the window has ended (whatever it
+    // did): what the window kept for that one send goes.
+    virtual void sendEnded() {}
 
     // ---- what the board holds ----
     // Where the link cannot be certain which reply answered which frame,

@@ -390,6 +390,9 @@ void Form1::sendAllNow()
     }
     lastSendFailed_ = sendFailed_;
     sendFailed_ = false;
+    for (Window* w : WindowRegistry::instance().loadedSnapshot())
+        if (auto* dsw = dynamic_cast<DataSetWindow*>(w))
+            dsw->sendEnded();
     Wait(1);
     udstop = true;
 }

@@ -345,6 +345,16 @@ QString unreadText(const QString& what, int board, const QStringList& values, co
         .arg(typeable ? QStringLiteral(" Or Type Them.") : QString());
 }
 
+QString unreadQuestion(const QString& what, int board, const QStringList& values)
+{
+    return QStringLiteral("Board %1 Could Not Be Read For %2: %3 Not Read (%4). They Come From The Board File Or "
+                          "Its Blanks. Write Them To Board %1 As The Window Shows Them?")
+        .arg(board)
+        .arg(what)
+        .arg(values.size() == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(values.size()))
+        .arg(values.join(QStringLiteral(", ")));
+}
+
 bool mayRunNow()
 {
     return st().queue.empty() && freeBelow() && !programEnding();

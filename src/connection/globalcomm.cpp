@@ -1,7 +1,12 @@
 #include "connection/globalcomm.h"
 
 #include "app/closewait.h"
+#include "app/datasetpattern.h"
 #include "app/form1.h"
+#include "app/unattended.h"
+#include "common/command.h"
+#include "common/dialogs.h"
+#include "link/frameheader.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "connection/timedate.h"
@@ -276,6 +281,9 @@ void Globalcomm::gsdbopen()
     for (int i = 1; i <= 3; ++i)
         gsdata[i] = listItem(ui_->gslist, i - 1);
     ui_->zoneaddress->setText(QString::number(form6().zonedata));
+    // The board file's records are no board's answer.
+    gsBoard_.clear();
+    editSeen_ = false;
 }
 
 void Globalcomm::gsreceive()
@@ -302,16 +310,79 @@ void Globalcomm::gsreceive()
     gsdata[1] = QString::number(rxd_[5]);
     gsdata[2] = QString::number(rxd_[6]);
     gsdata[3] = QString::number(rxd_[7]);
+    gsBoard_ = DataSetPattern::boardNow();
     gsdisplay();
+}
+
+bool Globalcomm::readFirst()
+{
+    Form1& f = form1();
+    const QString board = DataSetPattern::boardNow();
+    if (f.online != 1 || Unattended::active() || gsBoard_ == board)
+        return true;
+    if (!declined_.isEmpty())
+        return false;
+    // The user's changes since Edit: the enable and count whole, the
+    // feature byte bit by bit.
+    auto typed = [this](int i) { return editSeen_ && numval(gsdata[i]) != numval(gsAtEdit_[i]); };
+    const int typedBits = editSeen_ ? (value(2) ^ lowByte(static_cast<long long>(roundEven(numval(gsAtEdit_[2])))))
+                                    : 0;
+    Timedate& t = timedate();
+    Form6& f6 = form6();
+    for (int tries = 0; tries <= f.globals.tryagain && f.online == 1; ++tries) {
+        t.header(txd_, 81, 0, 9);
+        f6.sendit(txd_);
+        f6.receive(rxd_);
+        if (f6.failed())
+            continue;
+        if (!typed(1))
+            gsdata[1] = QString::number(rxd_[5]);
+        gsdata[2] = QString::number((rxd_[6] & ~typedBits & 255) | (value(2) & typedBits));
+        if (!typed(3))
+            gsdata[3] = QString::number(rxd_[7]);
+        gsBoard_ = board;
+        if (ui_)
+            gsdisplay();
+        // Stored with the board's values, as the press stores.
+        if (ui_) {
+            gsdbload();
+            f.saveglobalcomm();
+            f.dbsave();
+        }
+        return true;
+    }
+    QStringList names;
+    if (!typed(1))
+        names << QStringLiteral("Global Communication Enable");
+    if (typedBits != 255)
+        names << QStringLiteral("Global Features");
+    if (!typed(3))
+        names << QStringLiteral("Board Count");
+    const int address = frameHeader().address;
+    if (Dialogs::message(command::unreadQuestion(QStringLiteral("Global I/0 Setup"), address, names),
+                         MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes) {
+        gsBoard_ = board;
+        return true;
+    }
+    declined_ = command::unreadText(QStringLiteral("Global I/0 Setup"), address, names,
+                                    QStringLiteral("Send To Controller"));
+    f.sendRefused(declined_);
+    return false;
 }
 
 void Globalcomm::gsload()
 {
+    Form1& f = form1();
+    // Nothing goes that this board did not answer nor the user typed,
+    // unless the user said so.
+    if (f.versionValue() >= kFirstFirmware && !readFirst()) {
+        DataSetPattern::markFailed();
+        return;
+    }
     Timedate& t = timedate();
     t.header(txd_, 80, 3, 1);
     for (int i = 1; i <= 3; ++i)
         txd_[4 + i] = static_cast<std::int16_t>(value(i));
-    Form1& f = form1();
     if (f.versionValue() >= kFirstFirmware) {
         Form6& f6 = form6();
         f6.sendit(txd_);
@@ -332,6 +403,9 @@ void Globalcomm::saveall_Click()
         ui_->frame->setEnabled(f.versionValue() >= kFirstFirmware);
         f.udstop = false;
         gseditflg_ = true;
+        for (int i = 1; i <= 3; ++i)
+            gsAtEdit_[i] = gsdata[i];
+        editSeen_ = true;
         return;
     }
     gsdisplay();

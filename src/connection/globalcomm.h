@@ -46,6 +46,7 @@ public:
     bool sending() const { return sending_; }
 
     QAbstractButton* exitButton() override;
+    void sendEnded() override { declined_.clear(); }
     QCheckBox* box(Bit bit);
     QCheckBox* genb();
     QLineEdit* bcount();
@@ -73,6 +74,17 @@ private:
     // the last one shows nothing.
     unsigned moves_ = 0;
     bool closedWhileSending_ = false;
+    // The values are the board's when it answered them on this connection
+    // (boardNow() then, or Yes to the question); what they were at Edit
+    // tells what the user changed; No for the send-all running.
+    QString gsBoard_;
+    QString gsAtEdit_[4];
+    bool editSeen_ = false;
+    QString declined_;
+    // Before a send over the link: reads what this board has not answered
+    // (the user's changes stay), and where it cannot be read asks once.
+    // False when nothing may be written.
+    bool readFirst();
     TransferArray txd_ = makeTransfer(101);
     TransferArray rxd_ = makeTransfer(kTransferSize);
 };

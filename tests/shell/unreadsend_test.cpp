@@ -2,11 +2,11 @@
 // records blank, as New Job writes them) and a board that holds its own data
 // sets, hidden values among them. A window whose read has not been answered
 // is edited and sent: nothing the board file never held reaches the board.
-// The Send reads the board first; while the board stays silent it writes
-// nothing and names what is missing; once the board answers, Send again
-// writes the board's own values with the one that was typed. A board that
-// refuses the read (its firmware has no such set) is sent what the window
-// holds.
+// The Send reads the board first; while the board stays silent it asks
+// whether to write what was not read; No writes nothing and names what is
+// missing; once the board answers, Send again writes the board's own values
+// with the one that was typed. A board that refuses the read (its firmware
+// has no such set) is asked about too: Yes sends what the window holds.
 
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_tempalarm.h"
@@ -203,8 +203,8 @@ const Case kCases[] = {
 
 } // namespace
 
-// Silent to the window's reads: Edit, one change, Send writes nothing and
-// names what was not read; the edit stays open. Once the board answers,
+// Silent to the window's reads: Edit, one change, Send asks; No writes
+// nothing and names what was not read; the edit stays open. Once the board answers,
 // Send again writes the board's own values (the hidden dial-out block byte
 // for byte) with the one typed, and stores them in the board file.
 TEST_P(UnreadWindows, ASendBeforeTheReadWritesNothingThenTheBoardsOwnValues)
@@ -217,11 +217,15 @@ TEST_P(UnreadWindows, ASendBeforeTheReadWritesNothingThenTheBoardsOwnValues)
     ASSERT_NO_FATAL_FAILURE(startNewJob());
     Dialogs::clear();
     inWindowAfterItsRead(c, [&](DataSetPattern& w) {
+        Dialogs::queueAnswer(Answer::No);
         editChangeSend(c, w);
         for (int s : c.sends)
             EXPECT_TRUE(framesWithCommand(*board, s).isEmpty()) << s;
-        ASSERT_EQ(Dialogs::shownTexts().size(), 1) << Dialogs::shownTexts().join('|').toStdString();
-        const QString told = Dialogs::shownTexts()[0];
+        ASSERT_EQ(Dialogs::shownTexts().size(), 2) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith(QStringLiteral("Board 1 Could Not Be Read For %1: ").arg(c.caption)))
+            << Dialogs::shownTexts()[0].toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts()[0].contains(QString::fromLatin1(c.named)));
+        const QString told = Dialogs::shownTexts()[1];
         EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.caption) + " Was Not Sent To Board 1: ")) << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromLatin1(c.named))) << told.toStdString();
         EXPECT_TRUE(told.contains("Press Send To Controller Again Once The Board Answers")) << told.toStdString();
@@ -265,19 +269,26 @@ TEST_P(UnreadWindows, ASendAfterAnAnsweredReadReturnsTheBoardsHiddenValues)
     });
 }
 
-// A board that refuses the read has no such set: the Send writes what the
-// window holds.
-TEST_P(UnreadWindows, ABoardThatRefusesTheReadIsSentWhatTheWindowHolds)
+// A board that refuses the read cannot be read: the Send asks, and Yes
+// writes what the window holds. The board took the write: the Send is
+// stored, not failed.
+TEST_P(UnreadWindows, ABoardThatRefusesTheReadIsSentWhatTheWindowHoldsOnYes)
 {
     const Case c = GetParam();
     refuses(c.reads);
     ASSERT_NO_FATAL_FAILURE(startNewJob());
     Dialogs::clear();
     inWindowAfterItsRead(c, [&](DataSetPattern& w) {
+        Dialogs::queueAnswer(Answer::Yes);
         editChangeSend(c, w);
         for (int s : c.sends)
             EXPECT_FALSE(framesWithCommand(*board, s).isEmpty()) << s;
         EXPECT_EQ(static_cast<unsigned char>(lastSent(c.sends[c.changedFrame]).at(c.changedByte)), c.changedTo);
+        const QStringList told = Dialogs::shownTexts();
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Board 1 Could Not Be Read For %1: ").arg(c.caption)))
+            << told[0].toStdString();
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
         EXPECT_EQ(w.saveall()->text(), "Edit");
         w.exitButton()->click();
     });

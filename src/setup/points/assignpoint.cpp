@@ -38,7 +38,11 @@ const bool kRegistered = [] {
 AssignPoint::AssignPoint() : DataSetPattern(QString::fromLatin1(kName), QStringLiteral("pa"))
 {
     addRoutine(QStringLiteral("padisplay"), [this] { padisplay(); });
-    addRoutine(QStringLiteral("sendpa"), [this] { sendpa(); });
+    // A send over the link reads the titles nobody read first.
+    addRoutine(QStringLiteral("sendpa"), [this] {
+        readUnread();
+        sendpa();
+    });
     addRoutine(QStringLiteral("readpa"), [this] { readpa(); });
     addRoutine(QStringLiteral("paload"), [this] { paload(); });
     addRoutine(QStringLiteral("pareceive"), [this] { pareceive(); });
@@ -139,6 +143,12 @@ void AssignPoint::secondEditPress()
     tvx::doEvents();
     if (!isLoaded())
         return;
+    // Titles this board has not answered are read first, and stored with
+    // what was typed once read.
+    if (f.online == 1 && !unreadValues().isEmpty()) {
+        sendFromPress(true);
+        return;
+    }
     // The titles are global records of the board file; when they cannot be
     // stored the window stays in edit mode and nothing is sent.
     if (!f.dbsave())
@@ -148,6 +158,32 @@ void AssignPoint::secondEditPress()
         return;
     }
     leaveEditMode();
+}
+
+bool AssignPoint::storeAfterReadFirst()
+{
+    return form1().dbsave();
+}
+
+QStringList AssignPoint::besideValues() const
+{
+    QStringList out;
+    for (int i = 1; i <= titles::kCount; ++i)
+        out << titles::title(i);
+    return out;
+}
+
+void AssignPoint::setBesideValues(const QStringList& values)
+{
+    for (int i = 1; i <= titles::kCount; ++i)
+        titles::title(i) = values.value(i - 1);
+    if (isLoaded())
+        padisplay();
+}
+
+QString AssignPoint::besideName(int i) const
+{
+    return QStringLiteral("Title Block %1").arg(i / 3 + 1);
 }
 
 bool AssignPoint::closeStep()

@@ -69,6 +69,14 @@ protected:
     void secondEditPress() override;
     bool closeStep() override;
     void releaseControls() override;
+    // The 24 titles are the window's values: unread until the board
+    // answers them or the user changes them; the read is readpa.
+    void receiveDataSet() override { readpa(); }
+    QStringList besideValues() const override;
+    void setBesideValues(const QStringList& values) override;
+    QString besideName(int i) const override;
+    // The titles are global records: the Send writes the board file.
+    bool storeAfterReadFirst() override;
 
 private:
     void blockfill(int block);

@@ -497,6 +497,96 @@ void Iosetup::changed()
 }
 
 // ---------------------------------------------------------------------------
+// The values the window keeps beside its (empty) element list, flat:
+// type bytes 1-16, block bytes (or ranges) 1-57, decimals 1-8, minimum
+// ON/OFF 1-17, averaging 1-9, type options 1-16, the Celsius flag, the
+// eight unit texts.
+
+namespace {
+struct BesidePart {
+    int first; // flat index of its first value
+    int count;
+};
+constexpr BesidePart kTypes16{0, 16};
+constexpr BesidePart kBlock{16, 57};
+constexpr BesidePart kDecs{73, 8};
+constexpr BesidePart kMof{81, 17};
+constexpr BesidePart kSa{98, 9};
+constexpr BesidePart kOpts{107, 16};
+constexpr int kCelsiusAt = 123;
+constexpr BesidePart kUnits{124, 8};
+
+QString number(const QString& text)
+{
+    return numstr(numval(text));
+}
+} // namespace
+
+QStringList Iosetup::besideValues() const
+{
+    const SensorSetup& s = setup();
+    QStringList out;
+    auto add = [&out](const QStringList& from, int count) {
+        for (int k = 1; k <= count; ++k)
+            out << number(from.value(k));
+    };
+    add(s.sensdat, kTypes16.count);
+    add(s.rangedat, kBlock.count);
+    add(s.decdat, kDecs.count);
+    add(own_.mofdat, kMof.count);
+    add(own_.sadat, kSa.count);
+    add(own_.typeoptdat, kOpts.count);
+    out << (own_.celsius ? QStringLiteral("1") : QStringLiteral("0"));
+    for (int i = 0; i < kInputs; ++i)
+        out << form1().globals.unitlog[i];
+    return out;
+}
+
+void Iosetup::setBesideValues(const QStringList& values)
+{
+    SensorSetup& s = setup();
+    auto take = [&values](QStringList& to, const BesidePart& part) {
+        for (int k = 1; k <= part.count; ++k)
+            to[k] = values.value(part.first + k - 1);
+    };
+    take(s.sensdat, kTypes16);
+    take(s.rangedat, kBlock);
+    take(s.decdat, kDecs);
+    take(own_.mofdat, kMof);
+    take(own_.sadat, kSa);
+    take(own_.typeoptdat, kOpts);
+    own_.celsius = values.value(kCelsiusAt) == u"1";
+    for (int i = 0; i < kInputs; ++i)
+        form1().globals.unitlog[i] = values.value(kUnits.first + i);
+    if (!isLoaded())
+        return;
+    fc_->setChecked(own_.celsius);
+    showUnits();
+    display();
+}
+
+QString Iosetup::besideName(int i) const
+{
+    auto in = [i](const BesidePart& p) { return i >= p.first && i < p.first + p.count; };
+    if (in(kTypes16))
+        return i < kInputs ? QStringLiteral("Input %1 Sensor Type").arg(i + 1) : QStringLiteral("Sensor Type Bytes");
+    if (in(kBlock))
+        return firmware() >= 18 && i - kBlock.first >= 32 ? QStringLiteral("Sensor Units And Reverse Action")
+                                                           : QStringLiteral("Sensor Ranges");
+    if (in(kDecs))
+        return QStringLiteral("Input %1 Decimals").arg(i - kDecs.first + 1);
+    if (in(kMof))
+        return QStringLiteral("Minimum ON OFF Times");
+    if (in(kSa))
+        return QStringLiteral("Sensor Averaging");
+    if (in(kOpts))
+        return QStringLiteral("Sensor Type Options");
+    if (i == kCelsiusAt)
+        return QStringLiteral("Celsius");
+    return QStringLiteral("Sensor Units And Reverse Action");
+}
+
+// ---------------------------------------------------------------------------
 // The input check
 
 bool Iosetup::idiotproof()

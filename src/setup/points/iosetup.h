@@ -108,6 +108,12 @@ protected:
     bool closeStep() override;
     void storedInBoardFile() override { commit(); }
     void releaseControls() override;
+    // The working set-up, the hidden frames' values, the Celsius flag and
+    // the unit texts are the window's values: unread until the board
+    // answers them or the user changes them.
+    QStringList besideValues() const override;
+    void setBesideValues(const QStringList& values) override;
+    QString besideName(int i) const override;
 
 private:
     double firmware() const;

@@ -281,7 +281,38 @@ void Setpoint::showData()
 
 bool Setpoint::storeScreen(QStringList& dat, QString& why)
 {
-    return setpointdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why);
+    if (!setpointdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
+        return false;
+    auto& typed = typedScreens_[steps().shown()];
+    // An output shown again keeps what was typed before it was shown.
+    if (typed.second == setpointdata::Screen{})
+        typed.second = shown_;
+    typed.first = screen_;
+    return true;
+}
+
+void Setpoint::firstEditPress()
+{
+    typedScreens_.clear();
+    PerOutputPattern::firstEditPress();
+}
+
+void Setpoint::readFirstAnswered()
+{
+    using S = setpointdata::Screen;
+    const double fw = firmware();
+    QStringList dat = set();
+    for (const auto& [n, typed] : typedScreens_) {
+        const S now = setpointdata::show(dat, n, fw);
+        S s = now;
+        for (QString S::*f : {&S::mode, &S::sensor, &S::setpoint, &S::offset1, &S::offset2, &S::cool, &S::heat})
+            if (typed.first.*f != typed.second.*f)
+                s.*f = typed.first.*f;
+        QStringList out = dat;
+        if (setpointdata::store(s, n, fw, out, &now))
+            dat = out;
+    }
+    setSet(dat);
 }
 
 PerOutputPattern::Field Setpoint::fieldOf(int k) const

@@ -19,6 +19,9 @@
 #include "app/peroutputpattern.h"
 #include "setup/points/setpointdata.h"
 
+#include <map>
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -72,6 +75,11 @@ protected:
     void showTitles() override;
     Range rangeOf(int k) const override;
     bool storeScreen(QStringList& dat, QString& why) override;
+    // A value typed before the Send read what nobody had read (an output's
+    // sensor among them) is taken again with the board's values: scaled by
+    // the sensor the board answered, beside the board's mode and offsets.
+    void firstEditPress() override;
+    void readFirstAnswered() override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     // The cooling setback is not shown: a stored byte out of range goes out
@@ -85,6 +93,9 @@ protected:
     void afterSend() override;
 
 private:
+    // The screens the user changed since Edit, by output: as typed, and as
+    // they were shown.
+    std::map<int, std::pair<setpointdata::Screen, setpointdata::Screen>> typedScreens_;
     double firmware() const;
     void chooseMode(int code);
     void showModeLabels(int code);

@@ -122,9 +122,6 @@ private:
     std::vector<bool> typed_;
     std::vector<bool> typedAtPress_;
     std::vector<std::uint8_t> pressed_;
-    // The board file's heater records were written by a save (a new job's
-    // are blank: they hold nothing of the board's).
-    bool fileHeld_ = true;
     // The press found the values shown the blank file's: nothing is stored
     // or sent before the board is read, and the edit stays open when it
     // does not answer.

@@ -141,6 +141,9 @@ void Timeoverride::Form_Load()
     editflg = false;
     assignout();
     errflg = 0;
+    // The set lives only in the window and on the board: what this board
+    // has not answered on this connection nor the user typed is unread.
+    unreadAtLoad();
 }
 
 // ---------------------------------------------------------------------------
@@ -233,8 +236,9 @@ void Timeoverride::secondEditPress()
         Dialogs::message(why, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    // Only sends; the window opens online only.
-    sendFromPress();
+    // Only sends (the window opens online only): what this board has not
+    // answered is read first.
+    sendFromPress(!unreadValues().isEmpty());
 }
 
 bool Timeoverride::closeStep()

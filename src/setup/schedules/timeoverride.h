@@ -60,6 +60,8 @@ protected:
     void secondEditPress() override;
     bool closeStep() override;
     void releaseControls() override;
+    // The set has no board-file records: nothing to store after the read.
+    bool storeAfterReadFirst() override { return true; }
 
 private:
     QLineEdit* text_[10] = {};
