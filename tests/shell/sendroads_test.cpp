@@ -24,11 +24,14 @@
 #include "history/register.h"
 #include "setup/alarms/register.h"
 #include "setup/points/register.h"
+#include "setup/points/tolvanex.h"
 #include "setup/schedules/register.h"
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -232,6 +235,7 @@ struct Own {
     int count;
     void (*typeIn)(DataSetWindow&);
     std::vector<std::pair<int, int>> typed; // byte index (in the set) -> value
+    File file = File::NewJob;
 };
 
 void PrintTo(const Own& o, std::ostream* os)
@@ -283,6 +287,16 @@ const Own kOwn[] = {
          QTest::keyClicks(box, "72.5");
      },
      {{2, 213}, {3, 2}}},
+    // Sensor Setup's save filled record 1470, which Time Schedules shares:
+    // the schedule is read first all the same.
+    {{"litecontrol", "Time Schedules", {70}},
+     [](boardsim::Board& b) {
+         QByteArray m(168, '\0');
+         for (int i = 0; i < m.size(); ++i)
+             m[i] = char(i % 2);
+         b.writeMemory(boardsim::kLightingMemory, m);
+     },
+     70, 1, boardsim::kLightingMemory, 84, nullptr, {}, File::SharedRecords},
 };
 
 class BoardsOwnRoad : public SendRoad, public ::testing::WithParamInterface<Own> {};
@@ -298,7 +312,7 @@ TEST_P(BoardsOwnRoad, ASendBeforeTheFirstReadWritesTheBoardsOwnValues)
     const Own o = GetParam();
     o.fill(*board);
     const QByteArray before = board->readMemory(o.address, o.count);
-    ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::NewJob));
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(o.file));
     readsFail(Board::Silent, o.win);
     start();
     connect();
@@ -330,3 +344,75 @@ TEST_P(BoardsOwnRoad, ASendBeforeTheFirstReadWritesTheBoardsOwnValues)
 
 INSTANTIATE_TEST_SUITE_P(Windows, BoardsOwnRoad, ::testing::ValuesIn(kOwn),
                          [](const auto& info) { return std::string(info.param.win.name); });
+
+// Sensor Setup's save filled record 1487, which Zentrova Setup shares: the
+// heater data are not the board's for it. A Send before the heater read is
+// answered asks, and No writes nothing; once the board answers, the Send
+// writes the board's own 22 bytes.
+TEST_F(SendRoad, ZentrovaSetupOnRecordsSensorSetupSharesReadsFirst)
+{
+    const int bytes[22] = {1, 155, 255, 200, 0, 7, 0, 3, 1, 9, 128, 1, 60, 0, 250, 0, 11, 0, 5, 2, 8, 77};
+    for (int k = 0; k < 22; ++k)
+        board->heater()[k] = static_cast<std::uint8_t>(bytes[k]);
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::SharedRecords));
+    boardsim::ReplyRule silent;
+    silent.cmd = 107;
+    silent.never = true;
+    board->addRule(silent);
+    start();
+    connect();
+    openJob();
+    form1().mainWindow()->findChild<QAction*>("mnutolvanex")->trigger();
+    Tolvanex& t = tolvanex();
+    ASSERT_TRUE(t.isVisible());
+    ASSERT_TRUE(waitFor(60, [this] { return !framesWithCommand(*board, 107).isEmpty(); }));
+    t.saveall()->click();
+    Dialogs::queueAnswer(Answer::No);
+    t.saveall()->click();
+    ASSERT_TRUE(waitFor(120, [] { return Dialogs::shownTexts().size() >= 2; }));
+    EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith("Board 1 Could Not Be Read For Zentrova Setup: "))
+        << Dialogs::shownTexts().join('|').toStdString();
+    EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
+
+    board->clearRules();
+    Dialogs::clear();
+    t.saveall()->click();
+    ASSERT_TRUE(waitFor(120, [this] { return !framesWithCommand(*board, 106).isEmpty(); }));
+    QByteArray want;
+    for (int k = 0; k < 22; ++k)
+        want.append(char(bytes[k]));
+    EXPECT_EQ(framesWithCommand(*board, 106).last().mid(4, 22).toHex(' ').toStdString(), want.toHex(' ').toStdString());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    t.unload();
+}
+
+namespace {
+class OfflineRoad : public SendRoad, public ::testing::WithParamInterface<Win> {};
+} // namespace
+
+// Offline: Timed Overrides refuses to open, as its opener does; every other
+// window's Send stores only: nothing goes to a board and nothing is asked.
+TEST_P(OfflineRoad, TheSendStoresOnlyAndAsksNothing)
+{
+    const Win w = GetParam();
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::NewJob));
+    start();
+    openJob();
+    board->clearLog();
+    Dialogs::clear();
+    if (w.name == std::string("timeoverride")) {
+        openers::open(QString::fromLatin1(w.name));
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"You must be Online before opening this Window"});
+        EXPECT_FALSE(window(w).isVisible());
+        return;
+    }
+    inWindow(w, [&] {
+        ASSERT_NO_FATAL_FAILURE(send(w));
+        EXPECT_EQ(saveall(w)->text(), "Edit") << w.name;
+    });
+    EXPECT_TRUE(board->requests().isEmpty()) << w.name;
+    EXPECT_TRUE(Dialogs::shownTexts().filter("Could Not Be Read").isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, OfflineRoad, ::testing::ValuesIn(kWindows),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -298,10 +298,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, UnreadWindows, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Zentrova Setup, read 107 unanswered: Edit, pump 1's external temperature
-// typed, Send writes nothing (pump 2 and the status bytes were never read)
-// and says which; once the board answers, Send again writes the board's own
-// 22 bytes with the two typed. A board that refuses 107 is sent the typed
-// values.
+// typed, Send asks; No writes nothing (pump 2 and the status bytes were
+// never read) and says which; once the board answers, Send again writes the
+// board's own 22 bytes with the two typed. A board that refuses 107 is
+// asked about too, and Yes sends the typed values.
 TEST_F(UnreadSend, ZentrovaSetupWritesNoHeaterByteItDidNotRead)
 {
     const int bytes[22] = {1, 155, 255, 200, 0, 7, 0, 3, 1, 9, 128, 1, 60, 0, 250, 0, 11, 0, 5, 2, 8, 77};
@@ -317,10 +317,14 @@ TEST_F(UnreadSend, ZentrovaSetupWritesNoHeaterByteItDidNotRead)
     t.saveall()->click();
     ASSERT_EQ(t.saveall()->text(), "Send To Controller");
     type(t.box("edt(0)"), "-12.5");
+    Dialogs::queueAnswer(Answer::No);
     t.saveall()->click();
-    ASSERT_TRUE(waitFor(120, [] { return !Dialogs::shownTexts().isEmpty(); }));
+    ASSERT_TRUE(waitFor(120, [] { return Dialogs::shownTexts().size() >= 2; }));
     EXPECT_TRUE(framesWithCommand(*board, 106).isEmpty());
-    const QString told = Dialogs::shownTexts().join('|');
+    const QString question = Dialogs::shownTexts()[0];
+    EXPECT_TRUE(question.startsWith("Board 1 Could Not Be Read For Zentrova Setup: ")) << question.toStdString();
+    EXPECT_TRUE(question.contains("Pump 2 External Design Temp.")) << question.toStdString();
+    const QString told = Dialogs::shownTexts()[1];
     EXPECT_TRUE(told.startsWith("Zentrova Setup Was Not Sent To Board 1: ")) << told.toStdString();
     EXPECT_TRUE(told.contains("Pump 2 External Design Temp.")) << told.toStdString();
     EXPECT_FALSE(told.contains("Pump 1 External Design Temp.")) << told.toStdString();
@@ -356,8 +360,12 @@ TEST_F(UnreadSend, ZentrovaSetupWritesNoHeaterByteItDidNotRead)
     ASSERT_TRUE(waitFor(60, [this] { return !framesWithCommand(*board, 107).isEmpty(); }));
     t.saveall()->click();
     type(t.box("edt(0)"), "-12.5");
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
     t.saveall()->click();
     ASSERT_TRUE(waitFor(120, [this] { return !framesWithCommand(*board, 106).isEmpty(); }));
+    EXPECT_EQ(Dialogs::shownTexts().filter("Board 1 Could Not Be Read For Zentrova Setup: ").size(), 1)
+        << Dialogs::shownTexts().join('|').toStdString();
     const QByteArray refusedSent = framesWithCommand(*board, 106).last().mid(4, 22);
     EXPECT_EQ(static_cast<unsigned char>(refusedSent[1]), 130);
     EXPECT_EQ(static_cast<unsigned char>(refusedSent[2]), 255);

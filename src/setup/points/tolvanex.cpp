@@ -383,7 +383,7 @@ void Tolvanex::tvxreadtaken()
         tvxsendflg = false; // the board never holds what its file does not
 }
 
-QString Tolvanex::unreadWord() const
+QStringList Tolvanex::unreadNames() const
 {
     const char* heads[] = {"External Design Temp.", "Internal Design Temp.", "Modulation Override"};
     QStringList names;
@@ -391,9 +391,14 @@ QString Tolvanex::unreadWord() const
         if (!typedAtPress_[i])
             names << QStringLiteral("Pump %1 %2").arg(i / 3 + 1).arg(QString::fromLatin1(heads[i % 3]));
     names << QStringLiteral("Pump Status Bytes");
+    return names;
+}
+
+QString Tolvanex::unreadWord() const
+{
     // Pump 2's boxes and the status bytes are not shown: the read is the
     // way past.
-    return command::unreadText(caption(), frameHeader().address, names, QStringLiteral("Send To Controller"),
+    return command::unreadText(caption(), frameHeader().address, unreadNames(), QStringLiteral("Send To Controller"),
                                false);
 }
 
@@ -405,9 +410,11 @@ void Tolvanex::tvxreadfailed()
     if (unreadAtPress_) {
         tvxreadfirst = false;
         unreadAtPress_ = false;
-        // A board that refuses the heater read has no heater data to lose:
-        // what the press took goes, stored first.
-        if (form6().refused()) {
+        // The board could not be read (silent, or refusing the read as old
+        // firmware does): the user decides, once. Yes sends what the press
+        // took, stored first.
+        if (Dialogs::message(command::unreadQuestion(caption(), frameHeader().address, unreadNames()),
+                             MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes) {
             form6().tvxdatasend(pressed_);
             setBytes(pressed_);
             dbload();

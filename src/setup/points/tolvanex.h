@@ -129,6 +129,7 @@ private:
     // The refusal while the board was not read: the values neither read
     // nor typed.
     QString unreadWord() const;
+    QStringList unreadNames() const;
     std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);
     // The six boxes, with the first byte of the field each one holds.
