@@ -288,8 +288,10 @@ protected:
     bool sendAll(const std::vector<SendFrame>& frames);
     // Where the elements came from. What a window keeps beside the set
     // (not through setDat) is the window's own to tie.
-    // Blank: filled from a board file whose records of the set no save
-    // wrote (a new job's): no value of the board's, read before it goes.
+    // File and Blank are unread: File filled from the board file (whatever
+    // its records hold, a board file is never the board's answer), Blank
+    // held by a window whose set has no board-file records; both are read
+    // before they go.
     enum class From { Start, File, Read, Typed, Blank };
     // Where the set goes: to the board over the link open now, or only into
     // the open board file (a Send while the link is not online). A value
