@@ -320,6 +320,12 @@ bool DataSetPattern::refuseForeign()
     return true;
 }
 
+bool DataSetPattern::heldInBoardFile(const QStringList& lists) const
+{
+    const jobstore::Member* m = jobstore::memberForWindow(name());
+    return !m || jobstore::setSaved(*m, form1().dbdata, form1().versionValue(), lists);
+}
+
 QStringList DataSetPattern::unreadValues() const
 {
     // Offline the Send only stores; the bulk send sends the board file as
@@ -417,7 +423,7 @@ bool DataSetPattern::readUnread()
 std::vector<int> DataSetPattern::besideUnread() const
 {
     std::vector<int> out;
-    if (besideBoard_ == boardNow())
+    if (besideBoard_ == boardNow() || besideSaved())
         return out;
     const QStringList now = besideValues();
     for (int i = 0; i < now.size(); ++i)
@@ -556,6 +562,11 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
             }
             dbopen();
         });
+        // A set no save of its own wrote holds nothing of the board's.
+        if (sendsItsSet() && !heldInBoardFile())
+            for (size_t k = 1; k < origin_.size(); ++k)
+                if (origin_[k].from == From::File)
+                    origin_[k].from = From::Blank;
         besideFromFile();
     });
     addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });

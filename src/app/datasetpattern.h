@@ -41,19 +41,19 @@
 //   routines), or the board file it was typed for (any other change). The
 //   set outlives the window, so a send checks that every element is the
 //   open board's and, when one is not, writes nothing and says why;
-// - a board file's records are never the board's answer (a new job's are
-//   blank or seeded, and a record may be shared with another set): an
-//   element filled from the board file is unread until the board answers
-//   it on this connection or the user types it. A send over the link reads
-//   the unread elements first, with the read's own tries (filling only
-//   those). Where the board cannot be read (no answer, a short reply, a
-//   refused read) the send asks once, naming the board, the set and the
-//   values not read, whether to write them as the window shows them: Yes
-//   writes them, No writes nothing and says so. A window that keeps its
-//   values beside the set states them (besideValues) and gets the same:
-//   what the user changed since Edit is typed, the rest is read first. The
-//   bulk send, which sends the board file as the user chose, sends them as
-//   the file holds them;
+// - a record of the board file that no save of the set wrote (a new job's
+//   blank; a record another set shares tells nothing of this one) holds
+//   nothing of the board's: an element filled from it is unread until the
+//   board answers it on this connection or the user types it. A send over
+//   the link reads the unread elements first, with the read's own tries
+//   (filling only those). Where the board cannot be read (no answer, a
+//   short reply, a refused read) the send asks once, naming the board, the
+//   set and the values not read, whether to write them as the window shows
+//   them: Yes writes them, No writes nothing and says so. A window that
+//   keeps its values beside the set states them (besideValues) and gets the
+//   same: what the user changed since Edit is typed, the rest is read
+//   first. The bulk send, which sends the board file as the user chose,
+//   sends them as//   the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
 //   of a set it took has stored it.
 
@@ -288,10 +288,10 @@ protected:
     bool sendAll(const std::vector<SendFrame>& frames);
     // Where the elements came from. What a window keeps beside the set
     // (not through setDat) is the window's own to tie.
-    // File and Blank are unread: File filled from the board file (whatever
-    // its records hold, a board file is never the board's answer), Blank
-    // held by a window whose set has no board-file records; both are read
-    // before they go.
+    // Blank is unread, read before it goes: filled from a board file whose
+    // own records of the set no save wrote (a new job's blanks; a record
+    // another set shares tells nothing), or held by a window whose set has
+    // no board-file records.
     enum class From { Start, File, Read, Typed, Blank };
     // Where the set goes: to the board over the link open now, or only into
     // the open board file (a Send while the link is not online). A value
@@ -358,6 +358,13 @@ protected:
     // A set with no board-file records: every value nobody filled yet
     // (neither answered nor typed) is unread.
     void unreadAtLoad();
+    // Whether the values beside the set are the board file's as a save of
+    // the set wrote them (they go as the file holds them).
+    virtual bool besideSaved() const { return heldInBoardFile(); }
+    // Whether the open board file holds a record of the window's set that a
+    // save of that set wrote, in any of the lists named (every list of the
+    // window when none is named).
+    bool heldInBoardFile(const QStringList& lists = {}) const;
     // The values beside the set are the open board file's again (a refill
     // from it): unread until the board answers them.
     void besideFromFile() { besideBoard_.clear(); besideAtEdit_.clear(); }
@@ -421,7 +428,7 @@ private:
         bool stored = false; // typed, and stored in that board file since
     };
     // Whether an element's value is unread: filled from the board file.
-    static bool unread(const Origin& o) { return o.from == From::File || o.from == From::Blank; }
+    static bool unread(const Origin& o) { return o.from == From::Blank; }
     // Origin o may go to the board now.
     static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
     // The values that are not the open board's, by why, and the way past

@@ -224,6 +224,33 @@ const std::vector<ListMap>& listsAt(const Member& m, double firmwareVersion)
     return m.lists;
 }
 
+bool setSaved(const Member& m, const QStringList& records, double firmwareVersion, const QStringList& lists)
+{
+    const auto shared = [&m, firmwareVersion](int r) {
+        for (const Member& other : recordMap()) {
+            if (&other == &m)
+                continue;
+            for (const ListMap& l : listsAt(other, firmwareVersion))
+                for (const Segment& seg : l.segments)
+                    if (r >= seg.first && r <= seg.last)
+                        return true;
+        }
+        return false;
+    };
+    for (const ListMap& l : listsAt(m, firmwareVersion)) {
+        if (!lists.isEmpty() && !lists.contains(QString::fromLatin1(l.list)))
+            continue;
+        for (const Segment& seg : l.segments)
+            for (int r = seg.first; r <= seg.last; ++r) {
+                QString text = records.value(r - 1);
+                text.remove(QChar(0));
+                if (!text.trimmed().isEmpty() && !shared(r))
+                    return true;
+            }
+    }
+    return false;
+}
+
 namespace {
 
 [[noreturn]] void raise(int number)

@@ -75,6 +75,12 @@ const Member* memberForProcedure(const QString& saveOrOpenProc);
 // The lists and segments a member uses at the given firmware version.
 const std::vector<ListMap>& listsAt(const Member& m, double firmwareVersion);
 
+// Whether the record array holds the member's set as a save of that set
+// wrote it: one of its records (in the lists named, or any) is filled. A
+// record another set shares (1470 and 1487, written by Sensor Setup) tells
+// nothing of this set, and a blank record was never written by a save.
+bool setSaved(const Member& m, const QStringList& records, double firmwareVersion, const QStringList& lists = {});
+
 // Store the window's data set into the record array / fill the window from
 // it. Both load the window (without showing it) when needed. A window the
 // program does not have is passed over. Errors of the window's routines end

@@ -3,6 +3,7 @@
 #include "app/closewait.h"
 #include "app/datasetpattern.h"
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/unattended.h"
 #include "common/command.h"
 #include "common/dialogs.h"
@@ -283,7 +284,8 @@ void Globalcomm::gsdbopen()
     ui_->zoneaddress->setText(QString::number(form6().zonedata));
     // The board file's records are no board's answer.
     gsBoard_.clear();
-    editSeen_ = false;
+    for (int i = 1; i <= 3; ++i)
+        gsFilled_[i] = gsdata[i].isNull() ? QStringLiteral("") : gsdata[i];
 }
 
 void Globalcomm::gsreceive()
@@ -311,6 +313,8 @@ void Globalcomm::gsreceive()
     gsdata[2] = QString::number(rxd_[6]);
     gsdata[3] = QString::number(rxd_[7]);
     gsBoard_ = DataSetPattern::boardNow();
+    for (int i = 1; i <= 3; ++i)
+        gsFilled_[i] = gsdata[i];
     gsdisplay();
 }
 
@@ -320,13 +324,19 @@ bool Globalcomm::readFirst()
     const QString board = DataSetPattern::boardNow();
     if (f.online != 1 || Unattended::active() || gsBoard_ == board)
         return true;
+    // Records a save of the set wrote go as the board file holds them.
+    if (const jobstore::Member* m = jobstore::memberForWindow(QString::fromLatin1(kName));
+        m && jobstore::setSaved(*m, f.dbdata, f.versionValue()))
+        return true;
     if (!declined_.isEmpty())
         return false;
-    // The user's changes since Edit: the enable and count whole, the
-    // feature byte bit by bit.
-    auto typed = [this](int i) { return editSeen_ && numval(gsdata[i]) != numval(gsAtEdit_[i]); };
-    const int typedBits = editSeen_ ? (value(2) ^ lowByte(static_cast<long long>(roundEven(numval(gsAtEdit_[2])))))
-                                    : 0;
+    // The changes since the board file or a read filled the values: the
+    // enable and count whole, the feature byte bit by bit.
+    auto typed = [this](int i) { return gsFilled_[i].isNull() || numval(gsdata[i]) != numval(gsFilled_[i]); };
+    const int typedBits =
+        gsFilled_[2].isNull() ? 255 : (value(2) ^ lowByte(static_cast<long long>(roundEven(numval(gsFilled_[2])))));
+    if (typed(1) && typedBits == 255 && typed(3))
+        return true;
     Timedate& t = timedate();
     Form6& f6 = form6();
     for (int tries = 0; tries <= f.globals.tryagain && f.online == 1; ++tries) {
@@ -403,9 +413,6 @@ void Globalcomm::saveall_Click()
         ui_->frame->setEnabled(f.versionValue() >= kFirstFirmware);
         f.udstop = false;
         gseditflg_ = true;
-        for (int i = 1; i <= 3; ++i)
-            gsAtEdit_[i] = gsdata[i];
-        editSeen_ = true;
         return;
     }
     gsdisplay();

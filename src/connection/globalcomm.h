@@ -75,11 +75,11 @@ private:
     unsigned moves_ = 0;
     bool closedWhileSending_ = false;
     // The values are the board's when it answered them on this connection
-    // (boardNow() then, or Yes to the question); what they were at Edit
-    // tells what the user changed; No for the send-all running.
+    // (boardNow() then, or Yes to the question). What the board file or a
+    // read filled them with tells what was changed since (typed); none
+    // filled yet: all typed. No for the send-all running.
     QString gsBoard_;
-    QString gsAtEdit_[4];
-    bool editSeen_ = false;
+    QString gsFilled_[4];
     QString declined_;
     // Before a send over the link: reads what this board has not answered
     // (the user's changes stay), and where it cannot be read asks once.

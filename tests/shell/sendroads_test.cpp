@@ -5,8 +5,9 @@
 // does) the Send asks once, naming the board, the set and the values not
 // read: No writes nothing and says so, Yes writes what the window shows.
 // Board files: a new job's (blank), one whose only filled records are those
-// Sensor Setup shares with Time Schedules and Zentrova Setup, and one whose
-// every data-set record is filled; none of them is the board's answer.
+// Sensor Setup shares with Time Schedules and Zentrova Setup (no save of
+// those sets), and one whose every data-set record is filled (saved: it goes
+// as the file holds it, but for the sets with no records of their own).
 
 #include "app/datasetwindow.h"
 #include "app/jobstore.h"
@@ -176,6 +177,10 @@ class CannotReadRoad : public SendRoad, public ::testing::WithParamInterface<std
 TEST_P(CannotReadRoad, TheSendAsksOnceNoWritesNothingYesWrites)
 {
     const auto [w, how, file] = GetParam();
+    // A saved set goes as its board file holds it; Timed Overrides keeps no
+    // records, and the titles the filled file leaves are the defaults.
+    const bool saved = file == File::Filled && w.name != std::string("timeoverride") &&
+                       w.name != std::string("assignpoint");
     ASSERT_NO_FATAL_FAILURE(writeBoardFile(file));
     readsFail(how, w);
     start();
@@ -183,6 +188,13 @@ TEST_P(CannotReadRoad, TheSendAsksOnceNoWritesNothingYesWrites)
     openJob();
     inWindow(w, [&] {
         Dialogs::clear();
+        if (saved) {
+            ASSERT_NO_FATAL_FAILURE(send(w));
+            EXPECT_TRUE(Dialogs::shownTexts().filter("Could Not Be Read For").isEmpty())
+                << Dialogs::shownTexts().join('|').toStdString();
+            EXPECT_FALSE(framesWithCommand(*board, w.sends[0]).isEmpty()) << w.name;
+            return;
+        }
         Dialogs::queueAnswer(Answer::No);
         ASSERT_NO_FATAL_FAILURE(send(w));
         const QStringList told = Dialogs::shownTexts();

@@ -610,6 +610,7 @@ void Alarm::dbopen()
     for (int b = alarmdata::kStoredDialOut + 1; b <= alarmdata::kDialOut; ++b)
         setAdo(b, QStringLiteral("0"));
     // The block is now the board file's: what was read before is gone.
+    adoHeld_ = heldInBoardFile({QStringLiteral("adolist")});
     adoFile_.make({moment::kJob, moment::kBoardFile});
     adoBoard_.clear();
     savecopy();
@@ -619,9 +620,10 @@ bool Alarm::dialOutKnown() const
 {
     if (!adoFile_.holds())
         return false;
-    // The board file's records are no board's answer (and it keeps the
-    // first 28 bytes only): the block is known once this board answered it.
-    return !adoBoard_.isEmpty() && adoBoard_ == boardNow();
+    if (!adoBoard_.isEmpty() && adoBoard_ == boardNow())
+        return true;
+    // A board file keeps the first 28 bytes only.
+    return adoHeld_ && alarmdata::dialOutCount(firmware()) <= alarmdata::kStoredDialOut;
 }
 
 void Alarm::dialOutFromBoard()

@@ -115,6 +115,7 @@ private:
     QStringList adoSaved_ = QStringList(59, QStringLiteral("0"));
     QString adoBoard_;        // the board and link the block was read from
     command::Tie adoFile_;    // the board file the block is held for
+    bool adoHeld_ = false;    // the board file's dial-out records were saved
     bool screenFits_ = true;
     bool showing_ = false;
     QString shownInput_; // the input number as the show put it on screen

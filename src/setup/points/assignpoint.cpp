@@ -181,6 +181,14 @@ void AssignPoint::setBesideValues(const QStringList& values)
         padisplay();
 }
 
+bool AssignPoint::besideSaved() const
+{
+    for (int i = 1; i <= titles::kCount; ++i)
+        if (!titles::title(i).isEmpty() && titles::title(i) != titles::defaultTitle(i))
+            return true;
+    return false;
+}
+
 QString AssignPoint::besideName(int i) const
 {
     return QStringLiteral("Title Block %1").arg(i / 3 + 1);

@@ -75,6 +75,9 @@ protected:
     QStringList besideValues() const override;
     void setBesideValues(const QStringList& values) override;
     QString besideName(int i) const override;
+    // The titles are the board file's as saved when one is not its default
+    // (a new job's are blank, shown as the defaults).
+    bool besideSaved() const override;
     // The titles are global records: the Send writes the board file.
     bool storeAfterReadFirst() override;
 

@@ -268,6 +268,7 @@ void Tolvanex::dbopen()
                       std::clamp(static_cast<int>(roundEven(numval(listItem(list, k - 1)))), 0, 255)));
     savecopy();
     loadtvxraw();
+    fileHeld_ = heldInBoardFile();
     // The window shows these values from now on, also after a board-file
     // switch: they are this board file's own and may be sent to its board.
     fileShown();
@@ -323,10 +324,11 @@ void Tolvanex::secondEditPress()
     // the board first. It is this board file's all the same: the Send
     // stores it with what was typed, as it stores before it sends.
     const bool online = form1().online == 1;
-    // Shown from the board file (a new job's blanks or seeds, records
-    // another set shares), the values are not the board's: the board is
-    // read first, and only what was typed is laid over its bytes.
-    const bool unread = online && !shownRead_;
+    // Shown from a board file whose heater records no save of the set
+    // wrote (a new job's; record 1487 is Sensor Setup's too), the values
+    // are nobody's: the board is read first, and only what was typed is
+    // laid over its bytes.
+    const bool unread = online && !shownRead_ && !fileHeld_;
     const bool readFirst = unread || (online && shownRead_ && shownBoard_ != boardNow());
     // What the press takes is what the window shows: a read the window has
     // not shown (its pass gave way) is not what the buffer holds from here.

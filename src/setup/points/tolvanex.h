@@ -130,6 +130,8 @@ private:
     // nor typed.
     QString unreadWord() const;
     QStringList unreadNames() const;
+    // The board file's heater records were written by a save of the set.
+    bool fileHeld_ = true;
     std::vector<std::uint8_t> bytes() const; // 1-22 (element 0 unused)
     void setBytes(const std::vector<std::uint8_t>& b);
     // The six boxes, with the first byte of the field each one holds.
