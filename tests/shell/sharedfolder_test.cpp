@@ -186,6 +186,24 @@ protected:
         for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
             ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
     }
+    // A's job, B's saves of the named board files cut short in the middle,
+    // then B gone from the team: what each file and its copy hold.
+    void cutSavesOfOneWhoLeft(const QString& job, const QStringList& names, QMap<QString, QByteArray>& mixed,
+                              QMap<QString, QByteArray>& held)
+    {
+        QStringList ofB;
+        ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+        const qint64 size = bytesOf(job + "/board1.KVL").size();
+        for (const QString& name : names) {
+            ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kMemberB, {kTeam}, [&] {
+                return record::writeTextFile(job + "/" + name, 128, ofB, nullptr);
+            }));
+            mixed[name] = bytesOf(job + "/" + name);
+            held[name] = bytesOf(job + "/." + name + ".tvxcopy");
+            ASSERT_FALSE(held[name].isEmpty());
+        }
+        ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -604,17 +622,8 @@ TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredC
     if (!knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}))
         GTEST_SKIP() << "needs root to act as members of a team";
     const QString job = homeFile("Plant A");
-    QStringList ofB;
-    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
-    const qint64 size = bytesOf(job + "/board1.KVL").size();
     QMap<QString, QByteArray> mixed, held;
-    for (const QString name : {"board1.KVL", "board3.KVL"}) {
-        ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kMemberB, {kTeam},
-                                         [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
-        mixed[name] = bytesOf(job + "/" + name);
-        held[name] = bytesOf(job + "/." + name + ".tvxcopy");
-    }
-    ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    ASSERT_NO_FATAL_FAILURE(cutSavesOfOneWhoLeft(job, {"board1.KVL", "board3.KVL"}, mixed, held));
     const auto asked = [](const QString& name) {
         return int(texts().filter(QRegularExpression("^" + QRegularExpression::escape(name) +
                                                      " may hold part of what a save by u5202"))
@@ -716,18 +725,8 @@ TEST_F(SharedFolder, CancelOnAStrayCopyQuestionIsEscAndIgnoreKeepsTheFileAsItSta
     if (!knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}))
         GTEST_SKIP() << "needs root to act as members of a team";
     const QString job = homeFile("Plant A");
-    QStringList ofB;
-    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
-    const qint64 size = bytesOf(job + "/board1.KVL").size();
     QMap<QString, QByteArray> mixed, held;
-    for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"}) {
-        ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kMemberB, {kTeam},
-                                         [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
-        mixed[name] = bytesOf(job + "/" + name);
-        held[name] = bytesOf(job + "/." + name + ".tvxcopy");
-        ASSERT_FALSE(held[name].isEmpty());
-    }
-    ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    ASSERT_NO_FATAL_FAILURE(cutSavesOfOneWhoLeft(job, {"board1.KVL", "board2.KVL", "board3.KVL"}, mixed, held));
     enum How { CancelButton, Esc, IgnoreButton };
     const struct {
         const char* file;
