@@ -87,16 +87,8 @@
 // every request whose reply is unnamed (and raw bytes) for an unnamed one.
 // The gap is smoothed as copies come (a quarter of each new one); a board
 // whose copies stop coming (three answers in a row without one) no longer
-// doubles and costs nothing more. A board never seen doubling owes no copy.
-// Its first copy may come in the wait of a request whose reply names only
-// the board and the command (a memory read), and be taken for that reply:
-// a reply the same as the board's answer before, come within half a reply
-// wait of that answer and in less than three quarters of the least time the
-// board has taken over the command (over any, if none of this one's replies
-// was certain), is not taken until its wait is over.
-// A reply to the request that comes after it shows it was the copy (the
-// board doubles); one that stands alone to the wait's end was the reply,
-// given when it came, and its board is not looked at so again.
+// doubles and costs nothing more. A board never seen doubling owes no copy:
+// a whole reply that comes in its own request's wait is that request's.
 //
 // A new connection on the same carrier (a hang-up and a redial) keeps the
 // line quiet until what was owed on the old one would no longer hold a
@@ -166,9 +158,7 @@ public:
     // Drops the late replies at the front of the input that are not this
     // request's (`block`: the block it asks for); false while one of them
     // has not come in full. `now`: program seconds (negative: not known).
-    // `sent`: when the request went out (negative: not known).
-    bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now = -1,
-                    double sent = -1);
+    bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now = -1);
     bool dropOthers(Carrier& in, const QByteArray& request, int length) { return dropOthers(in, request, length, Block()); }
     // Whether the request of `caller` may go out now. Takes in what came
     // meanwhile: replies that came in full are dropped, except the one that
@@ -203,10 +193,6 @@ public:
     static constexpr double kSilentAfter = 2.5;
     // The part of each new frame time that the learnt one takes.
     static constexpr double kGain = 0.25;
-    // A reply the same as its board's answer before, come in less than this
-    // part of the least time the board has taken over the command, may be
-    // that answer's copy (see `soonCopy`).
-    static constexpr double kSoonest = 0.75;
     // Answers in a row without a copy after which a board no longer doubles.
     static constexpr int kCopiesMissed = 3;
     // Whether the board is known to send each reply twice.
@@ -261,14 +247,6 @@ private:
     // rather the copy of that answer, as above: a board that answers a
     // frame so soon would have answered the earlier try in its wait.
     int copyNotOwed(Carrier& in, int i);
-    // The whole reply at the front of the input answers `request` (sent at
-    // `sent`) but is the same as its board's answer before, come within
-    // half a reply wait of that answer and sooner than the board has taken
-    // over the command (`kSoonest`): the copy of that answer, or this
-    // request's own reply? 1: a reply naming the request has come after
-    // it, so it was the copy (dropped; the board doubles); 0: it is the
-    // reply; -1: not yet told.
-    int soonCopy(Carrier& in, const QByteArray& request, int length, double sent);
     // A copy of the board's answer has come `gap` seconds after it (at most
     // `wait`), or (a negative gap) one did not come.
     void copyCame(int board, double gap, double wait);
@@ -322,8 +300,6 @@ private:
     std::uint64_t seen_ = 0; // stream position: bytes before it were taken by ended waits
     const Carrier* seenOn_ = nullptr; // the carrier of that stream
     std::map<Key, double> frames_; // learnt frame times, seconds
-    std::map<Key, double> fastest_; // the least of them, seconds
-    std::map<int, double> boardFastest_; // the least for each board over every command but the history blocks'
     // Learnt for each board over every command but the history blocks': a
     // board busy with earlier frames may take that long over each.
     std::map<int, double> boardFrames_;
@@ -350,19 +326,6 @@ private:
         int left = kCopiesMissed;
     };
     std::map<int, Doubling> doubling_;
-    // The boards whose reply, told from a copy only by its time, stood alone
-    // to its wait's end: they do not double, and a soon reply of theirs is
-    // taken at once.
-    std::set<int> single_;
-    // The reply at the front of the input that may be the copy of the
-    // answer before (see `soonCopy`): its request, when that went out and
-    // when it came.
-    struct Suspect {
-        QByteArray request;
-        double sent = -1;
-        double at = 0;
-    };
-    Suspect suspect_;
     // The reply answered last on this connection: its bytes, board, when
     // it came and its reply wait.
     QByteArray lastReply_;
