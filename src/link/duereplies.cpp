@@ -79,7 +79,9 @@ double DueReplies::lastAnswer(int board) const
 
 double DueReplies::replyWait(double wait, const QByteArray& request) const
 {
-    const double frame = frameTime(request);
+    // What the board takes over any of its commands: a command not yet
+    // sent to a board known to be slow is waited for as long.
+    const double frame = boardFrameOf(keyOf(request));
     return frame > wait ? std::min(frame + kSpread * wait, kMostWaits * wait) : wait;
 }
 

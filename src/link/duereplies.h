@@ -65,11 +65,13 @@
 // counted from when the board was free of the frames before it, and
 // smoothed (a quarter of each new time), so that it comes back down as the
 // board answers quickly again. The second reply of a request tried twice
-// teaches the time the board took after the first. A board known to take
-// longer than the reply wait over a command is waited for its time and half
-// a reply wait more, at most three reply waits. What it takes over
-// any command but the history blocks' is learnt for the board as well, and
-// holds its unnamed replies as above.
+// teaches the time the board took after the first. What it takes over any
+// command but the history blocks' is learnt for the board as well. A board
+// known to take longer than the reply wait, over the command or over any of
+// its commands, is waited for that time and half a reply wait more, at most
+// three reply waits: a command not yet sent to a slow board gets the
+// board's wait on its first try. The board's time holds its unnamed
+// replies as above.
 //
 // A board that sends each reply twice. Once a whole copy of the reply it
 // answered last (in its wait or late) has come afterwards on this
@@ -176,8 +178,9 @@ public:
     // board's.
     double frameTime(const QByteArray& request) const { return frameOf(keyOf(request)); }
     // How long to wait for the reply to `request` whose reply wait is
-    // `wait`: a board known to take longer is waited for its frame time and
-    // half a reply wait more, at most `kMostWaits` reply waits.
+    // `wait`: a board known to take longer (over the command, or over any
+    // of its commands) is waited for that time and half a reply wait more,
+    // at most `kMostWaits` reply waits.
     double replyWait(double wait, const QByteArray& request) const;
     // How much longer than another a reply may take, as a part of the reply
     // wait.

@@ -325,7 +325,8 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         EXPECT_DOUBLE_EQ(due.frameTime(clock3.bytes), 8.0);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), DueReplies::kMostWaits * kWait);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
+        // Another command of the same board, never sent: the board's time.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), DueReplies::kMostWaits * kWait);
         // Ten quick answers bring it back down.
         std::vector<Row> quick;
         for (int i = 0; i < 10; ++i)
@@ -333,6 +334,7 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         run({"", quick}, due);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), kWait);
         EXPECT_LT(due.frameTime(clock3.bytes), 0.5 * kWait);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
     }
     {
         SCOPED_TRACE("an answer after lost tries teaches nothing");
