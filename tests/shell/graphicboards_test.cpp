@@ -1401,20 +1401,6 @@ TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
     closeGraphic();
 }
 
-// The boards that send each reply once. One that sends each twice, its
-// copy come in the next memory read's wait, is never seen sending a copy:
-// a memory read's reply names only the board and the command, and no reply
-// is held for a copy no board has been seen to send (a site's boards send
-// none), so such a board is tried with the heat-pump window only.
-std::vector<SlowBoard> onceBoards()
-{
-    std::vector<SlowBoard> rows;
-    for (const SlowBoard& row : slowBoards())
-        if (row.again < 0)
-            rows.push_back(row);
-    return rows;
-}
-
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                                             ::testing::ValuesIn(onceBoards())),

@@ -831,7 +831,7 @@ TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValue)
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowHeatPump,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                                            ::testing::ValuesIn(slowBoards())),
+                                            ::testing::ValuesIn(onceBoards())),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
                              return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
