@@ -820,7 +820,7 @@ void Form6::receiveReply(TransferArray& rxd)
             return true;
         }
         // Another request's late reply is not this one's.
-        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds(), start);
+        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds());
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);

@@ -1403,10 +1403,135 @@ TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                                            ::testing::ValuesIn(slowBoards())),
+                                            ::testing::ValuesIn(onceBoards())),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
                              return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
+
+// A clean line: three main boards and a heat-pump box that answer at once,
+// every variable of a main board the same value (their memory reads' replies
+// alike byte for byte, as the version read twice over is), on a graphic
+// screen opened right after Connect. No reply is held for a copy no board
+// sent: every variable is read once a round from the first round on, and
+// from a reply to the next request no gap reaches half a reply wait, beyond
+// the screen's own tick between rounds.
+class CleanLineBoards : public GraphicBoards, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        GraphicBoards::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts a second on every carrier: half of one is far
+        // more than a busy machine takes from a reply to the next request.
+        setTimeScale(1.0 / wait);
+    }
+    double wait = 0;
+};
+
+TEST_P(CleanLineBoards, EveryBoardIsReadFromTheFirstRoundWithNoWaitForACopy)
+{
+    constexpr int kPump = 4;
+    boardsim::Board* board3 = site.add(3, boardsim::BoardKind::Main, 20);
+    boardsim::Board* pump = site.add(kPump, boardsim::BoardKind::HeatPump);
+    struct Variable {
+        const char* tag;
+        int board;
+        int n;
+    };
+    const Variable variables[] = {{"LOGICVAR", 1, 200},     {"LOGICVAR", 1, 201},     {"LOGICVAR", 2, 200},
+                                  {"QORLOGICVAR", kPump, 72}, {"LOGICVAR", 2, 201},     {"QORLOGICVAR", kPump, 80},
+                                  {"LOGICVAR", 3, 200},     {"LOGICVAR", 3, 201}};
+    QStringList elements;
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        elements << QStringLiteral("0,%1,Var%2,%3,%4,2000,%5,655,255,%6,0,0000")
+                        .arg(QString::fromLatin1(v.tag))
+                        .arg(i)
+                        .arg(v.board)
+                        .arg(v.n)
+                        .arg(2000 + 400 * i)
+                        .arg(101 + i);
+        if (v.board == kPump) {
+            site.zoneBox(kPump)->vars[static_cast<std::size_t>(v.n)] = 0;
+            site.zoneBox(kPump)->vars[static_cast<std::size_t>(v.n + 1)] = 7;
+        } else {
+            site.board(v.board)->writeMemory(v.n, bytesOf({7}));
+        }
+    }
+    writeScreen(elements);
+    for (const char* file : {"board1.KVL", "board2.KVL", "board3.KVL"})
+        writeBoardFile("Plaza", file, 20, kTenths);
+    writeBoardFile("Plaza", "board4.KVL", 2201, kTenths, {{1602, "3"}});
+    // A connection's first exchange with a board takes a little longer
+    // (a fifth of a reply wait); every later one is answered at once.
+    for (boardsim::Board* b : {board1, board2, board3, pump})
+        b->inject({boardsim::Fault::Delay, -1, 0.2 * wait});
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(GetParam()));
+    const double from = programSeconds();
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    // Reads of each variable, and the board's frames both ways, in order.
+    const auto reads = [&](const Variable& v) {
+        const bool box = v.board == kPump;
+        int n = 0;
+        for (const QByteArray& f : framesWithCommand(*site.board(v.board), box ? 141 : 57))
+            n += (box ? f.mid(4, 1) == bytesOf({v.n}) : f.mid(4, 2) == bytesOf({0, v.n})) ? 1 : 0;
+        return n;
+    };
+    const auto rounds = [&] {
+        int least = 1 << 20;
+        for (const Variable& v : variables)
+            least = std::min(least, reads(v));
+        return least;
+    };
+    EXPECT_TRUE(waitFor(60 * wait, [&] { return rounds() >= 3; }));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        if (variables[i].board != kPump)
+            EXPECT_EQ(g.box(101 + i) ? g.box(101 + i)->text().toStdString() : "<no box>", "7") << "box " << 101 + i;
+    }
+    closeGraphic();
+    // Each board's variables are read as often as each other, one round
+    // apart at most: none is read twice over while another waits.
+    std::map<int, std::pair<int, int>> span; // a board's least and most reads of a variable
+    for (const Variable& v : variables) {
+        auto [it, added] = span.try_emplace(v.board, reads(v), reads(v));
+        it->second = {std::min(it->second.first, reads(v)), std::max(it->second.second, reads(v))};
+    }
+    for (const auto& [b, s] : span)
+        EXPECT_LE(s.second - s.first, 1) << "board " << b << ": " << s.first << " to " << s.second << " reads";
+    struct Frame {
+        double at;
+        bool fromBoard;
+        QByteArray bytes;
+    };
+    std::vector<Frame> line;
+    for (boardsim::Board* b : {board1, board2, board3, pump})
+        for (const boardsim::LogEntry& e : b->log())
+            if (e.at >= from)
+                line.push_back({e.at, e.fromBoard, e.bytes});
+    std::stable_sort(line.begin(), line.end(), [](const Frame& a, const Frame& b) { return a.at < b.at; });
+    // A tick of the screen begins with a board's version read: the wait
+    // before it is the screen's own.
+    const auto roundBegins = [](const QByteArray& f) {
+        const int cmd = static_cast<std::uint8_t>(f[2]);
+        return cmd == 7 || cmd == 131;
+    };
+    int gaps = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (!line[i - 1].fromBoard || line[i].fromBoard || roundBegins(line[i].bytes))
+            continue;
+        ++gaps;
+        EXPECT_LT(line[i].at - line[i - 1].at, 0.5 * wait)
+            << "from the reply " << line[i - 1].bytes.toHex(' ').toStdString() << " to the request "
+            << line[i].bytes.toHex(' ').toStdString();
+    }
+    EXPECT_GE(gaps, 3 * (std::ssize(variables) - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, CleanLineBoards, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // A screen of logic variables of two main boards, and board 2 stops
 // answering its memory reads (57): after it has answered them, or from the
