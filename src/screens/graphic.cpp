@@ -743,7 +743,7 @@ bool Graphic::sendAll()
         return false;
     if (!session_.txdlogicdata(live(), boxes))
         return false;
-    return session_.qortxdlogicdata(live(), boxes, form1().addressbox());
+    return session_.qortxdlogicdata(live(), boxes);
 }
 
 void Graphic::edit_Click()
@@ -806,6 +806,11 @@ void Graphic::sendFromEdit()
     }
     if (!ok) {
         f.setCombox(QStringLiteral("Data Transfer Failed"));
+        // A typed value that did not go is never dropped without a word:
+        // the screen stays in its Send, the boxes keep what was typed.
+        const QString unsent = ScreenSession::unsentText(session_.unsent, QStringLiteral("Send To Controller"));
+        if (!unsent.isEmpty())
+            Dialogs::message(unsent, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     endSend();

@@ -618,6 +618,97 @@ TEST_F(GraphicBoards, ASetpointEditIsSentInItsOwnBoardsLengthWhicheverFileIsOpen
     }
 }
 
+// A screen of boards 1 and 2 whose board 2 never answered the read of the
+// set its box shows (its box shows "NA"); a value is typed for board 2. With
+// board 2 back by the Send, its set is read first and the typed value
+// reaches it, scaled by board 2's own file (whole numbers; board 1's are in
+// tenths). With board 2 silent at the Send, nothing goes to it and the
+// screen says what was not sent, staying in "Send To Controller" with the
+// value typed; once board 2 answers, the next press sends it. Never a word
+// dropped: for a setpoint and for an analog-output setpoint box.
+struct UnreadBoard {
+    const char* name;
+    const char* tag;
+    int readCommand, writeCommand;
+    int memory, size;
+    int at; // where point 1's pair is in the set
+};
+
+class UnreadBoards : public GraphicBoards, public ::testing::WithParamInterface<UnreadBoard> {};
+
+TEST_P(UnreadBoards, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
+{
+    const UnreadBoard& c = GetParam();
+    const bool ao = c.writeCommand == 66;
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+    writeScreen({QStringLiteral("0,%1,Heat,1,1,2000,2600,655,255,101,0,0000").arg(c.tag),
+                 QStringLiteral("0,%1,Cool,2,1,2000,3200,655,255,102,0,0000").arg(c.tag)});
+    const QByteArray held1 = ao ? aoRecords({700, 300, 17, -50}, 40) : setpointSet(20, 3, 700);
+    const QByteArray held2 = ao ? aoRecords({66, 640, 9, 120}, 90) : setpointSet(20, 5, 66);
+    QByteArray typed2 = held2;
+    put16(typed2, c.at, ao ? 730 : 72);
+    const QString typed = ao ? "730" : "72";
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (bool backBySend : {true, false}) {
+        SCOPED_TRACE(backBySend ? "board 2 back by the Send" : "board 2 silent at the Send");
+        board1->writeMemory(c.memory, held1);
+        board2->writeMemory(c.memory, held2);
+        boardsim::ReplyRule silent;
+        silent.cmd = c.readCommand;
+        silent.never = true;
+        board2->addRule(silent);
+        board2->clearLog();
+        Graphic& g = graphicShowing(ao ? "700" : "70.0", {});
+        // Board 2 was asked and did not answer.
+        ASSERT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, c.readCommand).size() >= 2; }));
+        EXPECT_EQ(g.box(102)->text(), "NA");
+        QPushButton* edit = pressEdit(g);
+        g.box(102)->setText(typed);
+        if (backBySend)
+            board2->clearRules();
+        ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+        if (!backBySend) {
+            EXPECT_TRUE(framesWithCommand(*board2, c.writeCommand).isEmpty());
+            EXPECT_EQ(board2->readMemory(c.memory, c.size).toHex(' '), held2.toHex(' '));
+            EXPECT_EQ(edit->text(), "Send To Controller");
+            EXPECT_EQ(g.box(102)->text(), typed);
+            EXPECT_EQ(Dialogs::shownTexts(),
+                      QStringList{QStringLiteral("Typed Values Were Not Sent:\nBoard 2: Its %1 Could Not Be Read "
+                                                 "(Cool = %2)\nThey Stay In Their Boxes. Press Send To Controller "
+                                                 "Again Once The Board Answers: Its Values Are Read First.")
+                                      .arg(ao ? "Analog Output Setpoints" : "Setpoints", typed)});
+            // Board 2 answers again: the next press reads it and sends.
+            board2->clearRules();
+            ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+        }
+        expectSent(edit);
+        // Board 2's set is read, then written once, with the typed value in
+        // its own scaling and otherwise what it holds.
+        const QList<QByteArray> reads = framesWithCommand(*board2, c.readCommand);
+        const QList<QByteArray> writes = framesWithCommand(*board2, c.writeCommand);
+        ASSERT_FALSE(reads.isEmpty());
+        ASSERT_EQ(writes.size(), 1);
+        QList<int> order;
+        for (const QByteArray& f : board2->requests())
+            if (f.size() >= 4 && (int(quint8(f[2])) == c.readCommand || int(quint8(f[2])) == c.writeCommand))
+                order << quint8(f[2]);
+        const qsizetype written = order.indexOf(c.writeCommand);
+        ASSERT_GE(written, 1);
+        EXPECT_EQ(order[written - 1], c.readCommand);
+        EXPECT_EQ(board2->readMemory(c.memory, c.size).toHex(' '), typed2.toHex(' '));
+        EXPECT_EQ(board1->readMemory(c.memory, c.size).toHex(' '), held1.toHex(' '));
+        closeGraphic();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, UnreadBoards,
+    ::testing::Values(UnreadBoard{"Setpoint", "SETPOINTDATA", 27, 26, boardsim::kSetpointMemory, 80, 2},
+                      UnreadBoard{"AnalogOutputSetpoint", "AOSETPOINT", 65, 66, boardsim::kAnalogOutMemory, 40, 2}),
+    [](const ::testing::TestParamInfo<UnreadBoard>& i) { return std::string(i.param.name); });
+
 // Plaza's screen in "Send To Controller" mode with 73 typed for board 1, its
 // element editor open; then another job opens, or the job is closed. Both
 // windows close with their job, and nothing of Plaza's screen reaches a
