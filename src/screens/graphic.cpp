@@ -741,9 +741,10 @@ bool Graphic::sendAll()
     frameHeader().address = address;
     if (!saved)
         return false;
-    if (!session_.txdlogicdata(live(), boxes))
-        return false;
-    return session_.qortxdlogicdata(live(), boxes);
+    // Each variable goes to its own board: one that did not go keeps its
+    // mark, and holds back none of the others.
+    const bool logic = session_.txdlogicdata(live(), boxes);
+    return session_.qortxdlogicdata(live(), boxes) && logic;
 }
 
 void Graphic::edit_Click()

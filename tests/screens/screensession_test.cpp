@@ -5,6 +5,7 @@
 #include "screens/graphics/screensession.h"
 
 #include <QTemporaryDir>
+#include <optional>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@ namespace {
 class MapBoxes : public BoxAccess {
 public:
     std::map<int, Shown> box;
+    // The boxes the user typed in (none given: every box).
+    std::optional<std::set<int>> typedIn;
     bool hasBox(int i) override { return box.count(i) != 0; }
+    bool typed(int i) override { return !typedIn || typedIn->count(i) != 0; }
     QString text(int i) override { return box[i].text; }
     void show(int i, const Shown& v) override
     {
@@ -239,13 +243,6 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
                                     "5 Analog Output Setpoints: c = 4.5", "9 Setpoints: f = 80"}));
 }
 
-// Boxes of which only some were typed, as the screen's boxes tell.
-class TypedMapBoxes : public MapBoxes {
-public:
-    std::set<int> typedIn;
-    bool typed(int i) override { return typedIn.count(i) != 0; }
-};
-
 // A box typed for a board the screen has not read yet (its set never
 // answered on the screen, so no board is marked) is neither dropped nor
 // written blind: its board's set is read first and the typed value goes
@@ -258,14 +255,14 @@ TEST_F(SessionTest, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
         "0,SCHEDULEDATA,On,2,3,0,0,1,1,103,0,0000",    "0,SETPOINTDATA,Cool,3,1,0,0,1,1,104,0,0000",
         "0,SETPOINTDATA,Other,4,1,0,0,1,1,105,0,0000", "0,SETPOINTDATA,Odd,5,1,0,0,1,1,106,0,0000",
     });
-    TypedMapBoxes typedBoxes;
+    MapBoxes typedBoxes;
     typedBoxes.box = boxes.box;
     typedBoxes.box[0].text = "72.5";
     typedBoxes.box[1].text = "4.5";
     typedBoxes.box[2].text = "06:30";
     typedBoxes.box[3].text = "68";
     typedBoxes.box[5].text = "warm";
-    typedBoxes.typedIn = {0, 1, 2, 3, 5};
+    typedBoxes.typedIn = std::set<int>{0, 1, 2, 3, 5};
     session.choose(0);
     QStringList written;
     live.procs["soload"] = [&] {
@@ -314,7 +311,7 @@ TEST_F(SessionTest, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
     written.clear();
     live.procs["soreceive"] = [] { return true; };
     live.vars["setpcommflg"] = "True";
-    typedBoxes.typedIn = {3};
+    typedBoxes.typedIn = std::set<int>{3};
     EXPECT_TRUE(session.savevalue(live, typedBoxes, [](int) {}, {}));
     EXPECT_EQ(live.calls, (QStringList{"soreceive@3", "soload@3"}));
     EXPECT_EQ(written, QStringList{"3:68"});
@@ -374,13 +371,26 @@ TEST_F(SessionTest, LogicVariables)
     session.varchanged[3] = true;
     session.varchanged[4] = true;
     type(105, "8");
+    boxes.typedIn = std::set<int>{0, 3, 4};
     EXPECT_TRUE(session.txdlogicdata(live, boxes));
     EXPECT_TRUE(session.qortxdlogicdata(live, boxes));
     EXPECT_EQ(writes, (QStringList{"3:800=65486", "5:12=5", "3:13=8"}));
     EXPECT_FALSE(session.varchanged[3]);
     EXPECT_FALSE(session.varchanged[4]);
 
-    // Typing 1 into the ON-OFF box writes 1; a failed write keeps the mark.
+    // A state word typed into the ON-OFF box is no value: it is told, not
+    // dropped; typing 1 writes 1; a failed write keeps the mark.
+    writes.clear();
+    type(102, "ON");
+    boxes.typedIn = std::set<int>{1};
+    session.varchanged[1] = true;
+    EXPECT_FALSE(session.txdlogicdata(live, boxes));
+    EXPECT_TRUE(writes.isEmpty());
+    ASSERT_EQ(session.unsent.size(), 1u);
+    EXPECT_EQ(session.unsent[0].board, 4);
+    EXPECT_EQ(session.unsent[0].set, "Logic Variables");
+    EXPECT_EQ(session.unsent[0].values, QStringList{"b = ON"});
+    session.unsent.clear();
     type(102, "1");
     session.varchanged[1] = true;
     live.procs["logicloadvar"] = [] { return false; };

@@ -203,12 +203,14 @@ protected:
         ASSERT_TRUE(settle(60));
     }
 
-    // Graphic View from the menu, once both boxes show their boards' values.
-    Graphic& graphicShowing(const QString& box101, const QString& box102)
+    // Graphic View from the menu, once both boxes show their boards' values
+    // (within `seconds`: longer where a silent board's reads cost their
+    // tries' reply waits meanwhile).
+    Graphic& graphicShowing(const QString& box101, const QString& box102, int seconds = 30)
     {
         form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
         Graphic& g = graphic();
-        EXPECT_TRUE(waitFor(30, [&] {
+        EXPECT_TRUE(waitFor(seconds, [&] {
             return g.box(101) && g.box(101)->text() == box101 && (box102.isEmpty() || g.box(102)->text() == box102);
         })) << (g.box(101) ? g.box(101)->text().toStdString() : "no box");
         return g;
@@ -660,7 +662,8 @@ TEST_P(UnreadBoards, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
         silent.never = true;
         board2->addRule(silent);
         board2->clearLog();
-        Graphic& g = graphicShowing(ao ? "700" : "70.0", {});
+        Graphic& g = graphicShowing(ao ? "700" : "70.0", {}, 120);
+        ASSERT_FALSE(HasFailure());
         // Board 2 was asked and did not answer.
         ASSERT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, c.readCommand).size() >= 2; }));
         EXPECT_EQ(g.box(102)->text(), "NA");
@@ -708,6 +711,88 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadBoard{"Setpoint", "SETPOINTDATA", 27, 26, boardsim::kSetpointMemory, 80, 2},
                       UnreadBoard{"AnalogOutputSetpoint", "AOSETPOINT", 65, 66, boardsim::kAnalogOutMemory, 40, 2}),
     [](const ::testing::TestParamInfo<UnreadBoard>& i) { return std::string(i.param.name); });
+
+// The same typed box for board 2, not read yet, on the roads into the Send:
+// Hangup and Connect anew before it, the other board file clicked before
+// it, and Exit pressed while the Send reads (board 2 answering, or silent).
+// The value reaches board 2 after its read, or is told; Exit waits for the
+// Send and closes the screen after it.
+TEST_F(GraphicBoards, ATypedBoxOfABoardNotReadYetGoesOnEveryRoadIntoTheSend)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool silent;      // board 2 silent at the Send
+        bool exitDuring;  // Exit pressed once the Send has started
+    };
+    const Case cases[] = {
+        {"Hangup and Connect anew", [this] {
+             form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+             ASSERT_EQ(form1().online, 0);
+             connectAnew();
+         }, false, false},
+        {"board2.KVL clicked", [] { clickBoardFile(1); }, false, false},
+        {"Exit during the Send", [] {}, false, true},
+        {"Exit during the Send, board 2 silent", [] {}, true, true},
+    };
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+    writeScreen({"0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000",
+                 "0,SETPOINTDATA,Cool,2,1,2000,3200,655,255,102,0,0000"});
+    const QByteArray held1 = setpointSet(20, 3, 700);
+    const QByteArray held2 = setpointSet(20, 5, 66);
+    QByteArray typed2 = held2;
+    put16(typed2, 2, 72);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board1->writeMemory(boardsim::kSetpointMemory, held1);
+        board2->writeMemory(boardsim::kSetpointMemory, held2);
+        boardsim::ReplyRule silent;
+        silent.cmd = 27;
+        silent.never = true;
+        board2->addRule(silent);
+        board2->clearLog();
+        Graphic& g = graphicShowing("70.0", {}, 120);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, 27).size() >= 2; }));
+        QPushButton* edit = pressEdit(g);
+        g.box(102)->setText("72");
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        ASSERT_TRUE(settle(30));
+        EXPECT_EQ(edit->text(), "Send To Controller");
+        EXPECT_EQ(g.box(102)->text(), "72");
+        if (!c.silent)
+            board2->clearRules();
+        clearLogs();
+        Dialogs::clear();
+        if (c.exitDuring)
+            QTimer::singleShot(0, g.selector(33), [&g] { g.selector(33)->click(); });
+        edit->click();
+        ASSERT_TRUE(settle(60));
+        if (c.silent) {
+            EXPECT_TRUE(framesWithCommand(*board2, 26).isEmpty());
+            EXPECT_EQ(board2->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), held2.toHex(' '));
+            ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+            EXPECT_TRUE(Dialogs::shownTexts()[0].contains("Board 2: Its Setpoints Could Not Be Read (Cool = 72)"))
+                << Dialogs::shownTexts()[0].toStdString();
+        } else {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            ASSERT_EQ(framesWithCommand(*board2, 26).size(), 1);
+            EXPECT_EQ(board2->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), typed2.toHex(' '));
+            EXPECT_EQ(board2->requests().value(0).mid(0, 3).toHex(' '), "05 02 1b");
+        }
+        EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), held1.toHex(' '));
+        if (c.exitDuring)
+            EXPECT_FALSE(g.isLoaded());
+        else
+            EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        board2->clearRules();
+        closeGraphic();
+        Dialogs::clear();
+    }
+}
 
 // Plaza's screen in "Send To Controller" mode with 73 typed for board 1, its
 // element editor open; then another job opens, or the job is closed. Both

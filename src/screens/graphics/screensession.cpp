@@ -230,12 +230,7 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         });
     };
     const auto note = [&](int b, WriteSet s, Unsent::Why why, const QString& value) {
-        for (Unsent& u : unsent)
-            if (u.board == b && u.set == setName(s) && u.why == why) {
-                u.values << value;
-                return;
-            }
-        unsent.push_back({b, setName(s), why, {value}});
+        noteUnsent(b, setName(s), why, value);
     };
     const auto shownValue = [&](int box, const Element& e) { return e[3] + QStringLiteral(" = ") + boxes.text(box); };
 
@@ -318,6 +313,16 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
     }
     saveflg = false;
     return ok && unsent.empty();
+}
+
+void ScreenSession::noteUnsent(int board, const QString& set, Unsent::Why why, const QString& value)
+{
+    for (Unsent& u : unsent)
+        if (u.board == board && u.set == set && u.why == why) {
+            u.values << value;
+            return;
+        }
+    unsent.push_back({board, set, why, {value}});
 }
 
 QString ScreenSession::unsentText(const std::vector<Unsent>& unsent, const QString& press)
@@ -411,8 +416,16 @@ bool ScreenSession::txdlogicdata(LiveData& live, BoxAccess& boxes)
         const QString t = unformatValue(boxes.text(box), e.format());
         live.setVariable(QStringLiteral("logicvardata"), t);
         bool& changed = varchanged[static_cast<std::size_t>(box)];
-        if (t == u"ON" || t == u"OFF")
+        if (t == u"ON" || t == u"OFF") {
+            // A box that shows a state word is not written; one the user
+            // typed a state word into is told, not dropped.
+            if (changed && boxes.typed(box)) {
+                noteUnsent(e.address(), QStringLiteral("Logic Variables"), Unsent::NotANumber,
+                           e[3] + QStringLiteral(" = ") + boxes.text(box));
+                ok = false;
+            }
             changed = false;
+        }
         if (changed) {
             // A failed write keeps its mark, so the next send tries again.
             if (live.run(QStringLiteral("logicloadvar")))

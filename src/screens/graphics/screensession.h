@@ -85,11 +85,12 @@ public:
     bool savevalue(livedata::LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
                    const std::function<bool()>& stop);
 
-    // Typed values the last Send did not write, by board and set, and why.
+    // Typed values the last Send did not write, by board and set, and why
+    // (savevalue starts them anew, the logic-variable writes add theirs).
     struct Unsent {
         enum Why { NotRead, NotANumber, Stopped };
         int board = 0;
-        QString set;          // "Setpoints", "Analog Output Setpoints", "Lighting Schedules"
+        QString set;          // "Setpoints", "Analog Output Setpoints", "Lighting Schedules", "Logic Variables"
         Why why = NotRead;
         QStringList values;   // "Heat = 72.0"
     };
@@ -106,6 +107,7 @@ public:
     bool qortxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
 
 private:
+    void noteUnsent(int board, const QString& set, Unsent::Why why, const QString& value);
     // Reads the logic variable of every box of that tag on the shown screen
     // with the status window's procedure, and shows what shown() makes of it.
     void readLogicBoxes(livedata::LiveData& live, BoxAccess& boxes, QStringView tag, const QString& procedure,
