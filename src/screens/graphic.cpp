@@ -735,16 +735,23 @@ bool Graphic::sendAll()
     // A link or job that changes under the send ends it: nothing typed over
     // one reaches the boards of another.
     const QString over = linkAndJob();
+    const auto stopped = [this, &f6, &over] {
+        return f6.flush == 1 || linkAndJob() != over || openJob() != screensJob_;
+    };
     const bool saved = session_.savevalue(
-        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); },
-        [this, &f6, &over] { return f6.flush == 1 || linkAndJob() != over || openJob() != screensJob_; });
+        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); }, stopped);
     frameHeader().address = address;
-    if (!saved)
-        return false;
-    // Each variable goes to its own board: one that did not go keeps its
-    // mark, and holds back none of the others.
-    const bool logic = session_.txdlogicdata(live(), boxes);
-    return session_.qortxdlogicdata(live(), boxes) && logic;
+    // Each variable goes to its own board: a board whose set could not be
+    // read, or a variable that did not go, holds back none of the others.
+    // What was typed and did not go keeps its mark and is told.
+    bool ok = saved;
+    if (!stopped()) {
+        ok = session_.txdlogicdata(live(), boxes) && ok;
+        ok = session_.qortxdlogicdata(live(), boxes) && ok;
+    }
+    if (!ok)
+        session_.noteUnsentVariables(boxes);
+    return ok;
 }
 
 void Graphic::edit_Click()

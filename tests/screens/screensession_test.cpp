@@ -228,6 +228,10 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
     live.procs.erase("soreceive");
     live.procs["soload"] = [] { return false; };
     EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, {}));
+    // What was typed for them is told.
+    ASSERT_EQ(session.unsent.size(), 3u);
+    EXPECT_EQ(session.unsent[0].why, ScreenSession::Unsent::NotWritten);
+    EXPECT_EQ(session.unsent[0].values, QStringList{"a = 72.5"});
     live.calls.clear();
     live.procs["soload"] = [] { return true; };
     int asked = 0;
@@ -397,6 +401,12 @@ TEST_F(SessionTest, LogicVariables)
     EXPECT_FALSE(session.txdlogicdata(live, boxes));
     EXPECT_TRUE(session.varchanged[1]);
     EXPECT_EQ(live.vars["logicvardata"], QStringLiteral("77"));
+    // The box that waits for its write is told.
+    session.noteUnsentVariables(boxes);
+    ASSERT_EQ(session.unsent.size(), 1u);
+    EXPECT_EQ(session.unsent[0].board, 4);
+    EXPECT_EQ(session.unsent[0].why, ScreenSession::Unsent::NotWritten);
+    EXPECT_EQ(session.unsent[0].values, QStringList{"b = 1"});
 }
 
 TEST_F(SessionTest, BoardStepSwitchesOrEndsTheScan)

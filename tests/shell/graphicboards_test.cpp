@@ -308,6 +308,40 @@ protected:
         board2->poke(boardsim::kSensorTypeMemory, 1);
     }
 
+    // Plaza's screen of a box of that tag for board 1 ("Heat", record 101)
+    // and one for board 2 ("Cool", 102), both point 1, both boards at
+    // firmware 20: board 1's inputs in tenths, board 2's in whole numbers.
+    void writeTwoBoardScreen(const QString& tag)
+    {
+        writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+        writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+        writeScreen({QStringLiteral("0,%1,Heat,1,1,2000,2600,655,255,101,0,0000").arg(tag),
+                     QStringLiteral("0,%1,Cool,2,1,2000,3200,655,255,102,0,0000").arg(tag)});
+    }
+
+    // Graphic View with board 2 silent to the read given: once board 1's box
+    // shows `shown1` (board 2's reads cost their tries' reply waits
+    // meanwhile) and board 2 was asked twice, its box still "NA", Edit, and
+    // `typed` in board 2's box. Board 2 stays silent to that read until its
+    // rules are cleared. Nothing when a step failed.
+    QPushButton* typeForUnreadBoard2(int readCommand, const QString& shown1, const QString& typed)
+    {
+        boardsim::ReplyRule silent;
+        silent.cmd = readCommand;
+        silent.never = true;
+        board2->addRule(silent);
+        board2->clearLog();
+        Graphic& g = graphicShowing(shown1, {}, 120);
+        if (!waitFor(30, [&] { return framesWithCommand(*board2, readCommand).size() >= 2; }) || !g.box(102)) {
+            ADD_FAILURE() << "board 2 was not asked";
+            return nullptr;
+        }
+        EXPECT_EQ(g.box(102)->text(), "NA");
+        QPushButton* edit = pressEdit(g);
+        g.box(102)->setText(typed);
+        return edit;
+    }
+
     boardsim::Site site;
     boardsim::Board* board1 = nullptr;
     boardsim::Board* board2 = nullptr;
@@ -642,10 +676,7 @@ TEST_P(UnreadBoards, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
 {
     const UnreadBoard& c = GetParam();
     const bool ao = c.writeCommand == 66;
-    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
-    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
-    writeScreen({QStringLiteral("0,%1,Heat,1,1,2000,2600,655,255,101,0,0000").arg(c.tag),
-                 QStringLiteral("0,%1,Cool,2,1,2000,3200,655,255,102,0,0000").arg(c.tag)});
+    writeTwoBoardScreen(QString::fromLatin1(c.tag));
     const QByteArray held1 = ao ? aoRecords({700, 300, 17, -50}, 40) : setpointSet(20, 3, 700);
     const QByteArray held2 = ao ? aoRecords({66, 640, 9, 120}, 90) : setpointSet(20, 5, 66);
     QByteArray typed2 = held2;
@@ -657,18 +688,9 @@ TEST_P(UnreadBoards, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
         SCOPED_TRACE(backBySend ? "board 2 back by the Send" : "board 2 silent at the Send");
         board1->writeMemory(c.memory, held1);
         board2->writeMemory(c.memory, held2);
-        boardsim::ReplyRule silent;
-        silent.cmd = c.readCommand;
-        silent.never = true;
-        board2->addRule(silent);
-        board2->clearLog();
-        Graphic& g = graphicShowing(ao ? "700" : "70.0", {}, 120);
-        ASSERT_FALSE(HasFailure());
-        // Board 2 was asked and did not answer.
-        ASSERT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, c.readCommand).size() >= 2; }));
-        EXPECT_EQ(g.box(102)->text(), "NA");
-        QPushButton* edit = pressEdit(g);
-        g.box(102)->setText(typed);
+        QPushButton* edit = typeForUnreadBoard2(c.readCommand, ao ? "700" : "70.0", typed);
+        ASSERT_TRUE(edit && !HasFailure());
+        Graphic& g = graphic();
         if (backBySend)
             board2->clearRules();
         ASSERT_NO_FATAL_FAILURE(pressSend(edit));
@@ -735,10 +757,7 @@ TEST_F(GraphicBoards, ATypedBoxOfABoardNotReadYetGoesOnEveryRoadIntoTheSend)
         {"Exit during the Send", [] {}, false, true},
         {"Exit during the Send, board 2 silent", [] {}, true, true},
     };
-    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
-    writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
-    writeScreen({"0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000",
-                 "0,SETPOINTDATA,Cool,2,1,2000,3200,655,255,102,0,0000"});
+    writeTwoBoardScreen("SETPOINTDATA");
     const QByteArray held1 = setpointSet(20, 3, 700);
     const QByteArray held2 = setpointSet(20, 5, 66);
     QByteArray typed2 = held2;
@@ -749,16 +768,9 @@ TEST_F(GraphicBoards, ATypedBoxOfABoardNotReadYetGoesOnEveryRoadIntoTheSend)
         SCOPED_TRACE(c.name);
         board1->writeMemory(boardsim::kSetpointMemory, held1);
         board2->writeMemory(boardsim::kSetpointMemory, held2);
-        boardsim::ReplyRule silent;
-        silent.cmd = 27;
-        silent.never = true;
-        board2->addRule(silent);
-        board2->clearLog();
-        Graphic& g = graphicShowing("70.0", {}, 120);
-        ASSERT_FALSE(HasFailure());
-        ASSERT_TRUE(waitFor(30, [&] { return framesWithCommand(*board2, 27).size() >= 2; }));
-        QPushButton* edit = pressEdit(g);
-        g.box(102)->setText("72");
+        QPushButton* edit = typeForUnreadBoard2(27, "70.0", "72");
+        ASSERT_TRUE(edit && !HasFailure());
+        Graphic& g = graphic();
         ASSERT_NO_FATAL_FAILURE(c.before());
         ASSERT_TRUE(settle(30));
         EXPECT_EQ(edit->text(), "Send To Controller");

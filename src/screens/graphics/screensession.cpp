@@ -216,16 +216,22 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
     unsent.clear();
     bool ok = true;
     bool stopped = false;
+    // The set an element's box goes with when it is on the shown screen and
+    // the user typed in it (kNoSet otherwise), and its point.
+    const auto typedSet = [&](int box, const Element& e, int& p) {
+        return e.address() >= 0 && numval(e[1]) == shownscreen && boxes.hasBox(box) && boxes.typed(box)
+                   ? writeSet(e, p)
+                   : kNoSet;
+    };
     // The boxes of board b on the shown screen that the user typed in, by
     // the set they go with.
     const auto typedBoxes = [&](int b, const std::function<void(WriteSet, int, int, const Element&)>& each) {
         file_.forEachElement([&](int r, const Element& e) {
             const int box = r - kFirstElementRecord;
-            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box) || !boxes.typed(box))
-                return;
             int p = -1;
-            const WriteSet s = writeSet(e, p);
-            if (s != kNoSet)
+            if (e.address() != b)
+                return;
+            if (const WriteSet s = typedSet(box, e, p); s != kNoSet)
                 each(s, p, box, e);
         });
     };
@@ -233,14 +239,20 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         noteUnsent(b, setName(s), why, value);
     };
     const auto shownValue = [&](int box, const Element& e) { return e[3] + QStringLiteral(" = ") + boxes.text(box); };
+    // The sets each board's typed boxes go with, from one walk.
+    std::array<std::array<bool, kNoSet>, 256> typedSets{};
+    file_.forEachElement([&](int r, const Element& e) {
+        int p = -1;
+        if (const WriteSet s = typedSet(r - kFirstElementRecord, e, p); s != kNoSet)
+            typedSets[static_cast<std::size_t>(e.address())][s] = true;
+    });
 
     for (int b = 0; b <= 255; ++b) {
         const auto i = static_cast<std::size_t>(b);
         // A set is written where the screen read it, and where the user typed
         // one of its entries: a board the screen has not read yet is read
         // now, so that nothing typed is left behind.
-        std::array<bool, kNoSet> typed{};
-        typedBoxes(b, [&typed](WriteSet s, int, int, const Element&) { typed[s] = true; });
+        const std::array<bool, kNoSet>& typed = typedSets[i];
         const std::array<bool, kNoSet> wanted{setpointboards[i] || typed[kSetpoints],
                                               aosetpointboards[i] || typed[kAnalogOutputs],
                                               scheduleboards[i] || typed[kSchedules]};
@@ -250,9 +262,10 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
             // Nothing more goes; what was typed for the boards left says so.
             stopped = true;
             ok = false;
-            typedBoxes(b, [&](WriteSet s, int, int box, const Element& e) {
-                note(b, s, Unsent::Stopped, shownValue(box, e));
-            });
+            if (typed[kSetpoints] || typed[kAnalogOutputs] || typed[kSchedules])
+                typedBoxes(b, [&](WriteSet s, int, int box, const Element& e) {
+                    note(b, s, Unsent::Stopped, shownValue(box, e));
+                });
             continue;
         }
         // Each board's own data sets are read first, so that a write never
@@ -302,17 +315,38 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         for (int s = 0; s < kNoSet; ++s)
             ok = ok && (read[static_cast<std::size_t>(s)] || !wanted[static_cast<std::size_t>(s)]);
 
+        // A write that did not go leaves what was typed for it told.
+        const auto wrote = [&](WriteSet set, bool done) {
+            if (!done)
+                typedBoxes(b, [&](WriteSet s, int, int box, const Element& e) {
+                    if (s == set && (s == kSchedules || unformatEntry(boxes.text(box), e.format())))
+                        note(b, s, Unsent::NotWritten, shownValue(box, e));
+                });
+            return done;
+        };
         if (setp)
-            ok = live.run(QStringLiteral("soload")) && ok;
+            ok = wrote(kSetpoints, live.run(QStringLiteral("soload"))) && ok;
         if (sched)
-            ok = live.run(QStringLiteral("lsload")) && ok;
+            ok = wrote(kSchedules, live.run(QStringLiteral("lsload"))) && ok;
         if (ao) {
             setAddress(b);
-            ok = live.run(QStringLiteral("aoload")) && ok;
+            ok = wrote(kAnalogOutputs, live.run(QStringLiteral("aoload"))) && ok;
         }
     }
     saveflg = false;
     return ok && unsent.empty();
+}
+
+void ScreenSession::noteUnsentVariables(BoxAccess& boxes)
+{
+    file_.forEachElement([&](int r, const Element& e) {
+        const int box = r - kFirstElementRecord;
+        if ((e.tag() != u"LOGICVAR" && e.tag() != u"QORLOGICVAR") || numval(e[1]) != shownscreen ||
+            e.address() < 0 || !boxes.hasBox(box) || !varchanged[static_cast<std::size_t>(box)] || !boxes.typed(box))
+            return;
+        noteUnsent(e.address(), QStringLiteral("Logic Variables"), Unsent::NotWritten,
+                   e[3] + QStringLiteral(" = ") + boxes.text(box));
+    });
 }
 
 void ScreenSession::noteUnsent(int board, const QString& set, Unsent::Why why, const QString& value)
@@ -344,6 +378,10 @@ QString ScreenSession::unsentText(const std::vector<Unsent>& unsent, const QStri
             break;
         case Unsent::Stopped:
             why = QStringLiteral("%1 Not Reached: The Send Was Stopped").arg(u.set);
+            stopped = true;
+            break;
+        case Unsent::NotWritten:
+            why = QStringLiteral("%1 Not Written").arg(u.set);
             stopped = true;
             break;
         }

@@ -88,7 +88,7 @@ public:
     // Typed values the last Send did not write, by board and set, and why
     // (savevalue starts them anew, the logic-variable writes add theirs).
     struct Unsent {
-        enum Why { NotRead, NotANumber, Stopped };
+        enum Why { NotRead, NotANumber, Stopped, NotWritten };
         int board = 0;
         QString set;          // "Setpoints", "Analog Output Setpoints", "Lighting Schedules", "Logic Variables"
         Why why = NotRead;
@@ -105,6 +105,9 @@ public:
     bool txdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
     // Each typed box goes to its own board, whichever board is current.
     bool qortxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
+    // Notes in `unsent` the logic-variable boxes typed in that still wait
+    // for their write (not attempted, or failed).
+    void noteUnsentVariables(BoxAccess& boxes);
 
 private:
     void noteUnsent(int board, const QString& set, Unsent::Why why, const QString& value);
