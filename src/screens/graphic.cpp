@@ -742,15 +742,15 @@ bool Graphic::sendAll()
         live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); }, stopped);
     frameHeader().address = address;
     // Each variable goes to its own board: a board whose set could not be
-    // read, or a variable that did not go, holds back none of the others.
-    // What was typed and did not go keeps its mark and is told.
-    bool ok = saved;
-    if (!stopped()) {
-        ok = session_.txdlogicdata(live(), boxes) && ok;
-        ok = session_.qortxdlogicdata(live(), boxes) && ok;
-    }
-    if (!ok)
+    // read, or a variable that did not go, holds back none of the others (a
+    // write that fails says so itself). A Send stopped writes none, and
+    // tells the ones typed.
+    if (stopped()) {
         session_.noteUnsentVariables(boxes);
+        return false;
+    }
+    bool ok = session_.txdlogicdata(live(), boxes) && saved;
+    ok = session_.qortxdlogicdata(live(), boxes) && ok;
     return ok;
 }
 
