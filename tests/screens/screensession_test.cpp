@@ -228,10 +228,8 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
     live.procs.erase("soreceive");
     live.procs["soload"] = [] { return false; };
     EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, {}));
-    // What was typed for them is told.
-    ASSERT_EQ(session.unsent.size(), 3u);
-    EXPECT_EQ(session.unsent[0].why, ScreenSession::Unsent::NotWritten);
-    EXPECT_EQ(session.unsent[0].values, QStringList{"a = 72.5"});
+    // A write that fails says so itself.
+    EXPECT_TRUE(session.unsent.empty());
     live.calls.clear();
     live.procs["soload"] = [] { return true; };
     int asked = 0;

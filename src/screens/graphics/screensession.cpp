@@ -315,22 +315,13 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         for (int s = 0; s < kNoSet; ++s)
             ok = ok && (read[static_cast<std::size_t>(s)] || !wanted[static_cast<std::size_t>(s)]);
 
-        // A write that did not go leaves what was typed for it told.
-        const auto wrote = [&](WriteSet set, bool done) {
-            if (!done)
-                typedBoxes(b, [&](WriteSet s, int, int box, const Element& e) {
-                    if (s == set && (s == kSchedules || unformatEntry(boxes.text(box), e.format())))
-                        note(b, s, Unsent::NotWritten, shownValue(box, e));
-                });
-            return done;
-        };
         if (setp)
-            ok = wrote(kSetpoints, live.run(QStringLiteral("soload"))) && ok;
+            ok = live.run(QStringLiteral("soload")) && ok;
         if (sched)
-            ok = wrote(kSchedules, live.run(QStringLiteral("lsload"))) && ok;
+            ok = live.run(QStringLiteral("lsload")) && ok;
         if (ao) {
             setAddress(b);
-            ok = wrote(kAnalogOutputs, live.run(QStringLiteral("aoload"))) && ok;
+            ok = live.run(QStringLiteral("aoload")) && ok;
         }
     }
     saveflg = false;
