@@ -1718,7 +1718,10 @@ TEST_P(CleanLineBoards, EveryBoardIsReadFromTheFirstRoundWithNoWaitForACopy)
     EXPECT_GE(gaps, 3 * (std::ssize(variables) - 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Carriers, CleanLineBoards, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+// Not on serial: there half a reply wait is the screen's own tick (a
+// second), and a gap of it cannot be told from a round that begins with the
+// heat-pump box's reads.
+INSTANTIATE_TEST_SUITE_P(Carriers, CleanLineBoards, ::testing::Values(LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // A screen of logic variables of two main boards, and board 2 stops
