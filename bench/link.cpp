@@ -66,7 +66,7 @@
 //     be out of step (a clean line's figures are item 3's): on serial and
 //     the gateway, a Send File Data To Controller pass of the holidays,
 //     setpoints and temperature alarms to a board that handles one frame at
-//     a time, takes 1.5, 2 or 2.5 reply waits over each and stores every
+//     a time, takes 1.05, 1.5, 2 or 2.5 reply waits over each and stores every
 //     set: its frames, read-backs, failed sets (aim: none) and time; and, on
 //     each carrier, a board that stops answering memory reads (57), three
 //     of its addresses read in turn with three tries each beside a board
@@ -1092,7 +1092,7 @@ void behindPasses(const QString& folder)
     f.setVersion(QStringLiteral("24"));
     f.globals.tryagain = 2;
     for (const Carried& c : kCarriers)
-        for (const double behind : {1.5, 2.0, 2.5}) {
+        for (const double behind : {1.05, 1.5, 2.0, 2.5}) {
             if (c.kind == LinkKind::Tcp)
                 continue;
             boardsim::Board board(1, 24);

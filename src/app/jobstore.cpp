@@ -686,6 +686,14 @@ std::optional<int> boardAddressFromName(const QString& fileName)
     return v;
 }
 
+int firstBoardEntry(const FileListBox* list)
+{
+    for (int i = 0; i < list->listCount(); ++i)
+        if (boardAddressFromName(list->fileName(i)))
+            return i;
+    return 0;
+}
+
 std::vector<JobBoard> jobBoards()
 {
     std::vector<JobBoard> boards;
@@ -791,7 +799,7 @@ bool refuseWithoutBoard()
     const QString& name = frameHeader().unaddressedFile;
     if (name.isEmpty())
         return false;
-    Dialogs::message(QStringLiteral("No Board Address In File Name ") + name, MsgButtons::Ok, MsgIcon::Critical);
+    Dialogs::message(unaddressedText(name), MsgButtons::Ok, MsgIcon::Critical);
     return true;
 }
 

@@ -153,6 +153,12 @@ QString lastComponent(const QString& path);
 // when the name yields no address or one above 255.
 std::optional<int> boardAddressFromName(const QString& fileName);
 
+// The entry of a list of board files that "the first board file of the
+// job" means: the first whose name gives a board address (a copy an
+// installer left beside the board files, "board1 - Copy.KVL", sorts before
+// them and talks to no board); the first entry when none does.
+int firstBoardEntry(const FileListBox* list);
+
 // One board of the open job: a board file the job lists and the address its
 // name gives.
 struct JobBoard {

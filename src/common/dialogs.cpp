@@ -50,7 +50,8 @@ Answer firstButton(MsgButtons b)
     case MsgButtons::Ok:
     case MsgButtons::OkCancel: return Answer::Ok;
     case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return Answer::Yes;
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::YesNoIgnoreCancel: return Answer::Yes;
     case MsgButtons::RetryCancel: return Answer::Retry;
     case MsgButtons::AbortRetryIgnore: return Answer::Abort;
     }
@@ -185,6 +186,9 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     case MsgButtons::OkCancel: sb = QMessageBox::Ok | QMessageBox::Cancel; break;
     case MsgButtons::YesNo: sb = QMessageBox::Yes | QMessageBox::No; break;
     case MsgButtons::YesNoCancel: sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MsgButtons::YesNoIgnoreCancel:
+        sb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore | QMessageBox::Cancel;
+        break;
     case MsgButtons::RetryCancel: sb = QMessageBox::Retry | QMessageBox::Cancel; break;
     case MsgButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }

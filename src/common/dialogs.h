@@ -13,7 +13,7 @@ class QWidget;
 namespace tvx {
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoIgnoreCancel, RetryCancel, AbortRetryIgnore };
 enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 struct ShownDialog {

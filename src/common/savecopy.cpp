@@ -580,11 +580,22 @@ bool strayLeft(int fd, const QString& path, FileError* err, bool reading)
     // "as it stands" was a way to read it.
     const QString fileName = QFileInfo(path).fileName();
     const bool mayWrite = ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-    if (mayWrite && strayChoice(path, *s) == StrayChoice::AsItStands) {
+    const std::optional<StrayChoice> choice = strayChoice(path, *s);
+    if (mayWrite && choice == StrayChoice::AsItStands) {
         settleStrayCopy(fd, path, *s, StrayChoice::AsItStands, nullptr);
         return true;
     }
     FileError f = FileError::make(70);
+    // One who chose to view what it held has chosen: the way on is the
+    // one a save after viewing names.
+    if (mayWrite && choice == StrayChoice::View) {
+        f.description = strayCopyText(fileName, *s) + QStringLiteral(" Nothing has been changed: ") +
+                        strayViewedText(fileName, *s, true, QStringLiteral("change, rename or remove it")) +
+                        QLatin1Char('.');
+        if (err)
+            *err = f;
+        return false;
+    }
     struct stat st {};
     f.description = strayCopyText(fileName, *s) + QStringLiteral(" Nothing has been changed: ") +
                     (mayWrite ? QStringLiteral("open ") + fileName + QStringLiteral(" and choose what it is to hold first.")
@@ -870,6 +881,17 @@ QString strayCopyText(const QString& fileName, const StrayCopy& s)
         text += QStringLiteral(" and what that save was writing (") + QString::number(s.savedBytes) +
                 QStringLiteral(" bytes)");
     return text + u'.';
+}
+
+QString strayViewedText(const QString& fileName, const StrayCopy& s, bool chosen, const QString& toDo)
+{
+    return fileName + QStringLiteral(" was opened for viewing from ") + s.copyPath +
+           QStringLiteral(", what it held before a save by ") + userName(s.maker) +
+           (chosen ? QStringLiteral(" that was cut short; open it again and put that back, or keep ") + fileName +
+                         QStringLiteral(" as it stands, to ")
+                   : QStringLiteral(" that was cut short, as nobody has chosen yet what it is to hold; open it "
+                                    "again and choose, to ")) +
+           toDo;
 }
 
 bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err)

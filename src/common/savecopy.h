@@ -161,6 +161,10 @@ std::optional<StrayCopy> strayCopyOf(int fd, const QString& path);
 // What the reader is told of it: whose save, why it is not put back, and
 // what it holds.
 QString strayCopyText(const QString& fileName, const StrayCopy& s);
+// Why the file is not changed while what the copy held is viewed in its
+// place (`chosen`: the user chose to view it; else nobody has chosen yet),
+// and the way on: open it again and choose, then `toDo` ("save it").
+QString strayViewedText(const QString& fileName, const StrayCopy& s, bool chosen, const QString& toDo);
 
 // What the user chose for a stray copy: to view what it holds in the
 // file's place (the file is not saved meanwhile), to put that back into

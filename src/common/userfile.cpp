@@ -221,10 +221,7 @@ void viewUnanswered(const QString& path, const StrayCopy& s, std::optional<QByte
     const QString fileName = QFileInfo(path).fileName();
     instead = s.old;
     FileError viewed = FileError::make(70);
-    viewed.description = fileName + QStringLiteral(" was opened for viewing from ") + s.copyPath +
-                         QStringLiteral(", what it held before a save by ") + userName(s.maker) +
-                         QStringLiteral(" that was cut short, as nobody has chosen yet what it is to hold; open it "
-                                        "again and choose, to save it");
+    viewed.description = strayViewedText(fileName, s, false, QStringLiteral("save it"));
     noteViewed(path, viewed);
 }
 
@@ -259,19 +256,21 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
             strayCopyText(fileName, *s) + QStringLiteral("\r\n\r\n") +
             (mayWrite ? QStringLiteral("Yes opens what it held before for viewing (it is not saved from there); "
                                        "No puts that back into ") +
-                            fileName + QStringLiteral(" and removes the copy; Cancel opens ") + fileName +
-                            QStringLiteral(" as it stands, and the copy goes when it is saved.")
+                            fileName + QStringLiteral(" and removes the copy; Ignore opens ") + fileName +
+                            QStringLiteral(" as it stands, and the copy goes when it is saved; Cancel, as Esc, "
+                                           "opens what it held before for viewing, keeps both and asks again.")
                       : QStringLiteral("Yes opens what it held before for viewing; No opens ") + fileName +
                             QStringLiteral(" as it stands. A member who may write ") + fileName +
                             QStringLiteral(" puts it back by opening it."));
-        // Closed unanswered: no button's choice (Ignore is none of them).
-        const Answer a = Dialogs::ask(text, mayWrite ? MsgButtons::YesNoCancel : MsgButtons::YesNo,
-                                      MsgIcon::Exclamation, Answer::Ignore);
+        // Cancel is the box closed (Esc, the title bar's X): no choice, as
+        // every desktop has it; only a button that names an action acts.
+        const Answer a = Dialogs::ask(text, mayWrite ? MsgButtons::YesNoIgnoreCancel : MsgButtons::YesNo,
+                                      MsgIcon::Exclamation, Answer::Cancel);
         if (a == Answer::Yes)
             choice = StrayChoice::View;
         else if (mayWrite && a == Answer::No)
             choice = StrayChoice::PutBack;
-        else if (a == Answer::No || a == Answer::Cancel)
+        else if (mayWrite ? a == Answer::Ignore : a == Answer::No)
             choice = StrayChoice::AsItStands;
         else
             choice = StrayChoice::Unanswered;
@@ -284,10 +283,7 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
     } else if (*choice == StrayChoice::View) {
         instead = s->old;
         FileError viewed = FileError::make(70);
-        viewed.description = fileName + QStringLiteral(" was opened for viewing from ") + s->copyPath +
-                             QStringLiteral(", what it held before a save by ") + userName(s->maker) +
-                             QStringLiteral(" that was cut short; open it again and put that back, or keep ") +
-                             fileName + QStringLiteral(" as it stands, to save it");
+        viewed.description = strayViewedText(fileName, *s, true, QStringLiteral("save it"));
         noteViewed(path, viewed);
     }
     return true;

@@ -994,7 +994,8 @@ void Comm::chkpath()
         if (!path.isEmpty())
             q.currentpath = path;
         mark = 1;
-        oj.setFilesel(oj.jobfile()->fileName(0));
+        // The job's first board file: the first that names a board.
+        oj.setFilesel(oj.jobfile()->fileName(jobstore::firstBoardEntry(oj.jobfile())));
         mark = 2;
         q.filname = jobstore::joinPath(q.currentpath, oj.filesel()->text());
         mark = 3;
@@ -1010,7 +1011,7 @@ void Comm::chkpath()
         if (count > 255)
             throw RunFailure(runerror::make(runerror::kOverflow));
         mark = 8;
-        f.filecnt = 0;
+        f.filecnt = static_cast<std::int16_t>(jobstore::firstBoardEntry(f.jobfile()));
         mark = 9;
         f.filechange();
         mark = 10;

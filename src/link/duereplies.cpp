@@ -66,13 +66,9 @@ void DueReplies::learn(const Key& k, double took, double whole)
             it->second = next(it->second);
     };
     const auto smooth = [took](double t) { return t + kGain * (took - t); };
-    const auto least = [took](double t) { return std::min(t, took); };
     keep(frames_, k, smooth);
-    keep(fastest_, k, least);
-    if (!isHistoryBlockCommand(k.second)) {
+    if (!isHistoryBlockCommand(k.second))
         keep(boardFrames_, k.first, smooth);
-        keep(boardFastest_, k.first, least);
-    }
 }
 
 double DueReplies::lastAnswer(int board) const
@@ -83,7 +79,9 @@ double DueReplies::lastAnswer(int board) const
 
 double DueReplies::replyWait(double wait, const QByteArray& request) const
 {
-    const double frame = frameTime(request);
+    // What the board takes over any of its commands: a command not yet
+    // sent to a board known to be slow is waited for as long.
+    const double frame = boardFrameOf(keyOf(request));
     return frame > wait ? std::min(frame + kSpread * wait, kMostWaits * wait) : wait;
 }
 
@@ -224,8 +222,6 @@ void DueReplies::clear()
     keepQuiet();
     due_.clear();
     frames_.clear();
-    fastest_.clear();
-    boardFastest_.clear();
     heard_.clear();
     boardFrames_.clear();
     lastAnswers_.clear();
@@ -233,8 +229,6 @@ void DueReplies::clear()
     silence_.clear();
     boardHeard_.clear();
     doubling_.clear();
-    single_.clear();
-    suspect_ = Suspect();
     lastReply_.clear();
     lastReplyBoard_ = -1;
     strayAt_ = 0;
@@ -411,40 +405,6 @@ int DueReplies::surplusCopy(Carrier& in)
     return 1;
 }
 
-int DueReplies::soonCopy(Carrier& in, const QByteArray& request, int length, double sent)
-{
-    const Key key = keyOf(request);
-    if (sent < 0 || in.count() < length || lastReply_.size() != length || lastReplyBoard_ != key.first ||
-        doubles(key.first) || single_.count(key.first) > 0 || in.peek(length) != lastReply_)
-        return 0;
-    const bool seen = suspect_.request == request && suspect_.sent == sent;
-    const double at = seen ? suspect_.at : now_;
-    // The least time the board has taken over the command, or over any
-    // other (none of this one's replies was certain).
-    const auto fastest = fastest_.find(key);
-    const auto board = boardFastest_.find(key.first);
-    const double least = fastest != fastest_.end() ? fastest->second
-                         : board != boardFastest_.end() && !isHistoryBlockCommand(key.second) ? board->second
-                                                                                              : 0;
-    if (at - lastReplyAt_ >= kSpread * lastReplyWait_ || at - sent >= kSoonest * least)
-        return 0;
-    suspect_ = Suspect{request, sent, at};
-    // Its own reply, if that was the copy, is still to come.
-    if (in.count() < length + 3)
-        return -1;
-    if (!namesRequest(in.peek(length + 3).mid(length), request))
-        return 0;
-    // A second reply to the request: the first was the copy (or the second
-    // is: the same bytes either way).
-    const double gap = at - lastReplyAt_;
-    const double wait = lastReplyWait_;
-    lastReply_.clear();
-    suspect_ = Suspect();
-    drop(in, length);
-    copyCame(key.first, gap, wait);
-    return 1;
-}
-
 void DueReplies::answeredLast(const QByteArray& reply, int board, double at, double wait)
 {
     lastReply_ = reply;
@@ -558,8 +518,7 @@ int DueReplies::counted(bool remembered) const
     return -1;
 }
 
-bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now,
-                             double sent)
+bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now)
 {
     if (now < 0)
         now = now_;
@@ -683,16 +642,8 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 const auto earlier = std::find_if(due_.begin(), due_.end(), [&](const Due& d) {
                     return !d.isCopy && d.named() && d.request == request && d.length == length;
                 });
-                if (earlier == due_.end()) {
-                    // A reply that names only its board and command: the
-                    // copy of the board's answer before, if it doubles?
-                    const int s = soonCopy(in, request, length, sent);
-                    if (s < 0)
-                        return false;
-                    if (s > 0)
-                        continue;
+                if (earlier == due_.end())
                     return true;
-                }
                 if (in.count() <= length)
                     return true;
                 if (in.count() < length + headLength)
@@ -806,17 +757,8 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         return;
     onLine(in, ended.connection);
     now_ = ended.now;
-    Ended e = ended;
+    const Ended& e = ended;
     const Key key = keyOf(e.request);
-    // A reply that could have been the copy of the answer before stood
-    // alone to the wait's end: it was the board's answer, given when it
-    // came, and the board does not double.
-    if (!suspect_.request.isEmpty() && suspect_.request == e.request && suspect_.sent == e.start && e.got >= r &&
-        e.reply == lastReply_) {
-        e.answered = suspect_.at;
-        single_.insert(key.first);
-    }
-    suspect_ = Suspect();
     if (!e.request.isEmpty())
         last_ = key;
     // Everything received up to the wait's end was its own or is gone.

@@ -3,104 +3,33 @@
 // its own request. Plain C++: the caller passes the time (program seconds)
 // and the carrier whose input the replies come on; nothing here waits.
 //
-// The rule. A reply of three bytes or more echoes its request's address and
-// command (bytes 2 and 3; a history block also its number, byte 5): it is
-// named, and a late one that names another request is dropped when it comes,
-// whatever is on the line then. A one- or two-byte reply (an acknowledgement
-// or a refusal) names nothing. Each try owes its reply for its own reply
-// wait: whatever cut the exchange, nothing goes out before the reply has
-// come or the wait is over. Once it is over the board has not answered that
-// try, and nothing waits for it, except:
-//   - a reply that had begun to come holds every request until its rest has
-//     come, at most one reply wait (and a twentieth, its bytes on the wire)
-//     more;
-//   - an unnamed reply holds every request whose own reply is unnamed, at
-//     most one reply wait and a twentieth more; from a board known to take
-//     longer over a frame, and busy with earlier frames when the try came,
-//     until it can have answered them and this one;
-//   - a named reply holds its own caller's retry of the same request, at
-//     most half a reply wait more, once its board has answered; and another
-//     request of the same board and command (its reply could pass for that
-//     one's) at most one reply wait more. Neither once its board has shown
-//     it will not answer that command: since the try, or an earlier one of
-//     the command it left unanswered, two whole reply waits of the command
-//     have gone by without a byte of any reply from the board (one still at
-//     earlier frames sends their replies meanwhile), and two and a half
-//     reply waits since the first of them started (a board slow over its
-//     frames answers within them); what a board busy with earlier frames
-//     owes still holds, as below.
-// A named reply that comes while its caller's retry waits answers the
-// request: the retry does not go out, and the request's other unanswered
-// tries still owe theirs, told by their name (a board slow over every
-// frame answers each). An unnamed one is its own try's (the
-// caller has taken that try as failed): the retry goes out for its own, as
-// a refusal or an acknowledgement handed to the retry could be any try's.
-// Bytes that come while nothing may still come are the latest try's. A try
-// answered after earlier tries of its request went unanswered has answered
-// the request: a named reply still to come (one for each earlier try, from
-// a board slow over every frame) is dropped by its name, and holds only
-// another request of the same name, at most one reply wait past this try's
-// own wait; an unnamed one was waited for as above before this try went
-// out.
-//
-// A one-byte wait is answered only by an acknowledgement or a refusal byte:
-// a framed reply in front of it is dropped whole (by its name, or by the
-// length its fourth byte gives), and the rest of a reply still owed pays
-// that reply, never the wait; nor does a framed reply's start byte pay an
-// earlier try of the request.
-//
-// A board that has answered, whose frame time is known, and that was still
-// at earlier frames when a try to it came (tries it has not answered, after
-// the one it answered last) holds every request to it until it can have
-// answered them all, one frame time each and half a reply wait more: a
-// request sent into its queue would only miss its own wait. A board that
-// has answered nothing owes nothing.
-//
-// A request is a retry only when the same caller sends the same bytes again;
-// another caller's request with the same bytes waits like any other.
-//
-// A board's frame time is learnt for each board (address) and kind of
-// request (command) from replies whose try is certain: answered in its own
-// wait or while nothing else of its kind could still come (Karn's rule),
-// counted from when the board was free of the frames before it, and
-// smoothed (a quarter of each new time), so that it comes back down as the
-// board answers quickly again. The second reply of a request tried twice
-// teaches the time the board took after the first. A board known to take
-// longer than the reply wait over a command is waited for its time and half
-// a reply wait more, at most three reply waits. What it takes over
-// any command but the history blocks' is learnt for the board as well, and
-// holds its unnamed replies as above.
-//
-// A board that sends each reply twice. Once a whole copy of the reply it
-// answered last (in its wait or late) has come afterwards on this
-// connection (bytes the same as that reply, with no try owing them; or
-// owed only by another try of the request just answered, one of several on
-// the line, yet come within half a reply wait of that answer, sooner than
-// the board could have taken another frame), the board
-// doubles: every reply it gives (in a wait, or late and dropped) owes a
-// copy, the same bytes (a late named reply's told by its name), due from
-// the reply for the gap learnt between a reply and its copy and half a
-// reply wait more (the gap at most one reply wait). The copy is dropped
-// when it comes, whatever waits then, before any try's reply is looked
-// for. Until it has come or its time is over it holds every request its
-// reply could pass for: of the same board and command for a named reply,
-// every request whose reply is unnamed (and raw bytes) for an unnamed one.
-// The gap is smoothed as copies come (a quarter of each new one); a board
-// whose copies stop coming (three answers in a row without one) no longer
-// doubles and costs nothing more. A board never seen doubling owes no copy.
-// Its first copy may come in the wait of a request whose reply names only
-// the board and the command (a memory read), and be taken for that reply:
-// a reply the same as the board's answer before, come within half a reply
-// wait of that answer and in less than three quarters of the least time the
-// board has taken over the command (over any, if none of this one's replies
-// was certain), is not taken until its wait is over.
-// A reply to the request that comes after it shows it was the copy (the
-// board doubles); one that stands alone to the wait's end was the reply,
-// given when it came, and its board is not looked at so again.
-//
-// A new connection on the same carrier (a hang-up and a redial) keeps the
-// line quiet until what was owed on the old one would no longer hold a
-// request.
+// The rule. Each try owes its reply for its own reply wait, and nothing goes
+// out before that reply has come or the wait is over; a whole reply that
+// comes in its own try's wait is that try's, taken at once. A reply of three
+// bytes or more echoes its request's address and command (a history block
+// also its number): it is named, and a late one is dropped by its name
+// whenever it comes; an acknowledgement or a refusal names nothing, and a
+// one-byte wait takes nothing else. Past its wait a try holds, each for a
+// bound: the rest of a reply begun holds every request, and an unnamed reply
+// every unnamed one, one reply wait and a twentieth more; a named reply
+// holds its caller's retry (the same caller, the same bytes: the reply
+// answers it if it comes meanwhile, and the request's other tries still owe
+// theirs) half a reply wait more once its board has answered, and another
+// request of its board and command one reply wait more, neither once the
+// board has let two whole waits of the command go by without a byte of any
+// reply (two and a half since the first began). A board's time is learnt
+// over all its commands (the history blocks' apart) from certain replies
+// only (Karn's rule), smoothed by a quarter of each new one: a board slower
+// than the reply wait is waited for its time and half a reply wait more, at
+// most three, on any command, and comes back down as it answers quickly;
+// one still at earlier frames holds its next request until it can have
+// answered them. A board seen sending a copy of its answer (the same bytes
+// within half a reply wait, owed by no try or by one that cannot be told
+// from the try just answered) owes a copy of each reply, dropped when it
+// comes and holding what it could pass for its learnt gap and half a reply
+// wait, until three answers come without one; no other board owes one. A
+// new connection keeps the line quiet until what the old one owed no
+// longer holds.
 
 #include <QByteArray>
 #include <cstdint>
@@ -166,9 +95,7 @@ public:
     // Drops the late replies at the front of the input that are not this
     // request's (`block`: the block it asks for); false while one of them
     // has not come in full. `now`: program seconds (negative: not known).
-    // `sent`: when the request went out (negative: not known).
-    bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now = -1,
-                    double sent = -1);
+    bool dropOthers(Carrier& in, const QByteArray& request, int length, Block block, double now = -1);
     bool dropOthers(Carrier& in, const QByteArray& request, int length) { return dropOthers(in, request, length, Block()); }
     // Whether the request of `caller` may go out now. Takes in what came
     // meanwhile: replies that came in full are dropped, except the one that
@@ -186,8 +113,9 @@ public:
     // board's.
     double frameTime(const QByteArray& request) const { return frameOf(keyOf(request)); }
     // How long to wait for the reply to `request` whose reply wait is
-    // `wait`: a board known to take longer is waited for its frame time and
-    // half a reply wait more, at most `kMostWaits` reply waits.
+    // `wait`: a board known to take longer (over the command, or over any
+    // of its commands) is waited for that time and half a reply wait more,
+    // at most `kMostWaits` reply waits.
     double replyWait(double wait, const QByteArray& request) const;
     // How much longer than another a reply may take, as a part of the reply
     // wait.
@@ -203,10 +131,6 @@ public:
     static constexpr double kSilentAfter = 2.5;
     // The part of each new frame time that the learnt one takes.
     static constexpr double kGain = 0.25;
-    // A reply the same as its board's answer before, come in less than this
-    // part of the least time the board has taken over the command, may be
-    // that answer's copy (see `soonCopy`).
-    static constexpr double kSoonest = 0.75;
     // Answers in a row without a copy after which a board no longer doubles.
     static constexpr int kCopiesMissed = 3;
     // Whether the board is known to send each reply twice.
@@ -261,14 +185,6 @@ private:
     // rather the copy of that answer, as above: a board that answers a
     // frame so soon would have answered the earlier try in its wait.
     int copyNotOwed(Carrier& in, int i);
-    // The whole reply at the front of the input answers `request` (sent at
-    // `sent`) but is the same as its board's answer before, come within
-    // half a reply wait of that answer and sooner than the board has taken
-    // over the command (`kSoonest`): the copy of that answer, or this
-    // request's own reply? 1: a reply naming the request has come after
-    // it, so it was the copy (dropped; the board doubles); 0: it is the
-    // reply; -1: not yet told.
-    int soonCopy(Carrier& in, const QByteArray& request, int length, double sent);
     // A copy of the board's answer has come `gap` seconds after it (at most
     // `wait`), or (a negative gap) one did not come.
     void copyCame(int board, double gap, double wait);
@@ -322,8 +238,6 @@ private:
     std::uint64_t seen_ = 0; // stream position: bytes before it were taken by ended waits
     const Carrier* seenOn_ = nullptr; // the carrier of that stream
     std::map<Key, double> frames_; // learnt frame times, seconds
-    std::map<Key, double> fastest_; // the least of them, seconds
-    std::map<int, double> boardFastest_; // the least for each board over every command but the history blocks'
     // Learnt for each board over every command but the history blocks': a
     // board busy with earlier frames may take that long over each.
     std::map<int, double> boardFrames_;
@@ -350,19 +264,6 @@ private:
         int left = kCopiesMissed;
     };
     std::map<int, Doubling> doubling_;
-    // The boards whose reply, told from a copy only by its time, stood alone
-    // to its wait's end: they do not double, and a soon reply of theirs is
-    // taken at once.
-    std::set<int> single_;
-    // The reply at the front of the input that may be the copy of the
-    // answer before (see `soonCopy`): its request, when that went out and
-    // when it came.
-    struct Suspect {
-        QByteArray request;
-        double sent = -1;
-        double at = 0;
-    };
-    Suspect suspect_;
     // The reply answered last on this connection: its bytes, board, when
     // it came and its reply wait.
     QByteArray lastReply_;

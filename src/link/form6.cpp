@@ -532,7 +532,7 @@ void Form6::sendit(TransferArray& txd)
     // (address 0) must not go to whichever board answers to it.
     noBoard_ = false;
     if (const FrameHeader& h = frameHeader(); !h.unaddressedFile.isEmpty() && txd.size() > 2 && txd[2] == 0) {
-        setStatus(QStringLiteral("No Board Address In File Name ") + h.unaddressedFile);
+        setStatus(unaddressedText(h.unaddressedFile));
         noBoard_ = true;
         skipped(nullptr);
         return;
@@ -820,7 +820,7 @@ void Form6::receiveReply(TransferArray& rxd)
             return true;
         }
         // Another request's late reply is not this one's.
-        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds(), start);
+        const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds());
         const int count = active().count();
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);

@@ -14,6 +14,14 @@ void FrameHeader::header(TransferArray& txd, int command, int count, int replyLe
     txd[4] = cnt;
 }
 
+QString unaddressedText(const QString& fileName)
+{
+    return QStringLiteral("No Board Address In File Name ") + fileName +
+           QStringLiteral(": A Board File Talks To Board N When It Is Named boardN.KVL (Letter Case Counts: "
+                          "board3.KVL Is Board 3) Or Carries The Address In The Three Characters After An "
+                          "Underscore (plant_012.KVL Is Board 12). Rename It So In Edit Job To Use It With A Board.");
+}
+
 FrameHeader& frameHeader()
 {
     static FrameHeader h;

@@ -31,4 +31,8 @@ struct FrameHeader {
 // The one frame header of the program.
 FrameHeader& frameHeader();
 
+// Why nothing goes to a board while the board file named fileName is open,
+// with what a board file's name must be and how to get there.
+QString unaddressedText(const QString& fileName);
+
 } // namespace tvx

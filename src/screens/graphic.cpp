@@ -735,15 +735,23 @@ bool Graphic::sendAll()
     // A link or job that changes under the send ends it: nothing typed over
     // one reaches the boards of another.
     const QString over = linkAndJob();
+    const auto stopped = [this, &f6, &over] {
+        return f6.flush == 1 || linkAndJob() != over || openJob() != screensJob_;
+    };
     const bool saved = session_.savevalue(
-        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); },
-        [this, &f6, &over] { return f6.flush == 1 || linkAndJob() != over || openJob() != screensJob_; });
+        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); }, stopped);
     frameHeader().address = address;
-    if (!saved)
+    // Each variable goes to its own board: a board whose set could not be
+    // read, or a variable that did not go, holds back none of the others (a
+    // write that fails says so itself). A Send stopped writes none, and
+    // tells the ones typed.
+    if (stopped()) {
+        session_.noteUnsentVariables(boxes);
         return false;
-    if (!session_.txdlogicdata(live(), boxes))
-        return false;
-    return session_.qortxdlogicdata(live(), boxes, form1().addressbox());
+    }
+    bool ok = session_.txdlogicdata(live(), boxes) && saved;
+    ok = session_.qortxdlogicdata(live(), boxes) && ok;
+    return ok;
 }
 
 void Graphic::edit_Click()
@@ -806,6 +814,11 @@ void Graphic::sendFromEdit()
     }
     if (!ok) {
         f.setCombox(QStringLiteral("Data Transfer Failed"));
+        // A typed value that did not go is never dropped without a word:
+        // the screen stays in its Send, the boxes keep what was typed.
+        const QString unsent = ScreenSession::unsentText(session_.unsent, QStringLiteral("Send To Controller"));
+        if (!unsent.isEmpty())
+            Dialogs::message(unsent, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     endSend();

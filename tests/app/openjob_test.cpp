@@ -106,7 +106,11 @@ TEST_F(OpenJobTest, BoardAddressIsPublishedOrNoBoardIsLeft)
     EXPECT_EQ(form1().addressbox(), "");
     EXPECT_EQ(frameHeader().unaddressedFile, "spare.KVL");
     EXPECT_TRUE(jobstore::refuseWithoutBoard());
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"No Board Address In File Name spare.KVL"});
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"No Board Address In File Name spare.KVL: A Board File Talks To Board N When It Is Named "
+                          "boardN.KVL (Letter Case Counts: board3.KVL Is Board 3) Or Carries The Address In The "
+                          "Three Characters After An Underscore (plant_012.KVL Is Board 12). Rename It So In Edit "
+                          "Job To Use It With A Board."});
 
     oj.setFilesel("board2.KVL");
     ASSERT_TRUE(oj.brdadr());

@@ -74,6 +74,7 @@ std::vector<BehindSend> behindSends(bool farBehind)
     // Replies 1-3 s after each frame on serial, 2-6 s on TCP.
     const std::vector<double> jitter = {1.2, 0.5, 1.45, 0.8, 1.05, 0.6, 1.5, 0.95, 0.7, 1.3, 0.55, 1.1};
     const std::vector<Board> near = {{"Clean", false, {0.05}, -1},
+                                     {"OneAtATime105", true, {1.05}, -1},
                                      {"OneAtATime150", true, {1.5}, -1},
                                      {"OneAtATime200", true, {2.0}, -1},
                                      {"OneAtATime250", true, {2.5}, -1},

@@ -1202,7 +1202,7 @@ TEST(RecordFile, APlantedCopyCountsOnlyWhereItsMakerMayWriteTheFile)
         Dialogs::clear();
         for (unsigned reader : {kMemberA, 0u, kMemberB}) {
             SCOPED_TRACE(reader);
-            Dialogs::queueAnswer(Answer::Cancel);
+            Dialogs::queueAnswer(Answer::Ignore);
             EXPECT_EQ(readAs(reader, path), expected);
             EXPECT_EQ(readBytes(path), expected);
         }
@@ -1496,7 +1496,7 @@ TEST(RecordFile, ACopyOfTheEarlierFormatNeverRevertsALaterEditUnasked)
     // then.
     EXPECT_EQ(inOwnNamespace([&]() -> std::string {
                   Dialogs::clear();
-                  Dialogs::queueAnswer(Answer::Cancel);
+                  Dialogs::queueAnswer(Answer::Ignore);
                   if (readAs(kMemberA, path) != edited)
                       return "not read as it stands";
                   if (!QFileInfo::exists(copy))
@@ -1941,9 +1941,9 @@ TEST(RecordFile, InAStickyFolderAMemberSavesAfterACutSaveOfOneWhoLeftTheTeam)
         bool putBack;
     } rows[] = {
         {01777, Answer::No, true},
-        {01777, Answer::Cancel, false},
+        {01777, Answer::Ignore, false},
         {03770, Answer::No, true},
-        {03770, Answer::Cancel, false},
+        {03770, Answer::Ignore, false},
     };
     const QByteArray head = "B's head";
     for (const auto& r : rows) {

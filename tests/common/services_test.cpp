@@ -190,6 +190,40 @@ TEST_F(WindowTest, AQuestionClosedWithoutAButtonAnswersWhatItsCallerNamed)
     EXPECT_EQ(Dialogs::shown()[0].answer, "closed");
 }
 
+// The question of four buttons whose Cancel is the box closed: Esc and
+// Cancel give the same answer, and Ignore is a button of its own.
+TEST_F(WindowTest, AQuestionWhoseCancelIsItsCloseTellsIgnoreApart)
+{
+    enum How { Esc, CancelButton, IgnoreButton };
+    const struct {
+        How how;
+        Answer expected;
+    } rows[] = {{Esc, Answer::Cancel}, {CancelButton, Answer::Cancel}, {IgnoreButton, Answer::Ignore}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.how));
+        Dialogs::clear();
+        Dialogs::setScripted(false);
+        int buttons = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                buttons = int(box->buttons().size());
+                if (r.how == Esc)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->button(r.how == IgnoreButton ? QMessageBox::Ignore : QMessageBox::Cancel)->click();
+            }
+        });
+        const Answer a = Dialogs::ask("Keep it?", MsgButtons::YesNoIgnoreCancel, MsgIcon::Question, Answer::Cancel);
+        Dialogs::setScripted(true);
+        EXPECT_EQ(a, r.expected);
+        EXPECT_EQ(buttons, 4);
+    }
+    Dialogs::clear();
+}
+
 TEST_F(WindowTest, WaitLastsItsTimeOnTheScaledClock)
 {
     Wait(0);

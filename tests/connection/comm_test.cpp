@@ -89,7 +89,8 @@ TEST_F(DirectConnect, BoardFileWithoutAddressNeverReachesTheWire)
     EXPECT_EQ(timedate().address, 0);             // never another board's address
     EXPECT_EQ(f.addressbox(), "");
 
-    const QStringList refused{"No Board Address In File Name spare.KVL"};
+    const QStringList refused{unaddressedText("spare.KVL")};
+    EXPECT_TRUE(refused.front().startsWith("No Board Address In File Name spare.KVL: "));
     Comm& c = window();
     c.cominitial_Click(); // connect
     EXPECT_EQ(Dialogs::shownTexts(), refused);

@@ -242,6 +242,76 @@ TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)
     EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
 }
 
+// An installer's copy of a board file beside the board files ("board1 -
+// Copy.KVL" sorts before board1.KVL) is not the job's first board file:
+// picking the site opens board1.KVL and connects to board 1. A job whose
+// only board file is named in capitals opens for viewing, and its Connect
+// is refused with what a board file's name must be and how to get there;
+// renamed so in Edit Job, it connects.
+TEST_F(CommSites, AJobsFirstBoardFileIsTheFirstWhoseNameGivesABoard)
+{
+    boardsim::TcpServer server(*board);
+    ASSERT_TRUE(server.listen());
+    const QByteArray port = QByteArray::number(server.port());
+    put("systemdat.txt", site("Plant A", "", "9600", "127.0.0.1", port) + site("Plant B", "", "9600", "127.0.0.1", port));
+    job("Plant A", {"board1 - Copy.KVL", "board1.KVL", "board2.KVL"});
+    job("Plant B", {"BOARD1.KVL"});
+    form1().qconflg = true;
+    Comm& c = window();
+    const auto pick = [&c](const QString& name) {
+        const auto items = c.syslist()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        c.syslist()->setCurrentItem(items.first());
+        c.syslist_Click();
+    };
+    const QByteArray version = bytesOf({0x05, 0x01, 0x07, 0x00, 0x10, 0x03});
+    Form1& f = form1();
+
+    pick("Plant A");
+    EXPECT_EQ(f.boardFilePath(), homeFile("Plant A/board1.KVL"));
+    EXPECT_EQ(f.jobfile()->fileName(f.filecnt), "board1.KVL");
+    EXPECT_EQ(f.jobfile()->fileName(0), "board1 - Copy.KVL"); // still listed
+    EXPECT_EQ(timedate().address, 1);
+    c.internet_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(f.online, 1);
+    EXPECT_EQ(board->requests().value(0), version);
+    c.internet_Click(); // hang up
+    ASSERT_EQ(f.online, 0);
+    board->clearLog();
+
+    const QString refused =
+        "No Board Address In File Name BOARD1.KVL: A Board File Talks To Board N When It Is Named boardN.KVL "
+        "(Letter Case Counts: board3.KVL Is Board 3) Or Carries The Address In The Three Characters After An "
+        "Underscore (plant_012.KVL Is Board 12). Rename It So In Edit Job To Use It With A Board.";
+    pick("Plant B");
+    EXPECT_EQ(f.boardFilePath(), homeFile("Plant B/BOARD1.KVL"));
+    c.internet_Click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{refused});
+    EXPECT_EQ(f.online, 0);
+    EXPECT_TRUE(board->requests().isEmpty());
+
+    // The way the refusal names: Edit Job renames it, and it connects.
+    Dialogs::clear();
+    JobEdit& e = jobedit();
+    e.jobdir()->setPath(homeFile("Plant B"));
+    e.jobfile()->setListIndex(0);
+    e.jobfile_Click();
+    e.filesel()->setText("board1.KVL");
+    e.fileapply()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    e.unload();
+    ASSERT_TRUE(QFileInfo::exists(homeFile("Plant B/board1.KVL")));
+    pick("Plant B");
+    EXPECT_EQ(f.boardFilePath(), homeFile("Plant B/board1.KVL"));
+    c.internet_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(f.online, 1);
+    EXPECT_EQ(board->requests().value(0), version);
+    c.internet_Click();
+    f.closeBoardFile();
+}
+
 // Edit Job's rename of a job takes its site record along, in its place: a
 // click on the renamed job in the site list, and Open Job of it, show its
 // phone, baud, address and port, and add no record. A record of the new

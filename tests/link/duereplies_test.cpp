@@ -62,8 +62,7 @@ struct Row {
     bool expect = false;
     int block = -1;
     int left = -1; // bytes left in the input after Drops, Waits or Answers (-1: not looked at)
-    double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait);
-                      // Drops: seconds since the request went out (-1: not known)
+    double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait)
     int who = 1;      // the caller: the same caller sending the same bytes again retries
 };
 struct Case {
@@ -119,7 +118,7 @@ void run(const Case& c, DueReplies& due)
         }
         case Op::Drops:
             EXPECT_EQ(due.dropOthers(line, r.q.bytes, r.q.reply, DueReplies::Block(r.block, r.block >= 0),
-                                     r.at > 0 ? r.at : -1, r.took >= 0 ? r.at - r.took : -1),
+                                     r.at > 0 ? r.at : -1),
                       r.expect);
             if (r.left >= 0) {
                 EXPECT_EQ(line.count(), r.left);
@@ -326,7 +325,8 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         EXPECT_DOUBLE_EQ(due.frameTime(clock3.bytes), 8.0);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), DueReplies::kMostWaits * kWait);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
+        // Another command of the same board, never sent: the board's time.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), DueReplies::kMostWaits * kWait);
         // Ten quick answers bring it back down.
         std::vector<Row> quick;
         for (int i = 0; i < 10; ++i)
@@ -334,6 +334,7 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         run({"", quick}, due);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), kWait);
         EXPECT_LT(due.frameTime(clock3.bytes), 0.5 * kWait);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
     }
     {
         SCOPED_TRACE("an answer after lost tries teaches nothing");
@@ -411,28 +412,36 @@ TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
          {{Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Waits, clock1, 6.5, {}, false, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Waits, clock1, 6.8, {}, false, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01}}},
-        // A read's reply names only the board and the command: the copy of
-        // the answer before, come in the next read's wait, is told from its
-        // reply by its time (sooner than the board takes over a frame) and
-        // by a reply that comes after it; a board that has shown it does not
-        // double is not looked at so again.
-        {"a read's reply the same as the answer before, come sooner than the board answers: the reply after it is the read's",
-         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 1.0}, {Op::Comes, {}, 0, replyTo(read302)},
-          {Op::Drops, read302, 4.25, {}, false, -1, 8, 0.25}, {Op::Comes, {}, 0, other302},
-          {Op::Drops, read302, 5, {}, true, -1, 8, 1.0}, {Op::Ends, read302, 5, other302, false, -1, -1, 1.0},
-          {Op::Waits, read300, 5.1, {}, true}}},
-        {"one that stands alone to its wait's end is the read's, and the board's next soon reply is taken at once",
-         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 1.0}, {Op::Comes, {}, 0, replyTo(read302)},
-          {Op::Drops, read302, 4.25, {}, false, -1, 8, 0.25}, {Op::Ends, read302, 6, replyTo(read302), false, -1, -1, 2.0},
-          {Op::Waits, read300, 6}, {Op::Ends, read300, 6.25, replyTo(read300), false, -1, -1, 0.25},
-          {Op::Comes, {}, 0, replyTo(read302)}, {Op::Drops, read302, 6.375, {}, true, -1, 8, 0.125}}},
-        {"one come in three quarters of the least time the board has taken is the read's",
-         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 0.25}, {Op::Comes, {}, 0, replyTo(read302)},
-          {Op::Drops, read302, 4.2, {}, true, -1, 8, 0.2}}},
         {"a board whose copies stop coming no longer holds after three answers",
          {ack90, copy90, seen90, {Op::Ends, write41, 5, kAckByte}, {Op::Ends, write90, 8, kAckByte},
           {Op::Ends, write41, 11, kAckByte}, {Op::Waits, write90, 14}, {Op::Ends, write90, 14, kAckByte},
           {Op::Waits, write41, 14.0}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// A board never seen sending a copy on this connection owes none: a whole
+// reply that comes in its own request's wait is that request's, taken at
+// once, however soon and however like the answer before it. A clean line
+// never waits for a copy.
+TEST(DueReplies, AWholeReplyInItsOwnWaitIsTakenAtOnceFromABoardNeverSeenDoubling)
+{
+    const Req version2{bytes({5, 1, 7, 0}), 14}; // the version read again, by another caller
+    const Case cases[] = {
+        {"the version read twice, answered at once alike: the second is taken at once",
+         {{Op::Ends, clock1, 1, replyTo(clock1), false, -1, -1, 0.1}, {Op::Waits, version2, 1.0, {}, false, -1, -1, -1, 2},
+          {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, version2, 1.02, {}, true, -1, 14},
+          {Op::Ends, version2, 1.02, replyTo(clock1), false, -1, -1, 0.02, 2}, {Op::Waits, clock1, 1.02},
+          {Op::Waits, read300, 1.02}}},
+        {"two variable reads of equal values answered at once: the second read's reply is its own",
+         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 0.1}, {Op::Waits, read302, 4.0},
+          {Op::Comes, {}, 0, replyTo(read302)}, {Op::Drops, read302, 4.02, {}, true, -1, 8},
+          {Op::Ends, read302, 4.02, replyTo(read302), false, -1, -1, 0.02}, {Op::Waits, read300, 4.02},
+          {Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, read300, 4.04, {}, true, -1, 8}}},
+        {"and after a slower one, a quick alike reply is its own too",
+         {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 1.5}, {Op::Comes, {}, 0, replyTo(read302)},
+          {Op::Drops, read302, 4.05, {}, true, -1, 8}}},
     };
     for (const Case& c : cases)
         run(c);

@@ -5,6 +5,8 @@
 #include "screens/graphics/screensession.h"
 
 #include <QTemporaryDir>
+#include <optional>
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace tvx;
@@ -16,7 +18,10 @@ namespace {
 class MapBoxes : public BoxAccess {
 public:
     std::map<int, Shown> box;
+    // The boxes the user typed in (none given: every box).
+    std::optional<std::set<int>> typedIn;
     bool hasBox(int i) override { return box.count(i) != 0; }
+    bool typed(int i) override { return !typedIn || typedIn->count(i) != 0; }
     QString text(int i) override { return box[i].text; }
     void show(int i, const Shown& v) override
     {
@@ -195,11 +200,13 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
     };
 
     EXPECT_TRUE(session.savevalue(live, boxes, [&](int b) { addressed.push_back(b); }, {}));
+    // Board 9 was never read on the screen: its typed box has it read first.
     EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1", "sreceive@2", "lsload@2", "soreceive@5",
-                                       "aoreceive@5", "soload@5", "aoload@5"}));
+                                       "aoreceive@5", "soload@5", "aoload@5", "soreceive@9", "soload@9"}));
     // A box shows its value through its number format ("000.0": a tenth),
     // and puts back the value it shows it from.
-    EXPECT_EQ(written, (QStringList{"725/61", "06:30", "65/0", "45"}));
+    EXPECT_EQ(written, (QStringList{"725/61", "06:30", "65/0", "45", "69/800"}));
+    EXPECT_TRUE(session.unsent.empty());
     EXPECT_EQ(addressed, (std::vector<int>{2, 5, 5}));
     EXPECT_FALSE(session.saveflg);
 
@@ -212,16 +219,106 @@ TEST_F(SessionTest, SendWritesEachMarkedBoardAfterReadingItsOwnData)
     EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, {}));
     EXPECT_FALSE(live.calls.contains("soload@1"));
     EXPECT_TRUE(live.calls.contains("soload@5"));
+    ASSERT_EQ(session.unsent.size(), 1u);
+    EXPECT_EQ(session.unsent[0].board, 1);
+    EXPECT_EQ(session.unsent[0].why, ScreenSession::Unsent::NotRead);
+    EXPECT_EQ(session.unsent[0].values, QStringList{"a = 72.5"});
 
     // A failed write fails the send; a stop ends it before the next board.
     live.procs.erase("soreceive");
     live.procs["soload"] = [] { return false; };
     EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, {}));
+    // A write that fails says so itself.
+    EXPECT_TRUE(session.unsent.empty());
     live.calls.clear();
     live.procs["soload"] = [] { return true; };
     int asked = 0;
     EXPECT_FALSE(session.savevalue(live, boxes, [](int) {}, [&] { return ++asked > 1; }));
     EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1"}));
+    // What was typed for the boards left is told.
+    QStringList stopped;
+    for (const ScreenSession::Unsent& u : session.unsent) {
+        EXPECT_EQ(u.why, ScreenSession::Unsent::Stopped);
+        stopped << QString::number(u.board) + " " + u.set + ": " + u.values.join(", ");
+    }
+    EXPECT_EQ(stopped, (QStringList{"2 Lighting Schedules: d = 06:30", "5 Setpoints: b = ",
+                                    "5 Analog Output Setpoints: c = 4.5", "9 Setpoints: f = 80"}));
+}
+
+// A box typed for a board the screen has not read yet (its set never
+// answered on the screen, so no board is marked) is neither dropped nor
+// written blind: its board's set is read first and the typed value goes
+// with it; a set that cannot be read is written nowhere and what was typed
+// for it is told, by board and set. A box left as it was asks for no read.
+TEST_F(SessionTest, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
+{
+    elements({
+        "0,SETPOINTDATA,Heat,2,1,0,0,1,1,101,0,0000",  "0,AOSETPOINT,Fan,2,2,0,0,1,1,102,0,000.0",
+        "0,SCHEDULEDATA,On,2,3,0,0,1,1,103,0,0000",    "0,SETPOINTDATA,Cool,3,1,0,0,1,1,104,0,0000",
+        "0,SETPOINTDATA,Other,4,1,0,0,1,1,105,0,0000", "0,SETPOINTDATA,Odd,5,1,0,0,1,1,106,0,0000",
+    });
+    MapBoxes typedBoxes;
+    typedBoxes.box = boxes.box;
+    typedBoxes.box[0].text = "72.5";
+    typedBoxes.box[1].text = "4.5";
+    typedBoxes.box[2].text = "06:30";
+    typedBoxes.box[3].text = "68";
+    typedBoxes.box[5].text = "warm";
+    typedBoxes.typedIn = std::set<int>{0, 1, 2, 3, 5};
+    session.choose(0);
+    QStringList written;
+    live.procs["soload"] = [&] {
+        written << live.vars["adrcnt"] + ":" + live.vars["setpoint1"];
+        return true;
+    };
+    live.procs["aoload"] = [&] {
+        written << live.vars["adrcnt"] + ":" + live.vars["aosetpoint2"];
+        return true;
+    };
+    live.procs["lsload"] = [&] {
+        QStringList t(24), p(224);
+        session.gschedule(t, p);
+        written << live.vars["adrcnt"] + ":" + t[3];
+        return true;
+    };
+    // Board 3 does not answer its setpoints.
+    live.procs["soreceive"] = [&] {
+        live.vars["setpcommflg"] = live.vars["adrcnt"] == "3" ? "False" : "True";
+        live.vars["setpoint1"] = "6" + live.vars["adrcnt"];
+        return true;
+    };
+    live.vars["aocommflg"] = live.vars["tschcommflg1"] = live.vars["tschcommflg2"] = "True";
+
+    EXPECT_FALSE(session.savevalue(live, typedBoxes, [](int) {}, {}));
+    EXPECT_EQ(live.calls, (QStringList{"sreceive@2", "soreceive@2", "aoreceive@2", "soload@2", "lsload@2",
+                                       "aoload@2", "soreceive@3", "soreceive@5", "soload@5"}));
+    // Board 5's set goes back as it holds it.
+    EXPECT_EQ(written, (QStringList{"2:72.5", "2:06:30", "2:45", "5:65"}));
+    ASSERT_EQ(session.unsent.size(), 2u);
+    EXPECT_EQ(session.unsent[0].board, 3);
+    EXPECT_EQ(session.unsent[0].why, ScreenSession::Unsent::NotRead);
+    EXPECT_EQ(session.unsent[0].values, QStringList{"Cool = 68"});
+    EXPECT_EQ(session.unsent[1].board, 5);
+    EXPECT_EQ(session.unsent[1].why, ScreenSession::Unsent::NotANumber);
+    EXPECT_EQ(session.unsent[1].values, QStringList{"Odd = warm"});
+    EXPECT_EQ(ScreenSession::unsentText(session.unsent, "Send To Controller"),
+              "Typed Values Were Not Sent:\n"
+              "Board 3: Its Setpoints Could Not Be Read (Cool = 68)\n"
+              "Board 5: Setpoints That Are Not Numbers (Odd = warm)\n"
+              "They Stay In Their Boxes. Press Send To Controller Again Once The Board Answers: Its Values Are "
+              "Read First; Type A Number And Press Send To Controller Again.");
+
+    // Board 3 answers again: the next Send reads it and writes what was typed.
+    live.calls.clear();
+    written.clear();
+    live.procs["soreceive"] = [] { return true; };
+    live.vars["setpcommflg"] = "True";
+    typedBoxes.typedIn = std::set<int>{3};
+    EXPECT_TRUE(session.savevalue(live, typedBoxes, [](int) {}, {}));
+    EXPECT_EQ(live.calls, (QStringList{"soreceive@3", "soload@3"}));
+    EXPECT_EQ(written, QStringList{"3:68"});
+    EXPECT_TRUE(session.unsent.empty());
+    EXPECT_TRUE(ScreenSession::unsentText(session.unsent, "Send To Controller").isEmpty());
 }
 
 TEST_F(SessionTest, LogicVariables)
@@ -261,7 +358,7 @@ TEST_F(SessionTest, LogicVariables)
     EXPECT_EQ(box(101), QStringLiteral("12.3"));
 
     // Sending: only changed boxes are written, ON/OFF never, scaled back;
-    // QOR100 variables only of the current board, others stay marked.
+    // QOR100 variables each to its own board, whichever board is current.
     session.clrchanged();
     QStringList writes;
     auto write = [&] {
@@ -276,19 +373,38 @@ TEST_F(SessionTest, LogicVariables)
     session.varchanged[3] = true;
     session.varchanged[4] = true;
     type(105, "8");
+    boxes.typedIn = std::set<int>{0, 3, 4};
     EXPECT_TRUE(session.txdlogicdata(live, boxes));
-    EXPECT_TRUE(session.qortxdlogicdata(live, boxes, QStringLiteral("3")));
-    EXPECT_EQ(writes, (QStringList{"3:800=65486", "3:13=8"}));
-    EXPECT_TRUE(session.varchanged[3]);
+    EXPECT_TRUE(session.qortxdlogicdata(live, boxes));
+    EXPECT_EQ(writes, (QStringList{"3:800=65486", "5:12=5", "3:13=8"}));
+    EXPECT_FALSE(session.varchanged[3]);
     EXPECT_FALSE(session.varchanged[4]);
 
-    // Typing 1 into the ON-OFF box writes 1; a failed write keeps the mark.
+    // A state word typed into the ON-OFF box is no value: it is told, not
+    // dropped; typing 1 writes 1; a failed write keeps the mark.
+    writes.clear();
+    type(102, "ON");
+    boxes.typedIn = std::set<int>{1};
+    session.varchanged[1] = true;
+    EXPECT_FALSE(session.txdlogicdata(live, boxes));
+    EXPECT_TRUE(writes.isEmpty());
+    ASSERT_EQ(session.unsent.size(), 1u);
+    EXPECT_EQ(session.unsent[0].board, 4);
+    EXPECT_EQ(session.unsent[0].set, "Logic Variables");
+    EXPECT_EQ(session.unsent[0].values, QStringList{"b = ON"});
+    session.unsent.clear();
     type(102, "1");
     session.varchanged[1] = true;
     live.procs["logicloadvar"] = [] { return false; };
     EXPECT_FALSE(session.txdlogicdata(live, boxes));
     EXPECT_TRUE(session.varchanged[1]);
     EXPECT_EQ(live.vars["logicvardata"], QStringLiteral("77"));
+    // The box that waits for its write is told.
+    session.noteUnsentVariables(boxes);
+    ASSERT_EQ(session.unsent.size(), 1u);
+    EXPECT_EQ(session.unsent[0].board, 4);
+    EXPECT_EQ(session.unsent[0].why, ScreenSession::Unsent::NotWritten);
+    EXPECT_EQ(session.unsent[0].values, QStringList{"b = 1"});
 }
 
 TEST_F(SessionTest, BoardStepSwitchesOrEndsTheScan)

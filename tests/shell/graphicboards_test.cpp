@@ -203,12 +203,14 @@ protected:
         ASSERT_TRUE(settle(60));
     }
 
-    // Graphic View from the menu, once both boxes show their boards' values.
-    Graphic& graphicShowing(const QString& box101, const QString& box102)
+    // Graphic View from the menu, once both boxes show their boards' values
+    // (within `seconds`: longer where a silent board's reads cost their
+    // tries' reply waits meanwhile).
+    Graphic& graphicShowing(const QString& box101, const QString& box102, int seconds = 30)
     {
         form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
         Graphic& g = graphic();
-        EXPECT_TRUE(waitFor(30, [&] {
+        EXPECT_TRUE(waitFor(seconds, [&] {
             return g.box(101) && g.box(101)->text() == box101 && (box102.isEmpty() || g.box(102)->text() == box102);
         })) << (g.box(101) ? g.box(101)->text().toStdString() : "no box");
         return g;
@@ -304,6 +306,40 @@ protected:
         }
         board1->poke(boardsim::kBlockMemory + 75 * 8 + 56, 0x01);
         board2->poke(boardsim::kSensorTypeMemory, 1);
+    }
+
+    // Plaza's screen of a box of that tag for board 1 ("Heat", record 101)
+    // and one for board 2 ("Cool", 102), both point 1, both boards at
+    // firmware 20: board 1's inputs in tenths, board 2's in whole numbers.
+    void writeTwoBoardScreen(const QString& tag)
+    {
+        writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+        writeBoardFile("Plaza", "board2.KVL", 20, kWhole);
+        writeScreen({QStringLiteral("0,%1,Heat,1,1,2000,2600,655,255,101,0,0000").arg(tag),
+                     QStringLiteral("0,%1,Cool,2,1,2000,3200,655,255,102,0,0000").arg(tag)});
+    }
+
+    // Graphic View with board 2 silent to the read given: once board 1's box
+    // shows `shown1` (board 2's reads cost their tries' reply waits
+    // meanwhile) and board 2 was asked twice, its box still "NA", Edit, and
+    // `typed` in board 2's box. Board 2 stays silent to that read until its
+    // rules are cleared. Nothing when a step failed.
+    QPushButton* typeForUnreadBoard2(int readCommand, const QString& shown1, const QString& typed)
+    {
+        boardsim::ReplyRule silent;
+        silent.cmd = readCommand;
+        silent.never = true;
+        board2->addRule(silent);
+        board2->clearLog();
+        Graphic& g = graphicShowing(shown1, {}, 120);
+        if (!waitFor(30, [&] { return framesWithCommand(*board2, readCommand).size() >= 2; }) || !g.box(102)) {
+            ADD_FAILURE() << "board 2 was not asked";
+            return nullptr;
+        }
+        EXPECT_EQ(g.box(102)->text(), "NA");
+        QPushButton* edit = pressEdit(g);
+        g.box(102)->setText(typed);
+        return edit;
     }
 
     boardsim::Site site;
@@ -615,6 +651,158 @@ TEST_F(GraphicBoards, ASetpointEditIsSentInItsOwnBoardsLengthWhicheverFileIsOpen
         EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), typed1.toHex(' '));
         EXPECT_EQ(board2->readMemory(boardsim::kSetpointMemory, 56).toHex(' '), held2.toHex(' '));
         closeGraphic();
+    }
+}
+
+// A screen of boards 1 and 2 whose board 2 never answered the read of the
+// set its box shows (its box shows "NA"); a value is typed for board 2. With
+// board 2 back by the Send, its set is read first and the typed value
+// reaches it, scaled by board 2's own file (whole numbers; board 1's are in
+// tenths). With board 2 silent at the Send, nothing goes to it and the
+// screen says what was not sent, staying in "Send To Controller" with the
+// value typed; once board 2 answers, the next press sends it. Never a word
+// dropped: for a setpoint and for an analog-output setpoint box.
+struct UnreadBoard {
+    const char* name;
+    const char* tag;
+    int readCommand, writeCommand;
+    int memory, size;
+    int at; // where point 1's pair is in the set
+};
+
+class UnreadBoards : public GraphicBoards, public ::testing::WithParamInterface<UnreadBoard> {};
+
+TEST_P(UnreadBoards, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
+{
+    const UnreadBoard& c = GetParam();
+    const bool ao = c.writeCommand == 66;
+    writeTwoBoardScreen(QString::fromLatin1(c.tag));
+    const QByteArray held1 = ao ? aoRecords({700, 300, 17, -50}, 40) : setpointSet(20, 3, 700);
+    const QByteArray held2 = ao ? aoRecords({66, 640, 9, 120}, 90) : setpointSet(20, 5, 66);
+    QByteArray typed2 = held2;
+    put16(typed2, c.at, ao ? 730 : 72);
+    const QString typed = ao ? "730" : "72";
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (bool backBySend : {true, false}) {
+        SCOPED_TRACE(backBySend ? "board 2 back by the Send" : "board 2 silent at the Send");
+        board1->writeMemory(c.memory, held1);
+        board2->writeMemory(c.memory, held2);
+        QPushButton* edit = typeForUnreadBoard2(c.readCommand, ao ? "700" : "70.0", typed);
+        ASSERT_TRUE(edit && !HasFailure());
+        Graphic& g = graphic();
+        if (backBySend)
+            board2->clearRules();
+        ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+        if (!backBySend) {
+            EXPECT_TRUE(framesWithCommand(*board2, c.writeCommand).isEmpty());
+            EXPECT_EQ(board2->readMemory(c.memory, c.size).toHex(' '), held2.toHex(' '));
+            EXPECT_EQ(edit->text(), "Send To Controller");
+            EXPECT_EQ(g.box(102)->text(), typed);
+            EXPECT_EQ(Dialogs::shownTexts(),
+                      QStringList{QStringLiteral("Typed Values Were Not Sent:\nBoard 2: Its %1 Could Not Be Read "
+                                                 "(Cool = %2)\nThey Stay In Their Boxes. Press Send To Controller "
+                                                 "Again Once The Board Answers: Its Values Are Read First.")
+                                      .arg(ao ? "Analog Output Setpoints" : "Setpoints", typed)});
+            // Board 2 answers again: the next press reads it and sends.
+            board2->clearRules();
+            ASSERT_NO_FATAL_FAILURE(pressSend(edit));
+        }
+        expectSent(edit);
+        // Board 2's set is read, then written once, with the typed value in
+        // its own scaling and otherwise what it holds.
+        const QList<QByteArray> reads = framesWithCommand(*board2, c.readCommand);
+        const QList<QByteArray> writes = framesWithCommand(*board2, c.writeCommand);
+        ASSERT_FALSE(reads.isEmpty());
+        ASSERT_EQ(writes.size(), 1);
+        QList<int> order;
+        for (const QByteArray& f : board2->requests())
+            if (f.size() >= 4 && (int(quint8(f[2])) == c.readCommand || int(quint8(f[2])) == c.writeCommand))
+                order << quint8(f[2]);
+        const qsizetype written = order.indexOf(c.writeCommand);
+        ASSERT_GE(written, 1);
+        EXPECT_EQ(order[written - 1], c.readCommand);
+        EXPECT_EQ(board2->readMemory(c.memory, c.size).toHex(' '), typed2.toHex(' '));
+        EXPECT_EQ(board1->readMemory(c.memory, c.size).toHex(' '), held1.toHex(' '));
+        closeGraphic();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, UnreadBoards,
+    ::testing::Values(UnreadBoard{"Setpoint", "SETPOINTDATA", 27, 26, boardsim::kSetpointMemory, 80, 2},
+                      UnreadBoard{"AnalogOutputSetpoint", "AOSETPOINT", 65, 66, boardsim::kAnalogOutMemory, 40, 2}),
+    [](const ::testing::TestParamInfo<UnreadBoard>& i) { return std::string(i.param.name); });
+
+// The same typed box for board 2, not read yet, on the roads into the Send:
+// Hangup and Connect anew before it, the other board file clicked before
+// it, and Exit pressed while the Send reads (board 2 answering, or silent).
+// The value reaches board 2 after its read, or is told; Exit waits for the
+// Send and closes the screen after it.
+TEST_F(GraphicBoards, ATypedBoxOfABoardNotReadYetGoesOnEveryRoadIntoTheSend)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool silent;      // board 2 silent at the Send
+        bool exitDuring;  // Exit pressed once the Send has started
+    };
+    const Case cases[] = {
+        {"Hangup and Connect anew", [this] {
+             form1().mainWindow()->findChild<QAction*>("mnuhangup")->trigger();
+             ASSERT_EQ(form1().online, 0);
+             connectAnew();
+         }, false, false},
+        {"board2.KVL clicked", [] { clickBoardFile(1); }, false, false},
+        {"Exit during the Send", [] {}, false, true},
+        {"Exit during the Send, board 2 silent", [] {}, true, true},
+    };
+    writeTwoBoardScreen("SETPOINTDATA");
+    const QByteArray held1 = setpointSet(20, 3, 700);
+    const QByteArray held2 = setpointSet(20, 5, 66);
+    QByteArray typed2 = held2;
+    put16(typed2, 2, 72);
+    openPlaza();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board1->writeMemory(boardsim::kSetpointMemory, held1);
+        board2->writeMemory(boardsim::kSetpointMemory, held2);
+        QPushButton* edit = typeForUnreadBoard2(27, "70.0", "72");
+        ASSERT_TRUE(edit && !HasFailure());
+        Graphic& g = graphic();
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        ASSERT_TRUE(settle(30));
+        EXPECT_EQ(edit->text(), "Send To Controller");
+        EXPECT_EQ(g.box(102)->text(), "72");
+        if (!c.silent)
+            board2->clearRules();
+        clearLogs();
+        Dialogs::clear();
+        if (c.exitDuring)
+            QTimer::singleShot(0, g.selector(33), [&g] { g.selector(33)->click(); });
+        edit->click();
+        ASSERT_TRUE(settle(60));
+        if (c.silent) {
+            EXPECT_TRUE(framesWithCommand(*board2, 26).isEmpty());
+            EXPECT_EQ(board2->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), held2.toHex(' '));
+            ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+            EXPECT_TRUE(Dialogs::shownTexts()[0].contains("Board 2: Its Setpoints Could Not Be Read (Cool = 72)"))
+                << Dialogs::shownTexts()[0].toStdString();
+        } else {
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+            ASSERT_EQ(framesWithCommand(*board2, 26).size(), 1);
+            EXPECT_EQ(board2->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), typed2.toHex(' '));
+            EXPECT_EQ(board2->requests().value(0).mid(0, 3).toHex(' '), "05 02 1b");
+        }
+        EXPECT_EQ(board1->readMemory(boardsim::kSetpointMemory, 80).toHex(' '), held1.toHex(' '));
+        if (c.exitDuring)
+            EXPECT_FALSE(g.isLoaded());
+        else
+            EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        board2->clearRules();
+        closeGraphic();
+        Dialogs::clear();
     }
 }
 
@@ -1403,10 +1591,138 @@ TEST_P(SlowLogicBoards, EachBoxShowsOnlyItsOwnVariable)
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                                            ::testing::ValuesIn(slowBoards())),
+                                            ::testing::ValuesIn(onceBoards())),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
                              return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
+
+// A clean line: three main boards and a heat-pump box that answer at once,
+// every variable of a main board the same value (their memory reads' replies
+// alike byte for byte, as the version read twice over is), on a graphic
+// screen opened right after Connect. No reply is held for a copy no board
+// sent: every variable is read once a round from the first round on, and
+// from a reply to the next request no gap reaches half a reply wait, beyond
+// the screen's own tick between rounds.
+class CleanLineBoards : public GraphicBoards, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        GraphicBoards::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts a second on every carrier: half of one is far
+        // more than a busy machine takes from a reply to the next request.
+        setTimeScale(1.0 / wait);
+    }
+    double wait = 0;
+};
+
+TEST_P(CleanLineBoards, EveryBoardIsReadFromTheFirstRoundWithNoWaitForACopy)
+{
+    constexpr int kPump = 4;
+    boardsim::Board* board3 = site.add(3, boardsim::BoardKind::Main, 20);
+    boardsim::Board* pump = site.add(kPump, boardsim::BoardKind::HeatPump);
+    struct Variable {
+        const char* tag;
+        int board;
+        int n;
+    };
+    const Variable variables[] = {{"LOGICVAR", 1, 200},     {"LOGICVAR", 1, 201},     {"LOGICVAR", 2, 200},
+                                  {"QORLOGICVAR", kPump, 72}, {"LOGICVAR", 2, 201},     {"QORLOGICVAR", kPump, 80},
+                                  {"LOGICVAR", 3, 200},     {"LOGICVAR", 3, 201}};
+    QStringList elements;
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        elements << QStringLiteral("0,%1,Var%2,%3,%4,2000,%5,655,255,%6,0,0000")
+                        .arg(QString::fromLatin1(v.tag))
+                        .arg(i)
+                        .arg(v.board)
+                        .arg(v.n)
+                        .arg(2000 + 400 * i)
+                        .arg(101 + i);
+        if (v.board == kPump) {
+            site.zoneBox(kPump)->vars[static_cast<std::size_t>(v.n)] = 0;
+            site.zoneBox(kPump)->vars[static_cast<std::size_t>(v.n + 1)] = 7;
+        } else {
+            site.board(v.board)->writeMemory(v.n, bytesOf({7}));
+        }
+    }
+    writeScreen(elements);
+    for (const char* file : {"board1.KVL", "board2.KVL", "board3.KVL"})
+        writeBoardFile("Plaza", file, 20, kTenths);
+    writeBoardFile("Plaza", "board4.KVL", 2201, kTenths, {{1602, "3"}});
+    // A connection's first exchange with a board takes a little longer
+    // (a fifth of a reply wait); every later one is answered at once.
+    for (boardsim::Board* b : {board1, board2, board3, pump})
+        b->inject({boardsim::Fault::Delay, -1, 0.2 * wait});
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(GetParam()));
+    const double from = programSeconds();
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    // Reads of each variable, and the board's frames both ways, in order.
+    const auto reads = [&](const Variable& v) {
+        const bool box = v.board == kPump;
+        int n = 0;
+        for (const QByteArray& f : framesWithCommand(*site.board(v.board), box ? 141 : 57))
+            n += (box ? f.mid(4, 1) == bytesOf({v.n}) : f.mid(4, 2) == bytesOf({0, v.n})) ? 1 : 0;
+        return n;
+    };
+    const auto rounds = [&] {
+        int least = 1 << 20;
+        for (const Variable& v : variables)
+            least = std::min(least, reads(v));
+        return least;
+    };
+    EXPECT_TRUE(waitFor(60 * wait, [&] { return rounds() >= 3; }));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        if (variables[i].board != kPump)
+            EXPECT_EQ(g.box(101 + i) ? g.box(101 + i)->text().toStdString() : "<no box>", "7") << "box " << 101 + i;
+    }
+    closeGraphic();
+    // Each board's variables are read as often as each other, one round
+    // apart at most: none is read twice over while another waits.
+    std::map<int, std::pair<int, int>> span; // a board's least and most reads of a variable
+    for (const Variable& v : variables) {
+        auto [it, added] = span.try_emplace(v.board, reads(v), reads(v));
+        it->second = {std::min(it->second.first, reads(v)), std::max(it->second.second, reads(v))};
+    }
+    for (const auto& [b, s] : span)
+        EXPECT_LE(s.second - s.first, 1) << "board " << b << ": " << s.first << " to " << s.second << " reads";
+    struct Frame {
+        double at;
+        bool fromBoard;
+        QByteArray bytes;
+    };
+    std::vector<Frame> line;
+    for (boardsim::Board* b : {board1, board2, board3, pump})
+        for (const boardsim::LogEntry& e : b->log())
+            if (e.at >= from)
+                line.push_back({e.at, e.fromBoard, e.bytes});
+    std::stable_sort(line.begin(), line.end(), [](const Frame& a, const Frame& b) { return a.at < b.at; });
+    // A tick of the screen begins with a board's version read: the wait
+    // before it is the screen's own.
+    const auto roundBegins = [](const QByteArray& f) {
+        const int cmd = static_cast<std::uint8_t>(f[2]);
+        return cmd == 7 || cmd == 131;
+    };
+    int gaps = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (!line[i - 1].fromBoard || line[i].fromBoard || roundBegins(line[i].bytes))
+            continue;
+        ++gaps;
+        EXPECT_LT(line[i].at - line[i - 1].at, 0.5 * wait)
+            << "from the reply " << line[i - 1].bytes.toHex(' ').toStdString() << " to the request "
+            << line[i].bytes.toHex(' ').toStdString();
+    }
+    EXPECT_GE(gaps, 3 * (std::ssize(variables) - 1));
+}
+
+// Not on serial: there half a reply wait is the screen's own tick (a
+// second), and a gap of it cannot be told from a round that begins with the
+// heat-pump box's reads.
+INSTANTIATE_TEST_SUITE_P(Carriers, CleanLineBoards, ::testing::Values(LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // A screen of logic variables of two main boards, and board 2 stops
 // answering its memory reads (57): after it has answered them, or from the

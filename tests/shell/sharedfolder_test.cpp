@@ -186,6 +186,24 @@ protected:
         for (const QString name : {"board1.KVL", "board2.KVL", "board3.KVL"})
             ASSERT_TRUE(record::writeTextFile(job + "/" + name, 128, ofA, nullptr));
     }
+    // A's job, B's saves of the named board files cut short in the middle,
+    // then B gone from the team: what each file and its copy hold.
+    void cutSavesOfOneWhoLeft(const QString& job, const QStringList& names, QMap<QString, QByteArray>& mixed,
+                              QMap<QString, QByteArray>& held)
+    {
+        QStringList ofB;
+        ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+        const qint64 size = bytesOf(job + "/board1.KVL").size();
+        for (const QString& name : names) {
+            ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kMemberB, {kTeam}, [&] {
+                return record::writeTextFile(job + "/" + name, 128, ofB, nullptr);
+            }));
+            mixed[name] = bytesOf(job + "/" + name);
+            held[name] = bytesOf(job + "/." + name + ".tvxcopy");
+            ASSERT_FALSE(held[name].isEmpty());
+        }
+        ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -564,6 +582,17 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     EXPECT_EQ(bytesOf(job + "/board3.KVL"), mixed);
     form1().closeBoardFile();
     Dialogs::clear();
+    // A rename after viewing is refused with the way on a save after
+    // viewing names: C has chosen already.
+    pick("board3.KVL").filesel()->setText("site3.KVL");
+    e.fileapply()->click();
+    EXPECT_EQ(texts(), QStringList{"File Error 70  " + told + " Nothing has been changed: board3.KVL was opened for "
+                                   "viewing from " + job + "/.board3.KVL.tvxcopy, what it held before a save by "
+                                   "u5202 that was cut short; open it again and put that back, or keep board3.KVL "
+                                   "as it stands, to change, rename or remove it."});
+    EXPECT_FALSE(QFileInfo::exists(job + "/site3.KVL"));
+    EXPECT_EQ(bytesOf(job + "/board3.KVL"), mixed);
+    Dialogs::clear();
     // The way on: opened again, and put back by C's word.
     Dialogs::queueAnswer(Answer::No);
     ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
@@ -593,17 +622,8 @@ TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredC
     if (!knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}))
         GTEST_SKIP() << "needs root to act as members of a team";
     const QString job = homeFile("Plant A");
-    QStringList ofB;
-    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
-    const qint64 size = bytesOf(job + "/board1.KVL").size();
     QMap<QString, QByteArray> mixed, held;
-    for (const QString name : {"board1.KVL", "board3.KVL"}) {
-        ASSERT_FALSE(savedUnlessKilledAt(midFileStep(size, size), kMemberB, {kTeam},
-                                         [&] { return record::writeTextFile(job + "/" + name, 128, ofB, nullptr); }));
-        mixed[name] = bytesOf(job + "/" + name);
-        held[name] = bytesOf(job + "/." + name + ".tvxcopy");
-    }
-    ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
+    ASSERT_NO_FATAL_FAILURE(cutSavesOfOneWhoLeft(job, {"board1.KVL", "board3.KVL"}, mixed, held));
     const auto asked = [](const QString& name) {
         return int(texts().filter(QRegularExpression("^" + QRegularExpression::escape(name) +
                                                      " may hold part of what a save by u5202"))
@@ -640,9 +660,9 @@ TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredC
     EXPECT_EQ(form1().dbdata[0], "A's record 1");
     EXPECT_EQ(texts().size(), 1) << shown();
     // A print of every file asks about board3.KVL once, before its first
-    // report (kept as it stands: Cancel), and about board1.KVL nothing.
+    // report (kept as it stands: Ignore), and about board1.KVL nothing.
     Dialogs::clear();
-    Dialogs::queueAnswer(Answer::Cancel);
+    Dialogs::queueAnswer(Answer::Ignore);
     printAll("job.txt");
     EXPECT_EQ(asked("board1.KVL"), 0) << shown();
     EXPECT_EQ(asked("board3.KVL"), 1) << shown();
@@ -693,4 +713,58 @@ TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredC
     EXPECT_FALSE(QFileInfo::exists(out + "/again_board1.txt"));
     EXPECT_TRUE(QFileInfo::exists(out + "/again_board2.txt"));
     asBefore();
+}
+
+// As root, B's saves of A's board files cut short and B gone from the team:
+// Cancel on the question about a stray copy is Esc. Either opens what the
+// file held before for viewing, and leaves the file and the copy byte for
+// byte as they were, through a save that is refused; Ignore keeps the file
+// as it stands, and its save removes the copy.
+TEST_F(SharedFolder, CancelOnAStrayCopyQuestionIsEscAndIgnoreKeepsTheFileAsItStands)
+{
+    if (!knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}}))
+        GTEST_SKIP() << "needs root to act as members of a team";
+    const QString job = homeFile("Plant A");
+    QMap<QString, QByteArray> mixed, held;
+    ASSERT_NO_FATAL_FAILURE(cutSavesOfOneWhoLeft(job, {"board1.KVL", "board2.KVL", "board3.KVL"}, mixed, held));
+    enum How { CancelButton, Esc, IgnoreButton };
+    const struct {
+        const char* file;
+        How how;
+    } rows[] = {{"board1.KVL", CancelButton}, {"board3.KVL", Esc}, {"board2.KVL", IgnoreButton}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const QString name = r.file;
+        const QString path = job + "/" + name;
+        Dialogs::clear();
+        if (r.how == Esc)
+            Dialogs::queueClosed();
+        else
+            Dialogs::queueAnswer(r.how == CancelButton ? Answer::Cancel : Answer::Ignore);
+        ASSERT_TRUE(openBoardFile("Plant A", name)) << shown();
+        ASSERT_EQ(texts().size(), 1) << shown();
+        EXPECT_TRUE(texts()[0].contains("; Cancel, as Esc, opens what it held before for viewing, keeps both and "
+                                        "asks again."))
+            << shown();
+        EXPECT_EQ(Dialogs::shown().front().buttons, MsgButtons::YesNoIgnoreCancel);
+        Dialogs::clear();
+        form1().dbdata[0] = "typed";
+        saveJob();
+        if (r.how == IgnoreButton) {
+            EXPECT_TRUE(texts().isEmpty()) << shown();
+            EXPECT_FALSE(QFileInfo::exists(job + "/." + name + ".tvxcopy"));
+            QStringList back;
+            ASSERT_TRUE(record::readTextFile(path, 128, 1695, back, nullptr));
+            EXPECT_EQ(back.value(0), "typed");
+        } else {
+            // Viewed: what it held before, and no save over it.
+            EXPECT_EQ(texts().size(), 1) << shown();
+            EXPECT_TRUE(texts().value(0).contains(name + " was opened for viewing from " + job + "/." + name +
+                                                  ".tvxcopy"))
+                << shown();
+            EXPECT_EQ(bytesOf(path), mixed[name]);
+            EXPECT_EQ(bytesOf(job + "/." + name + ".tvxcopy"), held[name]);
+        }
+        form1().closeBoardFile();
+    }
 }

@@ -39,6 +39,19 @@ inline const std::vector<SlowBoard>& slowBoards()
     return rows;
 }
 
+// The rows of boards that send each reply once. One that sends each twice,
+// its copy come in the next read's wait, is never seen sending a copy when
+// its reads name only the board and the command: no reply is held for a
+// copy no board has been seen to send (a site's boards send none).
+inline std::vector<SlowBoard> onceBoards()
+{
+    std::vector<SlowBoard> rows;
+    for (const SlowBoard& row : slowBoards())
+        if (row.again < 0)
+            rows.push_back(row);
+    return rows;
+}
+
 // A board that falls behind: it takes one frame at a time or not, answers
 // each frame `frame` reply waits after it (one after the other, starting
 // over) and sends each reply once more `again` reply waits after it (<0:

@@ -1333,7 +1333,7 @@ TEST_F(StrayCopyRun, ACopyAnsweredWhenItsFileOpenedIsNotAskedAgainByABulkRun)
         SCOPED_TRACE(retrieve ? "receive" : "send");
         const qsizetype since = board->requests().size();
         // What a second question would take: keep the file as it stands.
-        Dialogs::queueAnswer(Answer::Cancel);
+        Dialogs::queueAnswer(Answer::Ignore);
         runAllBoards(retrieve);
         EXPECT_EQ(asked(), 1) << Dialogs::shownTexts().join(" | ").toStdString();
         EXPECT_EQ(count("board1.KVL Complete"), 1) << d.logtext().toStdString();

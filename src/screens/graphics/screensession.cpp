@@ -178,67 +178,142 @@ void ScreenSession::loadvalue(LiveData& live, BoxAccess& boxes, const QString& a
     });
 }
 
+namespace {
+
+// The sets a screen writes, by the tag of the element whose box is one of
+// its entries; the point given when it is one the set has.
+enum WriteSet { kSetpoints, kAnalogOutputs, kSchedules, kNoSet };
+
+WriteSet writeSet(const Element& e, int& point)
+{
+    const QString& tag = e.tag();
+    if (tag == u"SETPOINTDATA")
+        return (point = pointIn(e, 1, 8)) > 0 ? kSetpoints : kNoSet;
+    if (tag == u"AOSETPOINT")
+        return (point = pointIn(e, 1, 4)) > 0 ? kAnalogOutputs : kNoSet;
+    if (tag == u"SCHEDULEDATA")
+        return (point = pointIn(e, 0, 23)) >= 0 ? kSchedules : kNoSet;
+    if (tag == u"SCHEDULEPOSITIONDATA")
+        return (point = pointIn(e, 0, 223)) >= 0 ? kSchedules : kNoSet;
+    return kNoSet;
+}
+
+QString setName(WriteSet s)
+{
+    switch (s) {
+    case kSetpoints: return QStringLiteral("Setpoints");
+    case kAnalogOutputs: return QStringLiteral("Analog Output Setpoints");
+    default: return QStringLiteral("Lighting Schedules");
+    }
+}
+
+} // namespace
+
 bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
                               const std::function<bool()>& stop)
 {
     saveflg = true;
+    unsent.clear();
     bool ok = true;
+    bool stopped = false;
+    // The set an element's box goes with when it is on the shown screen and
+    // the user typed in it (kNoSet otherwise), and its point.
+    const auto typedSet = [&](int box, const Element& e, int& p) {
+        return e.address() >= 0 && numval(e[1]) == shownscreen && boxes.hasBox(box) && boxes.typed(box)
+                   ? writeSet(e, p)
+                   : kNoSet;
+    };
+    // The boxes of board b on the shown screen that the user typed in, by
+    // the set they go with.
+    const auto typedBoxes = [&](int b, const std::function<void(WriteSet, int, int, const Element&)>& each) {
+        file_.forEachElement([&](int r, const Element& e) {
+            const int box = r - kFirstElementRecord;
+            int p = -1;
+            if (e.address() != b)
+                return;
+            if (const WriteSet s = typedSet(box, e, p); s != kNoSet)
+                each(s, p, box, e);
+        });
+    };
+    const auto note = [&](int b, WriteSet s, Unsent::Why why, const QString& value) {
+        noteUnsent(b, setName(s), why, value);
+    };
+    const auto shownValue = [&](int box, const Element& e) { return e[3] + QStringLiteral(" = ") + boxes.text(box); };
+    // The sets each board's typed boxes go with, from one walk.
+    std::array<std::array<bool, kNoSet>, 256> typedSets{};
+    file_.forEachElement([&](int r, const Element& e) {
+        int p = -1;
+        if (const WriteSet s = typedSet(r - kFirstElementRecord, e, p); s != kNoSet)
+            typedSets[static_cast<std::size_t>(e.address())][s] = true;
+    });
+
     for (int b = 0; b <= 255; ++b) {
         const auto i = static_cast<std::size_t>(b);
-        bool sched = scheduleboards[i];
-        bool setp = setpointboards[i];
-        bool ao = aosetpointboards[i];
-        if (!sched && !setp && !ao)
+        // A set is written where the screen read it, and where the user typed
+        // one of its entries: a board the screen has not read yet is read
+        // now, so that nothing typed is left behind.
+        const std::array<bool, kNoSet>& typed = typedSets[i];
+        const std::array<bool, kNoSet> wanted{setpointboards[i] || typed[kSetpoints],
+                                              aosetpointboards[i] || typed[kAnalogOutputs],
+                                              scheduleboards[i] || typed[kSchedules]};
+        if (!wanted[kSetpoints] && !wanted[kAnalogOutputs] && !wanted[kSchedules])
             continue;
-        if (stop && stop()) {
+        if (stopped || (stop && stop())) {
+            // Nothing more goes; what was typed for the boards left says so.
+            stopped = true;
             ok = false;
-            break;
+            if (typed[kSetpoints] || typed[kAnalogOutputs] || typed[kSchedules])
+                typedBoxes(b, [&](WriteSet s, int, int box, const Element& e) {
+                    note(b, s, Unsent::Stopped, shownValue(box, e));
+                });
+            continue;
         }
         // Each board's own data sets are read first, so that a write never
         // carries another board's values.
         live.setVariable(QStringLiteral("adrcnt"), QString::number(b));
-        if (sched) {
+        bool sched = false, setp = false, ao = false;
+        if (wanted[kSchedules]) {
             setAddress(b);
             live.run(QStringLiteral("sreceive"));
             sched = flag(live, "tschcommflg1") && flag(live, "tschcommflg2");
             if (sched)
                 live.getschedule(schtimes, schpositions);
         }
-        if (setp) {
+        if (wanted[kSetpoints]) {
             live.run(QStringLiteral("soreceive"));
             setp = flag(live, "setpcommflg");
         }
-        if (ao) {
+        if (wanted[kAnalogOutputs]) {
             setAddress(b);
             live.run(QStringLiteral("aoreceive"));
             ao = flag(live, "aocommflg");
         }
-        ok = ok && sched == scheduleboards[i] && setp == setpointboards[i] && ao == aosetpointboards[i];
+        const std::array<bool, kNoSet> read{setp, ao, sched};
 
         // A box the user typed in gives what it holds, its number format
         // undone (the setpoint in its input's units, which the write takes
         // back to a count with that input's scaling; the analog-output
         // setpoint as the count); the others keep the value just read from
-        // the board.
-        file_.forEachElement([&](int r, const Element& e) {
-            const int box = r - kFirstElementRecord;
-            if (e.address() != b || numval(e[1]) != shownscreen || !boxes.hasBox(box) || !boxes.typed(box))
+        // the board. A set the board did not answer is not written, and what
+        // was typed for it is told.
+        typedBoxes(b, [&](WriteSet s, int p, int box, const Element& e) {
+            if (!read[s]) {
+                note(b, s, Unsent::NotRead, shownValue(box, e));
                 return;
-            const QString& tag = e.tag();
-            int p = -1;
-            auto entry = [&] { return unformatEntry(boxes.text(box), e.format()); };
-            if (tag == u"SETPOINTDATA" && setp && (p = pointIn(e, 1, 8)) > 0) {
-                if (const auto v = entry())
-                    live.setVariable(n("setpoint", p), numstr(*v));
-            } else if (tag == u"AOSETPOINT" && ao && (p = pointIn(e, 1, 4)) > 0) {
-                if (const auto v = entry())
-                    live.setVariable(n("aosetpoint", p), numstr(*v));
-            } else if (tag == u"SCHEDULEDATA" && sched && (p = pointIn(e, 0, 23)) >= 0) {
-                schtimes[p] = boxes.text(box);
-            } else if (tag == u"SCHEDULEPOSITIONDATA" && sched && (p = pointIn(e, 0, 223)) >= 0) {
-                schpositions[p] = boxes.text(box);
             }
+            if (s == kSchedules) {
+                (e.tag() == u"SCHEDULEDATA" ? schtimes : schpositions)[p] = boxes.text(box);
+                return;
+            }
+            const auto v = unformatEntry(boxes.text(box), e.format());
+            if (!v) {
+                note(b, s, Unsent::NotANumber, shownValue(box, e));
+                return;
+            }
+            live.setVariable(n(s == kSetpoints ? "setpoint" : "aosetpoint", p), numstr(*v));
         });
+        for (int s = 0; s < kNoSet; ++s)
+            ok = ok && (read[static_cast<std::size_t>(s)] || !wanted[static_cast<std::size_t>(s)]);
 
         if (setp)
             ok = live.run(QStringLiteral("soload")) && ok;
@@ -250,7 +325,66 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
         }
     }
     saveflg = false;
-    return ok;
+    return ok && unsent.empty();
+}
+
+void ScreenSession::noteUnsentVariables(BoxAccess& boxes)
+{
+    file_.forEachElement([&](int r, const Element& e) {
+        const int box = r - kFirstElementRecord;
+        if ((e.tag() != u"LOGICVAR" && e.tag() != u"QORLOGICVAR") || numval(e[1]) != shownscreen ||
+            e.address() < 0 || !boxes.hasBox(box) || !varchanged[static_cast<std::size_t>(box)] || !boxes.typed(box))
+            return;
+        noteUnsent(e.address(), QStringLiteral("Logic Variables"), Unsent::NotWritten,
+                   e[3] + QStringLiteral(" = ") + boxes.text(box));
+    });
+}
+
+void ScreenSession::noteUnsent(int board, const QString& set, Unsent::Why why, const QString& value)
+{
+    for (Unsent& u : unsent)
+        if (u.board == board && u.set == set && u.why == why) {
+            u.values << value;
+            return;
+        }
+    unsent.push_back({board, set, why, {value}});
+}
+
+QString ScreenSession::unsentText(const std::vector<Unsent>& unsent, const QString& press)
+{
+    if (unsent.empty())
+        return {};
+    QStringList lines{QStringLiteral("Typed Values Were Not Sent:")};
+    bool notRead = false, notNumber = false, stopped = false;
+    for (const Unsent& u : unsent) {
+        QString why;
+        switch (u.why) {
+        case Unsent::NotRead:
+            why = QStringLiteral("Its %1 Could Not Be Read").arg(u.set);
+            notRead = true;
+            break;
+        case Unsent::NotANumber:
+            why = QStringLiteral("%1 That Are Not Numbers").arg(u.set);
+            notNumber = true;
+            break;
+        case Unsent::Stopped:
+            why = QStringLiteral("%1 Not Reached: The Send Was Stopped").arg(u.set);
+            stopped = true;
+            break;
+        case Unsent::NotWritten:
+            why = QStringLiteral("%1 Not Written").arg(u.set);
+            stopped = true;
+            break;
+        }
+        lines << QStringLiteral("Board %1: %2 (%3)").arg(u.board).arg(why, u.values.join(QStringLiteral(", ")));
+    }
+    QStringList ways;
+    if (notRead || stopped)
+        ways << QStringLiteral("Press %1 Again Once The Board Answers: Its Values Are Read First").arg(press);
+    if (notNumber)
+        ways << QStringLiteral("Type A Number And Press %1 Again").arg(press);
+    lines << QStringLiteral("They Stay In Their Boxes. ") + ways.join(QStringLiteral("; ")) + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ScreenSession::gschedule(QStringList& times, QStringList& positions) const
@@ -311,8 +445,16 @@ bool ScreenSession::txdlogicdata(LiveData& live, BoxAccess& boxes)
         const QString t = unformatValue(boxes.text(box), e.format());
         live.setVariable(QStringLiteral("logicvardata"), t);
         bool& changed = varchanged[static_cast<std::size_t>(box)];
-        if (t == u"ON" || t == u"OFF")
+        if (t == u"ON" || t == u"OFF") {
+            // A box that shows a state word is not written; one the user
+            // typed a state word into is told, not dropped.
+            if (changed && boxes.typed(box)) {
+                noteUnsent(e.address(), QStringLiteral("Logic Variables"), Unsent::NotANumber,
+                           e[3] + QStringLiteral(" = ") + boxes.text(box));
+                ok = false;
+            }
             changed = false;
+        }
         if (changed) {
             // A failed write keeps its mark, so the next send tries again.
             if (live.run(QStringLiteral("logicloadvar")))
@@ -324,14 +466,15 @@ bool ScreenSession::txdlogicdata(LiveData& live, BoxAccess& boxes)
     return ok;
 }
 
-bool ScreenSession::qortxdlogicdata(LiveData& live, BoxAccess& boxes, const QString& addressbox)
+bool ScreenSession::qortxdlogicdata(LiveData& live, BoxAccess& boxes)
 {
     bool ok = true;
-    const double current = numval(addressbox);
+    // A variable's write goes to the element's own board (lvaddress), so a
+    // box typed for a board other than the current one goes too: left
+    // marked, the next read would show over it.
     file_.forEachElement([&](int r, const Element& e) {
         const int box = r - kFirstElementRecord;
-        if (e.tag() != u"QORLOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 ||
-            numval(e[4]) != current || !boxes.hasBox(box))
+        if (e.tag() != u"QORLOGICVAR" || numval(e[1]) != shownscreen || e.address() < 0 || !boxes.hasBox(box))
             return;
         live.setVariable(QStringLiteral("lvpos"), numstr(e.point()));
         lvaddress = e.address();

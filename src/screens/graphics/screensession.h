@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace tvx::screens {
 
@@ -77,20 +78,39 @@ public:
     // lastExchangeFailed: the link's last exchange timed out.
     void loadvalue(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox,
                    bool lastExchangeFailed);
-    // Writes the edited entries of every marked board, each after reading
-    // that board's own data set. stop() is asked between boards. True only
-    // when every write succeeded.
+    // Writes the edited entries of every marked board, and of every board a
+    // box was typed for, each after reading that board's own data set.
+    // stop() is asked between boards. True only when every write succeeded
+    // and every typed value went; what did not is in `unsent`.
     bool savevalue(livedata::LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
                    const std::function<bool()>& stop);
+
+    // Typed values the last Send did not write, by board and set, and why
+    // (savevalue starts them anew, the logic-variable writes add theirs).
+    struct Unsent {
+        enum Why { NotRead, NotANumber, Stopped, NotWritten };
+        int board = 0;
+        QString set;          // "Setpoints", "Analog Output Setpoints", "Lighting Schedules", "Logic Variables"
+        Why why = NotRead;
+        QStringList values;   // "Heat = 72.0"
+    };
+    std::vector<Unsent> unsent;
+    // What the user is told of them (empty when every typed value went).
+    static QString unsentText(const std::vector<Unsent>& unsent, const QString& press);
     void gschedule(QStringList& times, QStringList& positions) const;
 
     // Logic variables of the shown screen.
     void rxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
     void qorrxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
     bool txdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
-    bool qortxdlogicdata(livedata::LiveData& live, BoxAccess& boxes, const QString& addressbox);
+    // Each typed box goes to its own board, whichever board is current.
+    bool qortxdlogicdata(livedata::LiveData& live, BoxAccess& boxes);
+    // Notes in `unsent` the logic-variable boxes typed in that still wait
+    // for their write (not attempted, or failed).
+    void noteUnsentVariables(BoxAccess& boxes);
 
 private:
+    void noteUnsent(int board, const QString& set, Unsent::Why why, const QString& value);
     // Reads the logic variable of every box of that tag on the shown screen
     // with the status window's procedure, and shows what shown() makes of it.
     void readLogicBoxes(livedata::LiveData& live, BoxAccess& boxes, QStringView tag, const QString& procedure,

@@ -587,6 +587,86 @@ TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
     EXPECT_EQ(z.text("vavdi2"), "4128");
 }
 
+// A heat-pump box on a clean line whose variables all hold the same value
+// (every pair 0x0007, the outputs and modes 7), on each carrier: a whole
+// rotation of the status page's reads and a round of the programming page.
+// No reply is held for a copy no board sent: each variable is read once a
+// round, and from a reply to the next request no gap reaches half a reply
+// wait.
+class AlikeHeatPump : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts a second on every carrier: half of one is far
+        // more than a busy machine takes from a reply to the next request.
+        setTimeScale(1.0 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        box->version[2] = 0x2201;
+        for (int n = 72; n <= 121; ++n)
+            box->vars[static_cast<std::size_t>(n)] = n % 2 == 0 ? 0 : 7;
+        for (int cmd : {108, 110, 112, 118, 119, 120, 121, 122, 123, 124, 128, 130, 135, 140})
+            box->reads[cmd] = {0, 7, 0, 7};
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    std::optional<CarrierSwitch> carrier;
+    double wait = 0;
+};
+
+TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 3);
+    // The variables read between the log's entries `from` and `to`, each
+    // as often.
+    const auto readsOf = [this](qsizetype from, qsizetype to) {
+        std::map<int, int> reads;
+        const QList<boardsim::LogEntry>& log = board->log();
+        for (qsizetype i = from; i < to; ++i)
+            if (!log[i].fromBoard && static_cast<std::uint8_t>(log[i].bytes[2]) == 141)
+                ++reads[static_cast<std::uint8_t>(log[i].bytes[4])];
+        return reads;
+    };
+    // Two whole rotations of the status page's reads read the same
+    // variables as often, then a round of the programming page's.
+    std::vector<qsizetype> at{board->log().size()};
+    for (int rotation = 0; rotation < 2; ++rotation) {
+        for (int tick = 0; tick < 5; ++tick)
+            d.ditimer_Timer();
+        at.push_back(board->log().size());
+    }
+    const std::map<int, int> first = readsOf(at[0], at[1]);
+    EXPECT_GE(first.size(), 6u);
+    EXPECT_EQ(readsOf(at[1], at[2]), first);
+    for (const auto& [n, count] : first)
+        EXPECT_LE(count, 2) << "reads of variable " << n << " in a rotation";
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    pumpEvents(20);
+    EXPECT_FALSE(readsOf(at[2], board->log().size()).empty());
+    int gaps = 0;
+    const QList<boardsim::LogEntry>& log = board->log();
+    for (qsizetype i = 1; i < log.size(); ++i) {
+        if (!log[i - 1].fromBoard || log[i].fromBoard)
+            continue;
+        ++gaps;
+        EXPECT_LT(log[i].at - log[i - 1].at, 0.5 * wait) << "from the reply " << log[i - 1].bytes.toHex(' ').toStdString()
+                                                         << " to the request " << log[i].bytes.toHex(' ').toStdString();
+    }
+    EXPECT_GE(gaps, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, AlikeHeatPump, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
+
 // A heat-pump box that takes one frame at a time and 0.9 to 1.4 reply waits
 // over each (the rows of slowBoards()), loses a reply and refuses every read
 // of one variable, on each carrier: a whole rotation of the status page's
@@ -751,7 +831,7 @@ TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValue)
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowHeatPump,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                                            ::testing::ValuesIn(slowBoards())),
+                                            ::testing::ValuesIn(onceBoards())),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, SlowBoard>>& i) {
                              return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
