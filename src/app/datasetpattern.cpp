@@ -144,7 +144,13 @@ void DataSetPattern::setDat(int k, const QString& text)
         return;
     // A box giving back what it shows, or a value stored again as it was,
     // is no new value: it keeps where it came from.
+    // A blank record is shown as 0: a box giving back 0 for it gives back
+    // what it shows.
     auto number = [](const QString& t, double* v) {
+        if (t.trimmed().isEmpty()) {
+            *v = 0;
+            return true;
+        }
         bool ok = false;
         *v = t.trimmed().toDouble(&ok);
         return ok;
@@ -434,17 +440,7 @@ std::vector<int> DataSetPattern::besideUnread() const
 
 bool DataSetPattern::askUnread()
 {
-    QStringList names = unreadValues();
-    constexpr int kNamed = 8;
-    const int count = static_cast<int>(names.size());
-    if (count > kNamed) {
-        names = names.mid(0, kNamed);
-        names << QStringLiteral("%1 More").arg(count - kNamed);
-    }
-    QString text = command::unreadQuestion(caption(), frameHeader().address, names);
-    if (count > kNamed) // the count names every value, not only those listed
-        text.replace(QStringLiteral("%1 Values Were").arg(names.size()), QStringLiteral("%1 Values Were").arg(count));
-    if (Dialogs::message(text, MsgButtons::YesNo, MsgIcon::Question) != Answer::Yes)
+    if (!command::askWriteUnread(caption(), frameHeader().address, unreadValues()))
         return false;
     acceptUnread();
     return true;

@@ -53,7 +53,7 @@
 //   keeps its values beside the set states them (besideValues) and gets the
 //   same: what the user changed since Edit is typed, the rest is read
 //   first. The bulk send, which sends the board file as the user chose,
-//   sends them as//   the file holds them;
+//   sends them as the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
 //   of a set it took has stored it.
 

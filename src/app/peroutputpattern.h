@@ -31,12 +31,62 @@
 #include "app/stepthrough.h"
 #include "app/stepwindow.h"
 
+#include <initializer_list>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QRadioButton;
 
 namespace tvx {
+
+// The outputs' screens the user changed since Edit, each as typed and as
+// it was shown. A Send that had to read the set first (the board's values
+// had not come yet) lays each value typed over what the board answered and
+// takes the screen in again: a value scaled by its output's sensor is
+// scaled by the sensor the board answered, beside the board's other values.
+template <class Screen>
+class TypedScreens {
+public:
+    void clear() { screens_.clear(); }
+    // Output n was taken in as typed; shown is what the window showed. An
+    // output shown again keeps what it showed before anything was typed.
+    void took(int n, const Screen& typed, const Screen& shown)
+    {
+        auto [it, fresh] = screens_.try_emplace(n, typed, shown);
+        if (!fresh)
+            it->second.first = typed;
+    }
+    // The set dat with every typed screen taken in again over the board's:
+    // show(dat, n) is output n's screen, lay(typed, shown, onto) puts the
+    // values typed onto it, store(screen, n, dat, shown) takes it in (false
+    // leaves dat as it was).
+    template <class Show, class Lay, class Store>
+    QStringList retake(QStringList dat, Show show, Lay lay, Store store) const
+    {
+        for (const auto& [n, t] : screens_) {
+            const Screen now = show(dat, n);
+            Screen s = now;
+            lay(t.first, t.second, s);
+            QStringList out = dat;
+            if (store(s, n, out, now))
+                dat = out;
+        }
+        return dat;
+    }
+    // The fields of typed that differ from shown, onto onto.
+    static void layFields(const Screen& typed, const Screen& shown, Screen& onto,
+                          std::initializer_list<QString Screen::*> fields)
+    {
+        for (QString Screen::*f : fields)
+            if (typed.*f != shown.*f)
+                onto.*f = typed.*f;
+    }
+
+private:
+    std::map<int, std::pair<Screen, Screen>> screens_;
+};
 
 class PerOutputPattern : public DataSetPattern {
     Q_OBJECT

@@ -345,14 +345,22 @@ QString unreadText(const QString& what, int board, const QStringList& values, co
         .arg(typeable ? QStringLiteral(" Or Type Them.") : QString());
 }
 
-QString unreadQuestion(const QString& what, int board, const QStringList& values)
+bool askWriteUnread(const QString& what, int board, const QStringList& values)
 {
-    return QStringLiteral("Board %1 Could Not Be Read For %2: %3 Not Read (%4). They Come From The Board File Or "
-                          "Its Blanks. Write Them To Board %1 As The Window Shows Them?")
-        .arg(board)
-        .arg(what)
-        .arg(values.size() == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(values.size()))
-        .arg(values.join(QStringLiteral(", ")));
+    constexpr int kNamed = 8;
+    const auto count = values.size();
+    QStringList named = values.mid(0, kNamed);
+    if (count > kNamed)
+        named << QStringLiteral("%1 More").arg(count - kNamed);
+    const QString text =
+        QStringLiteral("Board %1 Could Not Be Read For %2: %3 Not Read (%4). They Come From The Board File Or "
+                       "Its Blanks. Write Them To Board %1 As The Window Shows Them?")
+            .arg(board)
+            .arg(what)
+            .arg(count == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(count))
+            .arg(named.join(QStringLiteral(", ")));
+    // Closed without an answer, nothing is written.
+    return Dialogs::ask(text, MsgButtons::YesNo, MsgIcon::Question, Answer::No) == Answer::Yes;
 }
 
 bool mayRunNow()

@@ -171,12 +171,13 @@ QString notCarriedOutText(const QString& what, const QString& why);
 // user can type every one of them, "Or Type Them."
 QString unreadText(const QString& what, int board, const QStringList& values, const QString& press,
                    bool typeable = true);
-// The question a Send asks when the board could not be read for values it
-// carries (no answer, a short reply, a refused read): "Board <n> Could Not
-// Be Read For <what>: 2 Values Were Not Read (A, B). They Come From The
-// Board File Or Its Blanks. Write Them To Board <n> As The Window Shows
-// Them?"
-QString unreadQuestion(const QString& what, int board, const QStringList& values);
+// The question a Send asks, once, when the board could not be read for
+// values it carries (no answer, a short reply, a refused read): "Board <n>
+// Could Not Be Read For <what>: 2 Values Were Not Read (A, B). They Come
+// From The Board File Or Its Blanks. Write Them To Board <n> As The Window
+// Shows Them?" (the first eight named, then "3 More"). True on Yes; No,
+// Esc and a box closed write nothing.
+bool askWriteUnread(const QString& what, int board, const QStringList& values);
 // Reasons told.
 extern const QString kWindowClosed;
 extern const QString kWindowOver;

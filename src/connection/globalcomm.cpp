@@ -282,10 +282,13 @@ void Globalcomm::gsdbopen()
     for (int i = 1; i <= 3; ++i)
         gsdata[i] = listItem(ui_->gslist, i - 1);
     ui_->zoneaddress->setText(QString::number(form6().zonedata));
-    // The board file's records are no board's answer.
+    // The board file's records are no board's answer. Whether a save of the
+    // set wrote them is told now: the press stores the set before it sends.
     gsBoard_.clear();
     for (int i = 1; i <= 3; ++i)
         gsFilled_[i] = gsdata[i].isNull() ? QStringLiteral("") : gsdata[i];
+    const jobstore::Member* m = jobstore::memberForWindow(QString::fromLatin1(kName));
+    gsSaved_ = m && jobstore::setSaved(*m, form1().dbdata, form1().versionValue());
 }
 
 void Globalcomm::gsreceive()
@@ -325,8 +328,7 @@ bool Globalcomm::readFirst()
     if (f.online != 1 || Unattended::active() || gsBoard_ == board)
         return true;
     // Records a save of the set wrote go as the board file holds them.
-    if (const jobstore::Member* m = jobstore::memberForWindow(QString::fromLatin1(kName));
-        m && jobstore::setSaved(*m, f.dbdata, f.versionValue()))
+    if (gsSaved_)
         return true;
     if (!declined_.isEmpty())
         return false;
@@ -369,8 +371,7 @@ bool Globalcomm::readFirst()
     if (!typed(3))
         names << QStringLiteral("Board Count");
     const int address = frameHeader().address;
-    if (Dialogs::message(command::unreadQuestion(QStringLiteral("Global I/0 Setup"), address, names),
-                         MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes) {
+    if (command::askWriteUnread(QStringLiteral("Global I/0 Setup"), address, names)) {
         gsBoard_ = board;
         return true;
     }

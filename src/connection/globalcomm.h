@@ -80,6 +80,7 @@ private:
     // filled yet: all typed. No for the send-all running.
     QString gsBoard_;
     QString gsFilled_[4];
+    bool gsSaved_ = false; // the board file opened held a save of the set
     QString declined_;
     // Before a send over the link: reads what this board has not answered
     // (the user's changes stay), and where it cannot be read asks once.

@@ -169,7 +169,8 @@ TEST_F(BoardOrigin, TimedOverridesKeepNothingOfBoard1ForBoard2)
 // reopened on board 2, whose board file was never saved (its firmware reads
 // as none: the narrow layout) while the board answers at 18 and is silent
 // to the read. Send writes none of board 1's values, nor the blanks of a
-// board file no save wrote: it writes nothing and names them.
+// board file no save wrote: it asks, and on No writes nothing and names
+// them.
 struct WideCase {
     const char* window;
     DataSetPattern& (*win)();
@@ -203,6 +204,7 @@ TEST_P(WideSetOnBoard2, WritesNoByteOfBoard1)
     inWindow(c.window, [&] {
         ASSERT_TRUE(waitFor(60, [this, &c] { return framesWithCommand(*b2, c.readCmd).size() >= 2; }));
         ASSERT_EQ(form1().versionValue(), 18);
+        Dialogs::queueAnswer(Answer::No);
         editAndSend(*w);
         w->exitButton()->click();
     });
@@ -210,6 +212,7 @@ TEST_P(WideSetOnBoard2, WritesNoByteOfBoard1)
     // read the Send made first: nothing is written, and the values are named.
     EXPECT_TRUE(framesWithCommand(*b2, c.sendCmd).isEmpty());
     const QString told = Dialogs::shownTexts().join('|');
+    EXPECT_TRUE(told.startsWith("Board 2 Could Not Be Read For ")) << told.toStdString();
     EXPECT_TRUE(told.contains(" Was Not Sent To Board 2: ")) << told.toStdString();
     EXPECT_TRUE(told.contains("Press Send To Controller Again Once The Board Answers")) << told.toStdString();
     EXPECT_TRUE(framesWithCommand(*b1, c.sendCmd).isEmpty());

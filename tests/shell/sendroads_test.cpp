@@ -12,6 +12,7 @@
 #include "app/datasetwindow.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
+#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_comm.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
@@ -42,7 +43,7 @@ using namespace tvx::test;
 namespace {
 
 enum class File { NewJob, SharedRecords, Filled };
-enum class Board { Silent, Refusing };
+enum class Board { Silent, Refusing, Short };
 
 // A window: its name, its caption in the question, the commands its Send
 // writes (the first always goes).
@@ -84,6 +85,7 @@ protected:
         boardsim::addSetpointCommands(*board);
         boardsim::addIosetupCommands(*board);
         boardsim::addCommCommands(*board);
+        boardsim::addAnalogOutCommands(*board);
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
     }
 
@@ -108,7 +110,7 @@ protected:
     }
 
     // Every command but the version check and the window's writes goes
-    // unanswered, or is refused.
+    // unanswered, is refused, or answers short (six bytes of its reply).
     void readsFail(Board how, const Win& w)
     {
         for (int c = 0; c < 256; ++c) {
@@ -116,7 +118,10 @@ protected:
                 continue;
             boardsim::ReplyRule r;
             r.cmd = c;
-            (how == Board::Silent ? r.never : r.refuse) = true;
+            if (how == Board::Short)
+                r.cut = 6;
+            else
+                (how == Board::Silent ? r.never : r.refuse) = true;
             board->addRule(r);
         }
     }
@@ -178,9 +183,12 @@ TEST_P(CannotReadRoad, TheSendAsksOnceNoWritesNothingYesWrites)
 {
     const auto [w, how, file] = GetParam();
     // A saved set goes as its board file holds it; Timed Overrides keeps no
-    // records, and the titles the filled file leaves are the defaults.
-    const bool saved = file == File::Filled && w.name != std::string("timeoverride") &&
-                       w.name != std::string("assignpoint");
+    // records, the titles the filled file leaves are the defaults, and a
+    // board file keeps only the first 28 bytes of the alarm pager code. The
+    // records Sensor Setup shares are its own save's.
+    const std::string name = w.name;
+    const bool saved = (file == File::Filled && name != "timeoverride" && name != "assignpoint" && name != "alarm") ||
+                       (file == File::SharedRecords && name == "iosetup");
     ASSERT_NO_FATAL_FAILURE(writeBoardFile(file));
     readsFail(how, w);
     start();
@@ -221,14 +229,16 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<Win, Board, File>
 {
     static const char* const files[] = {"NewJob", "Shared", "Filled"};
     return std::string(std::get<0>(info.param).name) +
-           (std::get<1>(info.param) == Board::Silent ? "_Silent_" : "_Refusing_") +
+           (std::get<1>(info.param) == Board::Silent     ? "_Silent_"
+            : std::get<1>(info.param) == Board::Refusing ? "_Refusing_"
+                                                         : "_Short_") +
            files[static_cast<int>(std::get<2>(info.param))];
 }
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Windows, CannotReadRoad,
                          ::testing::Combine(::testing::ValuesIn(kWindows),
-                                            ::testing::Values(Board::Silent, Board::Refusing),
+                                            ::testing::Values(Board::Silent, Board::Refusing, Board::Short),
                                             ::testing::Values(File::NewJob, File::SharedRecords, File::Filled)),
                          caseName);
 
@@ -299,8 +309,53 @@ const Own kOwn[] = {
          QTest::keyClicks(box, "72.5");
      },
      {{2, 213}, {3, 2}}},
+    // The same for a setpoint range (output 1's temperature minimum) and
+    // an analog output's setpoint, each scaled by the sensor the board
+    // answered for its output.
+    {{"reset", "Setpoint Range", {28}},
+     [](boardsim::Board& b) {
+         QByteArray m(90, '\0');
+         for (int n = 0; n < 8; ++n) {
+             m[9 * n] = 1; // direct
+             for (int k = 0; k < 4; ++k)
+                 m[9 * n + 1 + 2 * k] = char(100 + 10 * k);
+             m[72 + 2 * n] = char(n + 1);
+         }
+         m[89] = 30;
+         b.writeMemory(boardsim::kRangeMemory, m);
+     },
+     28, -1, boardsim::kRangeMemory, 90,
+     [](DataSetWindow& w) {
+         auto* box = w.control<QLineEdit>("tempmin");
+         box->setFocus();
+         box->selectAll();
+         QTest::keyClicks(box, "72.5");
+     },
+     {{1, 213}, {2, 2}}},
+    {{"analogout", "Analog Outputs", {66}},
+     [](boardsim::Board& b) {
+         QByteArray m(40, '\0');
+         for (int n = 0; n < 4; ++n) {
+             m[10 * n] = 1;              // enabled
+             m[10 * n + 1] = char(n + 1); // its input
+             m[10 * n + 2] = char(188);  // 700
+             m[10 * n + 3] = 2;
+             m[10 * n + 4] = 9;
+             m[10 * n + 6] = 4;
+         }
+         b.writeMemory(boardsim::kAnalogOutMemory, m);
+     },
+     66, -1, boardsim::kAnalogOutMemory, 40,
+     [](DataSetWindow& w) {
+         auto* box = w.control<QLineEdit>("aotext2");
+         box->setFocus();
+         box->selectAll();
+         QTest::keyClicks(box, "72.5");
+     },
+     {{2, 213}, {3, 2}}},
     // Sensor Setup's save filled record 1470, which Time Schedules shares:
-    // the schedule is read first all the same.
+    // the schedule is read first all the same. Its first value is the
+    // schedule enable, which the Send sets itself.
     {{"litecontrol", "Time Schedules", {70}},
      [](boardsim::Board& b) {
          QByteArray m(168, '\0');
@@ -308,7 +363,7 @@ const Own kOwn[] = {
              m[i] = char(i % 2);
          b.writeMemory(boardsim::kLightingMemory, m);
      },
-     70, 1, boardsim::kLightingMemory, 84, nullptr, {}, File::SharedRecords},
+     70, 1, boardsim::kLightingMemory, 84, nullptr, {{0, 1}}, File::SharedRecords},
 };
 
 class BoardsOwnRoad : public SendRoad, public ::testing::WithParamInterface<Own> {};
@@ -409,6 +464,7 @@ TEST_P(OfflineRoad, TheSendStoresOnlyAndAsksNothing)
     const Win w = GetParam();
     ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::NewJob));
     start();
+    whenModal("comm", [] {}); // opened offline, the job offers the connection window
     openJob();
     board->clearLog();
     Dialogs::clear();

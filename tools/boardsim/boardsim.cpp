@@ -133,6 +133,8 @@ Board::Answer Board::respond(const QByteArray& frame)
             again = rule.again;
         if (rule.refuse)
             reply = nak();
+        if (rule.cut >= 0 && reply->size() > rule.cut)
+            reply->truncate(rule.cut);
         if (rule.never || rule.lose > 0) {
             rule.lose = std::max(0, rule.lose - 1);
             reply.reset();

@@ -90,6 +90,8 @@ struct ReplyRule {
     // The reply goes out once more this many seconds after it (negative:
     // once), as a board that sends its acknowledgement twice.
     double again = -1;
+    // The reply is cut to this many bytes (a short reply; negative: whole).
+    int cut = -1;
 };
 
 struct LogEntry {

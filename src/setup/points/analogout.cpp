@@ -191,7 +191,30 @@ void Analogout::showData()
 
 bool Analogout::storeScreen(QStringList& dat, QString& why)
 {
-    return analogdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why);
+    if (!analogdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
+        return false;
+    typed_.took(steps().shown(), screen_, shown_);
+    return true;
+}
+
+void Analogout::firstEditPress()
+{
+    typed_.clear();
+    PerOutputPattern::firstEditPress();
+}
+
+void Analogout::readFirstAnswered()
+{
+    using S = analogdata::Screen;
+    const double fw = firmware();
+    setSet(typed_.retake(
+        set(), [fw](const QStringList& dat, int n) { return analogdata::show(dat, n, fw); },
+        [](const S& typed, const S& shown, S& onto) {
+            TypedScreens<S>::layFields(typed, shown, onto,
+                                       {&S::enable, &S::sensor, &S::setpoint, &S::delay, &S::action, &S::gain, &S::offPosition,
+                                        &S::economizer, &S::link, &S::minimum, &S::maximum, &S::carried});
+        },
+        [fw](const S& s, int n, QStringList& dat, const S& shown) { return analogdata::store(s, n, fw, dat, &shown); }));
 }
 
 PerOutputPattern::Field Analogout::fieldOf(int k) const

@@ -61,6 +61,10 @@ protected:
     void showData() override;
     void showTitles() override;
     bool storeScreen(QStringList& dat, QString& why) override;
+    // A value typed before the Send read what nobody had read (an output's
+    // sensor among them) is taken again with the board's values.
+    void firstEditPress() override;
+    void readFirstAnswered() override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     std::vector<SendFrame> sendFrames() override;
@@ -72,6 +76,8 @@ private:
     analogdata::Screen screen_;
     analogdata::Screen shown_; // the shown output's values as shown
     QLabel* hint_ = nullptr;
+    // The screens the user changed since Edit.
+    TypedScreens<analogdata::Screen> typed_;
 };
 
 inline Analogout& analogout()

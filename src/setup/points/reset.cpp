@@ -245,7 +245,31 @@ void Reset::showData()
 
 bool Reset::storeScreen(QStringList& dat, QString& why)
 {
-    return resetdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why);
+    if (!resetdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
+        return false;
+    typed_.took(steps().shown(), screen_, shown_);
+    return true;
+}
+
+void Reset::firstEditPress()
+{
+    typed_.clear();
+    PerOutputPattern::firstEditPress();
+}
+
+void Reset::readFirstAnswered()
+{
+    using S = resetdata::Screen;
+    const double fw = firmware();
+    setSet(typed_.retake(
+        set(), [fw](const QStringList& dat, int n) { return resetdata::show(dat, n, fw); },
+        [](const S& typed, const S& shown, S& onto) {
+            TypedScreens<S>::layFields(typed, shown, onto, {&S::mode, &S::sensor, &S::delay});
+            for (int k = 0; k < 4; ++k)
+                if (typed.range[k] != shown.range[k])
+                    onto.range[k] = typed.range[k];
+        },
+        [fw](const S& s, int n, QStringList& dat, const S& shown) { return resetdata::store(s, n, fw, dat, &shown); }));
 }
 
 PerOutputPattern::Field Reset::fieldOf(int k) const

@@ -65,6 +65,10 @@ protected:
     void showData() override;
     void showTitles() override;
     bool storeScreen(QStringList& dat, QString& why) override;
+    // A value typed before the Send read what nobody had read (an output's
+    // sensor among them) is taken again with the board's values.
+    void firstEditPress() override;
+    void readFirstAnswered() override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     // A sensor number's high byte, which no choice reaches: out of range,
@@ -83,6 +87,8 @@ private:
 
     resetdata::Screen screen_;
     resetdata::Screen shown_; // the shown output's values as shown
+    // The screens the user changed since Edit.
+    TypedScreens<resetdata::Screen> typed_;
 };
 
 inline Reset& reset()

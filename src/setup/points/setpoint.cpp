@@ -283,17 +283,13 @@ bool Setpoint::storeScreen(QStringList& dat, QString& why)
 {
     if (!setpointdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
         return false;
-    auto& typed = typedScreens_[steps().shown()];
-    // An output shown again keeps what was typed before it was shown.
-    if (typed.second == setpointdata::Screen{})
-        typed.second = shown_;
-    typed.first = screen_;
+    typed_.took(steps().shown(), screen_, shown_);
     return true;
 }
 
 void Setpoint::firstEditPress()
 {
-    typedScreens_.clear();
+    typed_.clear();
     PerOutputPattern::firstEditPress();
 }
 
@@ -301,18 +297,13 @@ void Setpoint::readFirstAnswered()
 {
     using S = setpointdata::Screen;
     const double fw = firmware();
-    QStringList dat = set();
-    for (const auto& [n, typed] : typedScreens_) {
-        const S now = setpointdata::show(dat, n, fw);
-        S s = now;
-        for (QString S::*f : {&S::mode, &S::sensor, &S::setpoint, &S::offset1, &S::offset2, &S::cool, &S::heat})
-            if (typed.first.*f != typed.second.*f)
-                s.*f = typed.first.*f;
-        QStringList out = dat;
-        if (setpointdata::store(s, n, fw, out, &now))
-            dat = out;
-    }
-    setSet(dat);
+    setSet(typed_.retake(
+        set(), [fw](const QStringList& dat, int n) { return setpointdata::show(dat, n, fw); },
+        [](const S& typed, const S& shown, S& onto) {
+            TypedScreens<S>::layFields(typed, shown, onto,
+                                       {&S::mode, &S::sensor, &S::setpoint, &S::offset1, &S::offset2, &S::cool, &S::heat});
+        },
+        [fw](const S& s, int n, QStringList& dat, const S& shown) { return setpointdata::store(s, n, fw, dat, &shown); }));
 }
 
 PerOutputPattern::Field Setpoint::fieldOf(int k) const

@@ -19,9 +19,6 @@
 #include "app/peroutputpattern.h"
 #include "setup/points/setpointdata.h"
 
-#include <map>
-#include <utility>
-
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -95,7 +92,7 @@ protected:
 private:
     // The screens the user changed since Edit, by output: as typed, and as
     // they were shown.
-    std::map<int, std::pair<setpointdata::Screen, setpointdata::Screen>> typedScreens_;
+    TypedScreens<setpointdata::Screen> typed_;
     double firmware() const;
     void chooseMode(int code);
     void showModeLabels(int code);

@@ -415,8 +415,7 @@ void Tolvanex::tvxreadfailed()
         // The board could not be read (silent, or refusing the read as old
         // firmware does): the user decides, once. Yes sends what the press
         // took, stored first.
-        if (Dialogs::message(command::unreadQuestion(caption(), frameHeader().address, unreadNames()),
-                             MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes) {
+        if (command::askWriteUnread(caption(), frameHeader().address, unreadNames())) {
             form6().tvxdatasend(pressed_);
             setBytes(pressed_);
             dbload();

@@ -269,6 +269,8 @@ TEST_F(TitlesWindow, UnansweredBlockKeepsItsThreeTitles)
 
 TEST_F(TitlesWindow, AFailedBlockFailsTheWholeSend)
 {
+    // The titles are this board's: what the Send writes was answered.
+    a.readpa();
     for (bool refuse : {true, false}) {
         SCOPED_TRACE(refuse ? "refused" : "unanswered");
         board->clearLog();
