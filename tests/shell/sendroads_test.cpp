@@ -14,9 +14,12 @@
 #include "app/openers.h"
 #include "boardsim/commands_analogout.h"
 #include "boardsim/commands_comm.h"
+#include "boardsim/commands_daily.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
+#include "boardsim/commands_locking.h"
+#include "boardsim/commands_metering.h"
 #include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_setup.h"
@@ -64,6 +67,13 @@ const Win kWindows[] = {
     {"iosetup", "Sensor Setup", {72, 78, 84, 86}},
     {"assignpoint", "Input / Output Titles", {86}},
     {"globalcomm", "Global I/0 Setup", {80}},
+    {"reset", "Setpoint Range", {28}},
+    {"analogout", "Analog Output Setup", {66}},
+    {"daily", "Daily Schedules", {8, 10, 12, 14, 16, 18, 20, 22}},
+    {"pboverride", "Pushbutton Override", {49}},
+    {"demand", "Load Shedding", {37, 60}},
+    {"locking", "Output Locking/OAT Changeover/Setpoint Linking", {62, 98}},
+    {"kwh_int", "Kwh/Meter Setup", {33, 68}},
 };
 
 class SendRoad : public RoadTest {
@@ -86,6 +96,9 @@ protected:
         boardsim::addIosetupCommands(*board);
         boardsim::addCommCommands(*board);
         boardsim::addAnalogOutCommands(*board);
+        boardsim::addDailyCommands(*board);
+        boardsim::addLockingCommands(*board);
+        boardsim::addMeteringCommands(*board);
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
     }
 
@@ -139,15 +152,18 @@ protected:
         return b ? b : window(w).control<QPushButton>("timoCommand1");
     }
 
+    // The Edit button's caption without its accelerator.
+    static QString label(const Win& w) { return saveall(w)->text().remove(u'&'); }
+
     // Send pressed, in edit mode first.
     static void send(const Win& w)
     {
         ASSERT_TRUE(window(w).isLoaded()) << w.name;
-        if (saveall(w)->text() == "Edit") {
+        if (label(w) == "Edit") {
             saveall(w)->click();
             pumpEvents(5);
         }
-        ASSERT_EQ(saveall(w)->text(), "Send To Controller") << w.name;
+        ASSERT_EQ(label(w), "Send To Controller") << w.name;
         saveall(w)->click();
         settle(60);
         ASSERT_TRUE(window(w).isLoaded()) << w.name << Dialogs::shownTexts().join('|').toStdString();
@@ -388,7 +404,7 @@ TEST_P(BoardsOwnRoad, ASendBeforeTheFirstReadWritesTheBoardsOwnValues)
         Dialogs::clear();
         saveall(o.win)->click();
         pumpEvents(5);
-        ASSERT_EQ(saveall(o.win)->text(), "Send To Controller");
+        ASSERT_EQ(label(o.win), "Send To Controller");
         board->clearRules();
         if (o.typeIn)
             o.typeIn(window(o.win));
@@ -476,7 +492,7 @@ TEST_P(OfflineRoad, TheSendStoresOnlyAndAsksNothing)
     }
     inWindow(w, [&] {
         ASSERT_NO_FATAL_FAILURE(send(w));
-        EXPECT_EQ(saveall(w)->text(), "Edit") << w.name;
+        EXPECT_EQ(label(w), "Edit") << w.name;
     });
     EXPECT_TRUE(board->requests().isEmpty()) << w.name;
     EXPECT_TRUE(Dialogs::shownTexts().filter("Could Not Be Read").isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
