@@ -46,36 +46,45 @@ namespace tvx {
 // had not come yet) lays each value typed over what the board answered and
 // takes the screen in again: a value scaled by its output's sensor is
 // scaled by the sensor the board answered, beside the board's other values.
+// The data set's own functions show an output's screen and take it in.
 template <class Screen>
 class TypedScreens {
 public:
+    using Show = Screen (*)(const QStringList& dat, int n, double firmware);
+    using Store = bool (*)(const Screen& s, int n, double firmware, QStringList& dat, const Screen* shown,
+                           QString* why);
+    // Puts the values typed (those that differ from shown) onto onto.
+    using Lay = void (*)(const Screen& typed, const Screen& shown, Screen& onto);
+    TypedScreens(Show show, Store store, Lay lay) : show_(show), store_(store), lay_(lay) {}
+
     void clear() { screens_.clear(); }
-    // Output n was taken in as typed; shown is what the window showed. An
-    // output shown again keeps what it showed before anything was typed.
-    void took(int n, const Screen& typed, const Screen& shown)
+    // Takes output n's screen into dat (the window's storeScreen), and
+    // keeps it as typed. An output shown again keeps what it showed before
+    // anything was typed.
+    bool take(const Screen& typed, const Screen& shown, int n, double firmware, QStringList& dat, QString& why)
     {
+        if (!store_(typed, n, firmware, dat, &shown, &why))
+            return false;
         auto [it, fresh] = screens_.try_emplace(n, typed, shown);
         if (!fresh)
             it->second.first = typed;
+        return true;
     }
-    // The set dat with every typed screen taken in again over the board's:
-    // show(dat, n) is output n's screen, lay(typed, shown, onto) puts the
-    // values typed onto it, store(screen, n, dat, shown) takes it in (false
-    // leaves dat as it was).
-    template <class Show, class Lay, class Store>
-    QStringList retake(QStringList dat, Show show, Lay lay, Store store) const
+    // The set dat, as the board answered it, with every typed screen taken
+    // in again over it (one that does not fit leaves its output as read).
+    QStringList retake(QStringList dat, double firmware) const
     {
         for (const auto& [n, t] : screens_) {
-            const Screen now = show(dat, n);
+            const Screen now = show_(dat, n, firmware);
             Screen s = now;
-            lay(t.first, t.second, s);
+            lay_(t.first, t.second, s);
             QStringList out = dat;
-            if (store(s, n, out, now))
+            if (store_(s, n, firmware, out, &now, nullptr))
                 dat = out;
         }
         return dat;
     }
-    // The fields of typed that differ from shown, onto onto.
+    // A Lay's work for plain fields.
     static void layFields(const Screen& typed, const Screen& shown, Screen& onto,
                           std::initializer_list<QString Screen::*> fields)
     {
@@ -85,6 +94,9 @@ public:
     }
 
 private:
+    Show show_;
+    Store store_;
+    Lay lay_;
     std::map<int, std::pair<Screen, Screen>> screens_;
 };
 

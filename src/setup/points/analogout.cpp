@@ -191,10 +191,7 @@ void Analogout::showData()
 
 bool Analogout::storeScreen(QStringList& dat, QString& why)
 {
-    if (!analogdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
-        return false;
-    typed_.took(steps().shown(), screen_, shown_);
-    return true;
+    return typed_.take(screen_, shown_, steps().shown(), firmware(), dat, why);
 }
 
 void Analogout::firstEditPress()
@@ -205,16 +202,15 @@ void Analogout::firstEditPress()
 
 void Analogout::readFirstAnswered()
 {
+    setSet(typed_.retake(set(), firmware()));
+}
+
+void Analogout::layTyped(const analogdata::Screen& typed, const analogdata::Screen& shown, analogdata::Screen& onto)
+{
     using S = analogdata::Screen;
-    const double fw = firmware();
-    setSet(typed_.retake(
-        set(), [fw](const QStringList& dat, int n) { return analogdata::show(dat, n, fw); },
-        [](const S& typed, const S& shown, S& onto) {
-            TypedScreens<S>::layFields(typed, shown, onto,
-                                       {&S::enable, &S::sensor, &S::setpoint, &S::delay, &S::action, &S::gain, &S::offPosition,
-                                        &S::economizer, &S::link, &S::minimum, &S::maximum, &S::carried});
-        },
-        [fw](const S& s, int n, QStringList& dat, const S& shown) { return analogdata::store(s, n, fw, dat, &shown); }));
+    TypedScreens<S>::layFields(typed, shown, onto,
+                               {&S::enable, &S::sensor, &S::setpoint, &S::delay, &S::action, &S::gain, &S::offPosition,
+                                &S::economizer, &S::link, &S::minimum, &S::maximum, &S::carried});
 }
 
 PerOutputPattern::Field Analogout::fieldOf(int k) const

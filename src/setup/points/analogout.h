@@ -77,7 +77,9 @@ private:
     analogdata::Screen shown_; // the shown output's values as shown
     QLabel* hint_ = nullptr;
     // The screens the user changed since Edit.
-    TypedScreens<analogdata::Screen> typed_;
+    // The values typed on an output's screen, onto the board's screen.
+    static void layTyped(const analogdata::Screen& typed, const analogdata::Screen& shown, analogdata::Screen& onto);
+    TypedScreens<analogdata::Screen> typed_{analogdata::show, analogdata::store, layTyped};
 };
 
 inline Analogout& analogout()

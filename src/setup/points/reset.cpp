@@ -245,10 +245,7 @@ void Reset::showData()
 
 bool Reset::storeScreen(QStringList& dat, QString& why)
 {
-    if (!resetdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
-        return false;
-    typed_.took(steps().shown(), screen_, shown_);
-    return true;
+    return typed_.take(screen_, shown_, steps().shown(), firmware(), dat, why);
 }
 
 void Reset::firstEditPress()
@@ -259,17 +256,16 @@ void Reset::firstEditPress()
 
 void Reset::readFirstAnswered()
 {
+    setSet(typed_.retake(set(), firmware()));
+}
+
+void Reset::layTyped(const resetdata::Screen& typed, const resetdata::Screen& shown, resetdata::Screen& onto)
+{
     using S = resetdata::Screen;
-    const double fw = firmware();
-    setSet(typed_.retake(
-        set(), [fw](const QStringList& dat, int n) { return resetdata::show(dat, n, fw); },
-        [](const S& typed, const S& shown, S& onto) {
-            TypedScreens<S>::layFields(typed, shown, onto, {&S::mode, &S::sensor, &S::delay});
-            for (int k = 0; k < 4; ++k)
-                if (typed.range[k] != shown.range[k])
-                    onto.range[k] = typed.range[k];
-        },
-        [fw](const S& s, int n, QStringList& dat, const S& shown) { return resetdata::store(s, n, fw, dat, &shown); }));
+    TypedScreens<S>::layFields(typed, shown, onto, {&S::mode, &S::sensor, &S::delay});
+    for (int k = 0; k < 4; ++k)
+        if (typed.range[k] != shown.range[k])
+            onto.range[k] = typed.range[k];
 }
 
 PerOutputPattern::Field Reset::fieldOf(int k) const

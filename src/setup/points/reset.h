@@ -88,7 +88,9 @@ private:
     resetdata::Screen screen_;
     resetdata::Screen shown_; // the shown output's values as shown
     // The screens the user changed since Edit.
-    TypedScreens<resetdata::Screen> typed_;
+    // The values typed on an output's screen, onto the board's screen.
+    static void layTyped(const resetdata::Screen& typed, const resetdata::Screen& shown, resetdata::Screen& onto);
+    TypedScreens<resetdata::Screen> typed_{resetdata::show, resetdata::store, layTyped};
 };
 
 inline Reset& reset()

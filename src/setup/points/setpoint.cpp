@@ -281,10 +281,7 @@ void Setpoint::showData()
 
 bool Setpoint::storeScreen(QStringList& dat, QString& why)
 {
-    if (!setpointdata::store(screen_, steps().shown(), firmware(), dat, &shown_, &why))
-        return false;
-    typed_.took(steps().shown(), screen_, shown_);
-    return true;
+    return typed_.take(screen_, shown_, steps().shown(), firmware(), dat, why);
 }
 
 void Setpoint::firstEditPress()
@@ -295,15 +292,14 @@ void Setpoint::firstEditPress()
 
 void Setpoint::readFirstAnswered()
 {
+    setSet(typed_.retake(set(), firmware()));
+}
+
+void Setpoint::layTyped(const setpointdata::Screen& typed, const setpointdata::Screen& shown, setpointdata::Screen& onto)
+{
     using S = setpointdata::Screen;
-    const double fw = firmware();
-    setSet(typed_.retake(
-        set(), [fw](const QStringList& dat, int n) { return setpointdata::show(dat, n, fw); },
-        [](const S& typed, const S& shown, S& onto) {
-            TypedScreens<S>::layFields(typed, shown, onto,
-                                       {&S::mode, &S::sensor, &S::setpoint, &S::offset1, &S::offset2, &S::cool, &S::heat});
-        },
-        [fw](const S& s, int n, QStringList& dat, const S& shown) { return setpointdata::store(s, n, fw, dat, &shown); }));
+    TypedScreens<S>::layFields(typed, shown, onto,
+                               {&S::mode, &S::sensor, &S::setpoint, &S::offset1, &S::offset2, &S::cool, &S::heat});
 }
 
 PerOutputPattern::Field Setpoint::fieldOf(int k) const

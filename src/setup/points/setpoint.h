@@ -92,7 +92,9 @@ protected:
 private:
     // The screens the user changed since Edit, by output: as typed, and as
     // they were shown.
-    TypedScreens<setpointdata::Screen> typed_;
+    // The values typed on an output's screen, onto the board's screen.
+    static void layTyped(const setpointdata::Screen& typed, const setpointdata::Screen& shown, setpointdata::Screen& onto);
+    TypedScreens<setpointdata::Screen> typed_{setpointdata::show, setpointdata::store, layTyped};
     double firmware() const;
     void chooseMode(int code);
     void showModeLabels(int code);
