@@ -1718,6 +1718,49 @@ TEST_P(CleanLineBoards, EveryBoardIsReadFromTheFirstRoundWithNoWaitForACopy)
     EXPECT_GE(gaps, 3 * (std::ssize(variables) - 1));
 }
 
+// Board Status opened right after Connect on a board that answers at once
+// (its first exchange of the connection a little later): it is polled from
+// its first tick, and from a reply to the next request no gap reaches half
+// a reply wait.
+TEST_P(CleanLineBoards, BoardStatusPollsFromItsFirstTickWithNoWaitForACopy)
+{
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    board1->inject({boardsim::Fault::Delay, -1, 0.2 * wait});
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(GetParam()));
+    const double from = programSeconds();
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    const auto ticks = [&] {
+        int n = 0;
+        for (const boardsim::LogEntry& e : board1->log())
+            n += !e.fromBoard && e.at >= from && e.bytes.size() > 2 && static_cast<std::uint8_t>(e.bytes[2]) == 42;
+        return n;
+    };
+    // Three ticks' output reads within three ticks and a little: no tick
+    // waits for a copy.
+    EXPECT_TRUE(waitFor(60 * wait, [&] { return ticks() >= 3; }));
+    EXPECT_LT(programSeconds() - from, 8 * wait);
+    for (int press = 0; press < 4 && d.isLoaded(); ++press) {
+        d.control<QPushButton>("iodone")->click();
+        pumpEvents(20);
+    }
+    std::vector<boardsim::LogEntry> line;
+    for (const boardsim::LogEntry& e : board1->log())
+        if (e.at >= from)
+            line.push_back(e);
+    int gaps = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (!line[i - 1].fromBoard || line[i].fromBoard)
+            continue;
+        ++gaps;
+        EXPECT_LT(line[i].at - line[i - 1].at, 0.5 * wait)
+            << "from the reply " << line[i - 1].bytes.toHex(' ').toStdString() << " to the request "
+            << line[i].bytes.toHex(' ').toStdString();
+    }
+    EXPECT_GE(gaps, 6);
+}
+
 // Not on serial: there half a reply wait is the screen's own tick (a
 // second), and a gap of it cannot be told from a round that begins with the
 // heat-pump box's reads.
