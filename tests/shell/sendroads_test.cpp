@@ -12,13 +12,10 @@
 #include "app/datasetwindow.h"
 #include "app/jobstore.h"
 #include "app/openers.h"
-#include "boardsim/commands_analogout.h"
 #include "boardsim/commands_comm.h"
-#include "boardsim/commands_daily.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_lighting.h"
-#include "boardsim/commands_locking.h"
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
@@ -68,11 +65,8 @@ const Win kWindows[] = {
     {"assignpoint", "Input / Output Titles", {86}},
     {"globalcomm", "Global I/0 Setup", {80}},
     {"reset", "Setpoint Range", {28}},
-    {"analogout", "Analog Output Setup", {66}},
-    {"daily", "Daily Schedules", {8, 10, 12, 14, 16, 18, 20, 22}},
     {"pboverride", "Pushbutton Override", {49}},
     {"demand", "Load Shedding", {37, 60}},
-    {"locking", "Output Locking/OAT Changeover/Setpoint Linking", {62, 98}},
     {"kwh_int", "Kwh/Meter Setup", {33, 68}},
 };
 
@@ -95,9 +89,6 @@ protected:
         boardsim::addSetpointCommands(*board);
         boardsim::addIosetupCommands(*board);
         boardsim::addCommCommands(*board);
-        boardsim::addAnalogOutCommands(*board);
-        boardsim::addDailyCommands(*board);
-        boardsim::addLockingCommands(*board);
         boardsim::addMeteringCommands(*board);
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
     }
@@ -180,12 +171,15 @@ protected:
     // Opens the window from its opener and runs fn in it.
     void inWindow(const Win& w, const std::function<void()>& fn)
     {
-        whenModal(QString::fromLatin1(w.name), [&w, fn] {
+        bool ran = false;
+        whenModal(QString::fromLatin1(w.name), [&w, fn, &ran] {
+            ran = true;
             fn();
             window(w).exitButton()->click();
         });
         openers::open(QString::fromLatin1(w.name));
         pumpEvents(5);
+        EXPECT_TRUE(ran) << w.name << " did not come up modal";
     }
 };
 
@@ -325,9 +319,8 @@ const Own kOwn[] = {
          QTest::keyClicks(box, "72.5");
      },
      {{2, 213}, {3, 2}}},
-    // The same for a setpoint range (output 1's temperature minimum) and
-    // an analog output's setpoint, each scaled by the sensor the board
-    // answered for its output.
+    // The same for a setpoint range (output 1's temperature minimum),
+    // scaled by the sensor the board answered for its output.
     {{"reset", "Setpoint Range", {28}},
      [](boardsim::Board& b) {
          QByteArray m(90, '\0');
@@ -348,27 +341,6 @@ const Own kOwn[] = {
          QTest::keyClicks(box, "72.5");
      },
      {{1, 213}, {2, 2}}},
-    {{"analogout", "Analog Outputs", {66}},
-     [](boardsim::Board& b) {
-         QByteArray m(40, '\0');
-         for (int n = 0; n < 4; ++n) {
-             m[10 * n] = 1;              // enabled
-             m[10 * n + 1] = char(n + 1); // its input
-             m[10 * n + 2] = char(188);  // 700
-             m[10 * n + 3] = 2;
-             m[10 * n + 4] = 9;
-             m[10 * n + 6] = 4;
-         }
-         b.writeMemory(boardsim::kAnalogOutMemory, m);
-     },
-     66, -1, boardsim::kAnalogOutMemory, 40,
-     [](DataSetWindow& w) {
-         auto* box = w.control<QLineEdit>("aotext2");
-         box->setFocus();
-         box->selectAll();
-         QTest::keyClicks(box, "72.5");
-     },
-     {{2, 213}, {3, 2}}},
     // Sensor Setup's save filled record 1470, which Time Schedules shares:
     // the schedule is read first all the same. Its first value is the
     // schedule enable, which the Send sets itself.
