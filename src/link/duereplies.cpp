@@ -4,6 +4,7 @@
 #include "link/frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tvx {
 
@@ -41,13 +42,13 @@ DueReplies::Key DueReplies::keyOf(const QByteArray& request) const
 double DueReplies::frameOf(const Key& k) const
 {
     const auto it = frames_.find(k);
-    return it == frames_.end() ? 0 : it->second;
+    return it == frames_.end() ? 0 : it->second.time;
 }
 
 double DueReplies::boardFrameOf(const Key& k) const
 {
     const auto b = boardFrames_.find(k.first);
-    return std::max(frameOf(k), b == boardFrames_.end() || isHistoryBlockCommand(k.second) ? 0 : b->second);
+    return std::max(frameOf(k), b == boardFrames_.end() || isHistoryBlockCommand(k.second) ? 0 : b->second.time);
 }
 
 void DueReplies::learn(const Key& k, double took, double whole)
@@ -57,18 +58,28 @@ void DueReplies::learn(const Key& k, double took, double whole)
     // The first time learnt is the whole time from the try: nothing yet
     // tells that the board was busy with other frames when it came, and a
     // figure near none (a reply that came just after another frame's)
-    // would take many answers to climb to the board's own.
-    const auto keep = [took, whole](auto& times, const auto& key, auto next) {
+    // would take many answers to climb to the board's own. Its spread
+    // starts at none (half the first time, as a retransmission timer
+    // starts, would wait a board that answers in nine tenths of a reply
+    // wait near three of them until a dozen answers have come); each later
+    // time moves the spread by a quarter of its distance from the time
+    // learnt, then the time by a quarter of the way to it. A quicker reply
+    // widens the spread by an eighth of that only: a board coming back from
+    // a slow spell is not waited longer for answering quickly.
+    const auto keep = [took, whole](auto& times, const auto& key) {
         const auto it = times.find(key);
-        if (it == times.end())
-            times[key] = std::max(took, whole);
-        else
-            it->second = next(it->second);
+        if (it == times.end()) {
+            times[key] = Learnt{std::max(took, whole), 0};
+            return;
+        }
+        Learnt& l = it->second;
+        const double off = std::abs(took - l.time) - l.spread;
+        l.spread += kGain * (took < l.time && off > 0 ? off / 8 : off);
+        l.time += kGain * (took - l.time);
     };
-    const auto smooth = [took](double t) { return t + kGain * (took - t); };
-    keep(frames_, k, smooth);
+    keep(frames_, k);
     if (!isHistoryBlockCommand(k.second))
-        keep(boardFrames_, k.first, smooth);
+        keep(boardFrames_, k.first);
 }
 
 double DueReplies::lastAnswer(int board) const
@@ -77,12 +88,37 @@ double DueReplies::lastAnswer(int board) const
     return it == lastAnswers_.end() ? 0 : it->second;
 }
 
+double DueReplies::waitOf(const Learnt& l, double wait)
+{
+    // A board slower than the reply wait is given half a reply wait more
+    // at least; one within it, only what its replies have strayed.
+    return l.time + std::max(l.time > wait ? kSpread * wait : 0.0, kSpreads * l.spread);
+}
+
 double DueReplies::replyWait(double wait, const QByteArray& request) const
 {
     // What the board takes over any of its commands: a command not yet
-    // sent to a board known to be slow is waited for as long.
-    const double frame = boardFrameOf(keyOf(request));
-    return frame > wait ? std::min(frame + kSpread * wait, kMostWaits * wait) : wait;
+    // sent to a board known to be slow is waited for as long. A board that
+    // answers well within the reply wait is waited for the reply wait.
+    const Key k = keyOf(request);
+    double learnt = 0;
+    if (const auto it = frames_.find(k); it != frames_.end())
+        learnt = waitOf(it->second, wait);
+    if (const auto b = boardFrames_.find(k.first); b != boardFrames_.end() && !isHistoryBlockCommand(k.second))
+        learnt = std::max(learnt, waitOf(b->second, wait));
+    return std::clamp(learnt, wait, kMostWaits * wait);
+}
+
+bool DueReplies::mayTake(const Key& k, double took, double wait) const
+{
+    // Nothing learnt of the board: it may take any time. Else the time it
+    // is waited for, at the least half a reply wait past its own.
+    double learnt = -1;
+    if (const auto it = frames_.find(k); it != frames_.end())
+        learnt = it->second.time + std::max(kSpread * wait, kSpreads * it->second.spread);
+    if (const auto b = boardFrames_.find(k.first); b != boardFrames_.end() && !isHistoryBlockCommand(k.second))
+        learnt = std::max(learnt, b->second.time + std::max(kSpread * wait, kSpreads * b->second.spread));
+    return learnt < 0 || took <= learnt;
 }
 
 void DueReplies::heardFrom(const Key& k, double at)
@@ -173,14 +209,14 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
         return r.size() > 2 && r[1] == request[1] && r[2] == request[2] ? ends : 0;
     }
     if (d.left < d.length || request.isEmpty())
-        return std::max({busy, ends + (1 + kSlack) * wait, queued(d)}); // its rest, or a block that answers raw bytes
+        return std::max({busy, ends + (1 + kSlack) * wait, queued(d), d.late}); // its rest, or a block that answers raw bytes
     // A board that has answered and is still busy with this try and those
     // before it: a request to it now would only wait behind them, and miss
     // its own wait.
     const bool sameBoard = r.size() > 2 && static_cast<std::uint8_t>(r[1]) == d.key.first;
     const double owed = sameBoard && heard_.count(d.key.first) > 0 ? queued(d) : 0;
     if (!d.named()) {
-        return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d)}) : std::max(busy, owed);
+        return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d), d.late}) : std::max(busy, owed);
     }
     const void* caller = d.caller;
     const bool heard = d.heard;
@@ -195,7 +231,7 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     // pass for its own.
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
     if (sameName)
-        return std::max({busy, ends + wait, owed});
+        return std::max({busy, ends + wait, owed, d.late});
     return std::max(busy, owed);
 }
 
@@ -203,7 +239,7 @@ double DueReplies::holdsAny(const Due& d) const
 {
     if (d.isCopy)
         return d.ends;
-    return std::max({d.busy, d.ends + (d.named() ? 1 : 1 + kSlack) * d.wait, queued(d)});
+    return std::max({d.busy, d.ends + (d.named() ? 1 : 1 + kSlack) * d.wait, queued(d), d.late});
 }
 
 void DueReplies::keepQuiet()
@@ -835,10 +871,20 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             if (e.early && earlier.size() == 1 && earlier.front().certain)
                 learn(key, e.start - earlier.front().start, e.start - earlier.front().start);
             // An earlier try's unnamed reply was waited for before this try
-            // went out. A named one may have answered instead of this try's
-            // own: one more reply of the request may still come, told by
-            // its name; it holds another request of the same name at most
-            // one reply wait past this try's own wait.
+            // went out (an acknowledgement carries nothing of the board's
+            // memory; where a store must be known it is read back). A named
+            // one may have answered instead of this try's own: one more
+            // reply of the request may still come, told by its name; it
+            // holds another request of the same name one reply wait past
+            // this try's own wait, and, where the board may have taken as
+            // long as the answer came after the first try, as long again
+            // after the answer for each later try (a board slow over every
+            // frame answers each of them), and half a reply wait more.
+            double first = e.start;
+            for (const Due& d : earlier)
+                first = std::min(first, d.start);
+            const double took = e.answered - first;
+            const bool mayBeEarlier = mayTake(key, took, e.wait);
             if (framed) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
@@ -847,6 +893,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
                     d.start = e.start;
                     d.ends = e.start + wait;
                     d.busy = e.answered;
+                    d.late = mayBeEarlier ? e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait : 0;
                     d.wait = e.wait;
                     d.heard = false;
                     d.certain = false;

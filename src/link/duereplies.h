@@ -6,30 +6,26 @@
 // The rule. Each try owes its reply for its own reply wait, and nothing goes
 // out before that reply has come or the wait is over; a whole reply that
 // comes in its own try's wait is that try's, taken at once. A reply of three
-// bytes or more echoes its request's address and command (a history block
-// also its number): it is named, and a late one is dropped by its name
-// whenever it comes; an acknowledgement or a refusal names nothing, and a
-// one-byte wait takes nothing else. Past its wait a try holds, each for a
-// bound: the rest of a reply begun holds every request, and an unnamed reply
-// every unnamed one, one reply wait and a twentieth more; a named reply
-// holds its caller's retry (the same caller, the same bytes: the reply
-// answers it if it comes meanwhile, and the request's other tries still owe
-// theirs) half a reply wait more once its board has answered, and another
-// request of its board and command one reply wait more, neither once the
-// board has let two whole waits of the command go by without a byte of any
-// reply (two and a half since the first began). A board's time is learnt
-// over all its commands (the history blocks' apart) from certain replies
-// only (Karn's rule), smoothed by a quarter of each new one: a board slower
-// than the reply wait is waited for its time and half a reply wait more, at
-// most three, on any command, and comes back down as it answers quickly;
-// one still at earlier frames holds its next request until it can have
-// answered them. A board seen sending a copy of its answer (the same bytes
-// within half a reply wait, owed by no try or by one that cannot be told
-// from the try just answered) owes a copy of each reply, dropped when it
-// comes and holding what it could pass for its learnt gap and half a reply
-// wait, until three answers come without one; no other board owes one. A
-// new connection keeps the line quiet until what the old one owed no
-// longer holds.
+// bytes or more names its request by the address and command it echoes (a
+// history block also by its number) and is dropped by that name whenever
+// it comes late; an acknowledgement or a refusal names nothing and pays the
+// oldest unnamed try still owed. Past its wait a try holds, each for a
+// bound: the rest of a reply begun holds every request, and an unnamed
+// reply every unnamed one, a reply wait and a twentieth; a named reply holds
+// its caller's retry half a reply wait once the board has answered (come
+// meanwhile, it answers the retry) and another request of its board and
+// command one reply wait, neither once the board has let two waits of the
+// command go by without a byte. A board's time and how far its replies
+// stray are learnt over all its commands from certain replies (Karn's
+// rule), a quarter of each new one: it is waited for that time and four
+// strays (half a reply wait at least once slower than one), one to three
+// reply waits. A board still at earlier frames holds what their replies
+// could pass for until it can have answered them: by its time, or, a named
+// retry answered as long after the first try as the board may take, that
+// long again for each later try. Only a board seen sending a copy of an answer
+// (the same bytes within half a reply wait) owes copies, dropped as they
+// come, until three answers come without one. A new connection keeps the
+// line quiet while what the old one owed could still come.
 
 #include <QByteArray>
 #include <cstdint>
@@ -113,9 +109,10 @@ public:
     // board's.
     double frameTime(const QByteArray& request) const { return frameOf(keyOf(request)); }
     // How long to wait for the reply to `request` whose reply wait is
-    // `wait`: a board known to take longer (over the command, or over any
-    // of its commands) is waited for that time and half a reply wait more,
-    // at most `kMostWaits` reply waits.
+    // `wait`: the time learnt for its board (over the command, or over any
+    // of its commands) and four times how far its replies stray, or half a
+    // reply wait if more and the board is slower than `wait`; never less
+    // than `wait`, at most `kMostWaits` reply waits.
     double replyWait(double wait, const QByteArray& request) const;
     // How much longer than another a reply may take, as a part of the reply
     // wait.
@@ -129,8 +126,12 @@ public:
     // Reply waits from the first of two silent waits of a command after
     // which its board has shown it will not answer the command.
     static constexpr double kSilentAfter = 2.5;
-    // The part of each new frame time that the learnt one takes.
+    // The part of each new frame time that the learnt one takes, and of its
+    // distance from the learnt one that the learnt spread takes (an eighth
+    // of that for a quicker one that widens it).
     static constexpr double kGain = 0.25;
+    // How many spreads a reply may stray beyond the learnt time.
+    static constexpr double kSpreads = 4.0;
     // Answers in a row without a copy after which a board no longer doubles.
     static constexpr int kCopiesMissed = 3;
     // Whether the board is known to send each reply twice.
@@ -143,6 +144,10 @@ private:
     double frameOf(const Key& k) const;
     // The longest of its own and the board's over other commands.
     double boardFrameOf(const Key& k) const;
+    // Whether the board of `k` may take `took` seconds over a frame: nothing
+    // is learnt of it, or it is waited that long.
+    bool mayTake(const Key& k, double took, double wait) const;
+
     // `took`: from when the board was free of the frames before the try;
     // `whole`: from the try itself.
     void learn(const Key& k, double took, double whole);
@@ -156,6 +161,10 @@ private:
         double start = 0;   // program seconds: its try's wait started
         double ends = 0;    // program seconds: its try's own wait ends
         double busy = 0;    // program seconds: it holds every request until then
+        // Program seconds: a named reply of an earlier try having answered
+        // a later one, a board slow over every frame may still send this one
+        // until then; it holds each request it could pass for (0: none).
+        double late = 0;
         double wait = 0;    // the reply wait, seconds
         bool heard = false; // its board had answered on this connection
         bool certain = true; // no other try of its kind was on the line
@@ -237,10 +246,18 @@ private:
     std::uint64_t dropped_ = 0;
     std::uint64_t seen_ = 0; // stream position: bytes before it were taken by ended waits
     const Carrier* seenOn_ = nullptr; // the carrier of that stream
-    std::map<Key, double> frames_; // learnt frame times, seconds
+    // A time learnt from certain replies: smoothed, and how far the replies
+    // stray from it (seconds).
+    struct Learnt {
+        double time = 0;
+        double spread = 0;
+    };
+    std::map<Key, Learnt> frames_; // for each board and command
     // Learnt for each board over every command but the history blocks': a
     // board busy with earlier frames may take that long over each.
-    std::map<int, double> boardFrames_;
+    std::map<int, Learnt> boardFrames_;
+    // The reply wait a time learnt gives, before its bounds.
+    static double waitOf(const Learnt& l, double wait);
     std::map<int, double> lastAnswers_; // program seconds
     // When the try a board answered last started: the board, taking its
     // frames in order, owes nothing of the tries before it.

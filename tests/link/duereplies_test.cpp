@@ -314,27 +314,67 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
 
 // What the link learns of a board's timing holds for that board and that
 // command only, comes only from replies whose try is certain, and comes back
-// down as the board answers quickly again; the wait it gives is at most
-// three reply waits.
+// down as the board answers quickly again; the wait it gives is the time
+// learnt and four times how far the replies stray from it (half a reply
+// wait at least for a board slower than one), at least one reply wait and
+// at most three.
 TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
 {
+    // Answers of clock3, each `took` seconds after its try, each try sent
+    // a tenth of a second after the answer before.
+    const auto answers = [](double from, std::initializer_list<double> took) {
+        std::vector<Row> rows;
+        for (double t : took) {
+            from += 0.1 + t;
+            rows.push_back({Op::Ends, clock3, from, replyTo(clock3), false, -1, -1, t});
+        }
+        return rows;
+    };
     {
         SCOPED_TRACE("a reply 8 s into a longer wait");
         DueReplies due;
-        run({"", {{Op::Ends, clock3, 8, replyTo(clock3), false, -1, -1, 8}}}, due);
+        run({"", answers(0, {8})}, due);
         EXPECT_DOUBLE_EQ(due.frameTime(clock3.bytes), 8.0);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), DueReplies::kMostWaits * kWait);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
         // Another command of the same board, never sent: the board's time.
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), DueReplies::kMostWaits * kWait);
-        // Ten quick answers bring it back down.
-        std::vector<Row> quick;
-        for (int i = 0; i < 10; ++i)
-            quick.push_back({Op::Ends, clock3, 10.0 + i, replyTo(clock3), false, -1, -1, 0.1});
-        run({"", quick}, due);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), kWait);
+        // Ten quick answers bring the time back down; the wait follows once
+        // the replies have kept to it (the spread they showed is waited
+        // for meanwhile), and is the reply wait again after twenty.
+        run({"", answers(10, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1})}, due);
         EXPECT_LT(due.frameTime(clock3.bytes), 0.5 * kWait);
+        EXPECT_GT(due.replyWait(kWait, clock3.bytes), kWait);
+        run({"", answers(20, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1})}, due);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), kWait);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), kWait);
+    }
+    struct Steps {
+        const char* what;
+        std::initializer_list<double> took;
+        double least, most; // the wait it gives
+    };
+    const Steps steps[] = {
+        {"a board that keeps to a time within the reply wait is waited the reply wait",
+         {1.8, 1.8, 1.8, 1.8, 1.8, 1.8, 1.8, 1.8}, kWait, kWait},
+        {"one that keeps to a time past it, that time and half a reply wait",
+         {2.1, 2.1, 2.1, 2.1, 2.1, 2.1, 2.1, 2.1}, 3.1 - 1e-9, 3.1 + 1e-9},
+        // Before the spread was learnt these were waited the reply wait, and
+        // the time and half a reply wait: their longer replies came late.
+        {"one whose replies stray within the reply wait, past the longest",
+         {1.0, 1.8, 1.1, 1.9, 1.0, 1.8, 1.1, 1.9, 1.0, 1.8, 1.1, 1.9}, 1.9 + 0.25 * kWait, DueReplies::kMostWaits * kWait},
+        {"one whose first answer came 2.25 reply waits late, after ten quick answers the reply wait",
+         {4.5, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, kWait, kWait},
+        {"one whose replies stray round it, past the longest by half a reply wait",
+         {1.4, 2.6, 1.5, 2.5, 1.4, 2.6, 1.5, 2.5, 1.4, 2.6, 1.5, 2.5, 1.4, 2.6, 1.5, 2.5}, 2.6 + 0.5 * kWait,
+         DueReplies::kMostWaits * kWait},
+    };
+    for (const Steps& s : steps) {
+        SCOPED_TRACE(s.what);
+        DueReplies due;
+        run({"", answers(3, s.took)}, due);
+        EXPECT_GE(due.replyWait(kWait, clock3.bytes), s.least);
+        EXPECT_LE(due.replyWait(kWait, clock3.bytes), s.most);
     }
     {
         SCOPED_TRACE("an answer after lost tries teaches nothing");
@@ -453,20 +493,24 @@ namespace {
 
 // A board that handles one frame at a time, each frame taking its own
 // time (the times given, one after the other, starting over at the end), and
-// a link that sends writes through the rule as Form6 does: before each try
-// it lets owed replies go by, waits one reply wait for the one-byte reply,
-// and tries a write three times at most. Every reply byte is tagged with
-// the write it answers, so what each wait took can be checked.
+// a link that sends writes (or reads of one address after another, whose
+// replies name only the board and command) through the rule as Form6 does:
+// before each try it lets owed replies go by, waits the reply wait for the
+// reply, and tries a frame three times at most. Every reply byte is tagged
+// with the frame it answers, so what each wait took can be checked.
 class SlowBoardRun {
 public:
-    SlowBoardRun(std::vector<double> frames, int refused, int lost) : frames_(std::move(frames)), refused_(refused), lost_(lost) {}
+    SlowBoardRun(std::vector<double> frames, int refused, int lost, bool reads = false)
+        : frames_(std::move(frames)), refused_(refused), lost_(lost), reads_(reads)
+    {
+    }
 
-    // Runs `writes` writes; returns, for each, whether it was taken as done.
+    // Runs `writes` frames; returns, for each, whether it was taken as done.
     std::vector<bool> run(int writes)
     {
         std::vector<bool> done;
         for (int w = 0; w < writes; ++w) {
-            const Req q{bytes({5, 5, 242, 4, 0, w, 0x11, 0x22}), 1};
+            const Req q = reads_ ? Req{bytes({5, 5, 57, 3, 1, w, 4}), 8} : Req{bytes({5, 5, 242, 4, 0, w, 0x11, 0x22}), 1};
             bool ok = false;
             for (int t = 0; t < 3 && !ok; ++t)
                 ok = exchange(q, w);
@@ -515,7 +559,13 @@ private:
             const bool lose = write == lost_ && !lostOnce_;
             lostOnce_ = lostOnce_ || lose;
             if (!lose) {
-                out_.push_back({busyUntil_, char(write == refused_ ? kNak : kAck), write});
+                QByteArray reply(1, char(write == refused_ ? kNak : kAck));
+                if (reads_ && write != refused_) {
+                    reply = replyTo(q);
+                    reply[4] = char(write);
+                }
+                for (char b : reply)
+                    out_.push_back({busyUntil_, b, write});
                 std::stable_sort(out_.begin(), out_.end(), [](const Out& a, const Out& b) { return a.at < b.at; });
             }
             const double wait = due_.replyWait(kWait, q.bytes);
@@ -539,7 +589,7 @@ private:
         if (e.got > 0) {
             const std::size_t front = static_cast<std::size_t>(line_.received()) - static_cast<std::size_t>(line_.count());
             stolen_ += tags_[front] == write ? 0 : 1;
-            ok = e.got == 1 && line_.peek(1)[0] == char(kAck);
+            ok = reads_ ? e.got >= q.reply && line_.peek(1)[0] == char(kStx) : e.got == 1 && line_.peek(1)[0] == char(kAck);
         }
         line_.clearInput();
         due_.waitEnded(line_, e);
@@ -549,6 +599,7 @@ private:
     std::vector<double> frames_;
     int refused_;
     int lost_;
+    bool reads_;
     bool lostOnce_ = false;
     HeldBytes line_;
     DueReplies due_;
@@ -563,9 +614,10 @@ private:
 } // namespace
 
 // Boards that take one frame at a time, slower than the reply wait, each
-// with a write refused on every frame and a frame whose reply is lost: no
-// reply is taken by another write, the refused write is never done, and
-// every other write is.
+// with a frame refused on every try and a frame whose reply is lost, sent
+// writes, or reads whose replies name only the board and command: no reply
+// is taken by another frame, the refused frame is never done, and every
+// other frame is.
 TEST(DueReplies, ABoardSlowerThanTheReplyWaitIsWaitedFor)
 {
     struct Board {
@@ -577,20 +629,30 @@ TEST(DueReplies, ABoardSlowerThanTheReplyWaitIsWaitedFor)
         {"1.4 reply waits a frame", {1.4}},
         {"1.6 reply waits a frame", {1.6}},
         {"2.0 reply waits a frame", {2.0}},
+        {"2.5 reply waits a frame", {2.5}},
         {"1.0-1.6 reply waits a frame at random", {1.31, 1.0, 1.58, 1.12, 1.6, 1.04, 1.45, 1.22, 1.53, 1.09, 1.37}},
         {"0.05 reply waits a frame", {0.05}},
     };
     for (const Board& b : boards) {
-        for (const auto& [refused, lost] : {std::pair{12, 5}, std::pair{5, 12}, std::pair{7, 6}}) {
-            SCOPED_TRACE(std::string(b.what) + ", refused " + std::to_string(refused) + ", lost " + std::to_string(lost));
-            std::vector<double> frames;
-            for (double f : b.frames)
-                frames.push_back(f * kWait);
-            SlowBoardRun r(frames, refused, lost);
-            const std::vector<bool> done = r.run(20);
-            EXPECT_EQ(r.stolen(), 0);
-            for (int w = 0; w < 20; ++w)
-                EXPECT_EQ(done[static_cast<std::size_t>(w)], w != refused) << "write " << w;
+        for (const bool reads : {false, true}) {
+            // A write's acknowledgement names nothing: at 2.5 reply waits a
+            // frame, before the board's time is learnt, the first write's
+            // late one is taken for its retry's, and the sets a send stores
+            // are read back (see the bulk transfer's tests).
+            if (!reads && b.frames.front() == 2.5)
+                continue;
+            for (const auto& [refused, lost] : {std::pair{12, 5}, std::pair{5, 12}, std::pair{7, 6}, std::pair{-1, -1}}) {
+                SCOPED_TRACE(std::string(b.what) + (reads ? ", reads" : ", writes") + ", refused " +
+                             std::to_string(refused) + ", lost " + std::to_string(lost));
+                std::vector<double> frames;
+                for (double f : b.frames)
+                    frames.push_back(f * kWait);
+                SlowBoardRun r(frames, refused, lost, reads);
+                const std::vector<bool> done = r.run(20);
+                EXPECT_EQ(r.stolen(), 0);
+                for (int w = 0; w < 20; ++w)
+                    EXPECT_EQ(done[static_cast<std::size_t>(w)], w != refused) << "frame " << w;
+            }
         }
     }
 }

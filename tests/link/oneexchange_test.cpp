@@ -54,7 +54,9 @@ protected:
 
 // A lost frame of board 1 costs at most three reply waits, from its first
 // try to the next request, after a reply 1.8 reply waits late of another
-// board, or of board 1 to another command.
+// board; after one of board 1 to another command, the board has shown its
+// replies may stray that far, and its first try waits for that spread (at
+// most two and a quarter reply waits): three and a half.
 TEST_P(OneExchange, ALostFrameCostsAtMostThreeReplyWaitsAfterAnotherBoardsOrKindsSlowReply)
 {
     for (const int slow : {3, 1}) {
@@ -77,7 +79,7 @@ TEST_P(OneExchange, ALostFrameCostsAtMostThreeReplyWaitsAfterAnotherBoardsOrKind
         ASSERT_FALSE(failed());
         exchange(41, QByteArray(15, '\x01'), 1);
         EXPECT_FALSE(failed());
-        EXPECT_LT(receivedAt(41) - first, 3 * wait);
+        EXPECT_LT(receivedAt(41) - first, (slow == 3 ? 3 : 3.5) * wait);
         board->clearRules();
     }
 }

@@ -1701,20 +1701,29 @@ TEST_P(CleanLineBoards, EveryBoardIsReadFromTheFirstRoundWithNoWaitForACopy)
                 line.push_back({e.at, e.fromBoard, e.bytes});
     std::stable_sort(line.begin(), line.end(), [](const Frame& a, const Frame& b) { return a.at < b.at; });
     // A tick of the screen begins with a board's version read: the wait
-    // before it is the screen's own.
+    // before it is the screen's own. On serial the tick (a second) is half a
+    // reply wait, and a round may begin with the heat-pump box's reads: a
+    // gap of half a reply wait is taken for the tick once a round, and is
+    // well short of the whole reply wait a hold would leave.
     const auto roundBegins = [](const QByteArray& f) {
         const int cmd = static_cast<std::uint8_t>(f[2]);
         return cmd == 7 || cmd == 131;
     };
     int gaps = 0;
+    int ticks = 0;
     for (std::size_t i = 1; i < line.size(); ++i) {
         if (!line[i - 1].fromBoard || line[i].fromBoard || roundBegins(line[i].bytes))
             continue;
         ++gaps;
-        EXPECT_LT(line[i].at - line[i - 1].at, 0.5 * wait)
-            << "from the reply " << line[i - 1].bytes.toHex(' ').toStdString() << " to the request "
-            << line[i].bytes.toHex(' ').toStdString();
+        const double gap = line[i].at - line[i - 1].at;
+        if (gap >= 0.5 * wait && GetParam() == LinkKind::Serial && gap < 0.75 * wait) {
+            ++ticks;
+            continue;
+        }
+        EXPECT_LT(gap, 0.5 * wait) << "from the reply " << line[i - 1].bytes.toHex(' ').toStdString()
+                                   << " to the request " << line[i].bytes.toHex(' ').toStdString();
     }
+    EXPECT_LE(ticks, rounds() + 1);
     EXPECT_GE(gaps, 3 * (std::ssize(variables) - 1));
 }
 
@@ -1749,9 +1758,17 @@ TEST_P(CleanLineBoards, BoardStatusPollsFromItsFirstTickWithNoWaitForACopy)
     for (const boardsim::LogEntry& e : board1->log())
         if (e.at >= from)
             line.push_back(e);
+    // A tick begins with the board's version read: the wait before it is
+    // the window's own tick (a second, half a reply wait on serial), but
+    // for the first, which follows the connection's own version read.
+    const auto versionRead = [](const boardsim::LogEntry& e) {
+        return !e.fromBoard && e.bytes.size() > 2 && static_cast<std::uint8_t>(e.bytes[2]) == 7;
+    };
     int gaps = 0;
+    int versionReads = !line.empty() && versionRead(line.front()) ? 1 : 0;
     for (std::size_t i = 1; i < line.size(); ++i) {
-        if (!line[i - 1].fromBoard || line[i].fromBoard)
+        const bool tick = versionRead(line[i]) && ++versionReads > 1;
+        if (!line[i - 1].fromBoard || line[i].fromBoard || tick)
             continue;
         ++gaps;
         EXPECT_LT(line[i].at - line[i - 1].at, 0.5 * wait)
@@ -1761,10 +1778,7 @@ TEST_P(CleanLineBoards, BoardStatusPollsFromItsFirstTickWithNoWaitForACopy)
     EXPECT_GE(gaps, 6);
 }
 
-// Not on serial: there half a reply wait is the screen's own tick (a
-// second), and a gap of it cannot be told from a round that begins with the
-// heat-pump box's reads.
-INSTANTIATE_TEST_SUITE_P(Carriers, CleanLineBoards, ::testing::Values(LinkKind::Tcp, LinkKind::Gateway),
+INSTANTIATE_TEST_SUITE_P(Carriers, CleanLineBoards, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // A screen of logic variables of two main boards, and board 2 stops
