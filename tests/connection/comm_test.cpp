@@ -213,7 +213,9 @@ TEST_F(InternetConnect, RawTcpConnectsAndShakesHands)
 }
 
 // The seven tries of the handshake with a board that never answers cost
-// their seven reply waits, no wait for a late reply between them.
+// their seven reply waits, no wait for a late reply between them: each try
+// goes out within half a reply wait of the one before's wait ending (a
+// hold for a late reply would be half a reply wait at least).
 TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
 {
     setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
@@ -226,7 +228,17 @@ TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
     EXPECT_EQ(form1().online, 0);
     const double took = programSeconds() - board->log().front().at;
     EXPECT_GE(took, 7 * 4.0);
-    EXPECT_LT(took, 7 * 4.0 + 2.0);
+    double last = -1;
+    for (const boardsim::LogEntry& e : board->log()) {
+        if (e.fromBoard)
+            continue;
+        if (last >= 0) {
+            EXPECT_GE(e.at - last, 4.0);
+            EXPECT_LT(e.at - last, 4.0 + 0.5 * 4.0);
+        }
+        last = e.at;
+    }
+    EXPECT_LT(programSeconds() - last, 4.0 + 0.5 * 4.0);
 }
 
 TEST_F(InternetConnect, RefusedConnectionEndsWithNoConnection)
