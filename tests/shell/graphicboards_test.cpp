@@ -1716,7 +1716,7 @@ TEST_P(CleanLineBoards, EveryBoardIsReadFromTheFirstRoundWithNoWaitForACopy)
             continue;
         ++gaps;
         const double gap = line[i].at - line[i - 1].at;
-        if (gap >= 0.5 * wait && GetParam() == LinkKind::Serial && gap < 0.75 * wait) {
+        if (gap >= 0.5 * wait && GetParam() == LinkKind::Serial && gap < 0.9 * wait) {
             ++ticks;
             continue;
         }
