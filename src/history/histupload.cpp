@@ -506,6 +506,12 @@ void Histupload::huCommand1_Click()
                 bad.refused = why;
                 results_.emplace_back(name, bad);
             };
+            // A file that is no board's (a copy kept beside the board
+            // files) is passed over as the bulk transfer passes it over.
+            if (const QString why = jobstore::passedOverReason(name); !why.isEmpty()) {
+                refuse(why);
+                continue;
+            }
             if (!jobstore::switchBoardFile(openjob().jobpath + u'/' + name, name, o)) {
                 refuse(name + QStringLiteral(" could not be opened"));
                 continue;
