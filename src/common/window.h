@@ -53,7 +53,9 @@ public:
     // Creates the controls and runs the load step; nothing when loaded.
     void load();
     // Asks the close request (which may refuse) and then destroys the
-    // controls. True when the window is unloaded afterwards.
+    // controls. True when the window is unloaded afterwards. While a
+    // message box or file dialog is up, no window is unloaded: the close
+    // is asked once the last one has ended (false now).
     bool unload(UnloadMode mode = UnloadMode::Code);
     // Loads and shows the window without blocking. A window closed by the
     // events its load let through is not shown.
@@ -91,6 +93,8 @@ protected:
 
 private:
     void destroyForm();
+    // The close asked while a question was up, asked now.
+    void closeAfterQuestion();
     // Loads the window; false when it is gone again once the load is over.
     bool loadForShowing();
     QObject* knownControl(const QString& objectName) const;
@@ -101,6 +105,9 @@ private:
     QWidget* form_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;
     bool unloading_ = false;
+    // The controls a close asked during a question is for, and its mode.
+    QPointer<QWidget> closeAsked_;
+    UnloadMode closeAskedMode_ = UnloadMode::Code;
 };
 
 class WindowRegistry {

@@ -19,6 +19,8 @@
 #include "support/testsupport.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -475,6 +477,37 @@ TEST_F(PrintJobTest, AllFilesAskBeforeDroppingUnsavedChanges)
     EXPECT_EQ(disk[0], "12"); // saved before the switch
     EXPECT_TRUE(fromCp1252(readBytes(outFile("job1_board2.txt"))).contains(" 1                 12/"));
     EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+}
+
+// A close that reaches the window while its question about unsaved
+// changes is up (a key pressed as the box opened): the window is not freed
+// under the question nor under the print that goes on after it; every
+// report holds the ticked sections, and the window closes once the print
+// is done.
+TEST_F(PrintJobTest, AllFilesClosedDuringTheirQuestionPrintOnAndCloseAfter)
+{
+    form1().dbdata[1 - 1] = "12"; // a change not saved: the print asks
+    bool loadedUnder = false, loadedAfterPrint = false;
+    Dialogs::queueFile(outFile("job1.txt"));
+    Dialogs::queueAnswer(Answer::No, [&] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(printjob().form(), &close);
+        loadedUnder = printjob().isLoaded();
+    });
+    test::fromEventLoop([&] {
+        print({"allfiles", "printholiday"});
+        loadedAfterPrint = printjob().isLoaded();
+    });
+    EXPECT_TRUE(loadedUnder);
+    EXPECT_TRUE(loadedAfterPrint);
+    for (int b = 1; b <= 3; ++b)
+        EXPECT_TRUE(fromCp1252(readBytes(outFile(QStringLiteral("job1_board%1.txt").arg(b))))
+                        .contains("\r\nHoliday Schedules\r\n"))
+            << b;
+    ASSERT_EQ(Dialogs::shownTexts().size(), 2);
+    EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+    test::pumpEvents();
+    EXPECT_FALSE(printjob().isLoaded());
 }
 
 // With no report written nothing is called complete.
