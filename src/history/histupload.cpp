@@ -427,6 +427,10 @@ void Histupload::huCommand1_Click()
         Dialogs::message(QString::fromLatin1(kAllBoardsNeedJob), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
+    // The open board file talks to no board (its name gives no address):
+    // its one board is refused, saying why, before anything is asked.
+    if (!ui_->supload->isChecked() && jobstore::refuseWithoutBoard())
+        return;
     cancelflg_ = false;
     ui_->rcount->setText(QStringLiteral("0"));
     hudisplay();

@@ -171,6 +171,31 @@ TEST_F(HistuploadWindow, RefusalsBeforeAnyTraffic)
     form6().comm.supervisorflg = false;
 }
 
+// The open board file's name gives no board address (a copy kept beside
+// the board files, opened while on line): the retrieval from that one board
+// is refused before anything is asked, naming why as Connect and Send do,
+// not run into a set-up read the link cannot send.
+TEST_F(HistuploadWindow, OneBoardOfAFileWithoutAnAddressIsRefusedWithWhy)
+{
+    ASSERT_TRUE(record::writeTextFile(homeFile("Site/board1 - Copy.KVL"), 128, QStringList(1695), nullptr));
+    // The tests after this one have no file without a board open.
+    struct Closed {
+        ~Closed() { form1().closeBoardFile(); }
+    } closed;
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Site/board1 - Copy.KVL"), "board1 - Copy.KVL"));
+    w.load();
+    w.uploadsel(9)->setChecked(true);
+    const int m = testMonth();
+    dates(m, 1, m, 3);
+    Dialogs::clear();
+    board->clearLog();
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{unaddressedText("board1 - Copy.KVL")});
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(homeFile("Site/May.csv")));
+}
+
 // A history file or billing statement that cannot be written is found out
 // before the first request: the message names the file and why, nothing is
 // asked of the board (not even the set-up read), and the file is kept.
