@@ -520,3 +520,24 @@ TEST_F(WindowTest, AScriptedQuestionRunsWhatHappensWhileItIsUpAndTheCloseWaitsFo
     EXPECT_EQ(w.unloads, 1);
     EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"First?", "Second?"}));
 }
+
+// A modal window closed by Esc while a question its own code asked is up:
+// its modal show goes on under the asker and ends once the asker is done.
+TEST_F(WindowTest, AModalWindowClosedDuringItsQuestionEndsItsShowAfterTheAsker)
+{
+    auto& w = win<DialogWindow>();
+    bool shownAfterAsking = false;
+    QTimer::singleShot(0, [&] {
+        Dialogs::queueAnswer(Answer::Yes, [&] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.form(), &esc);
+        });
+        Dialogs::message("Keep it?", MsgButtons::YesNo);
+        shownAfterAsking = w.isLoaded() && w.isModalRunning();
+    });
+    w.showModal();
+    EXPECT_TRUE(shownAfterAsking);
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_FALSE(w.isModalRunning());
+    EXPECT_EQ(w.unloads, 1);
+}
