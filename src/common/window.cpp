@@ -69,7 +69,7 @@ bool Window::unload(UnloadMode mode)
     // answered. Nothing is freed under it: the close is asked once the
     // last question has ended and its asker has returned to the event
     // loop, as if it came then.
-    if (Dialogs::boxOpen()) {
+    if (Dialogs::boxOpen() && !closeEndsProgram()) {
         closeAskedMode_ = mode;
         if (closeAsked_ != form_) {
             closeAsked_ = form_;
@@ -127,8 +127,13 @@ void Window::destroyForm()
     f->removeEventFilter(this);
     f->hide();
     // The controls may be in the middle of one of their own handlers (an
-    // exit button's click): let the event loop delete them.
-    f->deleteLater();
+    // exit button's click): let the event loop delete them. A question up
+    // (the main window closed under one) may be one of them: they go once
+    // it has ended.
+    if (Dialogs::boxOpen())
+        Dialogs::afterQuestion(f, [f] { f->deleteLater(); });
+    else
+        f->deleteLater();
     WindowRegistry::instance().noteDeferred(f);
     WindowRegistry::instance().noteUnloaded(this);
     controlsReleased();

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +76,15 @@ protected:
         l->addWidget(b);
         return d;
     }
+};
+
+// A window whose close is the program's end, as the main window's.
+class EndingWindow : public DialogWindow {
+public:
+    static constexpr const char* kName = "ending";
+
+protected:
+    bool closeEndsProgram() const override { return true; }
 };
 
 } // namespace
@@ -540,4 +550,36 @@ TEST_F(WindowTest, AModalWindowClosedDuringItsQuestionEndsItsShowAfterTheAsker)
     EXPECT_FALSE(w.isLoaded());
     EXPECT_FALSE(w.isModalRunning());
     EXPECT_EQ(w.unloads, 1);
+}
+
+// The main window's close is asked at once, also under a question (it is
+// the program's end): it unloads, but its controls, among them the box
+// still up, are freed only once the question has ended.
+TEST_F(WindowTest, AWindowClosedAtOnceUnderAQuestionKeepsItsControlsUntilTheQuestionEnds)
+{
+    auto& w = win<EndingWindow>();
+    w.show();
+    const QPointer<QWidget> form = w.form();
+    Dialogs::setParent(form);
+    Dialogs::setScripted(false);
+    bool unloadedUnder = false, formUnder = false;
+    QTimer::singleShot(0, [&] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form, &close);
+        QTest::qWait(1);
+        unloadedUnder = !w.isLoaded();
+        formUnder = !form.isNull();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
+                box->button(QMessageBox::Yes)->click();
+    });
+    const Answer a = Dialogs::ask("Keep it?", MsgButtons::YesNo, MsgIcon::Question, Answer::No);
+    Dialogs::setScripted(true);
+    Dialogs::setParent(nullptr);
+    EXPECT_EQ(a, Answer::Yes);
+    EXPECT_TRUE(unloadedUnder);
+    EXPECT_TRUE(formUnder);
+    test::fromEventLoop([] {});
+    test::pumpEvents();
+    EXPECT_TRUE(form.isNull());
 }
