@@ -349,6 +349,7 @@ protected:
     QWidget* createForm() override;
     void Form_Load() override;
     bool Form_QueryUnload(UnloadMode mode) override;
+    bool closeEndsProgram() const override { return true; }
     void controlsReleased() override;
 
 private:

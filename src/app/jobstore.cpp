@@ -803,6 +803,13 @@ bool refuseWithoutBoard()
     return true;
 }
 
+QString passedOverReason(const QString& fileName)
+{
+    if (!boardAddressFromName(fileName))
+        return QStringLiteral("No Board Address In File Name");
+    return {};
+}
+
 namespace {
 // What keeps the board file at path from opening, as the user can put it
 // right; badName holds why its name is refused, when that is known.

@@ -204,6 +204,10 @@ struct SwitchOptions {
 // board file's name carries no board address: connecting, sending and
 // reading need a board and are refused.
 bool refuseWithoutBoard();
+// Why a run over all boards (a bulk transfer, a history retrieval) passes
+// over the board file fileName of the open job, in the words its log and
+// status give: its name gives no board address. Empty for a board's file.
+QString passedOverReason(const QString& fileName);
 // True (after the messages a save shows for it) when no board file is open,
 // as after a switch to one that could not be opened: the board last open is
 // not the current one any more, so nothing is sent to or read from a board.

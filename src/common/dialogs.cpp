@@ -15,14 +15,19 @@
 namespace tvx {
 
 namespace {
+struct Queued {
+    std::optional<Answer> answer; // none: closed without a button
+    std::function<void()> whileUp;
+};
 struct State {
     bool scripted = false;
-    std::deque<std::optional<Answer>> answers; // none: closed without a button
+    std::deque<Queued> answers;
     std::deque<QString> files;
     std::vector<ShownDialog> shown;
     int beeps = 0;
     int open = 0; // boxes and file dialogs waiting for the user
     QPointer<QWidget> parent;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterBoxes;
 };
 
 State& st()
@@ -68,13 +73,40 @@ Answer closedAnswer(MsgButtons b)
     }
 }
 
+// What waits for the end of the questions: run once the code that asked
+// the last one has returned to its event loop, which is when this object,
+// deleted later from that code, is deleted.
+class AfterAsker : public QObject {
+public:
+    explicit AfterAsker(std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting)
+        : waiting_(std::move(waiting))
+    {
+    }
+    ~AfterAsker() override
+    {
+        for (auto& [context, fn] : waiting_)
+            if (context)
+                QMetaObject::invokeMethod(context.data(), std::move(fn), Qt::QueuedConnection);
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
+};
+
 // Marks a box or file dialog as open for as long as it waits.
 struct OpenBox {
     OpenBox() { ++st().open; }
     ~OpenBox()
     {
-        if (--st().open == 0)
-            command::kick(); // what the box held back may run now
+        if (--st().open > 0)
+            return;
+        command::kick(); // what the box held back may run now
+        // The caller goes on with the answer first, to its end.
+        if (!st().afterBoxes.empty()) {
+            auto* after = new AfterAsker(std::move(st().afterBoxes));
+            st().afterBoxes.clear();
+            after->deleteLater();
+        }
     }
     OpenBox(const OpenBox&) = delete;
     OpenBox& operator=(const OpenBox&) = delete;
@@ -159,11 +191,16 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     if (programEnding())
         return closedAs;
     if (st().scripted) {
-        std::optional<Answer> a = firstButton(buttons);
+        Queued q{firstButton(buttons), {}};
         if (!st().answers.empty()) {
-            a = st().answers.front();
+            q = std::move(st().answers.front());
             st().answers.pop_front();
         }
+        if (q.whileUp) {
+            OpenBox open;
+            q.whileUp();
+        }
+        const std::optional<Answer> a = q.answer;
         const Answer taken = a.value_or(closedAs);
         st().shown.push_back({ShownDialog::Message, text, t, icon, buttons,
                               a ? answerName(taken) : QStringLiteral("closed")});
@@ -291,8 +328,17 @@ void Dialogs::setParent(QWidget* parent) { st().parent = parent; }
 bool Dialogs::boxOpen() { return st().open > 0; }
 void Dialogs::setScripted(bool on) { st().scripted = on; }
 bool Dialogs::scripted() { return st().scripted; }
-void Dialogs::queueAnswer(Answer a) { st().answers.push_back(a); }
-void Dialogs::queueClosed() { st().answers.push_back(std::nullopt); }
+void Dialogs::afterQuestion(QObject* context, std::function<void()> fn)
+{
+    if (st().open > 0)
+        st().afterBoxes.emplace_back(context, std::move(fn));
+    else
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+void Dialogs::queueAnswer(Answer a) { st().answers.push_back({a, {}}); }
+void Dialogs::queueAnswer(Answer a, std::function<void()> whileUp) { st().answers.push_back({a, std::move(whileUp)}); }
+void Dialogs::queueClosed() { st().answers.push_back({std::nullopt, {}}); }
 void Dialogs::queueFile(const QString& path) { st().files.push_back(path); }
 const std::vector<ShownDialog>& Dialogs::shown() { return st().shown; }
 

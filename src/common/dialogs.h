@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace tvx {
@@ -54,6 +56,12 @@ public:
     // its tick meanwhile, so that nothing starts under the box that the
     // answer (Yes to Exit) would have to wait for.
     static bool boxOpen();
+    // Runs fn from the event loop once no message box or file dialog is
+    // up and the code that opened the last one has returned to the event
+    // loop it ran from (waits and event processing of its own do not count:
+    // the rule of a deferred delete); queued at once when none is up.
+    // Nothing when context is gone by then.
+    static void afterQuestion(QObject* context, std::function<void()> fn);
 
     // ---- scripted mode (tests) ----
     // In scripted mode nothing is shown. A message takes the next queued
@@ -62,6 +70,9 @@ public:
     static void setScripted(bool on);
     static bool scripted();
     static void queueAnswer(Answer a);
+    // The next box answers a; while it is up, whileUp runs, as the events
+    // a real box's own loop lets through (a key, a close, a timer).
+    static void queueAnswer(Answer a, std::function<void()> whileUp);
     static void queueClosed(); // the next box is closed without a button pressed
     static void queueFile(const QString& path); // an empty path cancels
     static const std::vector<ShownDialog>& shown();

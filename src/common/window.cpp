@@ -1,5 +1,7 @@
 #include "common/window.h"
 
+#include "common/dialogs.h"
+#include "common/ending.h"
 #include "common/programfolder.h"
 #include "common/userfile.h"
 
@@ -61,6 +63,20 @@ bool Window::unload(UnloadMode mode)
         return true;
     if (unloading_)
         return false;
+    // A question is up, in its own event loop: its box may be one of this
+    // window's controls, and the code that asked (this window's, or one
+    // whose box is over it) goes on with its window's controls once it is
+    // answered. Nothing is freed under it: the close is asked once the
+    // last question has ended and its asker has returned to the event
+    // loop, as if it came then.
+    if (Dialogs::boxOpen() && !closeEndsProgram()) {
+        closeAskedMode_ = mode;
+        if (closeAsked_ != form_) {
+            closeAsked_ = form_;
+            Dialogs::afterQuestion(this, [this] { closeAfterQuestion(); });
+        }
+        return false;
+    }
     if (!Form_QueryUnload(mode))
         return false;
     unloading_ = true;
@@ -68,6 +84,16 @@ bool Window::unload(UnloadMode mode)
     destroyForm();
     unloading_ = false;
     return true;
+}
+
+void Window::closeAfterQuestion()
+{
+    const QPointer<QWidget> asked = closeAsked_;
+    closeAsked_ = nullptr;
+    // Unloaded meanwhile (and maybe loaded anew), or the program ends.
+    if (!asked || asked != form_ || programEnding())
+        return;
+    unload(closeAskedMode_); // another question up: it waits again
 }
 
 QObject* Window::knownControl(const QString& objectName) const
@@ -101,8 +127,13 @@ void Window::destroyForm()
     f->removeEventFilter(this);
     f->hide();
     // The controls may be in the middle of one of their own handlers (an
-    // exit button's click): let the event loop delete them.
-    f->deleteLater();
+    // exit button's click): let the event loop delete them. A question up
+    // (the main window closed under one) may be one of them: they go once
+    // it has ended.
+    if (Dialogs::boxOpen())
+        Dialogs::afterQuestion(f, [f] { f->deleteLater(); });
+    else
+        f->deleteLater();
     WindowRegistry::instance().noteDeferred(f);
     WindowRegistry::instance().noteUnloaded(this);
     controlsReleased();
@@ -130,7 +161,12 @@ bool Window::loadForShowing()
     // close the window, or even the whole program; such a window is not
     // shown afterwards.
     const QPointer<Window> self(this);
+    const bool loadedBefore = form_ != nullptr;
     load();
+    // Closed during a question its load asked: the load is over, and the
+    // window is closed before it is shown.
+    if (self && !loadedBefore && form_ && closeAsked_ == form_ && !Dialogs::boxOpen())
+        closeAfterQuestion();
     return self && form_;
 }
 

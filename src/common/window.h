@@ -53,7 +53,10 @@ public:
     // Creates the controls and runs the load step; nothing when loaded.
     void load();
     // Asks the close request (which may refuse) and then destroys the
-    // controls. True when the window is unloaded afterwards.
+    // controls. True when the window is unloaded afterwards. While a
+    // message box or file dialog is up, no window is unloaded: the close
+    // is asked once the last one has ended (false now); and no window's
+    // controls are freed under one.
     bool unload(UnloadMode mode = UnloadMode::Code);
     // Loads and shows the window without blocking. A window closed by the
     // events its load let through is not shown.
@@ -82,6 +85,9 @@ protected:
     virtual void Form_Load() {}
     // Close request: false keeps the window open.
     virtual bool Form_QueryUnload(UnloadMode) { return true; }
+    // Whether the window's close is the program's end: asked at once, also
+    // while a question is up (the question goes with the program).
+    virtual bool closeEndsProgram() const { return false; }
     // Unload step (controls still exist).
     virtual void Form_Unload() {}
     // Called once the controls are gone: drop every pointer to them.
@@ -91,6 +97,8 @@ protected:
 
 private:
     void destroyForm();
+    // The close asked while a question was up, asked now.
+    void closeAfterQuestion();
     // Loads the window; false when it is gone again once the load is over.
     bool loadForShowing();
     QObject* knownControl(const QString& objectName) const;
@@ -101,6 +109,9 @@ private:
     QWidget* form_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;
     bool unloading_ = false;
+    // The controls a close asked during a question is for, and its mode.
+    QPointer<QWidget> closeAsked_;
+    UnloadMode closeAskedMode_ = UnloadMode::Code;
 };
 
 class WindowRegistry {

@@ -427,6 +427,10 @@ void Histupload::huCommand1_Click()
         Dialogs::message(QString::fromLatin1(kAllBoardsNeedJob), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
+    // The open board file talks to no board (its name gives no address):
+    // its one board is refused, saying why, before anything is asked.
+    if (!ui_->supload->isChecked() && jobstore::refuseWithoutBoard())
+        return;
     cancelflg_ = false;
     ui_->rcount->setText(QStringLiteral("0"));
     hudisplay();
@@ -506,6 +510,12 @@ void Histupload::huCommand1_Click()
                 bad.refused = why;
                 results_.emplace_back(name, bad);
             };
+            // A file that is no board's (a copy kept beside the board
+            // files) is passed over as the bulk transfer passes it over.
+            if (const QString why = jobstore::passedOverReason(name); !why.isEmpty()) {
+                refuse(why);
+                continue;
+            }
             if (!jobstore::switchBoardFile(openjob().jobpath + u'/' + name, name, o)) {
                 refuse(name + QStringLiteral(" could not be opened"));
                 continue;

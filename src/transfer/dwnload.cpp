@@ -470,11 +470,13 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     events();
     // A board file whose name carries no board address has no board of its
     // own: nothing of it may go to whatever board was addressed before.
-    const std::optional<int> address = jobstore::boardAddressFromName(fileName);
-    if (!address) {
-        skipBoard(fileName, QStringLiteral(" No Board Address In File Name, Skipped"));
+    if (const QString why = jobstore::passedOverReason(fileName); !why.isEmpty()) {
+        skipBoard(fileName, u' ' + why + QStringLiteral(", Skipped"));
         return false;
     }
+    const std::optional<int> address = jobstore::boardAddressFromName(fileName);
+    if (!address)
+        return false;
     // A board file read for viewing while nobody has answered for a copy a
     // cut save left beside it is neither sent nor written.
     if (strayCopyUnanswered(f.boardFilePath())) {

@@ -545,6 +545,30 @@ TEST(ReportFileName, OnlyTheFilesOwnExtensionBecomesTxt)
     }
 }
 
+// The part of a board file's name its report is named by: up to the first
+// ".", and where two board files would give one, longer for those a longer
+// one tells apart.
+TEST(ReportNames, EachBoardFileItsOwnAndOrdinaryNamesAsTheyWere)
+{
+    const struct {
+        QStringList files;
+        QStringList names;
+    } rows[] = {
+        {{"board1.KVL", "board2.KVL", "plant_012.KVL"}, {"board1", "board2", "plant_012"}},
+        {{"board1.KVL", "board1.old.KVL", "board2.KVL"}, {"board1", "board1.old", "board2"}},
+        {{"board1.old.KVL", "board2.KVL"}, {"board1", "board2"}},
+        {{"board1.old.KVL", "board1.older.KVL"}, {"board1.old", "board1.older"}},
+        {{"a.KVL", "a.b.KVL", "a.b.c.KVL"}, {"a", "a.b", "a.b.c"}},
+        {{"x.KVL", "x.KVL.KVL"}, {"x", "x.KVL"}},
+        {{"board1.KVL", "board1.kvl", "board1.old.KVL"}, {"board1.KVL", "board1.kvl", "board1.old"}},
+        {{}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.files.join(' ').toStdString());
+        EXPECT_EQ(rpt::reportNames(r.files), r.names);
+    }
+}
+
 TEST(ReportHeader, TimeCarriesSeconds)
 {
     const QDateTime when(QDate(2024, 3, 9), QTime(13, 5, 7));

@@ -19,6 +19,8 @@
 #include "support/testsupport.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +234,37 @@ TEST_F(PrintJobTest, AllBoardFilesOneReportEach)
     EXPECT_EQ(qa().filname, boardPath(3));
 }
 
+// A copy the installer keeps beside a board file, "board1.old.KVL", would
+// be named by its name up to the first "." as board1.KVL is: each gets a
+// report of its own, board1.KVL's under the name it always had.
+TEST_F(PrintJobTest, AllBoardFilesGiveEveryBoardFileItsOwnReport)
+{
+    {
+        QStringList recs(1695);
+        recs[614] = QStringLiteral("Old Out 1");
+        ASSERT_TRUE(record::writeTextFile(jobDir + "/board1.old.KVL", 128, recs, nullptr));
+    }
+    form1().getpath();
+    ASSERT_EQ(form1().jobfile()->listCount(), 4);
+    Dialogs::queueFile(outFile("job1.txt"));
+    print({"allfiles", "printassignments"});
+    const struct {
+        const char* report;
+        QString boardFile;
+        const char* title;
+    } rows[] = {{"job1_board1.txt", boardPath(1), "B1 Out 1"},
+                {"job1_board1.old.txt", jobDir + "/board1.old.KVL", "Old Out 1"},
+                {"job1_board2.txt", boardPath(2), "B2 Out 1"},
+                {"job1_board3.txt", boardPath(3), "B3 Out 1"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.report);
+        EXPECT_TRUE(header(outFile(r.report)).endsWith("    " + r.boardFile)) << header(outFile(r.report)).toStdString();
+        EXPECT_TRUE(fromCp1252(readBytes(outFile(r.report))).contains(QStringLiteral("Digital Output 1 = ") + r.title));
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 4);
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+}
+
 // A job opened with four boards, then given two more in Edit Job: the print
 // of every board file covers the six the main list shows.
 TEST_F(PrintJobTest, AllBoardFilesCoverBoardFilesAddedSinceTheJobWasOpened)
@@ -382,11 +415,11 @@ TEST_F(PrintJobTest, AllFilesGoOnAfterAFailedReport)
     print({"allfiles", "printlock"});
     EXPECT_TRUE(QFile::exists(outFile("job1_board1.txt")));
     EXPECT_TRUE(QFile::exists(outFile("job1_board3.txt")));
+    // The missing report is named, and the run is not called complete.
     const QStringList texts = Dialogs::shownTexts();
-    ASSERT_EQ(texts.size(), 3);
+    ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts.front().startsWith("Printer Error  "));
     EXPECT_EQ(texts[1], "No Report Was Written For:\r\nboard2.KVL");
-    EXPECT_EQ(texts[2], "Print To File Complete");
     EXPECT_EQ(form1().boardFilePath(), boardPath(3));
 }
 
@@ -403,11 +436,11 @@ TEST_F(PrintJobTest, AllFilesNameEachBoardFileThatCannotBeOpened)
     EXPECT_FALSE(QFile::exists(outFile("job1_board2.txt")));
     EXPECT_TRUE(QFile::exists(outFile("job1_board3.txt")));
     const QStringList texts = Dialogs::shownTexts();
-    ASSERT_GE(texts.size(), 4);
+    ASSERT_GE(texts.size(), 3);
     EXPECT_TRUE(texts[0].contains("Board File " + boardPath(1) + " Was Not Opened: It Is Not A Regular File"));
     EXPECT_TRUE(texts[1].contains("Board File " + boardPath(2) + " Was Not Opened: It Is Not A Regular File"));
-    EXPECT_EQ(texts[texts.size() - 2], "No Report Was Written For:\r\nboard1.KVL\r\nboard2.KVL");
-    EXPECT_EQ(texts.back(), "Print To File Complete");
+    EXPECT_EQ(texts.back(), "No Report Was Written For:\r\nboard1.KVL\r\nboard2.KVL");
+    EXPECT_FALSE(texts.contains("Print To File Complete"));
     EXPECT_EQ(form1().boardFilePath(), boardPath(3));
 }
 
@@ -444,6 +477,37 @@ TEST_F(PrintJobTest, AllFilesAskBeforeDroppingUnsavedChanges)
     EXPECT_EQ(disk[0], "12"); // saved before the switch
     EXPECT_TRUE(fromCp1252(readBytes(outFile("job1_board2.txt"))).contains(" 1                 12/"));
     EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+}
+
+// A close that reaches the window while its question about unsaved
+// changes is up (a key pressed as the box opened): the window is not freed
+// under the question nor under the print that goes on after it; every
+// report holds the ticked sections, and the window closes once the print
+// is done.
+TEST_F(PrintJobTest, AllFilesClosedDuringTheirQuestionPrintOnAndCloseAfter)
+{
+    form1().dbdata[1 - 1] = "12"; // a change not saved: the print asks
+    bool loadedUnder = false, loadedAfterPrint = false;
+    Dialogs::queueFile(outFile("job1.txt"));
+    Dialogs::queueAnswer(Answer::No, [&] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(printjob().form(), &close);
+        loadedUnder = printjob().isLoaded();
+    });
+    test::fromEventLoop([&] {
+        print({"allfiles", "printholiday"});
+        loadedAfterPrint = printjob().isLoaded();
+    });
+    EXPECT_TRUE(loadedUnder);
+    EXPECT_TRUE(loadedAfterPrint);
+    for (int b = 1; b <= 3; ++b)
+        EXPECT_TRUE(fromCp1252(readBytes(outFile(QStringLiteral("job1_board%1.txt").arg(b))))
+                        .contains("\r\nHoliday Schedules\r\n"))
+            << b;
+    ASSERT_EQ(Dialogs::shownTexts().size(), 2);
+    EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
+    test::pumpEvents();
+    EXPECT_FALSE(printjob().isLoaded());
 }
 
 // With no report written nothing is called complete.

@@ -6,9 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +76,15 @@ protected:
         l->addWidget(b);
         return d;
     }
+};
+
+// A window whose close is the program's end, as the main window's.
+class EndingWindow : public DialogWindow {
+public:
+    static constexpr const char* kName = "ending";
+
+protected:
+    bool closeEndsProgram() const override { return true; }
 };
 
 } // namespace
@@ -424,4 +436,150 @@ TEST_F(WindowTest, WindowClosedDuringItsLoadIsNotShown)
     EXPECT_FALSE(w.isLoaded());
     EXPECT_FALSE(w.isModalRunning());
     EXPECT_EQ(w.loads, 2);
+}
+
+// A close that reaches a window while a question is up (Esc or a close the
+// box's own loop lets through, as a key pressed just as the box opened) does
+// not free the window under the box, which is one of its controls, nor
+// under the code that asked, which goes on with its controls: the close is
+// asked once the question has ended. A window that refuses it stays.
+TEST_F(WindowTest, AWindowClosedWhileItsQuestionIsUpClosesWhenTheQuestionEnds)
+{
+    enum How { CloseEvent, Esc };
+    const struct {
+        How how;
+        bool refuse;
+    } rows[] = {{CloseEvent, false}, {Esc, false}, {Esc, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(int(r.how)) + (r.refuse ? " refused" : ""));
+        WindowRegistry::instance().reset();
+        auto& w = win<DialogWindow>();
+        w.show();
+        w.refuseClose = r.refuse;
+        // The box is the window's, as it is over the window that asks.
+        Dialogs::setParent(w.form());
+        Dialogs::setScripted(false);
+        bool loadedUnder = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* form = w.form();
+            if (r.how == Esc) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(form, &key);
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(form, &close);
+            }
+            // The box's own loop runs on with the close asked.
+            QTest::qWait(1);
+            loadedUnder = w.isLoaded();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
+                    box->button(QMessageBox::Yes)->click();
+        });
+        const Answer a = Dialogs::ask("Keep it?", MsgButtons::YesNo, MsgIcon::Question, Answer::No);
+        Dialogs::setScripted(true);
+        Dialogs::setParent(nullptr);
+        EXPECT_EQ(a, Answer::Yes);
+        EXPECT_TRUE(loadedUnder);
+        // The asker goes on with the window's controls.
+        EXPECT_TRUE(w.isLoaded());
+        EXPECT_EQ(w.unloads, 0);
+        // Back in the event loop: the close is asked.
+        test::pumpEvents();
+        test::pumpEvents();
+        EXPECT_EQ(w.isLoaded(), r.refuse);
+        EXPECT_EQ(w.unloads, r.refuse ? 0 : 1);
+    }
+}
+
+// Scripted, the same: what a queued answer runs while its box is up is
+// under the box. A close asked then waits for every question its asker
+// puts, and for the asker's own waits, until the asker has returned to the
+// event loop that ran it.
+TEST_F(WindowTest, AScriptedQuestionRunsWhatHappensWhileItIsUpAndTheCloseWaitsForTheAsker)
+{
+    auto& w = win<SampleWindow>();
+    w.show();
+    bool openUnder = false, loadedUnder = false, loadedAfter = false;
+    Dialogs::queueAnswer(Answer::No, [&] {
+        openUnder = Dialogs::boxOpen();
+        w.form()->close();
+        test::pumpEvents();
+        loadedUnder = w.isLoaded();
+    });
+    Dialogs::queueAnswer(Answer::Yes, [&] { doEvents(); });
+    QEventLoop top; // the program's own loop, which runs the asker
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(Dialogs::message("First?", MsgButtons::YesNo), Answer::No);
+        EXPECT_FALSE(Dialogs::boxOpen());
+        // Its own event processing and waits, and a second question.
+        doEvents();
+        Wait(0.5);
+        EXPECT_EQ(Dialogs::message("Second?", MsgButtons::YesNo), Answer::Yes);
+        Wait(0.5);
+        loadedAfter = w.isLoaded() && w.label;
+        QTimer::singleShot(0, &top, &QEventLoop::quit);
+    });
+    top.exec();
+    EXPECT_TRUE(openUnder);
+    EXPECT_TRUE(loadedUnder);
+    EXPECT_TRUE(loadedAfter);
+    test::pumpEvents();
+    test::pumpEvents();
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_EQ(w.unloads, 1);
+    EXPECT_EQ(Dialogs::shownTexts(), (QStringList{"First?", "Second?"}));
+}
+
+// A modal window closed by Esc while a question its own code asked is up:
+// its modal show goes on under the asker and ends once the asker is done.
+TEST_F(WindowTest, AModalWindowClosedDuringItsQuestionEndsItsShowAfterTheAsker)
+{
+    auto& w = win<DialogWindow>();
+    bool shownAfterAsking = false;
+    QTimer::singleShot(0, [&] {
+        Dialogs::queueAnswer(Answer::Yes, [&] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.form(), &esc);
+        });
+        Dialogs::message("Keep it?", MsgButtons::YesNo);
+        shownAfterAsking = w.isLoaded() && w.isModalRunning();
+    });
+    w.showModal();
+    EXPECT_TRUE(shownAfterAsking);
+    EXPECT_FALSE(w.isLoaded());
+    EXPECT_FALSE(w.isModalRunning());
+    EXPECT_EQ(w.unloads, 1);
+}
+
+// The main window's close is asked at once, also under a question (it is
+// the program's end): it unloads, but its controls, among them the box
+// still up, are freed only once the question has ended.
+TEST_F(WindowTest, AWindowClosedAtOnceUnderAQuestionKeepsItsControlsUntilTheQuestionEnds)
+{
+    auto& w = win<EndingWindow>();
+    w.show();
+    const QPointer<QWidget> form = w.form();
+    Dialogs::setParent(form);
+    Dialogs::setScripted(false);
+    bool unloadedUnder = false, formUnder = false;
+    QTimer::singleShot(0, [&] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form, &close);
+        QTest::qWait(1);
+        unloadedUnder = !w.isLoaded();
+        formUnder = !form.isNull();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
+                box->button(QMessageBox::Yes)->click();
+    });
+    const Answer a = Dialogs::ask("Keep it?", MsgButtons::YesNo, MsgIcon::Question, Answer::No);
+    Dialogs::setScripted(true);
+    Dialogs::setParent(nullptr);
+    EXPECT_EQ(a, Answer::Yes);
+    EXPECT_TRUE(unloadedUnder);
+    EXPECT_TRUE(formUnder);
+    test::fromEventLoop([] {});
+    test::pumpEvents();
+    EXPECT_TRUE(form.isNull());
 }

@@ -10,6 +10,8 @@
 #include "app/openjob.h"
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
+#include "common/savecopy.h"
+#include "common/userfile.h"
 #include "connection/autotype.h"
 #include "setup/schedules/holiday.h"
 #include "support/jet4writer.h"
@@ -17,7 +19,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -221,6 +225,49 @@ TEST_F(CommSites, AJobPickedElsewhereIsNeverWrittenIntoAnotherSitesPlace)
                   (changed ? site("Plant A", "555-0199", "9600", "127.0.0.1", "4801") : plantA) + plantB);
         f.online = 0;
     }
+}
+
+// Esc reaching the connection window as the question about a stray copy
+// beside the site's first board file opens (here: a copy of a save cut
+// short whose check sum fails) closes the window once the question has
+// been answered and the site pick is done, never under the question.
+TEST_F(CommSites, EscReachingTheWindowAsItsStrayCopyQuestionOpensClosesItAfterwards)
+{
+    twoSites();
+    job("Plant A", {"board1.KVL", "board2.KVL"});
+    const QByteArray old = QByteArray("A").repeated(128 * 1695);
+    const QByteArray saved = QByteArray("B").repeated(128 * 1695);
+    put("Plant A/board1.KVL", saved.left(1000) + old.mid(1000)); // the save cut short
+    QByteArray copy = copyHeader(old, saved) + copyBody(old, saved);
+    copy[copy.size() - 1] = 'C'; // a byte changed since
+    put("Plant A/.board1.KVL.tvxcopy", copy);
+    form1().qconflg = true;
+    Comm& c = window();
+    c.show();
+    c.syslist()->setCurrentRow(c.syslist()->count() - 1);
+    ASSERT_EQ(c.syslist()->currentItem()->text(), "Plant A");
+    bool loadedUnder = false, loadedAfterPick = false;
+    Dialogs::queueAnswer(Answer::Yes, [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.form(), &esc);
+        loadedUnder = c.isLoaded();
+    });
+    fromEventLoop([&] {
+        c.syslist_Click();
+        loadedAfterPick = c.isLoaded();
+    });
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts().front().startsWith("board1.KVL may hold part of what a save by "))
+        << Dialogs::shownTexts().front().toStdString();
+    EXPECT_TRUE(loadedUnder);
+    EXPECT_TRUE(loadedAfterPick);
+    // The pick went on to its end: the job and its first board file, viewed.
+    EXPECT_EQ(openjob().systemname, "Plant A");
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Plant A/board1.KVL"));
+    EXPECT_TRUE(openedForViewing(form1().boardFilePath()));
+    EXPECT_TRUE(form1().dbdata[0].startsWith("AAAA") && !form1().dbdata[0].contains('B'));
+    pumpEvents();
+    EXPECT_FALSE(c.isLoaded());
 }
 
 TEST_F(CommSites, PickingAJobLooksItUpAndOpensItsFirstBoardFile)

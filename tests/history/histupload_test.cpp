@@ -1,4 +1,5 @@
 // The history retrieval window against the simulated board through the link.
+#include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/scaling.h"
 #include "boardsim/commands_history.h"
@@ -168,6 +169,31 @@ TEST_F(HistuploadWindow, RefusalsBeforeAnyTraffic)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{history::gatewayRefusal()});
     form6().comm.internetflg = false;
     form6().comm.supervisorflg = false;
+}
+
+// The open board file's name gives no board address (a copy kept beside
+// the board files, opened while on line): the retrieval from that one board
+// is refused before anything is asked, naming why as Connect and Send do,
+// not run into a set-up read the link cannot send.
+TEST_F(HistuploadWindow, OneBoardOfAFileWithoutAnAddressIsRefusedWithWhy)
+{
+    ASSERT_TRUE(record::writeTextFile(homeFile("Site/board1 - Copy.KVL"), 128, QStringList(1695), nullptr));
+    // The tests after this one have no file without a board open.
+    struct Closed {
+        ~Closed() { form1().closeBoardFile(); }
+    } closed;
+    ASSERT_TRUE(jobstore::switchBoardFile(homeFile("Site/board1 - Copy.KVL"), "board1 - Copy.KVL"));
+    w.load();
+    w.uploadsel(9)->setChecked(true);
+    const int m = testMonth();
+    dates(m, 1, m, 3);
+    Dialogs::clear();
+    board->clearLog();
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{unaddressedText("board1 - Copy.KVL")});
+    EXPECT_TRUE(board->requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(homeFile("Site/May.csv")));
 }
 
 // A history file or billing statement that cannot be written is found out
@@ -399,6 +425,44 @@ TEST_F(HistuploadWindow, AllBoardsNamesABoardItCannotServeAndGoesOn)
         }
         w.hudone()->click();
     }
+}
+
+// In an all-boards run a board file whose name gives no board address (a
+// copy kept beside the board files) is passed over for the reason the bulk
+// transfer gives, before anything goes to a board; the boards go on.
+TEST_F(HistuploadWindow, AllBoardsPassOverACopyForTheReasonTheBulkTransferGives)
+{
+    board->addAddress(2);
+    setSetup({{16, 1}, {22, 6}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int d = 1; d <= 3; ++d)
+        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
+    boardsim::logRecords(*board, 53, 0, 6, recs);
+    for (const char* name : {"board1.KVL", "board1 - Copy.KVL", "board2.KVL"})
+        ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, QStringList(1695), nullptr));
+    setTimeScale(0.002); // the 1.5 s pause before each board
+    w.load();
+    w.supload()->setChecked(true);
+    w.uploadsel(0)->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Incomplete; failed: board1 - Copy.KVL: not retrieved (" +
+                                            jobstore::passedOverReason("board1 - Copy.KVL") + ")");
+    EXPECT_EQ(jobstore::passedOverReason("board1 - Copy.KVL"), "No Board Address In File Name");
+    EXPECT_EQ(jobstore::passedOverReason("board1.KVL"), "");
+    // Each board once, and nothing to an address the copy's name lacks.
+    for (const QByteArray& f : board->requests())
+        EXPECT_TRUE(f.size() < 2 || f[1] != 0) << f.toHex(' ').toStdString();
+    const QList<QByteArray> kwh = framesOf(53);
+    ASSERT_EQ(kwh.size(), 2);
+    EXPECT_EQ(kwh[0][1], 1);
+    EXPECT_EQ(kwh[1][1], 2);
+    const QByteArray csv = file("Site/May.csv");
+    EXPECT_EQ(csv.count("board1 - Copy.KVL"), 0);
+    EXPECT_EQ(csv.count("board2.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1) << csv.toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
 }
 
 // A statement that cannot be written when its turn comes (the check before

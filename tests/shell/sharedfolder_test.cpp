@@ -707,8 +707,7 @@ TEST_F(SharedFolder, AStrayCopyIsAskedAboutOnceARunAndAQuestionClosedUnansweredC
     EXPECT_EQ(asked("board3.KVL"), 0) << shown();
     EXPECT_EQ(texts().mid(1), (QStringList{"No Report Was Written For:\r\nboard1.KVL (a copy a save cut short left "
                                            "beside it waits for an answer: open board1.KVL and choose what it is "
-                                           "to hold first)",
-                                           "Print To File Complete"}))
+                                           "to hold first)"}))
         << shown();
     EXPECT_FALSE(QFileInfo::exists(out + "/again_board1.txt"));
     EXPECT_TRUE(QFileInfo::exists(out + "/again_board2.txt"));

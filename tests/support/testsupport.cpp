@@ -249,6 +249,17 @@ void showRealBoxFor(const QString& text, double seconds)
     Dialogs::setScripted(scripted);
 }
 
+void fromEventLoop(const std::function<void()>& fn)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        fn();
+        // What fn left to the loop runs before it ends.
+        QTimer::singleShot(0, &loop, [&] { QTimer::singleShot(0, &loop, &QEventLoop::quit); });
+    });
+    loop.exec();
+}
+
 } // namespace tvx::test
 
 int main(int argc, char** argv)

@@ -73,6 +73,11 @@ bool settle(double seconds = 10);
 // meanwhile, as under a box the user reads.
 void showRealBoxFor(const QString& text, double seconds);
 
+// Runs fn from a running event loop, as the program runs a press or a
+// timer, and returns once fn is done and the loop has taken up what fn
+// left to it (a deferred delete, a close asked after a question).
+void fromEventLoop(const std::function<void()>& fn);
+
 // Runs fn in the first window other than `except` that comes up modal,
 // with its name, then closes it.
 void whenAnyModal(std::function<void(const QString&)> fn, const QString& except = {});

@@ -5,6 +5,7 @@
 #include "common/format.h"
 #include "common/numtext.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -864,6 +865,54 @@ QString reportBaseName(const QString& fileName)
 {
     const qsizetype dot = extensionDot(fileName);
     return dot < 0 ? fileName : fileName.left(dot);
+}
+
+namespace {
+// The part of a board file's name a report is named by: 0 up to its first
+// ".", 1 without its last extension, 2 the whole name.
+QString namePart(const QString& file, int level)
+{
+    const qsizetype dot = level == 0 ? file.indexOf(u'.') : level == 1 ? file.lastIndexOf(u'.') : -1;
+    return dot < 0 ? file : file.left(dot);
+}
+} // namespace
+
+QStringList reportNames(const QStringList& boardFiles)
+{
+    std::vector<int> level(static_cast<size_t>(boardFiles.size()), 0);
+    const auto nameOf = [&](qsizetype i) { return namePart(boardFiles[i], level[static_cast<size_t>(i)]); };
+    // Levels only go up, so this ends.
+    for (bool moved = true; moved;) {
+        moved = false;
+        QHash<QString, QList<qsizetype>> byName;
+        for (qsizetype i = 0; i < boardFiles.size(); ++i)
+            byName[nameOf(i)].append(i);
+        for (const QList<qsizetype>& group : std::as_const(byName)) {
+            if (group.size() < 2)
+                continue;
+            QList<qsizetype> stuck; // a longer part is the same for these
+            for (qsizetype i : group) {
+                int& l = level[static_cast<size_t>(i)];
+                if (l < 2 && namePart(boardFiles[i], l + 1) != nameOf(i)) {
+                    ++l;
+                    moved = true;
+                } else {
+                    stuck.append(i);
+                }
+            }
+            // One keeps its name; more take their whole names.
+            if (stuck.size() > 1)
+                for (qsizetype i : stuck)
+                    if (level[static_cast<size_t>(i)] < 2) {
+                        level[static_cast<size_t>(i)] = 2;
+                        moved = true;
+                    }
+        }
+    }
+    QStringList names;
+    for (qsizetype i = 0; i < boardFiles.size(); ++i)
+        names << nameOf(i);
+    return names;
 }
 
 } // namespace tvx::report

@@ -91,5 +91,12 @@ QString reportFileName(const QString& chosen);
 // The name without the file's own extension, for the per-board names of an
 // all-files print ("/out/job1.txt" gives "/out/job1").
 QString reportBaseName(const QString& fileName);
+// The part of each board file's name (without folder) its report in an
+// all-files print is named by, in the same order: the name up to its first
+// "." (board3.KVL gives board3). Where board files would share one, those a
+// longer part tells apart take it: the name without its last extension
+// (board1.old.KVL gives board1.old beside board1.KVL), then the whole name;
+// board1.KVL keeps board1.
+QStringList reportNames(const QStringList& boardFiles);
 
 } // namespace tvx::report

@@ -254,7 +254,7 @@ void Printjob::printAllBoards()
 
     OpenJob& job = openjob();
     QStringList notWritten; // the boards whose report is missing
-    int written = 0;
+    QStringList writtenPaths; // the reports of this run
     // The board files the main list shows as the print starts.
     const int boards = job.filcount();
     if (boards >= 1) {
@@ -272,20 +272,32 @@ void Printjob::printAllBoards()
         } else if (strayCopyUnanswered(f.boardFilePath())) {
             notWritten << expected + QStringLiteral(" (") + jobstore::strayUnansweredText(expected) + u')';
         } else {
+            // Each board file's report under a name of its own: a copy kept
+            // as board1.old.KVL does not overwrite board1.KVL's.
+            QStringList files;
+            for (int i = 0; i < f.jobfile()->listCount(); ++i)
+                files << f.jobfile()->fileName(i);
             quickparse(board);
+            board = report::reportNames(files).value(f.filecnt, board);
             f.pfile = basename_ + u'_' + board + QStringLiteral(".txt");
-            if (f.printdat())
-                ++written;
-            else
+            if (writtenPaths.contains(f.pfile)) {
+                // The list changed during the run: never over a report of it.
+                notWritten << expected + QStringLiteral(" (") + QFileInfo(f.pfile).fileName() +
+                                  QStringLiteral(" holds the report of another board file)");
+            } else if (f.printdat()) {
+                writtenPaths << f.pfile;
+            } else {
                 notWritten << expected;
+            }
         }
         f.printnext();
     }
+    // Complete only when every board file's report was written; else the
+    // missing ones are named instead.
     if (!notWritten.isEmpty())
         Dialogs::message(QStringLiteral("No Report Was Written For:\r\n") + notWritten.join(QStringLiteral("\r\n")),
                          MsgButtons::Ok, MsgIcon::Critical);
-    // Complete only when a report was written.
-    if (written > 0)
+    else if (!writtenPaths.isEmpty())
         Dialogs::message(QStringLiteral("Print To File Complete"));
 }
 
