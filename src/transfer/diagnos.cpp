@@ -293,8 +293,9 @@ bool Diagnos::filechange()
     o.refreshWindows = false;
     const QString entry = sdjobfile()->fileName(brdindex);
     const QString path = jobstore::joinPath(openjob().jobpath, entry);
-    // A name without a board address has no board to test.
-    if (!jobstore::boardAddressFromName(entry))
+    // A name without a board address has no board to test, and neither has
+    // a file that is not its board's (another file of the job names it).
+    if (!jobstore::boardOfFile(openjob().jobpath, entry).boards)
         return false;
     return jobstore::switchBoardFile(path, entry, o);
 }

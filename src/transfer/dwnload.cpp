@@ -470,9 +470,17 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     events();
     // A board file whose name carries no board address has no board of its
     // own: nothing of it may go to whatever board was addressed before.
-    const std::optional<int> address = jobstore::boardAddressFromName(fileName);
+    const jobstore::BoardOfFile board =
+        jobstore::boardOfFile(QFileInfo(f.boardFilePath()).absolutePath(), fileName);
+    const std::optional<int> address = board.named;
     if (!address) {
         skipBoard(fileName, QStringLiteral(" No Board Address In File Name, Skipped"));
+        return false;
+    }
+    // One board, one file: a file that is not its board's (another file of
+    // the job names the board too) is neither sent nor written.
+    if (!board.boards) {
+        skipBoard(fileName, QStringLiteral(" Not Passed (") + board.why + QStringLiteral("), Skipped"));
         return false;
     }
     // A board file read for viewing while nobody has answered for a copy a
