@@ -223,7 +223,7 @@ TEST_F(OneBoardOneFile, TwoFilesNamingABoardAreNamedUntilTheUserSaysWhichIsItsOw
         else
             Dialogs::queueAnswer(Answer::No);
         click("site_003.KVL");
-        EXPECT_EQ(texts(), QStringList{asked3});
+        ASSERT_EQ(texts(), QStringList{asked3});
         EXPECT_EQ(Dialogs::shown().front().buttons, MsgButtons::YesNo);
         EXPECT_EQ(f.dbdata[0], "site_003.KVL");
         EXPECT_EQ(f.addressbox(), "");
