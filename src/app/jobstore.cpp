@@ -847,8 +847,10 @@ std::vector<JobBoard> jobBoards()
         names << list->fileName(i);
     for (const QString& name : names) {
         const BoardOfFile b = boardOfFileAmong(key, names, name);
-        if (b.boards)
-            boards.push_back({name, *b.named});
+        if (!b.named || std::any_of(boards.begin(), boards.end(),
+                                    [&](const JobBoard& j) { return j.address == *b.named; }))
+            continue;
+        boards.push_back({b.boardFile, *b.named});
     }
     return boards;
 }

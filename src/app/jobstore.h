@@ -191,8 +191,9 @@ bool askBoardFile(const QString& folder, const QString& fileName);
 // (its open asks which file is the board's); the first entry when none does.
 int firstBoardEntry(const FileListBox* list);
 
-// One board of the open job: a board file the job lists and the address its
-// name gives.
+// One board of the open job: the address a board file the job lists gives,
+// and the board's own file of that address (empty where two or more files
+// name it and none is known as the board's: boardOfFile).
 struct JobBoard {
     QString fileName;
     int address = 0;
@@ -201,10 +202,10 @@ struct JobBoard {
 // them: the board files of the main window's board-file list (the job's
 // files as they are now, with those added or deleted since the job was
 // opened), in the list's order, each at the address its own name gives. A
-// file whose name gives no address has no board and is left out, and so is
-// one that is not its board's file (boardOfFile): of files naming one
-// address where none is known to be the board's, none is listed (see
-// jobBoardClashes). Empty while no job's list is shown.
+// file whose name gives no address has no board and is left out; each
+// address comes once, with its board's own file: never a copy naming it
+// that sorts first, and none where none is known (jobBoardClashes says
+// why). Empty while no job's list is shown.
 std::vector<JobBoard> jobBoards();
 // Why the addresses the open job's list names more than once, with no file
 // known to be the board's, are passed over: one text an address.

@@ -116,10 +116,10 @@ TEST_F(OneBoardOneFile, CopiesInEveryStyleOfBothFormsAreNotTheBoardsFiles)
     Form1& f = form1();
     const std::vector<jobstore::JobBoard> boards = jobstore::jobBoards();
     ASSERT_EQ(boards.size(), 2u);
-    EXPECT_EQ(boards[0].fileName, "board1.KVL");
-    EXPECT_EQ(boards[0].address, 1);
-    EXPECT_EQ(boards[1].fileName, "plant_002.KVL");
-    EXPECT_EQ(boards[1].address, 2);
+    EXPECT_EQ(boards[0].fileName, "plant_002.KVL"); // where "Copy of plant_002.KVL" is listed
+    EXPECT_EQ(boards[0].address, 2);
+    EXPECT_EQ(boards[1].fileName, "board1.KVL");
+    EXPECT_EQ(boards[1].address, 1);
     EXPECT_TRUE(jobstore::jobBoardClashes().isEmpty());
     EXPECT_EQ(f.jobfile()->fileName(jobstore::firstBoardEntry(f.jobfile())), "board1.KVL");
 
@@ -193,9 +193,15 @@ TEST_F(OneBoardOneFile, TwoFilesNamingABoardAreNamedUntilTheUserSaysWhichIsItsOw
     ASSERT_NO_FATAL_FAILURE(
         makeJob({"board1.KVL", "board3.KVL", "site_003.KVL", "Copy of plant_004.KVL", "plant_004 - Copy.KVL"}));
     Form1& f = form1();
+    // Each board once (the clocks go to each), with no file for boards 3
+    // and 4.
     const std::vector<jobstore::JobBoard> boards = jobstore::jobBoards();
-    ASSERT_EQ(boards.size(), 1u);
-    EXPECT_EQ(boards[0].fileName, "board1.KVL");
+    ASSERT_EQ(boards.size(), 3u);
+    EXPECT_EQ(boards[0].fileName, "");
+    EXPECT_EQ(boards[0].address, 4);
+    EXPECT_EQ(boards[1].fileName, "board1.KVL");
+    EXPECT_EQ(boards[2].fileName, "");
+    EXPECT_EQ(boards[2].address, 3);
     const QString clash3 = "board3.KVL And site_003.KVL Both Name Board 3 And Neither Is Chosen As Its File: One "
                            "Board Has One File, So Neither Is Sent Or Saved. Open The One That Is Board 3's File And "
                            "Answer Yes When Asked, Or Rename Or Remove The Other In Edit Job.";
@@ -255,8 +261,8 @@ TEST_F(OneBoardOneFile, TwoFilesNamingABoardAreNamedUntilTheUserSaysWhichIsItsOw
     f.dbdata[1] = "typed";
     EXPECT_TRUE(f.dbsave()) << shown();
     EXPECT_TRUE(texts().isEmpty()) << shown();
-    ASSERT_EQ(jobstore::jobBoards().size(), 2u);
-    EXPECT_EQ(jobstore::jobBoards()[1].fileName, "board3.KVL");
+    ASSERT_EQ(jobstore::jobBoards().size(), 3u);
+    EXPECT_EQ(jobstore::jobBoards()[2].fileName, "board3.KVL");
     EXPECT_EQ(jobstore::jobBoardClashes(), QStringList{clash4});
     // Next steps on to site_003.KVL: it is not board 3's, and nothing is
     // asked of it (of plant_004 - Copy.KVL on the way, again).
