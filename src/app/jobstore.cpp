@@ -1280,8 +1280,18 @@ bool Form1::dbsave(QString* why)
                                           MsgButtons::YesNoCancel, MsgIcon::Exclamation, Answer::Cancel);
             if (a == Answer::Cancel)
                 return false;
-            if (a == Answer::Yes)
+            if (a == Answer::Yes) {
                 movedTo = nowName;
+                // Under its new name it may stand beside another file of
+                // that board: then it is not written there either.
+                if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), movedTo);
+                    b.named && !b.boards) {
+                    Dialogs::message(QStringLiteral("Board File ") + movedTo +
+                                         QStringLiteral(" Has Not Been Saved: ") + b.why,
+                                     MsgButtons::Ok, MsgIcon::Critical);
+                    return false;
+                }
+            }
         } else if (Dialogs::ask(told + QStringLiteral("Yes saves it as a new ") + name +
                                     QStringLiteral("; No saves nothing."),
                                 MsgButtons::YesNo, MsgIcon::Exclamation, Answer::No) != Answer::Yes) {
