@@ -214,8 +214,6 @@ int& questionsHeld()
     return held;
 }
 
-// What a file is read as in its place while nobody has answered for its
-// stray copy: what it held before, for viewing. Nothing on disk changes.
 // Why a file read for viewing in place of a stray copy is not saved, and
 // the way on: one who may write it opens it again and chooses; anyone else
 // is told who can.
@@ -231,6 +229,8 @@ FileError viewedError(int fd, const QString& path, const StrayCopy& s, bool chos
     return viewed;
 }
 
+// What a file is read as in its place while nobody has answered for its
+// stray copy: what it held before, for viewing. Nothing on disk changes.
 void viewUnanswered(int fd, const QString& path, const StrayCopy& s, std::optional<QByteArray>& instead)
 {
     instead = s.old;
