@@ -506,6 +506,13 @@ void Histupload::huCommand1_Click()
                 bad.refused = why;
                 results_.emplace_back(name, bad);
             };
+            // One board, one file: a file that is not its board's (another
+            // file of the job names the board too) is passed over, naming
+            // both.
+            if (const jobstore::BoardOfFile b = jobstore::boardOfFile(openjob().jobpath, name); b.named && !b.boards) {
+                refuse(b.why);
+                continue;
+            }
             if (!jobstore::switchBoardFile(openjob().jobpath + u'/' + name, name, o)) {
                 refuse(name + QStringLiteral(" could not be opened"));
                 continue;
