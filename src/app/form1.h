@@ -258,7 +258,10 @@ public:
     // Board-file switch: point the board-file list at the job directory,
     // and make entry filecnt of the list the open board file.
     void getpath();
-    void filechange();
+    // userOpens: the user steps to the file (Previous, Next), and is asked
+    // what a stray copy or another file naming its board leaves open, as
+    // Open Job asks.
+    void filechange(bool userOpens = false);
 
 private:
     QString boardFilePath_;
@@ -266,6 +269,17 @@ private:
     // writes the file there or not at all.
     std::pair<quint64, quint64> boardFolder_{};
     FileError boardFolderChanged() const;
+    // The board file as opened (device and inode, links followed), taken
+    // again after each save: a save goes to that file.
+    std::pair<quint64, quint64> boardFileId_{};
+    void takeBoardFileId();
+    // True when the open board file's path names no file any more (renamed
+    // or removed since it was opened); *nowName gets the name the file
+    // opened has now in its folder, where it is still there.
+    bool boardFileGone(QString* nowName) const;
+    // Why the open board file is not saved as it is named now: it is not its
+    // board's file, or it has gone from its name; empty when neither.
+    QString notSavedWhy() const;
     // The board file whose last read stopped at an error: the array holds
     // only part of it, so it is never written until a read succeeds.
     QString unreadBoardFile_;

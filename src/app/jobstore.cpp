@@ -686,10 +686,150 @@ std::optional<int> boardAddressFromName(const QString& fileName)
     return v;
 }
 
+bool plainBoardName(const QString& fileName)
+{
+    static const QRegularExpression board(QStringLiteral("^board[1-9][0-9]{0,2}\\.KVL$"));
+    static const QRegularExpression underscore(QStringLiteral("^[^_]*_[0-9]{1,3}\\.KVL$"));
+    if (board.match(fileName).hasMatch())
+        return true;
+    return underscore.match(fileName).hasMatch() && !fileName.contains(QLatin1String("copy"), Qt::CaseInsensitive);
+}
+
+namespace {
+// The user's word on which file is a board's, by folder and address, with
+// the files that named the address then.
+struct BoardChoice {
+    QString folder;
+    int address;
+    QString file;
+    QStringList sharing;
+};
+std::vector<BoardChoice>& boardChoices()
+{
+    static std::vector<BoardChoice> c;
+    return c;
+}
+
+QString folderKey(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
+// "a", "a And b", "a, b And c".
+QString namesText(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" And ") +
+           names.last();
+}
+
+// The board files of the folder, as the job's lists show them.
+QStringList boardFileNames(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(QStringList{QString::fromLatin1(kBoardPattern)}, QDir::Files, QDir::Name);
+}
+
+BoardOfFile boardOfFileAmong(const QString& key, const QStringList& names, const QString& fileName)
+{
+    BoardOfFile b;
+    b.named = boardAddressFromName(fileName);
+    if (!b.named)
+        return b;
+    for (const QString& n : names)
+        if (n == fileName || boardAddressFromName(n) == b.named)
+            b.sharing << n;
+    if (!b.sharing.contains(fileName))
+        b.sharing << fileName;
+    if (b.sharing.size() == 1) {
+        b.boards = true;
+        b.boardFile = fileName;
+        return b;
+    }
+    for (const BoardChoice& c : boardChoices())
+        if (c.folder == key && c.address == *b.named && c.sharing == b.sharing)
+            b.boardFile = c.file;
+    const bool chosen = !b.boardFile.isEmpty();
+    if (!chosen) {
+        QStringList plain;
+        for (const QString& n : b.sharing)
+            if (plainBoardName(n))
+                plain << n;
+        if (plain.size() == 1)
+            b.boardFile = plain.front();
+    }
+    b.boards = b.boardFile == fileName;
+    const QString board = QStringLiteral("Board ") + QString::number(*b.named);
+    if (b.boardFile.isEmpty()) {
+        b.why = namesText(b.sharing) + QStringLiteral(" All Name ") + board +
+                QStringLiteral(" And None Is Chosen As Its File: One Board Has One File, So None Of Them Is Sent Or "
+                               "Saved. Open The One That Is ") +
+                board + QStringLiteral("'s File And Answer Yes When Asked, Or Rename Or Remove The Others In Edit Job.");
+        if (b.sharing.size() == 2)
+            b.why.replace(QStringLiteral(" All Name "), QStringLiteral(" Both Name "))
+                .replace(QStringLiteral("None Is Chosen"), QStringLiteral("Neither Is Chosen"))
+                .replace(QStringLiteral("None Of Them"), QStringLiteral("Neither"))
+                .replace(QStringLiteral("The Others"), QStringLiteral("The Other"));
+    } else if (!b.boards) {
+        b.why = fileName + QStringLiteral(" Is Not ") + board + QStringLiteral("'s File: ") + b.boardFile +
+                (chosen ? QStringLiteral(" Is, As You Chose") : QStringLiteral(" Is")) +
+                QStringLiteral(". One Board Has One File, So ") + fileName +
+                QStringLiteral(" Is Neither Sent Nor Saved; Rename Or Remove It In Edit Job To Use It.");
+    }
+    return b;
+}
+} // namespace
+
+BoardOfFile boardOfFile(const QString& folder, const QString& fileName)
+{
+    return boardOfFileAmong(folderKey(folder), boardFileNames(folder), fileName);
+}
+
+void chooseBoardFile(const QString& folder, const QString& fileName)
+{
+    const BoardOfFile b = boardOfFile(folder, fileName);
+    if (!b.named)
+        return;
+    const QString key = folderKey(folder);
+    std::erase_if(boardChoices(), [&](const BoardChoice& c) { return c.folder == key && c.address == *b.named; });
+    boardChoices().push_back({key, *b.named, fileName, b.sharing});
+}
+
+bool askBoardFile(const QString& folder, const QString& fileName)
+{
+    const BoardOfFile b = boardOfFile(folder, fileName);
+    if (!b.named || b.boards || !b.boardFile.isEmpty())
+        return b.boards;
+    QStringList others = b.sharing;
+    others.removeAll(fileName);
+    const QString board = QStringLiteral("Board ") + QString::number(*b.named);
+    const QString text =
+        namesText(b.sharing) + (b.sharing.size() == 2 ? QStringLiteral(" Both Name ") : QStringLiteral(" All Name ")) +
+        board + QStringLiteral(", And One Board Has One File. Is ") + fileName + QStringLiteral(" ") + board +
+        QStringLiteral("'s File?\r\n\r\nYes makes it ") + board.toLower() + QStringLiteral("'s file (") +
+        namesText(others) +
+        QStringLiteral(" is then neither sent nor saved). No opens it for viewing only: none of them is sent or "
+                       "saved until one is chosen, or the others are renamed or removed in Edit Job.");
+    if (Dialogs::ask(text, MsgButtons::YesNo, MsgIcon::Question, Answer::No) != Answer::Yes)
+        return false;
+    chooseBoardFile(folder, fileName);
+    return true;
+}
+
 int firstBoardEntry(const FileListBox* list)
 {
+    const QString key = folderKey(list->path());
+    QStringList names;
     for (int i = 0; i < list->listCount(); ++i)
-        if (boardAddressFromName(list->fileName(i)))
+        names << list->fileName(i);
+    for (int i = 0; i < names.size(); ++i)
+        if (boardOfFileAmong(key, names, names[i]).boards)
+            return i;
+    for (int i = 0; i < names.size(); ++i)
+        if (boardAddressFromName(names[i]))
             return i;
     return 0;
 }
@@ -701,17 +841,40 @@ std::vector<JobBoard> jobBoards()
     if (!f.isLoaded())
         return boards;
     FileListBox* list = f.jobfile();
-    for (int i = 0; i < list->listCount(); ++i) {
-        const QString name = list->fileName(i);
-        const std::optional<int> address = boardAddressFromName(name);
-        if (!address)
+    const QString key = folderKey(list->path());
+    QStringList names;
+    for (int i = 0; i < list->listCount(); ++i)
+        names << list->fileName(i);
+    for (const QString& name : names) {
+        const BoardOfFile b = boardOfFileAmong(key, names, name);
+        if (!b.named || std::any_of(boards.begin(), boards.end(),
+                                    [&](const JobBoard& j) { return j.address == *b.named; }))
             continue;
-        const bool known = std::any_of(boards.begin(), boards.end(),
-                                       [&](const JobBoard& b) { return b.address == *address; });
-        if (!known)
-            boards.push_back({name, *address});
+        boards.push_back({b.boardFile, *b.named});
     }
     return boards;
+}
+
+QStringList jobBoardClashes()
+{
+    QStringList texts;
+    Form1& f = form1();
+    if (!f.isLoaded())
+        return texts;
+    FileListBox* list = f.jobfile();
+    const QString key = folderKey(list->path());
+    QStringList names;
+    for (int i = 0; i < list->listCount(); ++i)
+        names << list->fileName(i);
+    QList<int> told;
+    for (const QString& name : names) {
+        const BoardOfFile b = boardOfFileAmong(key, names, name);
+        if (b.named && b.boardFile.isEmpty() && !told.contains(*b.named)) {
+            told << *b.named;
+            texts << b.why;
+        }
+    }
+    return texts;
 }
 
 // ---------------------------------------------------------------------------
@@ -799,15 +962,16 @@ bool refuseWithoutBoard()
     const QString& name = frameHeader().unaddressedFile;
     if (name.isEmpty())
         return false;
-    Dialogs::message(unaddressedText(name), MsgButtons::Ok, MsgIcon::Critical);
+    Dialogs::message(noBoardText(frameHeader()), MsgButtons::Ok, MsgIcon::Critical);
     return true;
 }
 
-QString passedOverReason(const QString& fileName)
+QString passedOverReason(const QString& folder, const QString& fileName)
 {
-    if (!boardAddressFromName(fileName))
+    const BoardOfFile b = boardOfFile(folder, fileName);
+    if (!b.named)
         return QStringLiteral("No Board Address In File Name");
-    return {};
+    return b.boards ? QString() : b.why;
 }
 
 namespace {
@@ -915,6 +1079,14 @@ bool switchBoardFile(const QString& path, const QString& fileName, const SwitchO
             forgetViewChoice(path);
         if (!f.openBoardFile(path, &err))
             return refuse(err, false);
+        // One of the files naming one address, none known as the board's:
+        // the user opening it says whether it is. What came meanwhile and
+        // opened another file has the last word.
+        if (o.asksBoardFile) {
+            askBoardFile(QFileInfo(path).absolutePath(), fileName);
+            if (f.boardFilePath() != path)
+                return false;
+        }
         // The job is open with its board file, before any event runs: a
         // press that comes meanwhile waits with the job it will run for.
         if (o.setJobState) {
@@ -983,6 +1155,7 @@ bool Form1::openBoardFile(const QString& path, FileError* err)
     file.close();
     boardfile = 1;
     boardFilePath_ = path;
+    takeBoardFileId();
     if (err)
         *err = {};
     return true;
@@ -994,6 +1167,7 @@ void Form1::closeBoardFile()
     boardfile = 0;
     boardFilePath_.clear();
     frameHeader().unaddressedFile.clear();
+    frameHeader().noBoardWhy.clear();
     if (wasOpen)
         command::momentChanged();
 }
@@ -1070,6 +1244,9 @@ bool Form1::dbsave(QString* why)
 
     const QString name = QFileInfo(boardFilePath_).fileName();
     FileError err;
+    // The name the file opened has now, where the user chose to save it
+    // there.
+    QString movedTo;
     if (!boardFileOpen())
         err = FileError::make(52);
     else if (boardFilePath_ == unreadBoardFile_) {
@@ -1082,15 +1259,76 @@ bool Form1::dbsave(QString* why)
                                  QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
                              MsgButtons::Ok, MsgIcon::Critical);
         return false;
-    } else {
+    } else if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name);
+             b.named && !b.boards) {
+        // Not its board's file: written, it would stand for the board.
+        if (why)
+            *why = b.why;
+        else
+            Dialogs::message(QStringLiteral("Board File ") + name + QStringLiteral(" Has Not Been Saved: ") + b.why,
+                             MsgButtons::Ok, MsgIcon::Critical);
+        return false;
+    } else if (QString nowName; boardFileGone(&nowName)) {
+        // Renamed or removed under the user: nothing is made anew unasked.
+        const bool renamed = nowName.endsWith(QLatin1String(".KVL"));
+        if (why) {
+            *why = notSavedWhy();
+            return false;
+        }
+        const QString told =
+            QStringLiteral("Board File ") + name +
+            (renamed ? QStringLiteral(" Has Been Renamed To ") + nowName + QStringLiteral(" Since It Was Opened")
+                     : QStringLiteral(" Has Been Removed From The Job Since It Was Opened") +
+                           (nowName.isEmpty() ? QString() : QStringLiteral(" (It Is ") + nowName + QStringLiteral(" Now)"))) +
+            QStringLiteral(", And Nothing Has Been Saved.\r\n\r\n");
+        if (renamed) {
+            const Answer a = Dialogs::ask(told + QStringLiteral("Yes saves it into ") + nowName +
+                                              QStringLiteral(", where it is now, and opens it there; No saves it as a new ") +
+                                              name + QStringLiteral("; Cancel saves nothing."),
+                                          MsgButtons::YesNoCancel, MsgIcon::Exclamation, Answer::Cancel);
+            if (a == Answer::Cancel)
+                return false;
+            if (a == Answer::Yes) {
+                movedTo = nowName;
+                // Under its new name it may stand beside another file of
+                // that board: then it is not written there either.
+                if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), movedTo);
+                    b.named && !b.boards) {
+                    Dialogs::message(QStringLiteral("Board File ") + movedTo +
+                                         QStringLiteral(" Has Not Been Saved: ") + b.why,
+                                     MsgButtons::Ok, MsgIcon::Critical);
+                    return false;
+                }
+            }
+        } else if (Dialogs::ask(told + QStringLiteral("Yes saves it as a new ") + name +
+                                    QStringLiteral("; No saves nothing."),
+                                MsgButtons::YesNo, MsgIcon::Exclamation, Answer::No) != Answer::Yes) {
+            return false;
+        }
+    }
+    if (!err.failed()) {
         const QStringList records = dbdata.mid(0, kRecordCount);
         // Every record is checked before anything is written, and the file is
         // replaced whole: a failure leaves the previous file as it was, and
         // the array keeps every value for the next save. What a longer file
         // holds past the records was never read: it stays as it was.
         err = boardFolderChanged();
+        const QString target =
+            movedTo.isEmpty() ? boardFilePath_ : joinPath(QFileInfo(boardFilePath_).absolutePath(), movedTo);
         if (!err.failed())
-            record::writeTextFile(boardFilePath_, kRecordLength, records, &err, true);
+            record::writeTextFile(target, kRecordLength, records, &err, true);
+        if (!err.failed() && !movedTo.isEmpty()) {
+            // The file has its new name everywhere, with what was saved.
+            unitsTyped = false;
+            if (isLoaded()) {
+                jobfile()->refresh();
+                for (int i = 0; i < jobfile()->listCount(); ++i)
+                    if (jobfile()->fileName(i) == movedTo)
+                        filecnt = static_cast<std::int16_t>(i);
+            }
+            switchBoardFile(target, movedTo);
+            return true;
+        }
     }
     if (err.failed()) {
         if (why)
@@ -1101,7 +1339,52 @@ bool Form1::dbsave(QString* why)
         return false;
     }
     unitsTyped = false;
+    takeBoardFileId();
     return true;
+}
+
+void Form1::takeBoardFileId()
+{
+    struct stat st {};
+    boardFileId_ = {};
+    if (::stat(QFile::encodeName(boardFilePath_).constData(), &st) == 0)
+        boardFileId_ = {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool Form1::boardFileGone(QString* nowName) const
+{
+    nowName->clear();
+    if (boardFilePath_.isEmpty() || boardFileId_ == std::pair<quint64, quint64>{})
+        return false;
+    const QByteArray path = QFile::encodeName(boardFilePath_);
+    struct stat st {};
+    // Still there by its name (as it was, or as another member's save left
+    // it): the file opened.
+    if (::lstat(path.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    const QDir folder = QFileInfo(boardFilePath_).absoluteDir();
+    for (const QString& n : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (::stat(QFile::encodeName(folder.filePath(n)).constData(), &st) == 0 &&
+            std::pair<quint64, quint64>{quint64(st.st_dev), quint64(st.st_ino)} == boardFileId_) {
+            *nowName = n;
+            break;
+        }
+    }
+    return true;
+}
+
+QString Form1::notSavedWhy() const
+{
+    const QString name = QFileInfo(boardFilePath_).fileName();
+    if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name); b.named && !b.boards)
+        return b.why;
+    QString nowName;
+    if (!boardFileGone(&nowName))
+        return {};
+    if (nowName.endsWith(QLatin1String(".KVL")))
+        return name + QStringLiteral(" has been renamed to ") + nowName + QStringLiteral(" since it was opened");
+    return name + QStringLiteral(" has been removed from the job since it was opened") +
+           (nowName.isEmpty() ? QString() : QStringLiteral(" (it is ") + nowName + QStringLiteral(" now)"));
 }
 
 FileError Form1::boardFolderChanged() const
@@ -1126,6 +1409,8 @@ QString Form1::saveRefusal() const
     const QString name = QFileInfo(boardFilePath_).fileName();
     if (boardFilePath_ == unreadBoardFile_)
         return name + QStringLiteral(" was not read completely");
+    if (const QString why = notSavedWhy(); !why.isEmpty())
+        return why;
     FileError err = boardFolderChanged();
     if (err.failed())
         return err.fileAndWhy(name, QStringLiteral("written"));
@@ -1315,10 +1600,13 @@ void Form1::formstat(const QString& name)
 
 void Form1::getpath() { showBoardFiles(jobfile(), openjob().jobpath); }
 
-void Form1::filechange()
+void Form1::filechange(bool userOpens)
 {
     const QString entry = jobfile()->fileName(filecnt);
-    switchBoardFile(joinPath(openjob().jobpath, entry), entry);
+    SwitchOptions o;
+    o.asksViewerAgain = userOpens;
+    o.asksBoardFile = userOpens;
+    switchBoardFile(joinPath(openjob().jobpath, entry), entry, o);
 }
 
 } // namespace tvx

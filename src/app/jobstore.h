@@ -153,14 +153,47 @@ QString lastComponent(const QString& path);
 // when the name yields no address or one above 255.
 std::optional<int> boardAddressFromName(const QString& fileName);
 
+// Whether a board file's name is a plain name of its board: boardN.KVL, or
+// a name whose first underscore is followed by the address's digits and
+// ".KVL" alone, with no "copy" before it. The names a file manager gives a
+// copy ("plant_001 - Copy.KVL", "Copy of plant_001.KVL", "plant_001
+// (2).KVL") are not plain, though their address is the original's.
+bool plainBoardName(const QString& fileName);
+
+// One board, one file: what the board file fileName of the job folder is
+// to the board its name gives. A file alone in naming its address is that
+// board's file. Of two or more naming one address, the board's file is the
+// one the user chose in this run of the program, else the one plain name
+// among them; where none is known, none of them is. A file that is not its
+// board's talks to no board: nothing goes to a board from it, and it is not
+// saved (it is opened for viewing), and bulk runs pass it over, saying why.
+struct BoardOfFile {
+    std::optional<int> named; // the address the name gives
+    bool boards = false;      // it is the board's file of that address
+    QStringList sharing;      // the job's board files naming that address, this one among them
+    QString boardFile;        // the board's file of that address, where one is known
+    QString why;              // why it talks to no board though its name gives one
+};
+BoardOfFile boardOfFile(const QString& folder, const QString& fileName);
+// The user's word that fileName is the board's file of the address its
+// name gives, among the files of folder naming it; it holds while those
+// files stay as they are in the folder.
+void chooseBoardFile(const QString& folder, const QString& fileName);
+// Asks whether fileName, one of the files of folder naming one address
+// where none is known to be the board's, is that board's file; a Yes is
+// chosen as above. True when it is the board's file now.
+bool askBoardFile(const QString& folder, const QString& fileName);
+
 // The entry of a list of board files that "the first board file of the
-// job" means: the first whose name gives a board address (a copy an
-// installer left beside the board files, "board1 - Copy.KVL", sorts before
-// them and talks to no board); the first entry when none does.
+// job" means: the first that is its board's file (a copy an installer left
+// beside the board files, "board1 - Copy.KVL" or "Copy of plant_001.KVL",
+// sorts before them and is not); else the first whose name gives an address
+// (its open asks which file is the board's); the first entry when none does.
 int firstBoardEntry(const FileListBox* list);
 
-// One board of the open job: a board file the job lists and the address its
-// name gives.
+// One board of the open job: the address a board file the job lists gives,
+// and the board's own file of that address (empty where two or more files
+// name it and none is known as the board's: boardOfFile).
 struct JobBoard {
     QString fileName;
     int address = 0;
@@ -169,10 +202,14 @@ struct JobBoard {
 // them: the board files of the main window's board-file list (the job's
 // files as they are now, with those added or deleted since the job was
 // opened), in the list's order, each at the address its own name gives. A
-// file whose name gives no address has no board and is left out; of files
-// naming one address, the first is that board's, as the board-file stepping
-// finds it. Empty while no job's list is shown.
+// file whose name gives no address has no board and is left out; each
+// address comes once, with its board's own file: never a copy naming it
+// that sorts first, and none where none is known (jobBoardClashes says
+// why). Empty while no job's list is shown.
 std::vector<JobBoard> jobBoards();
+// Why the addresses the open job's list names more than once, with no file
+// known to be the board's, are passed over: one text an address.
+QStringList jobBoardClashes();
 
 // ---------------------------------------------------------------------------
 // Board-file switch
@@ -198,6 +235,10 @@ struct SwitchOptions {
     // The user opens the file by name (Open Job): one who chose to view
     // what a stray copy beside it holds is asked again (savecopy.h).
     bool asksViewerAgain = false;
+    // The user opens the file (a list click, Previous or Next, Open Job, a
+    // site pick): where it is one of the files naming one address and none
+    // is known to be the board's, the user is asked whether it is.
+    bool asksBoardFile = false;
 };
 
 // True (after the message "No Board Address In File Name ...") when the open
@@ -205,9 +246,10 @@ struct SwitchOptions {
 // reading need a board and are refused.
 bool refuseWithoutBoard();
 // Why a run over all boards (a bulk transfer, a history retrieval) passes
-// over the board file fileName of the open job, in the words its log and
-// status give: its name gives no board address. Empty for a board's file.
-QString passedOverReason(const QString& fileName);
+// over the board file fileName of the job folder, in the words its log and
+// status give: its name gives no board address, or it is not its board's
+// file (see BoardOfFile). Empty for a board's file.
+QString passedOverReason(const QString& folder, const QString& fileName);
 // True (after the messages a save shows for it) when no board file is open,
 // as after a switch to one that could not be opened: the board last open is
 // not the current one any more, so nothing is sent to or read from a board.

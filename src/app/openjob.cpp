@@ -15,6 +15,7 @@
 #include "link/frameheader.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -214,18 +215,25 @@ bool OpenJob::brdadr()
     const QString name = filesel()->text();
     if (name.contains(QLatin1Char('_')))
         tvx::doEvents();
-    const auto address = jobstore::boardAddressFromName(name);
     QA& q = qa();
+    // The folder of the file being opened; the job's where the path names
+    // another file.
+    const QFileInfo opened(q.filname);
+    const QString folder = opened.fileName() == name ? opened.absolutePath() : jobpath;
+    const jobstore::BoardOfFile board = jobstore::boardOfFile(folder, name);
+    const auto address = board.boards ? board.named : std::nullopt;
     FrameHeader& td = frameHeader();
     if (!address) {
         // Keeping the previous board's address would send this file's data
-        // to another board: the file has no board until it is renamed, and
-        // everything that needs one is refused.
+        // to another board: the file has no board until it is renamed (or,
+        // where another file names its board too, chosen as the board's
+        // file), and everything that needs one is refused.
         q.boardnum.clear();
         form1().setAddressbox(QString());
         td.adrs.clear();
         td.address = 0;
         td.unaddressedFile = name;
+        td.noBoardWhy = board.why;
         return false;
     }
     q.boardnum = QString::number(*address);
@@ -234,6 +242,7 @@ bool OpenJob::brdadr()
     td.adrs = q.boardnum;
     td.address = static_cast<std::uint8_t>(*address);
     td.unaddressedFile.clear();
+    td.noBoardWhy.clear();
     return true;
 }
 
@@ -266,6 +275,7 @@ void OpenJob::ojapply_Click()
     o.refreshWindows = false;
     o.errors = jobstore::SwitchErrors::FileErrorTwoGaps;
     o.asksViewerAgain = true;
+    o.asksBoardFile = true;
     if (!jobstore::switchBoardFile(qa().filname, name, o))
         return;
     tvx::doEvents();

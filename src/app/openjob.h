@@ -40,7 +40,9 @@ public:
     // publishes it (Q_A.boardnum, the main window's address box, the frame
     // header). A name that carries no address (or one above 255) leaves no
     // board: address 0 and frameHeader().unaddressedFile set (see
-    // jobstore::refuseWithoutBoard); false then.
+    // jobstore::refuseWithoutBoard); false then. So does a file that is not
+    // the board's file of the address its name gives (jobstore::boardOfFile),
+    // with frameHeader().noBoardWhy saying why.
     bool brdadr();
     // Q_A.filname and jobpath from filesel, then Apply.
     void autojobfile();

@@ -344,16 +344,21 @@ constexpr int kVersionRecord = 1279;
 std::optional<BoardScaling> BoardScaling::of(int address)
 {
     Form1& f = form1();
-    if (!f.boardFileOpen() ||
-        jobstore::boardAddressFromName(QFileInfo(f.boardFilePath()).fileName()) == address)
+    if (!f.boardFileOpen())
+        return BoardScaling();
+    if (const jobstore::BoardOfFile open =
+            jobstore::boardOfFile(QFileInfo(f.boardFilePath()).absolutePath(), QFileInfo(f.boardFilePath()).fileName());
+        open.boards && open.named == address)
         return BoardScaling();
     if (!f.jobstat || openjob().jobpath.isEmpty())
         return std::nullopt;
     const QDir job(openjob().jobpath);
     const QStringList names =
         job.entryList(QStringList{QString::fromLatin1(jobstore::kBoardPattern)}, QDir::Files, QDir::Name);
+    // The board's own file: of two naming it with neither chosen, none.
     for (const QString& name : names) {
-        if (jobstore::boardAddressFromName(name) != address)
+        const jobstore::BoardOfFile b = jobstore::boardOfFile(job.path(), name);
+        if (!b.boards || b.named != address)
             continue;
         QStringList records;
         bool more = false;

@@ -894,6 +894,16 @@ QString strayViewedText(const QString& fileName, const StrayCopy& s, bool chosen
            toDo;
 }
 
+QString strayViewedByReaderText(const QString& fileName, const StrayCopy& s, unsigned ownerUid)
+{
+    return fileName + QStringLiteral(" was opened for viewing from ") + s.copyPath +
+           QStringLiteral(", what it held before a save by ") + userName(s.maker) +
+           QStringLiteral(" that was cut short; you may not write ") + fileName +
+           QStringLiteral(": a member who may (its owner ") + userName(ownerUid) +
+           QStringLiteral(", for one) puts that back or keeps it as it stands by opening it, and it can be saved "
+                          "then");
+}
+
 bool settleStrayCopy(int fd, const QString& path, const StrayCopy& s, StrayChoice how, FileError* err)
 {
     const QString fileName = QFileInfo(path).fileName();

@@ -165,6 +165,9 @@ QString strayCopyText(const QString& fileName, const StrayCopy& s);
 // place (`chosen`: the user chose to view it; else nobody has chosen yet),
 // and the way on: open it again and choose, then `toDo` ("save it").
 QString strayViewedText(const QString& fileName, const StrayCopy& s, bool chosen, const QString& toDo);
+// The same for a reader who may not write the file: neither way is his, and
+// a member who may write it (its owner, named) settles it by opening it.
+QString strayViewedByReaderText(const QString& fileName, const StrayCopy& s, unsigned ownerUid);
 
 // What the user chose for a stray copy: to view what it holds in the
 // file's place (the file is not saved meanwhile), to put that back into

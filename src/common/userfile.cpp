@@ -214,15 +214,27 @@ int& questionsHeld()
     return held;
 }
 
-// What a file is read as in its place while nobody has answered for its
-// stray copy: what it held before, for viewing. Nothing on disk changes.
-void viewUnanswered(const QString& path, const StrayCopy& s, std::optional<QByteArray>& instead)
+// Why a file read for viewing in place of a stray copy is not saved, and
+// the way on: one who may write it opens it again and chooses; anyone else
+// is told who can.
+FileError viewedError(int fd, const QString& path, const StrayCopy& s, bool chosen)
 {
     const QString fileName = QFileInfo(path).fileName();
-    instead = s.old;
     FileError viewed = FileError::make(70);
-    viewed.description = strayViewedText(fileName, s, false, QStringLiteral("save it"));
-    noteViewed(path, viewed);
+    struct stat st {};
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0 && ::fstat(fd, &st) == 0)
+        viewed.description = strayViewedByReaderText(fileName, s, unsigned(st.st_uid));
+    else
+        viewed.description = strayViewedText(fileName, s, chosen, QStringLiteral("save it"));
+    return viewed;
+}
+
+// What a file is read as in its place while nobody has answered for its
+// stray copy: what it held before, for viewing. Nothing on disk changes.
+void viewUnanswered(int fd, const QString& path, const StrayCopy& s, std::optional<QByteArray>& instead)
+{
+    instead = s.old;
+    noteViewed(path, viewedError(fd, path, s, false));
 }
 
 // A copy beside the file that no longer counts (savecopy.h) is never used
@@ -279,12 +291,10 @@ bool settleStray(int fd, const QString& path, std::optional<QByteArray>& instead
         rememberStrayChoice(path, *s, *choice);
     }
     if (*choice == StrayChoice::Unanswered) {
-        viewUnanswered(path, *s, instead);
+        viewUnanswered(fd, path, *s, instead);
     } else if (*choice == StrayChoice::View) {
         instead = s->old;
-        FileError viewed = FileError::make(70);
-        viewed.description = strayViewedText(fileName, *s, true, QStringLiteral("save it"));
-        noteViewed(path, viewed);
+        noteViewed(path, viewedError(fd, path, *s, true));
     }
     return true;
 }

@@ -511,8 +511,9 @@ void Histupload::huCommand1_Click()
                 results_.emplace_back(name, bad);
             };
             // A file that is no board's (a copy kept beside the board
-            // files) is passed over as the bulk transfer passes it over.
-            if (const QString why = jobstore::passedOverReason(name); !why.isEmpty()) {
+            // files, another file naming its board) is passed over as the
+            // bulk transfer passes it over.
+            if (const QString why = jobstore::passedOverReason(openjob().jobpath, name); !why.isEmpty()) {
                 refuse(why);
                 continue;
             }

@@ -532,7 +532,7 @@ void Form6::sendit(TransferArray& txd)
     // (address 0) must not go to whichever board answers to it.
     noBoard_ = false;
     if (const FrameHeader& h = frameHeader(); !h.unaddressedFile.isEmpty() && txd.size() > 2 && txd[2] == 0) {
-        setStatus(unaddressedText(h.unaddressedFile));
+        setStatus(noBoardText(h));
         noBoard_ = true;
         skipped(nullptr);
         return;

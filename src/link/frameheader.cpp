@@ -22,6 +22,11 @@ QString unaddressedText(const QString& fileName)
                           "Underscore (plant_012.KVL Is Board 12). Rename It So In Edit Job To Use It With A Board.");
 }
 
+QString noBoardText(const FrameHeader& h)
+{
+    return h.noBoardWhy.isEmpty() ? unaddressedText(h.unaddressedFile) : h.noBoardWhy;
+}
+
 FrameHeader& frameHeader()
 {
     static FrameHeader h;

@@ -22,6 +22,10 @@ struct FrameHeader {
     // (address is then 0): no frame goes to "the current board" until a
     // file with an address is open. Empty otherwise.
     QString unaddressedFile;
+    // Why nothing goes to a board from the open board file when its name
+    // gives an address but it is not that board's file (another file of the
+    // job is, or which one is has not been chosen). Empty otherwise.
+    QString noBoardWhy;
 
     // Sets the header for one exchange (start byte 5, the current board)
     // and copies it into elements 1-4 of the request.
@@ -34,5 +38,8 @@ FrameHeader& frameHeader();
 // Why nothing goes to a board while the board file named fileName is open,
 // with what a board file's name must be and how to get there.
 QString unaddressedText(const QString& fileName);
+// What a refusal says while the open board file talks to no board:
+// noBoardWhy where it is set, else the text above for unaddressedFile.
+QString noBoardText(const FrameHeader& h);
 
 } // namespace tvx

@@ -106,7 +106,7 @@ command::Press listPress(const char* same)
             {moment::kJob}};
 }
 
-void openSelected(const QString& lead, const QString& gap, jobstore::SwitchErrors errors)
+void openSelected(const QString& lead, const QString& gap, jobstore::SwitchErrors errors, bool userOpens)
 {
     Form1& f = form1();
     const QString name = f.jobfile()->selectedFileName();
@@ -116,6 +116,11 @@ void openSelected(const QString& lead, const QString& gap, jobstore::SwitchError
     o.captionLead = lead;
     o.captionGap = gap;
     o.errors = errors;
+    // A click opens the file as Open Job does: what a stray copy or another
+    // file naming its board leaves open is asked. The double click's second
+    // open, right after the click's, asks nothing again.
+    o.asksViewerAgain = userOpens;
+    o.asksBoardFile = userOpens;
     jobstore::switchBoardFile(jobstore::joinPath(openjob().jobpath, name), name, o);
 }
 
@@ -146,7 +151,7 @@ void jobfile_Click()
         return;
     }
     flushPasses();
-    openSelected(QStringLiteral("   "), QStringLiteral("    ("), jobstore::SwitchErrors::FileErrorTexts);
+    openSelected(QStringLiteral("   "), QStringLiteral("    ("), jobstore::SwitchErrors::FileErrorTexts, true);
     // A cycle that cleared the flag meanwhile is stopped once more.
     if (form6().flush == 0)
         flushPasses();
@@ -179,7 +184,7 @@ namespace {
 
 void jobfileOpenAgain()
 {
-    openSelected(QStringLiteral("  "), QStringLiteral("  ("), jobstore::SwitchErrors::FixedTexts);
+    openSelected(QStringLiteral("  "), QStringLiteral("  ("), jobstore::SwitchErrors::FixedTexts, false);
 }
 
 void buttonClickNow(const QString& key)
@@ -203,7 +208,7 @@ void buttonClickNow(const QString& key)
         } else if (f.filecnt < f.jobfile()->listCount() - 1) {
             ++f.filecnt;
         }
-        f.filechange();
+        f.filechange(true);
     }
 }
 

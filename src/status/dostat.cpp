@@ -738,7 +738,7 @@ void Dostat::step(int delta)
         const int next = live_.listcnt + delta;
         if (next >= 0 && next <= count - 1)
             live_.listcnt = static_cast<std::int16_t>(next);
-        filechange();
+        filechange(true);
         live_.displayclr();
     }
     live_.boardChanged();
@@ -758,10 +758,11 @@ void Dostat::autonext()
 {
     form();
     const int wanted = live_.graphic.addresspos ? live_.graphic.addresspos() : -1;
-    // The first file of the wanted board; with none the current board stays.
+    // The wanted board's own file; with none known (two files naming it and
+    // neither chosen) the current board stays.
     for (int i = 0; i < dojobfile_->listCount(); ++i) {
-        const std::optional<int> a = boardAddressFromName(dojobfile_->fileName(i));
-        if (a && *a == wanted) {
+        const BoardOfFile b = boardOfFile(openjob().jobpath, dojobfile_->fileName(i));
+        if (b.boards && *b.named == wanted) {
             live_.listcnt = static_cast<std::int16_t>(i);
             filechange();
             break;
@@ -770,11 +771,14 @@ void Dostat::autonext()
     live_.boardChanged();
 }
 
-void Dostat::filechange()
+void Dostat::filechange(bool userOpens)
 {
     form();
     const QString entry = dojobfile_->fileName(live_.listcnt);
-    if (!switchBoardFile(joinPath(openjob().jobpath, entry), entry))
+    SwitchOptions o;
+    o.asksViewerAgain = userOpens;
+    o.asksBoardFile = userOpens;
+    if (!switchBoardFile(joinPath(openjob().jobpath, entry), entry, o))
         return;
     Form1& f = form1();
     f.openiosetup();

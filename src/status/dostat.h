@@ -61,7 +61,9 @@ public:
 
     // ---- board-file stepping ----
     void autonext();
-    void filechange();
+    // userOpens: a press of Previous or Next steps to it, asking what Open
+    // Job asks of it.
+    void filechange(bool userOpens = false);
 
     QAbstractButton* exitButton() override;
 

@@ -293,9 +293,10 @@ bool Diagnos::filechange()
     o.refreshWindows = false;
     const QString entry = sdjobfile()->fileName(brdindex);
     const QString path = jobstore::joinPath(openjob().jobpath, entry);
-    // A file that is no board's (its name gives no board address) has no
-    // board to test: passed over as every run over all boards passes it.
-    if (!jobstore::passedOverReason(entry).isEmpty())
+    // A file that is no board's (its name gives no board address, or
+    // another file is its board's) has no board to test: passed over as
+    // every run over all boards passes it.
+    if (!jobstore::passedOverReason(openjob().jobpath, entry).isEmpty())
         return false;
     return jobstore::switchBoardFile(path, entry, o);
 }

@@ -470,13 +470,15 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     events();
     // A board file whose name carries no board address has no board of its
     // own: nothing of it may go to whatever board was addressed before.
-    if (const QString why = jobstore::passedOverReason(fileName); !why.isEmpty()) {
-        skipBoard(fileName, u' ' + why + QStringLiteral(", Skipped"));
+    // Nor has a file that is not its board's (another file of the job names
+    // the board too): it is neither sent nor written.
+    const std::optional<int> address = jobstore::boardAddressFromName(fileName);
+    if (const QString why = jobstore::passedOverReason(QFileInfo(f.boardFilePath()).absolutePath(), fileName);
+        !why.isEmpty()) {
+        skipBoard(fileName, address ? QStringLiteral(" Not Passed (") + why + QStringLiteral("), Skipped")
+                                    : u' ' + why + QStringLiteral(", Skipped"));
         return false;
     }
-    const std::optional<int> address = jobstore::boardAddressFromName(fileName);
-    if (!address)
-        return false;
     // A board file read for viewing while nobody has answered for a copy a
     // cut save left beside it is neither sent nor written.
     if (strayCopyUnanswered(f.boardFilePath())) {

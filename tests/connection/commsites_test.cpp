@@ -359,6 +359,50 @@ TEST_F(CommSites, AJobsFirstBoardFileIsTheFirstWhoseNameGivesABoard)
     f.closeBoardFile();
 }
 
+// File-manager copies of an underscore-named board file name its board and
+// sort before it: picking the site opens the board's own file, plant_001.KVL,
+// and connects to board 1. Where the job's first board is named by two plain
+// names, the pick opens neither as the board's: its connect is refused,
+// naming both files and the way on.
+TEST_F(CommSites, APickOpensTheBoardsOwnFileNeverACopyNamingItsBoard)
+{
+    boardsim::TcpServer server(*board);
+    ASSERT_TRUE(server.listen());
+    const QByteArray port = QByteArray::number(server.port());
+    put("systemdat.txt", site("Plant A", "", "9600", "127.0.0.1", port) + site("Plant B", "", "9600", "127.0.0.1", port));
+    job("Plant A", {"Copy of plant_001.KVL", "plant_001 - Copy.KVL", "plant_001 (2).KVL", "plant_001.KVL"});
+    job("Plant B", {"board1.KVL", "site_001.KVL"});
+    form1().qconflg = true;
+    Comm& c = window();
+    const auto pick = [&c](const QString& name) {
+        const auto items = c.syslist()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        c.syslist()->setCurrentItem(items.first());
+        c.syslist_Click();
+    };
+    Form1& f = form1();
+    pick("Plant A");
+    EXPECT_EQ(f.boardFilePath(), homeFile("Plant A/plant_001.KVL"));
+    EXPECT_EQ(timedate().address, 1);
+    c.internet_Click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(f.online, 1);
+    c.internet_Click(); // hang up
+    ASSERT_EQ(f.online, 0);
+    board->clearLog();
+
+    pick("Plant B");
+    EXPECT_EQ(timedate().address, 0);
+    c.internet_Click();
+    EXPECT_EQ(Dialogs::shownTexts(),
+              QStringList{"board1.KVL And site_001.KVL Both Name Board 1 And Neither Is Chosen As Its File: One Board "
+                          "Has One File, So Neither Is Sent Or Saved. Open The One That Is Board 1's File And Answer "
+                          "Yes When Asked, Or Rename Or Remove The Other In Edit Job."});
+    EXPECT_EQ(f.online, 0);
+    EXPECT_TRUE(board->requests().isEmpty());
+    f.closeBoardFile();
+}
+
 // Edit Job's rename of a job takes its site record along, in its place: a
 // click on the renamed job in the site list, and Open Job of it, show its
 // phone, baud, address and port, and add no record. A record of the new

@@ -352,6 +352,47 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
     EXPECT_EQ(file("Site/MayMeter2_.txt").count("Amount Due:  $0.00"), 1);
 }
 
+// One board, one file: beside board1.KVL, site_002.KVL and a copy of it
+// that names board 2 too and sorts first. An all-boards run reads board 2
+// once, for site_002.KVL, and names the copy with why it is passed over.
+TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
+{
+    board->addAddress(2);
+    setSetup({{16, 1}, {22, 6}});
+    const int m = testMonth();
+    QByteArray recs;
+    for (int d = 1; d <= 3; ++d)
+        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
+    boardsim::logRecords(*board, 53, 0, 6, recs);
+    setTimeScale(0.002); // the 1.5 s pause before each board
+    for (const char* name : {"board1.KVL", "site_002.KVL", "Copy of site_002.KVL"}) {
+        QStringList records(1695);
+        records[1657] = QStringLiteral("Tenant");
+        ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, records, nullptr));
+    }
+    Dialogs::clear();
+    board->clearLog();
+    w.load();
+    w.supload()->setChecked(true);
+    w.uploadsel(0)->setChecked(true);
+    w.submeter()->setChecked(true);
+    dates(m, 1, m, 3);
+    Dialogs::queueFile(homeFile("Site/May.txt"));
+    w.huCommand1()->click();
+    EXPECT_EQ(w.uploadstatus()->text(),
+              "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is Not "
+              "Board 2's File: site_002.KVL Is. One Board Has One File, So Copy of site_002.KVL Is Neither Sent Nor "
+              "Saved; Rename Or Remove It In Edit Job To Use It.)");
+    const QList<QByteArray> kwh = framesOf(53);
+    ASSERT_EQ(kwh.size(), 2);
+    EXPECT_EQ(kwh[0][1], 1);
+    EXPECT_EQ(kwh[1][1], 2);
+    const QByteArray csv = file("Site/May.csv");
+    EXPECT_EQ(csv.count("Copy of site_002.KVL"), 0) << csv.toStdString();
+    EXPECT_EQ(csv.count(",site_002.KVL,"), 3) << csv.toStdString();
+    w.hudone()->click();
+}
+
 // In an all-boards run, a board whose statement cannot be written, or whose
 // board file was not read completely, is asked nothing; the status names
 // the file and why, and the boards after it are retrieved.
@@ -449,9 +490,9 @@ TEST_F(HistuploadWindow, AllBoardsPassOverACopyForTheReasonTheBulkTransferGives)
     Dialogs::queueFile(homeFile("Site/May.txt"));
     w.huCommand1()->click();
     EXPECT_EQ(w.uploadstatus()->text(), "History Upload Incomplete; failed: board1 - Copy.KVL: not retrieved (" +
-                                            jobstore::passedOverReason("board1 - Copy.KVL") + ")");
-    EXPECT_EQ(jobstore::passedOverReason("board1 - Copy.KVL"), "No Board Address In File Name");
-    EXPECT_EQ(jobstore::passedOverReason("board1.KVL"), "");
+                                            jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL") + ")");
+    EXPECT_EQ(jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL"), "No Board Address In File Name");
+    EXPECT_EQ(jobstore::passedOverReason(homeFile("Site"), "board1.KVL"), "");
     // Each board once, and nothing to an address the copy's name lacks.
     for (const QByteArray& f : board->requests())
         EXPECT_TRUE(f.size() < 2 || f[1] != 0) << f.toHex(' ').toStdString();

@@ -17,6 +17,7 @@
 #include "common/filelistbox.h"
 #include "common/recordfile.h"
 #include "connection/comm.h"
+#include "shell/toolbar.h"
 #include "support/roadfixture.h"
 #include "support/specialfiles.h"
 #include "support/testsupport.h"
@@ -766,4 +767,197 @@ TEST_F(SharedFolder, CancelOnAStrayCopyQuestionIsEscAndIgnoreKeepsTheFileAsItSta
         }
         form1().closeBoardFile();
     }
+}
+
+// Member A has board2.KVL and board3.KVL open in turn; member B renames
+// board2.KVL to board9.KVL and deletes board3.KVL in Edit Job meanwhile.
+// A's Save Job makes neither anew unasked: it says what became of the file
+// and asks. Cancel (and No for the removed one) writes nothing; Yes saves
+// into board9.KVL, where the file opened is now, and opens it there; for
+// the removed one, Yes makes a new board3.KVL by A's own choice. A run that
+// saves without asking is refused, saying so.
+TEST_F(SharedFolder, ASaveSaysWhenItsFileWasRenamedOrRemovedByAnotherMember)
+{
+    const QString job = homeFile("Plant A");
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+    const QByteArray ofA = bytesOf(job + "/board2.KVL");
+    const auto byB = [&](const QString& file, const std::function<void(JobEdit&)>& fn) {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        JobEdit& e = jobedit();
+        e.jobdir()->setPath(job);
+        FileListBox* list = e.jobfile();
+        for (int i = 0; i < list->listCount(); ++i)
+            if (list->fileName(i) == file)
+                list->setListIndex(i);
+        e.jobfile_Click();
+        fn(e);
+        e.unload();
+    };
+    std::optional<Member> a(std::in_place, kMemberA);
+    ASSERT_TRUE(a->ok());
+    ASSERT_TRUE(openBoardFile("Plant A", "board2.KVL")) << shown();
+    a.reset();
+    byB("board2.KVL", [](JobEdit& e) {
+        e.filesel()->setText("board9.KVL");
+        e.fileapply()->click();
+    });
+    ASSERT_TRUE(texts().isEmpty()) << shown();
+    ASSERT_TRUE(QFileInfo::exists(job + "/board9.KVL"));
+    a.emplace(kMemberA);
+    Form1& f = form1();
+    EXPECT_EQ(f.saveRefusal(), "board2.KVL has been renamed to board9.KVL since it was opened");
+    f.dbdata[0] = "typed by A";
+    Dialogs::queueAnswer(Answer::Cancel);
+    saveJob();
+    EXPECT_EQ(texts(), QStringList{"Board File board2.KVL Has Been Renamed To board9.KVL Since It Was Opened, And "
+                                   "Nothing Has Been Saved.\r\n\r\nYes saves it into board9.KVL, where it is now, and "
+                                   "opens it there; No saves it as a new board2.KVL; Cancel saves nothing."});
+    ASSERT_FALSE(Dialogs::shown().empty());
+    EXPECT_EQ(Dialogs::shown().front().buttons, MsgButtons::YesNoCancel);
+    EXPECT_FALSE(QFileInfo::exists(job + "/board2.KVL"));
+    EXPECT_EQ(bytesOf(job + "/board9.KVL"), ofA);
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    saveJob();
+    EXPECT_EQ(texts().size(), 1) << shown();
+    EXPECT_FALSE(QFileInfo::exists(job + "/board2.KVL"));
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(job + "/board9.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back.value(0), "typed by A");
+    EXPECT_EQ(ownerOf(job + "/board9.KVL"), (Owner{kMemberA, kTeam, 0664}));
+    EXPECT_EQ(f.boardFilePath(), job + "/board9.KVL");
+    EXPECT_EQ(f.panel(4), "board9.KVL");
+    EXPECT_EQ(f.addressbox(), "9");
+    EXPECT_EQ(f.dbdata[0], "typed by A");
+
+    // Removed (Edit Job's delete keeps it as board3.DVL).
+    Dialogs::clear();
+    ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
+    a.reset();
+    byB("board3.KVL", [](JobEdit& e) { e.deletebrd()->click(); });
+    ASSERT_TRUE(texts().isEmpty()) << shown();
+    ASSERT_FALSE(QFileInfo::exists(job + "/board3.KVL"));
+    a.emplace(kMemberA);
+    EXPECT_EQ(f.saveRefusal(), "board3.KVL has been removed from the job since it was opened (it is board3.DVL now)");
+    f.dbdata[0] = "typed by A";
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+        Dialogs::clear();
+        Dialogs::queueAnswer(answer);
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{"Board File board3.KVL Has Been Removed From The Job Since It Was Opened (It "
+                                       "Is board3.DVL Now), And Nothing Has Been Saved.\r\n\r\nYes saves it as a "
+                                       "new board3.KVL; No saves nothing."});
+        EXPECT_EQ(QFileInfo::exists(job + "/board3.KVL"), answer == Answer::Yes);
+    }
+    ASSERT_TRUE(record::readTextFile(job + "/board3.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back.value(0), "typed by A");
+    EXPECT_EQ(bytesOf(job + "/board3.DVL"), ofA);
+    // Saved anew, it is the file open: the next save asks nothing.
+    Dialogs::clear();
+    saveJob();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    f.closeBoardFile();
+}
+
+// As root, B's saves of board1.KVL and board3.KVL cut short and B gone from
+// the team; each file viewed (Yes) when Open Job opened it, its save
+// refused with the way on. That way works from every road that opens the
+// file: a click in the board-file list asks again (No puts what it held
+// back), and so does Next stepping onto board3.KVL (Ignore keeps it as it
+// stands); each saves after. A member outside the team, who may read the
+// files but not write them, is told who can settle it: the file's owner.
+TEST_F(SharedFolder, TheWayOnAfterViewingWorksFromTheListAndSteppingAndAReaderIsToldWhoCanTakeIt)
+{
+    constexpr unsigned kReader = 5204;
+    if (!knowUsers({{kMemberA, kMemberA, {kTeam}}, {kMemberB, kMemberB, {kTeam}}, {kReader, kReader, {}}}))
+        GTEST_SKIP() << "needs root to act as members of a team";
+    const QString job = homeFile("Plant A");
+    QMap<QString, QByteArray> mixed, held;
+    ASSERT_NO_FATAL_FAILURE(cutSavesOfOneWhoLeft(job, {"board1.KVL", "board3.KVL"}, mixed, held));
+    const auto viewedText = [&](const QString& name) {
+        return name + " was opened for viewing from " + job + "/." + name +
+               ".tvxcopy, what it held before a save by u5202 that was cut short; ";
+    };
+    const auto asked = [](const QString& name) {
+        return int(texts().filter(QRegularExpression("^" + QRegularExpression::escape(name) +
+                                                     " may hold part of what a save by u5202"))
+                       .size());
+    };
+    Form1& f = form1();
+
+    // The reader first: asked (Yes views), and a save names the owner.
+    {
+        const AsUser reader(kReader, kReader, {});
+        ASSERT_TRUE(reader.ok());
+        Dialogs::queueAnswer(Answer::Yes);
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+        ASSERT_EQ(asked("board1.KVL"), 1) << shown();
+        EXPECT_EQ(Dialogs::shown().front().buttons, MsgButtons::YesNo);
+        Dialogs::clear();
+        saveJob();
+        ASSERT_EQ(texts().size(), 1) << shown();
+        EXPECT_TRUE(texts()[0].contains(viewedText("board1.KVL") +
+                                        "you may not write board1.KVL: a member who may (its owner u5201, for one) "
+                                        "puts that back or keeps it as it stands by opening it, and it can be saved "
+                                        "then"))
+            << shown();
+        EXPECT_FALSE(texts()[0].contains("open it again")) << shown();
+        f.closeBoardFile();
+    }
+    for (const QString name : {"board1.KVL", "board3.KVL"}) {
+        EXPECT_EQ(bytesOf(job + "/" + name), mixed[name]);
+        EXPECT_EQ(bytesOf(job + "/." + name + ".tvxcopy"), held[name]);
+    }
+
+    // Root views both through Open Job; each save is refused, naming the
+    // way on.
+    for (const QString name : {"board3.KVL", "board1.KVL"}) {
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::Yes);
+        ASSERT_TRUE(openBoardFile("Plant A", name)) << shown();
+        EXPECT_EQ(asked(name), 1) << shown();
+        Dialogs::clear();
+        saveJob();
+        ASSERT_EQ(texts().size(), 1) << shown();
+        EXPECT_TRUE(texts()[0].contains(viewedText(name) + "open it again and put that back, or keep " + name +
+                                        " as it stands, to save it"))
+            << shown();
+    }
+    // The list: a click on board1.KVL asks again; No puts it back.
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::No);
+    FileListBox* list = f.jobfile();
+    ASSERT_EQ(list->fileName(0), "board1.KVL");
+    list->setListIndex(0);
+    toolbar::jobfile_Click();
+    EXPECT_EQ(asked("board1.KVL"), 1) << shown();
+    EXPECT_EQ(f.dbdata[0], "A's record 1");
+    EXPECT_FALSE(QFileInfo::exists(job + "/.board1.KVL.tvxcopy"));
+    Dialogs::clear();
+    f.dbdata[0] = "saved from the list";
+    saveJob();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    QStringList back;
+    ASSERT_TRUE(record::readTextFile(job + "/board1.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back.value(0), "saved from the list");
+    // Stepping: Next from board2.KVL onto board3.KVL asks again; Ignore
+    // keeps it as it stands, and its save removes the copy.
+    Dialogs::clear();
+    f.filecnt = 1;
+    f.filechange();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    Dialogs::queueAnswer(Answer::Ignore);
+    toolbar::buttonClick("nextfile");
+    ASSERT_EQ(f.boardFilePath(), job + "/board3.KVL");
+    EXPECT_EQ(asked("board3.KVL"), 1) << shown();
+    Dialogs::clear();
+    f.dbdata[0] = "saved after stepping";
+    saveJob();
+    EXPECT_TRUE(texts().isEmpty()) << shown();
+    ASSERT_TRUE(record::readTextFile(job + "/board3.KVL", 128, 1695, back, nullptr));
+    EXPECT_EQ(back.value(0), "saved after stepping");
+    EXPECT_FALSE(QFileInfo::exists(job + "/.board3.KVL.tvxcopy"));
+    f.closeBoardFile();
 }

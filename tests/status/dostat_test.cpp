@@ -216,6 +216,44 @@ TEST_F(DostatWindow, AutonextFindsTheBoardOrKeepsTheCurrentOne)
     EXPECT_EQ(form1().filecnt, 1);
 }
 
+// A file-manager copy naming board 3 sorts before its board's file: the
+// graphic screen's board goes to site_003.KVL. Board 4, named by two plain
+// names none has chosen, keeps the current board; Next stepping onto one of
+// them asks, and Yes makes it board 4's.
+TEST_F(DostatWindow, AutonextAndSteppingNeverTakeAFileThatIsNotItsBoards)
+{
+    QStringList records(1695);
+    records[1601] = "1";
+    for (const char* name : {"Copy of site_003.KVL", "site_003.KVL", "site_004.KVL", "x_004.KVL"})
+        ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, records, nullptr));
+    open();
+    int wanted = 3;
+    d.live().graphic.addresspos = [&wanted] { return wanted; };
+    d.autonext();
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/site_003.KVL"));
+    EXPECT_EQ(timedate().address, 3);
+    wanted = 4;
+    d.autonext();
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/site_003.KVL"));
+    EXPECT_EQ(timedate().address, 3);
+    // The list: Copy of site_003.KVL, board1.KVL, site_003.KVL,
+    // site_004.KVL, x_004.KVL.
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    d.donext_Click();
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/site_004.KVL"));
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts()[0].startsWith(
+        "site_004.KVL And x_004.KVL Both Name Board 4, And One Board Has One File. Is site_004.KVL Board 4's File?"));
+    EXPECT_EQ(timedate().address, 4);
+    wanted = 3;
+    d.autonext();
+    wanted = 4;
+    d.autonext();
+    EXPECT_EQ(form1().boardFilePath(), homeFile("Site/site_004.KVL"));
+    EXPECT_EQ(Dialogs::shownTexts().size(), 1);
+}
+
 TEST_F(DostatWindow, AnEnableFlagOfTwoLeavesBothButtonsClearAndIsSentBack)
 {
     board->writeMemory(boardsim::kOutputStatusMemory, bytesOf({0, 1}));

@@ -795,6 +795,56 @@ TEST_F(DwnloadTest, AllBoardsSkipsAFileWithoutAddressAndKeepsEachBoardsData)
     EXPECT_EQ(int(frames[1][4]), 7); // board 2's own holidays
 }
 
+// One board, one file: beside board1.KVL, plant_002.KVL with two
+// file-manager copies (which name board 2 too and sort before it), and two
+// plain names of board 3. A retrieve over all board files reads board 2
+// once, into plant_002.KVL; each copy is passed over, naming plant_002.KVL,
+// and board 3 is passed over with a line naming both its files. Nothing is
+// asked of board 3, and no file but the boards' own is written.
+TEST_F(DwnloadTest, AllBoardsPassesOverACopyAndABoardNamedByTwoFiles)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    const QStringList others = {"Copy of plant_002.KVL", "plant_002 - Copy.KVL", "board3.KVL", "site_003.KVL"};
+    QStringList records(1695);
+    for (const QString& name : others + QStringList{"plant_002.KVL"}) {
+        records[0] = name;
+        ASSERT_TRUE(record::writeTextFile(dir + "/" + name, 128, records, nullptr));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& name : others)
+        before[name] = fileBytes(dir + "/" + name);
+    const QByteArray plant2 = fileBytes(dir + "/plant_002.KVL");
+    board->addAddress(2);
+    board->addAddress(3);
+    runAllBoards(true);
+    EXPECT_EQ(d.brdcnt()->text(), "6");
+    EXPECT_EQ(count("board1.KVL Complete"), 1) << d.logtext().toStdString();
+    EXPECT_EQ(count("plant_002.KVL Complete"), 1) << d.logtext().toStdString();
+    for (const QString copy : {"Copy of plant_002.KVL", "plant_002 - Copy.KVL"})
+        EXPECT_EQ(count(copy + " Not Passed (" + copy + " Is Not Board 2's File: plant_002.KVL Is. One Board Has One "
+                        "File, So " + copy + " Is Neither Sent Nor Saved; Rename Or Remove It In Edit Job To Use "
+                        "It.), Skipped"),
+                  1)
+            << d.logtext().toStdString();
+    const QString clash = "board3.KVL And site_003.KVL Both Name Board 3 And Neither Is Chosen As Its File: One Board "
+                          "Has One File, So Neither Is Sent Or Saved. Open The One That Is Board 3's File And Answer "
+                          "Yes When Asked, Or Rename Or Remove The Other In Edit Job.";
+    for (const QString name : {"board3.KVL", "site_003.KVL"})
+        EXPECT_EQ(count(name + " Not Passed (" + clash + "), Skipped"), 1) << d.logtext().toStdString();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+    for (const QString& name : others)
+        EXPECT_EQ(fileBytes(dir + "/" + name), before[name]) << name.toStdString();
+    EXPECT_NE(fileBytes(dir + "/plant_002.KVL"), plant2); // retrieved into
+    // Board 2 read once; board 3 never.
+    int to2 = 0;
+    for (const QByteArray& r : board->requests()) {
+        ASSERT_GT(r.size(), 2);
+        EXPECT_NE(int(r[1]), 3);
+        to2 += r[1] == 2 && r[2] == 7 ? 1 : 0;
+    }
+    EXPECT_EQ(to2, 1);
+}
+
 TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
 {
     const QByteArray hol = holidayBytes({1, 2, 3}, {1});
