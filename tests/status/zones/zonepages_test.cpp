@@ -1062,6 +1062,50 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
         EXPECT_TRUE(framesWithCommand(*board, 60).isEmpty());
 }
 
+// Over the gateway with board 1 leaving its memory reads unanswered: whether
+// the box's setbacks are on is not known, so read 123 is not taken for its
+// heating setpoint. The untyped Send writes nothing and names the heating
+// setpoint; typed, it goes as typed, and no setback is sent.
+TEST_F(ZonePages, OverTheGatewayAHeatingSetpointNotKnownIsNamedAndTypingItSendsIt)
+{
+    std::optional<CarrierSwitch> carrier;
+    setTimeScale(0.2 / CarrierSwitch::replyWait(LinkKind::Gateway));
+    ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, LinkKind::Gateway));
+    board->addAddress(3);
+    frameHeader().address = 3;
+    box->reads[112] = {0x02, 0xBC, 0x02, 0xBC};
+    box->reads[123] = {0x02, 0xBC, 0x01, 0x00}; // 70.0 now, setbacks or not
+    boardsim::ReplyRule unanswered;
+    unanswered.cmd = 57;
+    unanswered.never = true;
+    board->addRule(unanswered);
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    EXPECT_TRUE(framesWithCommand(*board, 109).isEmpty());
+    const QString word = zones::unreadText("The Set-Up", 3, {"Heating Setpoint"}, "Send To Controller");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{word});
+    // The way past: the heating setpoint typed.
+    auto* heating = d.form()->findChild<QLineEdit*>("setupdat6");
+    heating->clear();
+    QTest::keyClicks(heating, "67.0");
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
+    ASSERT_FALSE(setpoints.isEmpty());
+    EXPECT_EQ(setpoints.last().mid(4, 4).toHex().toStdString(), "02bc029e");
+    EXPECT_TRUE(framesWithCommand(*board, 60).isEmpty());
+    carrier.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
                          ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
                                            SlowSendCase{LinkKind::Gateway, 1.5},
