@@ -728,6 +728,16 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 // late reply: the oldest try it names is answered once it
                 // has all come.
                 const int i = block.end ? -1 : naming(in.peek(5));
+                // A variable's reply with another byte 5 that no try of its
+                // board and command can owe is this read's: its board does
+                // not echo the variable after all.
+                if (i < 0 && commandOf(request) == kVariableRead &&
+                    std::none_of(due_.begin(), due_.end(), [&](const Due& d) {
+                        return !d.isCopy && d.key == Key{static_cast<std::uint8_t>(request[1]), kVariableRead};
+                    })) {
+                    notEchoing_.insert(static_cast<std::uint8_t>(request[1]));
+                    return true;
+                }
                 n = i >= 0 ? due_[static_cast<std::size_t>(i)].length : length;
                 if (in.count() < n)
                     return false;

@@ -453,6 +453,10 @@ TEST(DueReplies, AReplyIsNamedByTheNumberItsRequestAsksFor)
         {"an answer that may be another try's teaches nothing",
          with({echo72, echo80, {Op::Ends, var(90), 3}, {Op::Ends, var(81), 3.2, varReply(81, 90)}}, late73(6, 0))},
         {"a new connection forgets what the box echoed", with({echo72, echo80, {Op::NewConnection, {}}}, late73(4, 8))},
+        {"a reply with another byte 5 that no other try can owe is the read's own, and its box no longer named by it",
+         with({echo72, echo80, {Op::Comes, {}, 0, varReply(75, 0)}, {Op::Drops, var(75), 2.0, {}, true, -1, 8},
+               {Op::Ends, var(75), 2.0, varReply(75, 0)}},
+              late73(5, 8))},
     };
     for (const Case& c : cases)
         run(c);
