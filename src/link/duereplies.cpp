@@ -764,9 +764,8 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 n = length;
             }
         } else {
-            // The oldest try it names: it is dropped once it has all come.
-            if (in.count() < 5)
-                return false; // the number it may name is still to come
+            // The oldest try it names: it is dropped once it has all come
+            // (one whose number is still to come is waited for as if named).
             const int i = naming(in.peek(5));
             // The copy of the reply answered last, not a try's?
             if (const int s = copyNotOwed(in, i); s != 0) {
