@@ -881,48 +881,63 @@ protected:
             return e->text();
         return QStringLiteral("<no control>");
     }
+    // A whole rotation of the status page's reads and a round of the
+    // programming page: at every step each field holds its own value, what
+    // it held before, or what the page shows for a failed read.
+    void readsShowOnlyOwnValues()
+    {
+        ASSERT_TRUE(openers::open("dostat"));
+        const std::vector<Field> all = fields();
+        std::map<QString, QSet<QString>> held;
+        const auto look = [&] {
+            for (const Field& f : all)
+                held[f.name].insert(this->held(f));
+        };
+        look();
+        const std::map<QString, QSet<QString>> before = held;
+        // Every step of the reads: what the page holds as the window is told.
+        zones::ZoneBox& z = d.zoneBox();
+        z.changed = [look, render = z.changed] {
+            look();
+            if (render)
+                render();
+        };
+        d.ditimer_Timer();
+        ASSERT_EQ(form1().btype, 3);
+        for (int tick = 0; tick < 5; ++tick)
+            d.ditimer_Timer();
+        d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+        d.ditimer_Timer();
+        pumpEvents(20);
+        look();
+
+        for (const Field& f : all) {
+            SCOPED_TRACE(f.name.toStdString());
+            EXPECT_EQ(shown(f), f.value);
+            QSet<QString> own = before.at(f.name);
+            own << QString() << f.value << f.unread;
+            EXPECT_TRUE(held[f.name].subtract(own).isEmpty())
+                << "also held: " << QStringList(held[f.name].values()).join(" | ").toStdString() << "; own "
+                << f.value.toStdString();
+        }
+    }
 
     std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValue)
 {
-    ASSERT_TRUE(openers::open("dostat"));
-    const std::vector<Field> all = fields();
-    std::map<QString, QSet<QString>> held;
-    const auto look = [&] {
-        for (const Field& f : all)
-            held[f.name].insert(this->held(f));
-    };
-    look();
-    const std::map<QString, QSet<QString>> before = held;
-    // Every step of the reads: what the page holds as the window is told.
-    zones::ZoneBox& z = d.zoneBox();
-    z.changed = [look, render = z.changed] {
-        look();
-        if (render)
-            render();
-    };
-    d.ditimer_Timer();
-    ASSERT_EQ(form1().btype, 3);
-    for (int tick = 0; tick < 5; ++tick)
-        d.ditimer_Timer();
-    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
-    d.ditimer_Timer();
-    pumpEvents(20);
-    look();
-
-    for (const Field& f : all) {
-        SCOPED_TRACE(f.name.toStdString());
-        EXPECT_EQ(shown(f), f.value);
-        QSet<QString> own = before.at(f.name);
-        own << QString() << f.value << f.unread;
-        EXPECT_TRUE(held[f.name].subtract(own).isEmpty())
-            << "also held: " << QStringList(held[f.name].values()).join(" | ").toStdString() << "; own "
-            << f.value.toStdString();
-    }
+    readsShowOnlyOwnValues();
 }
 
+// The same box with 0 in the first data byte of every variable's reply:
+// nothing names a late reply by its variable, the holds alone keep each to
+// its read.
+TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValueWhenItsFirstByteIsZero)
+{
+    box->firstByte = FirstByte::Zero;
+    readsShowOnlyOwnValues();
+}
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowHeatPump,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                                             ::testing::ValuesIn(onceBoards())),
