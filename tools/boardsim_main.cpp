@@ -2,7 +2,8 @@
 //
 //   boardsim [--mains LIST] [--vav LIST] [--heatpump LIST] [--address N]
 //            [--firmware V] [--baud B] [--delay S] [--jitter S]
-//            [--one-at-a-time] [--tcp PORT] [--gateway PORT] [--pty] [--modem]
+//            [--one-at-a-time] [--heatpump-first-byte variable|zero|high]
+//            [--tcp PORT] [--gateway PORT] [--pty] [--modem]
 //
 // By default the line holds main boards at addresses 1 and 2 (2 is the board
 // that the program's handshake through the HTTP gateway addresses), a VAV
@@ -12,6 +13,9 @@
 // --delay makes every reply that late; --jitter spreads the replies over up
 // to that many seconds more; --one-at-a-time makes each board handle one
 // frame at a time (a frame that comes while it is busy waits for it).
+// --heatpump-first-byte sets what the first data byte of a heat-pump box's
+// variable read reply holds: the variable read, 0, or the high byte of the
+// value the variable belongs to.
 //
 // --tcp serves raw frames on 127.0.0.1:PORT, --gateway serves the HTTP
 // gateway on 127.0.0.1:PORT (0: any free port), --pty opens a
@@ -20,6 +24,7 @@
 // front of the line. Every transport reaches the whole site.
 // Every frame received and sent is printed.
 
+#include "boardsim/commands_zoneflash.h"
 #include "boardsim/modem.h"
 #include "boardsim/site.h"
 #include "boardsim/transports.h"
@@ -28,6 +33,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -102,12 +108,27 @@ int main(int argc, char** argv)
                                     QStringLiteral("S"), QStringLiteral("0"));
     const QCommandLineOption oneAtATime(QStringLiteral("one-at-a-time"),
                                         QStringLiteral("Each board handles one frame at a time."));
-    p.addOptions({mains, vav, heatpump, addr, fw, baud, delay, jitter, oneAtATime, tcp, gw, pty, modem});
+    const QCommandLineOption firstByte(
+        QStringLiteral("heatpump-first-byte"),
+        QStringLiteral("What the first data byte of a heat-pump variable read's reply holds: variable (the "
+                       "variable read, default), zero, or high (the high byte of the value it belongs to)."),
+        QStringLiteral("WHAT"), QStringLiteral("variable"));
+    p.addOptions({mains, vav, heatpump, addr, fw, baud, delay, jitter, oneAtATime, tcp, gw, pty, modem, firstByte});
     p.process(app);
 
     const auto plan = stations(p, addr, mains, vav, heatpump);
     if (!plan)
         return 2;
+    using FirstByte = boardsim::ZoneFlash::FirstByte;
+    const std::map<QString, FirstByte> firstBytes{
+        {QStringLiteral("variable"), FirstByte::Variable},
+        {QStringLiteral("zero"), FirstByte::Zero},
+        {QStringLiteral("high"), FirstByte::HighByte}};
+    const auto first = firstBytes.find(p.value(firstByte));
+    if (first == firstBytes.end()) {
+        std::fprintf(stderr, "boardsim: --heatpump-first-byte is variable, zero or high\n");
+        return 2;
+    }
     if (plan->isEmpty()) {
         std::fprintf(stderr, "boardsim: no board on the line\n");
         return 2;
@@ -124,6 +145,8 @@ int main(int argc, char** argv)
         b->setBaud(p.value(baud).toInt());
         b->setReplyDelay(p.value(delay).toDouble());
         b->setOneAtATime(p.isSet(oneAtATime));
+        if (s.kind == boardsim::BoardKind::HeatPump)
+            site.zoneBox(s.address)->firstByte = first->second;
         if (const double spread = p.value(jitter).toDouble(); spread > 0) {
             boardsim::ReplyRule r;
             for (int k : {0, 5, 2, 7, 4, 1, 6, 3})

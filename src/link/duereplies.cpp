@@ -30,7 +30,54 @@ bool namesRequest(const QByteArray& header, const QByteArray& request)
 // How long a try is remembered after its own wait, in reply waits: its late
 // reply is still told by its name (and its length) that long.
 constexpr double kKept = 4.0;
+
+// The block-store read (a title block, the sensor set-up block) and the
+// zone box's logic-variable read: one data byte, the number asked for.
+constexpr int kBlockRead = 87;
+constexpr int kVariableRead = 141;
+constexpr int kVariableReply = 8;
+
+int commandOf(const QByteArray& request)
+{
+    return request.size() > 2 ? static_cast<std::uint8_t>(request[2]) : -1;
+}
+// The request asks for one number, in its one data byte.
+bool asksNumber(const QByteArray& request)
+{
+    return request.size() == 5 && static_cast<std::uint8_t>(request[3]) == 1;
+}
 } // namespace
+
+bool DueReplies::echoesVariable(int board) const
+{
+    const auto it = echoed_.find(board);
+    return notEchoing_.count(board) == 0 && it != echoed_.end() && static_cast<int>(it->second.size()) >= kEchoesSeen;
+}
+
+bool DueReplies::numbered(const QByteArray& request) const
+{
+    if (!asksNumber(request))
+        return false;
+    const int cmd = commandOf(request);
+    return cmd == kBlockRead || (cmd == kVariableRead && echoesVariable(static_cast<std::uint8_t>(request[1])));
+}
+
+bool DueReplies::names(const QByteArray& head, const QByteArray& request) const
+{
+    return namesRequest(head, request) && (head.size() < 5 || !numbered(request) || head[4] == request[4]);
+}
+
+void DueReplies::learnEcho(const QByteArray& request, const QByteArray& reply)
+{
+    if (commandOf(request) != kVariableRead || !asksNumber(request) || reply.size() != kVariableReply ||
+        !namesRequest(reply, request))
+        return;
+    const int board = static_cast<std::uint8_t>(request[1]);
+    if (reply[4] == request[4])
+        echoed_[board].insert(static_cast<std::uint8_t>(request[4]));
+    else
+        notEchoing_.insert(board);
+}
 
 DueReplies::Key DueReplies::keyOf(const QByteArray& request) const
 {
@@ -228,7 +275,9 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     if (c != nullptr && c == caller && r == request && n == length)
         return heard ? std::max({busy, ends + kSpread * wait, owed}) : busy;
     // Another request of the same board and command: the late reply could
-    // pass for its own.
+    // pass for its own, and a board still at the earlier try would leave it
+    // its own wait short (where their numbers name them apart, the reply
+    // is told by its number all the same).
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
     if (sameName)
         return std::max({busy, ends + wait, owed, d.late});
@@ -268,6 +317,8 @@ void DueReplies::clear()
     lastReply_.clear();
     lastReplyBoard_ = -1;
     strayAt_ = 0;
+    echoed_.clear();
+    notEchoing_.clear();
     handed_.clear();
     handedCaller_ = nullptr;
     last_ = {-1, -1};
@@ -530,10 +581,10 @@ void DueReplies::dropStale(Carrier& in)
              kCounted);
 }
 
-int DueReplies::naming(const QByteArray& header) const
+int DueReplies::naming(const QByteArray& head) const
 {
     for (std::size_t i = 0; i < due_.size(); ++i)
-        if (!due_[i].isCopy && due_[i].named() && namesRequest(header, due_[i].request))
+        if (!due_[i].isCopy && due_[i].named() && names(head, due_[i].request))
             return static_cast<int>(i);
     return -1;
 }
@@ -611,7 +662,7 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             }
             if (in.count() < 4)
                 return false;
-            const int i = naming(in.peek(3));
+            const int i = naming(in.peek(5));
             // The copy of the reply answered last, not a try's?
             if (const int s = copyNotOwed(in, i); s != 0) {
                 if (s < 0)
@@ -628,6 +679,9 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
         }
         return true;
     }
+    // A number the request asks for and its reply names.
+    if (block.number < 0 && numbered(request))
+        block = Block(static_cast<std::uint8_t>(request[4]));
     // Whether a reply's first bytes (six of them when a block is asked for)
     // answer the request.
     const auto answers = [&](const QByteArray& head) {
@@ -670,7 +724,25 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
             if (in.count() < headLength)
                 return false; // its block number is still to come
             if (!answers(in.peek(headLength))) {
-                n = length; // another block of the same transfer
+                // Another block of the same transfer, or another number's
+                // late reply: the oldest try it names is answered once it
+                // has all come.
+                const int i = block.end ? -1 : naming(in.peek(5));
+                // A variable's reply with another byte 5 that no try of its
+                // board and command can owe is this read's: its board does
+                // not echo the variable after all.
+                if (i < 0 && commandOf(request) == kVariableRead &&
+                    std::none_of(due_.begin(), due_.end(), [&](const Due& d) {
+                        return !d.isCopy && d.key == Key{static_cast<std::uint8_t>(request[1]), kVariableRead};
+                    })) {
+                    notEchoing_.insert(static_cast<std::uint8_t>(request[1]));
+                    return true;
+                }
+                n = i >= 0 ? due_[static_cast<std::size_t>(i)].length : length;
+                if (in.count() < n)
+                    return false;
+                if (i >= 0)
+                    answeredLate(in, static_cast<std::size_t>(i), now);
             } else {
                 // An earlier try of this request whose reply may still come:
                 // when two replies that answer it have come, the first is
@@ -692,8 +764,9 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 n = length;
             }
         } else {
-            // The oldest try it names: it is dropped once it has all come.
-            const int i = naming(header);
+            // The oldest try it names: it is dropped once it has all come
+            // (one whose number is still to come is waited for as if named).
+            const int i = naming(in.peek(5));
             // The copy of the reply answered last, not a try's?
             if (const int s = copyNotOwed(in, i); s != 0) {
                 if (s < 0)
@@ -744,7 +817,7 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
         if (first == kStx && !rest) {
             if (in.count() < 3)
                 return Hold::Wait;
-            const int i = naming(in.peek(3));
+            const int i = naming(in.peek(5));
             if (i >= 0 && copyNotOwed(in, i) > 0)
                 continue;
             if (i >= 0) {
@@ -862,6 +935,11 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             if (sameTry(d))
                 earlier.push_back(d);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
+        // Certain: no other reply of its board and command could have come
+        // in its place.
+        if (earlier.empty() && !e.early && e.reply.size() == r &&
+            std::none_of(due_.begin(), due_.end(), [&](const Due& d) { return !d.isCopy && d.key == key; }))
+            learnEcho(e.request, e.reply);
         if (earlier.empty()) {
             if (!e.early && std::none_of(due_.begin(), due_.end(), like))
                 learn(key, e.answered - std::max(e.start, lastAnswer(key.first)), e.answered - e.start);

@@ -6,15 +6,20 @@
 // The rule. Each try owes its reply for its own reply wait, and nothing goes
 // out before that reply has come or the wait is over; a whole reply that
 // comes in its own try's wait is that try's, taken at once. A reply of three
-// bytes or more names its request by the address and command it echoes (a
-// history block also by its number) and is dropped by that name whenever
-// it comes late; an acknowledgement or a refusal names nothing and pays the
+// bytes or more names its request by the address and command it echoes, and
+// by the number its byte 5 carries where that is the number asked for (a
+// history block's; a block of the block store's, its request's one data
+// byte; a logic variable's only from a board seen on this connection to
+// echo the variable there in two certain replies and never not: byte 5 of
+// any other board's is no name), and is dropped by that name whenever it
+// comes late; an acknowledgement or a refusal names nothing and pays the
 // oldest unnamed try still owed. Past its wait a try holds, each for a
 // bound: the rest of a reply begun holds every request, and an unnamed
 // reply every unnamed one, a reply wait and a twentieth; a named reply holds
 // its caller's retry half a reply wait once the board has answered (come
 // meanwhile, it answers the retry) and another request of its board and
-// command one reply wait, neither once the board has let two waits of the
+// command one reply wait (a board still at the earlier try would leave it
+// its own wait short), neither once the board has let two waits of the
 // command go by without a byte. A board's time and how far its replies
 // stray are learnt over all its commands from certain replies (Karn's
 // rule), a quarter of each new one: it is waited for that time and four
@@ -136,6 +141,17 @@ public:
     static constexpr int kCopiesMissed = 3;
     // Whether the board is known to send each reply twice.
     bool doubles(int board) const { return doubling_.count(board) > 0; }
+    // Whether a reply to `request` names, in its byte 5, the number the
+    // request asks for in its one data byte: a block of the block store
+    // always, a logic variable only where its board has been seen on this
+    // connection to echo the variable there.
+    bool numbered(const QByteArray& request) const;
+    // Whether the board has been seen on this connection to echo, in byte 5
+    // of its replies to logic-variable reads, the variable read.
+    bool echoesVariable(int board) const;
+    // Certain replies of a board echoing the variable read, after which it
+    // is named by it.
+    static constexpr int kEchoesSeen = 2;
 
 private:
     // A board (address) and a kind of request (command); -1: not known.
@@ -227,8 +243,12 @@ private:
     void answeredLast(const QByteArray& reply, int board, double at, double wait);
     // Stale bytes (those of waits that ended) leave the front of the input.
     void dropStale(Carrier& in);
-    // The oldest entry that names this reply header (-1: none).
-    int naming(const QByteArray& header) const;
+    // Whether a reply beginning with `head` (its first five bytes, or as
+    // many as have come) names `request`: a number not yet come names it
+    // until it has.
+    bool names(const QByteArray& head, const QByteArray& request) const;
+    // The oldest entry that names this reply head (-1: none).
+    int naming(const QByteArray& head) const;
     // The oldest entry whose reply is counted by order (-1: none): one that
     // still holds, or else (`remembered`) the latest not yet forgotten.
     int counted(bool remembered = false) const;
@@ -288,6 +308,13 @@ private:
     double lastReplyAt_ = 0;
     double lastReplyWait_ = 0;
     double strayAt_ = 0; // program seconds: the last byte no board was known for
+    // Logic-variable reads each board answered certainly: the variables its
+    // byte 5 echoed, and the boards whose byte 5 once did not.
+    std::map<int, std::set<int>> echoed_;
+    std::set<int> notEchoing_;
+    // A certain reply `reply` to `request` (its own wait, no other of its
+    // board and command due) tells whether its board echoes the variable.
+    void learnEcho(const QByteArray& request, const QByteArray& reply);
     Key last_{-1, -1};             // the last request's: raw bytes are its board's
     // A retry answered by its earlier try's reply: its own wait teaches nothing.
     QByteArray handed_;

@@ -392,6 +392,76 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
     }
 }
 
+// A reply whose byte 5 is the number its request asks for is named by it
+// too: a block of the block store always (title blocks 1-8, the sensor
+// set-up block 9), a zone box's logic variable only once the box has echoed
+// the variable there in two certain replies and never put anything else
+// there on this connection. Another number's late reply is dropped by its
+// name, in a hold or in a wait; where byte 5 names nothing, a reply of the
+// board and command in a read's wait is the read's, as before. A late reply
+// holds another request of its board and command one reply wait either way:
+// the board may still be at the earlier try.
+TEST(DueReplies, AReplyIsNamedByTheNumberItsRequestAsksFor)
+{
+    const Req title1{bytes({5, 1, 87, 1, 1}), 81};
+    const Req title2{bytes({5, 1, 87, 1, 2}), 81};
+    const auto var = [](int n) { return Req{bytes({5, 4, 141, 1, n}), 8}; };
+    // Variable n's reply with byte 5 `d1` (the variable: an echo).
+    const auto varReply = [&](int n, int d1) { return replyTo(var(n), d1); };
+    const Row echo72{Op::Ends, var(72), 1.0, varReply(72, 72)};
+    const Row echo80{Op::Ends, var(80), 1.5, varReply(80, 80)};
+    // Variable 73's read went unanswered by `at`; its late reply comes in
+    // variable 75's wait: dropped (the reply left in the input: 0) or taken
+    // for 75's (8).
+    const auto late73 = [&](double at, int left) {
+        return std::vector<Row>{{Op::Ends, var(73), at},
+                                {Op::Comes, {}, 0, varReply(73, 73)},
+                                {Op::Drops, var(75), at + 2.1, {}, true, -1, left}};
+    };
+    const auto with = [](std::vector<Row> rows, const std::vector<Row>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    };
+    const Case cases[] = {
+        {"the late block is dropped in the next block's wait, whose own reply stays",
+         {kHeard, {Op::Ends, title1, 4}, {Op::Comes, {}, 0, replyTo(title1, 1)}, {Op::Drops, title2, 6.1, {}, true, -1, 0},
+          {Op::Comes, {}, 0, replyTo(title2, 2)}, {Op::Drops, title2, 6.2, {}, true, -1, 81}}},
+        {"and in front of it, in one piece",
+         {kHeard, {Op::Ends, title1, 4}, {Op::Comes, {}, 0, replyTo(title1, 1) + replyTo(title2, 2)},
+          {Op::Drops, title2, 6.1, {}, true, -1, 81}}},
+        {"its number is waited for",
+         {kHeard, {Op::Ends, title1, 4}, {Op::Comes, {}, 0, replyTo(title1, 1).left(4)},
+          {Op::Drops, title2, 6.1, {}, false, -1, 4}}},
+        {"a block no try is owed is dropped",
+         {{Op::Comes, {}, 0, replyTo(title2, 2)}, {Op::Drops, title1, 0, {}, true, -1, 0}}},
+        {"the next block waits one reply wait for the late one, the board may still be at it",
+         {kHeard, {Op::Ends, title1, 4}, {Op::Waits, title2, 5.99, {}, true}, {Op::Waits, title2, 6.0}}},
+        {"and goes once the late block has come, dropped",
+         {kHeard, {Op::Ends, title1, 4}, {Op::Comes, {}, 0, replyTo(title1, 1)}, {Op::Waits, title2, 4.2, {}, false, -1, 0}}},
+        {"a box whose byte 5 is 0: a late variable's reply in the next read's wait is taken for its own, as its byte 5 says nothing",
+         with({{Op::Ends, var(72), 1.0, varReply(72, 0)}}, late73(4, 8))},
+        {"it holds the next variable's read one reply wait",
+         {{Op::Ends, var(72), 1.0, varReply(72, 0)}, {Op::Ends, var(73), 4}, {Op::Waits, var(80), 5.99, {}, true},
+          {Op::Waits, var(80), 6.0}}},
+        {"a box that echoed two variables: the late reply is dropped by its name", with({echo72, echo80}, late73(4, 0))},
+        {"and the read's own reply stays",
+         with(with({echo72, echo80}, late73(4, 0)), {{Op::Comes, {}, 0, varReply(75, 75)}, {Op::Drops, var(75), 6.2, {}, true, -1, 8}})},
+        {"one echo is not enough", with({echo72}, late73(4, 8))},
+        {"nor two of one variable", with({echo72, {Op::Ends, var(72), 1.5, varReply(72, 72)}}, late73(4, 8))},
+        {"a box whose byte 5 once was not the variable is never named by it",
+         with({echo72, echo80, {Op::Ends, var(74), 2.0, varReply(74, 0)}}, late73(5, 8))},
+        {"an answer that may be another try's teaches nothing",
+         with({echo72, echo80, {Op::Ends, var(90), 3}, {Op::Ends, var(81), 3.2, varReply(81, 90)}}, late73(6, 0))},
+        {"a new connection forgets what the box echoed", with({echo72, echo80, {Op::NewConnection, {}}}, late73(4, 8))},
+        {"a reply with another byte 5 that no other try can owe is the read's own, and its box no longer named by it",
+         with({echo72, echo80, {Op::Comes, {}, 0, varReply(75, 0)}, {Op::Drops, var(75), 2.0, {}, true, -1, 8},
+               {Op::Ends, var(75), 2.0, varReply(75, 0)}},
+              late73(5, 8))},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
 TEST(DueReplies, TwoAcknowledgementsTogetherPayTheirTriesInOrder)
 {
     const Case cases[] = {

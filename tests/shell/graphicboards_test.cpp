@@ -1596,6 +1596,86 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SlowLogicBoards,
                              return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
 
+// A graphic screen of a heat-pump box's variables, the box's replies to
+// variable reads (141) carrying in their first data byte the variable read,
+// 0, or the high byte of the value the variable belongs to, on each carrier:
+// every box shows the box's own value, and each variable is asked once a
+// round of the screen, never again and again for a byte no read gives
+// meaning.
+class PumpScreenFirstByte
+    : public BoardsAtAFifthOfASecond<std::tuple<LinkKind, boardsim::ZoneFlash::FirstByte>> {};
+
+TEST_P(PumpScreenFirstByte, EachBoxShowsItsVariableAskedOnceARound)
+{
+    constexpr int kPump = 4;
+    boardsim::Board* pump = site.add(kPump, boardsim::BoardKind::HeatPump);
+    boardsim::ZoneFlash& box = *site.zoneBox(kPump);
+    box.firstByte = std::get<1>(GetParam());
+    struct Variable {
+        int n;
+        QByteArray bytes;
+        const char* shown;
+    };
+    const Variable variables[] = {
+        {103, bytesOf({0x02, 0xC6}), "71.0"}, {72, bytesOf({9}), "9"},          {80, bytesOf({0x02, 0xBC}), "70.0"},
+        {111, bytesOf({0x9C, 0x41}), "40001"}, {98, bytesOf({0}), "0"},        {105, bytesOf({0x01, 0x2F}), "30.3"},
+    };
+    QStringList elements;
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        elements << QStringLiteral("0,QORLOGICVAR,Var%1,%2,%3,2000,%4,655,255,%5,0,0000")
+                        .arg(i)
+                        .arg(kPump)
+                        .arg(v.n)
+                        .arg(2000 + 400 * i)
+                        .arg(101 + i);
+        for (int k = 0; k < v.bytes.size(); ++k)
+            box.vars[static_cast<std::size_t>(v.n + k)] = static_cast<std::uint8_t>(v.bytes[k]);
+    }
+    writeScreen(elements);
+    writeBoardFile("Plaza", "board1.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board2.KVL", 20, kTenths);
+    writeBoardFile("Plaza", "board4.KVL", 2201, kTenths, {{1602, "3"}});
+    pump->setReplyDelay(0.2 * wait);
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(std::get<0>(GetParam())));
+    clearLogs();
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    const int last = 101 + static_cast<int>(std::size(variables)) - 1;
+    ASSERT_TRUE(waitFor(40 * wait, [&g, last] { return g.box(last) != nullptr; }));
+    const auto reads = [&](int n) {
+        int count = 0;
+        for (const QByteArray& f : framesWithCommand(*pump, 141))
+            count += f.mid(4, 1) == bytesOf({n}) ? 1 : 0;
+        return count;
+    };
+    // Three rounds: the last variable read three times.
+    EXPECT_TRUE(waitFor(200 * wait, [&] { return reads(105) >= 3; }));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        SCOPED_TRACE(variables[i].n);
+        EXPECT_EQ(g.box(101 + i)->text().toStdString(), variables[i].shown);
+    }
+    closeGraphic();
+    // A variable of one byte is one read a round, one of two bytes two.
+    for (const Variable& v : variables) {
+        EXPECT_LE(reads(v.n), reads(105) + 1) << "variable " << v.n;
+        if (v.bytes.size() == 2)
+            EXPECT_LE(reads(v.n + 1), reads(105) + 1) << "variable " << v.n + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, PumpScreenFirstByte,
+    ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                       ::testing::Values(boardsim::ZoneFlash::FirstByte::Variable, boardsim::ZoneFlash::FirstByte::Zero,
+                                         boardsim::ZoneFlash::FirstByte::HighByte)),
+    [](const ::testing::TestParamInfo<std::tuple<LinkKind, boardsim::ZoneFlash::FirstByte>>& i) {
+        using F = boardsim::ZoneFlash::FirstByte;
+        const F f = std::get<1>(i.param);
+        return carrierName(std::get<0>(i.param)) +
+               (f == F::Variable ? "EchoesTheVariable" : f == F::Zero ? "Zero" : "HighByte");
+    });
+
 // A clean line: three main boards and a heat-pump box that answer at once,
 // every variable of a main board the same value (their memory reads' replies
 // alike byte for byte, as the version read twice over is), on a graphic

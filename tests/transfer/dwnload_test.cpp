@@ -10,6 +10,7 @@
 #include "app/datasetwindow.h"
 #include "app/jobstore.h"
 #include "app/openjob.h"
+#include "app/titles.h"
 #include "boardsim/commands_alarms.h"
 #include "boardsim/commands_analogout.h"
 #include "boardsim/commands_comm.h"
@@ -21,6 +22,7 @@
 #include "boardsim/commands_metering.h"
 #include "boardsim/commands_overrides.h"
 #include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_setup.h"
 #include "boardsim/commands_tempalarm.h"
 #include "common/filelistbox.h"
 #include "transfer/dwnload.h"
@@ -550,6 +552,86 @@ TEST_P(BehindBoard, ARetrieveNamesNothingFailedThatTheBoardAnswered)
 
 INSTANTIATE_TEST_SUITE_P(Boards, BehindBoard, ::testing::ValuesIn(behindCases()),
                          [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
+
+// "Retrieve Controller Data To File" of the input and output titles alone
+// from a board that takes one frame at a time and 2 or 2.5 reply waits over
+// each (or over each title read only, its other frames answered at once, so
+// its time is not learnt from them), on each carrier. Block n's reply names
+// its block in its byte 5:
+// every title in the board file is then the board's own title of that
+// place, or, where its block's read failed, the title the file held.
+struct TitlesCase {
+    LinkKind kind;
+    double frame;    // reply waits the board takes over each frame
+    bool titlesOnly; // over each title read, every other frame answered at once
+};
+
+class SlowTitlesRetrieve : public DwnloadOnCarrier<TitlesCase> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const TitlesCase& c = GetParam();
+        const double wait = CarrierSwitch::replyWait(c.kind);
+        // A reply wait lasts 250 ms on every carrier.
+        setTimeScale(0.25 / wait);
+        for (int block = 1; block <= 8; ++block) {
+            QByteArray fields;
+            for (int i = 3 * block - 2; i <= 3 * block; ++i)
+                fields += boardTitle(i).toLatin1().leftJustified(25, ' ');
+            board->writeMemory(boardsim::kBlockMemory + 75 * (block - 1), fields);
+        }
+        for (int i = 1; i <= 24; ++i)
+            titles::title(i) = fileTitle(i);
+        ASSERT_TRUE(form1().dbsave());
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        board->setOneAtATime(true);
+        if (c.titlesOnly) {
+            boardsim::ReplyRule slow;
+            slow.cmd = 87;
+            slow.late = c.frame * wait;
+            board->addRule(slow);
+        } else {
+            board->setReplyDelay(c.frame * wait);
+        }
+    }
+    static QString boardTitle(int i) { return QStringLiteral("Board title %1").arg(i); }
+    static QString fileTitle(int i) { return QStringLiteral("File title %1").arg(i); }
+};
+
+TEST_P(SlowTitlesRetrieve, EachTitleIsItsBlocksOwnOrTheFilesAsItWas)
+{
+    runOnly(Box::Titles, true);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(framesOf(87).size() >= 8, true) << log;
+    // The board file as the next open reads it.
+    for (int i = 1; i <= 24; ++i)
+        titles::title(i).clear();
+    ASSERT_TRUE(form1().dbopen());
+    int own = 0;
+    for (int i = 1; i <= 24; ++i) {
+        const QString t = titles::title(i).trimmed();
+        EXPECT_TRUE(t == boardTitle(i) || t == fileTitle(i)) << "title " << i << ": " << t.toStdString() << "\n" << log;
+        own += t == boardTitle(i) ? 1 : 0;
+    }
+    // Named done, it is the board's in full.
+    if (count("Data Sent 100% Successful !") == 1)
+        EXPECT_EQ(own, 24) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, SlowTitlesRetrieve,
+                         ::testing::Values(TitlesCase{LinkKind::Serial, 2.0, false}, TitlesCase{LinkKind::Serial, 2.5, false},
+                                           TitlesCase{LinkKind::Tcp, 2.0, false}, TitlesCase{LinkKind::Tcp, 2.5, false},
+                                           TitlesCase{LinkKind::Gateway, 2.0, false}, TitlesCase{LinkKind::Gateway, 2.5, false},
+                                           TitlesCase{LinkKind::Serial, 2.0, true}, TitlesCase{LinkKind::Serial, 2.5, true},
+                                           TitlesCase{LinkKind::Tcp, 2.0, true}, TitlesCase{LinkKind::Tcp, 2.5, true},
+                                           TitlesCase{LinkKind::Gateway, 2.0, true}, TitlesCase{LinkKind::Gateway, 2.5, true}),
+                         [](const ::testing::TestParamInfo<TitlesCase>& i) {
+                             return carrierName(i.param.kind) + (i.param.frame < 2.2 ? "Frame200" : "Frame250") +
+                                    (i.param.titlesOnly ? "TitlesOnly" : "");
+                         });
 
 TEST_F(DwnloadTest, OpeningTicksEveryBoxButKeypadAndTheBoxesExcludeEachOther)
 {

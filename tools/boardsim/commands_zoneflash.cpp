@@ -38,6 +38,28 @@ int ZoneFlash::checksum(int which) const
     return (65536 - sum % 65536 + checksumSkew) % 65536;
 }
 
+int ZoneFlash::firstByteOf(int n) const
+{
+    switch (firstByte) {
+    case FirstByte::Variable:
+        return n & 0xFF;
+    case FirstByte::Zero:
+        return 0;
+    case FirstByte::HighByte:
+        break;
+    }
+    // The pairs the box keeps: the five set-up pairs from 75 and the status
+    // pairs from 99.
+    const auto firstOfPair = [](int v) {
+        return v == 75 || v == 80 || v == 85 || v == 90 || v == 95 || (v >= 99 && v <= 113 && (v - 99) % 2 == 0);
+    };
+    if (firstOfPair(n))
+        return vars[static_cast<std::size_t>(n & 0xFF)];
+    if (n > 0 && firstOfPair(n - 1))
+        return vars[static_cast<std::size_t>((n - 1) & 0xFF)];
+    return 0;
+}
+
 bool ZoneFlash::silenced(int cmd, const QByteArray& data)
 {
     for (int i = 0; i < silences_.size(); ++i) {
@@ -107,7 +129,7 @@ ZoneFlash& addZoneFlashCommands(Board& board)
         if (r.data.size() != 1)
             return Board::nak();
         const int n = at(r.data, 0);
-        return b.replyFrame(r, bytes({n, z->vars[static_cast<std::size_t>(n)]}));
+        return b.replyFrame(r, bytes({z->firstByteOf(n), z->vars[static_cast<std::size_t>(n)]}));
     });
     t.add(142, [z](Board&, const Request& r) -> R {
         if (r.data.size() != 2)

@@ -23,7 +23,10 @@
 //        gives back (111 -> 118 with the two values swapped, 113 -> 119,
 //        114 -> 120, 115 -> 121, 116 -> 122, 127 -> 128, 129 -> 130 bytes
 //        1-2, 109 -> 112 bytes 3-4 and 123 bytes 1-2) changes that read.
-//   141  heat-pump logic variable read: [n]; reply of 8 bytes (n, value)
+//   141  heat-pump logic variable read: [n]; reply of 8 bytes (d1, value),
+//        d1 by `firstByte`: n, 0, or the high byte of the value n belongs
+//        to (variable n for the first of a pair, n - 1 for the second, 0
+//        for a variable of one byte)
 //   142  heat-pump logic variable write: [n, value]; ack
 // A frame with the wrong number of data bytes is refused.
 //
@@ -72,6 +75,11 @@ public:
     std::map<int, std::array<int, 4>> reads;
     std::map<int, QList<QByteArray>> writes;
     std::array<std::uint8_t, 256> vars{};
+    // What the first data byte of a variable read's reply holds.
+    enum class FirstByte { Variable, Zero, HighByte };
+    FirstByte firstByte = FirstByte::Variable;
+    // The first data byte of the reply to a read of variable n.
+    int firstByteOf(int n) const;
 
     // Used by the handlers.
     bool silenced(int cmd, const QByteArray& data);

@@ -311,8 +311,6 @@ bool ZoneBox::heatingFromRead() const
     const auto ticked = checked.find(QStringLiteral("setbackenb"));
     if (ticked != checked.end() && ticked->second)
         return false;
-    if (link_.supervisor())
-        return true;
     return setbackBox_ == boxAddress() && setbackTie_.holds() && !setbacksOn_;
 }
 
@@ -860,8 +858,11 @@ void ZoneBox::qorlogicvarreceive()
     const auto once = [&](int var, bool& heard) {
         ZoneLink::Reply r = exchange(lvaddress, 141, {var & 0xFF}, 8);
         heard = heard || !r.failed || r.refused;
-        // The reply names the variable: another variable's is none.
-        if (!r.failed && (!ownReply(r, lvaddress, 141) || r.byte(5) != (var & 0xFF)))
+        // The reply names the box and the read; its first data byte is
+        // no name (a box may echo the variable there, or not: the link
+        // tells another variable's late reply by it only from a box seen
+        // echoing it).
+        if (!r.failed && !ownReply(r, lvaddress, 141))
             r.failed = lastFailed_ = true;
         return r;
     };
@@ -956,7 +957,7 @@ bool ZoneBox::qorlogicloadvar()
         const auto back = [&] {
             for (int t = 0; t <= vavretry && !sendCut() && !link_.flushed(); ++t) {
                 const ZoneLink::Reply r = exchange(lvaddress, 141, {f[0]}, 8);
-                if (ownReply(r, lvaddress, 141) && r.byte(5) == f[0])
+                if (ownReply(r, lvaddress, 141))
                     return r.byte(6) == (f[1] & 0xFF) ? Holds::Sent : Holds::Other;
                 if (r.refused)
                     link_.wait(1);
@@ -1397,23 +1398,25 @@ void ZoneBox::readUnknown(const std::vector<int>& boxes, bool options)
             read(cmd);
         }
     // The setbacks and the schedule are kept in main board 1.
-    if (!link_.supervisor()) {
-        if (go(1) && lacks({18, 19, 6})) {
-            tell(1, {18, 19, 6});
-            vavsetbackreceive();
-        }
-        if (go(1) && lacks({20})) {
-            tell(1, {20});
-            if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
-                vavschedulereceive();
-            else
-                vavtimeschedulereceive();
-        }
-        // The setbacks are off: the heating setpoint is the box's read.
-        if (goBox() && lacks({6}) && heatingFromRead()) {
-            tell(boxAddress(), {6});
-            read(123);
-        }
+    // Over the gateway, which sends no setbacks nor schedule, the setback
+    // record is still read: whether the setbacks are on decides where the
+    // heating setpoint is the box's.
+    const bool gateway = link_.supervisor();
+    if (go(1) && lacks(gateway ? std::vector<int>{6} : std::vector<int>{18, 19, 6})) {
+        tell(1, gateway ? std::vector<int>{6} : std::vector<int>{18, 19, 6});
+        vavsetbackreceive();
+    }
+    if (!gateway && go(1) && lacks({20})) {
+        tell(1, {20});
+        if (numval(setupdat[19]) != 0 || numval(setupdat[18]) != 0)
+            vavschedulereceive();
+        else
+            vavtimeschedulereceive();
+    }
+    // The setbacks are off: the heating setpoint is the box's read.
+    if (goBox() && lacks({6}) && heatingFromRead()) {
+        tell(boxAddress(), {6});
+        read(123);
     }
     if (goBox() && options && !optionsKnown()) {
         tellReading(boxAddress(), {QString::fromLatin1(kOptionsCaption)});
@@ -1804,6 +1807,10 @@ void ZoneBox::vavpoll()
                             vavtimeschedulereceive();
                     }
                 });
+            } else {
+                // Nothing of the setbacks is sent over the gateway, but the
+                // record tells whether read 123 is the heating setpoint.
+                paused([this] { vavsetbackreceive(); });
             }
             if (v() > 2106)
                 rd(140);

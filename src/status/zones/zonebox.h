@@ -327,13 +327,15 @@ private:
 
     // A reply fills a field only when it is certainly the read's own: it
     // names the board and command it was asked of (a memory read also the
-    // count, a logic variable read the variable). Another read's reply
-    // taken for this one is as good as none.
+    // count; a logic variable read's variable is named by the link, from a
+    // box seen echoing it). Another read's reply taken for this one is as
+    // good as none.
     static bool ownReply(const ZoneLink::Reply& r, int address, int cmd);
     // The heating setpoint is read 123's only while the setbacks are off:
     // with them on, it is the one kept with the setbacks in board 1, and
-    // read 123 gives what the box works to now. Over the gateway, which
-    // reads and sends no setbacks, the box's read is all there is.
+    // read 123 gives what the box works to now. Over the gateway too: it
+    // sends no setbacks, but the programming page and a Send read the
+    // setback record to know whether they are on.
     bool heatingFromRead() const;
     // Where the link could not be sure which reply answered a write
     // (doubts() moved meanwhile), what the box or board holds decides:

@@ -667,6 +667,100 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
 INSTANTIATE_TEST_SUITE_P(Carriers, AlikeHeatPump, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
+// A heat-pump box whose replies to variable reads (141) carry in their first
+// data byte the variable read, 0, or the high byte of the value the variable
+// belongs to, on each carrier, its replies a little late (a fifth of a reply
+// wait): nothing names the reply by that byte but its board's echo, so
+// every status field and set-up box shows the box's own value, and a whole
+// rotation of the status page's reads asks each variable at most twice
+// (three variables are read twice a rotation by the page), never again and
+// again for a byte no read gives meaning.
+using FirstByte = boardsim::ZoneFlash::FirstByte;
+
+class HeatPumpFirstByte : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, FirstByte>> {
+protected:
+    void SetUp() override
+    {
+        ZonePages::SetUp();
+        if (HasFatalFailure())
+            return;
+        const auto [kind, first] = GetParam();
+        const double wait = CarrierSwitch::replyWait(kind);
+        setTimeScale(0.2 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        box->version[2] = 0x2201;
+        box->firstByte = first;
+        const std::pair<int, int> pairs[] = {{75, 0x0014}, {80, 0x02BC}, {85, 0x02D0}, {90, 0x02E4}, {95, 0x02C6},
+                                             {99, 0x0140}, {103, 0x0102}, {105, 0x696A}, {107, 0x000F},
+                                             {109, 0x0304}, {111, 0x6B6C}, {113, 0x1020}};
+        for (auto [n, v] : pairs) {
+            box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v >> 8);
+            box->vars[static_cast<std::size_t>(n + 1)] = static_cast<std::uint8_t>(v & 0xFF);
+        }
+        for (auto [n, v] : {std::pair{72, 1}, {73, 2}, {74, 4}, {98, 3}, {117, 1}, {121, 1}})
+            box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v);
+        board->setReplyDelay(0.2 * wait);
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(HeatPumpFirstByte, EveryFieldShowsTheBoxsValueAndEachVariableIsAskedOnceARound)
+{
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 3);
+    const qsizetype from = board->log().size();
+    for (int tick = 0; tick < 5; ++tick)
+        d.ditimer_Timer();
+    std::map<int, int> reads;
+    const QList<boardsim::LogEntry>& log = board->log();
+    for (qsizetype i = from; i < log.size(); ++i)
+        if (!log[i].fromBoard && static_cast<std::uint8_t>(log[i].bytes[2]) == 141)
+            ++reads[static_cast<std::uint8_t>(log[i].bytes[4])];
+    EXPECT_GE(reads.size(), 12u);
+    for (const auto& [n, count] : reads)
+        EXPECT_LE(count, 2) << "reads of variable " << n << " in a rotation";
+    const zones::ZoneBox& z = d.zoneBox();
+    EXPECT_EQ(z.text("vavaistat0"), "25.8");
+    EXPECT_EQ(z.text("vavaistat1"), "2698.6");
+    EXPECT_EQ(z.text("vavaistat4"), "15");
+    EXPECT_EQ(z.text("vavaistat6"), "77.2");
+    EXPECT_EQ(z.text("vavdi1"), "27500");
+    EXPECT_EQ(z.text("vavdi2"), "4128");
+    EXPECT_EQ(z.text("vavaistat2"), "2.0");
+    EXPECT_EQ(z.text("vavaistat3"), "72"); // 70.0 and the offset 2.0
+    EXPECT_EQ(z.text("vavout1"), "ON");
+    EXPECT_EQ(z.text("vavout2"), "OFF");
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    pumpEvents(20);
+    const QStringList setup = z.setupdat;
+    EXPECT_EQ(setup[0], "1");
+    EXPECT_EQ(numval(setup[1]), 70.0);
+    EXPECT_EQ(numval(setup[2]), 72.0);
+    EXPECT_EQ(numval(setup[4]), 74.0);
+    EXPECT_EQ(numval(setup[16]), 71.0);
+    EXPECT_EQ(numval(setup[3]), 32.0);
+    EXPECT_EQ(setup[5], "3");
+    EXPECT_EQ(setup[11], "2");
+    EXPECT_EQ(setup[20], "4");
+    EXPECT_EQ(numval(setup[18]), 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, HeatPumpFirstByte,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                                            ::testing::Values(FirstByte::Variable, FirstByte::Zero, FirstByte::HighByte)),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, FirstByte>>& i) {
+                             const FirstByte f = std::get<1>(i.param);
+                             return carrierName(std::get<0>(i.param)) +
+                                    (f == FirstByte::Variable ? "EchoesTheVariable" : f == FirstByte::Zero ? "Zero" : "HighByte");
+                         });
+
 // A heat-pump box that takes one frame at a time and 0.9 to 1.4 reply waits
 // over each (the rows of slowBoards()), loses a reply and refuses every read
 // of one variable, on each carrier: a whole rotation of the status page's
@@ -787,48 +881,63 @@ protected:
             return e->text();
         return QStringLiteral("<no control>");
     }
+    // A whole rotation of the status page's reads and a round of the
+    // programming page: at every step each field holds its own value, what
+    // it held before, or what the page shows for a failed read.
+    void readsShowOnlyOwnValues()
+    {
+        ASSERT_TRUE(openers::open("dostat"));
+        const std::vector<Field> all = fields();
+        std::map<QString, QSet<QString>> held;
+        const auto look = [&] {
+            for (const Field& f : all)
+                held[f.name].insert(this->held(f));
+        };
+        look();
+        const std::map<QString, QSet<QString>> before = held;
+        // Every step of the reads: what the page holds as the window is told.
+        zones::ZoneBox& z = d.zoneBox();
+        z.changed = [look, render = z.changed] {
+            look();
+            if (render)
+                render();
+        };
+        d.ditimer_Timer();
+        ASSERT_EQ(form1().btype, 3);
+        for (int tick = 0; tick < 5; ++tick)
+            d.ditimer_Timer();
+        d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+        d.ditimer_Timer();
+        pumpEvents(20);
+        look();
+
+        for (const Field& f : all) {
+            SCOPED_TRACE(f.name.toStdString());
+            EXPECT_EQ(shown(f), f.value);
+            QSet<QString> own = before.at(f.name);
+            own << QString() << f.value << f.unread;
+            EXPECT_TRUE(held[f.name].subtract(own).isEmpty())
+                << "also held: " << QStringList(held[f.name].values()).join(" | ").toStdString() << "; own "
+                << f.value.toStdString();
+        }
+    }
 
     std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValue)
 {
-    ASSERT_TRUE(openers::open("dostat"));
-    const std::vector<Field> all = fields();
-    std::map<QString, QSet<QString>> held;
-    const auto look = [&] {
-        for (const Field& f : all)
-            held[f.name].insert(this->held(f));
-    };
-    look();
-    const std::map<QString, QSet<QString>> before = held;
-    // Every step of the reads: what the page holds as the window is told.
-    zones::ZoneBox& z = d.zoneBox();
-    z.changed = [look, render = z.changed] {
-        look();
-        if (render)
-            render();
-    };
-    d.ditimer_Timer();
-    ASSERT_EQ(form1().btype, 3);
-    for (int tick = 0; tick < 5; ++tick)
-        d.ditimer_Timer();
-    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
-    d.ditimer_Timer();
-    pumpEvents(20);
-    look();
-
-    for (const Field& f : all) {
-        SCOPED_TRACE(f.name.toStdString());
-        EXPECT_EQ(shown(f), f.value);
-        QSet<QString> own = before.at(f.name);
-        own << QString() << f.value << f.unread;
-        EXPECT_TRUE(held[f.name].subtract(own).isEmpty())
-            << "also held: " << QStringList(held[f.name].values()).join(" | ").toStdString() << "; own "
-            << f.value.toStdString();
-    }
+    readsShowOnlyOwnValues();
 }
 
+// The same box with 0 in the first data byte of every variable's reply:
+// nothing names a late reply by its variable, the holds alone keep each to
+// its read.
+TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValueWhenItsFirstByteIsZero)
+{
+    box->firstByte = FirstByte::Zero;
+    readsShowOnlyOwnValues();
+}
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowHeatPump,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                                             ::testing::ValuesIn(onceBoards())),
@@ -938,11 +1047,10 @@ TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
 // programming page's first), so whether the setbacks are on is not known as
 // the page reads 123; Edit is pressed before a programming round and the
 // Send reads what it lacks. The heating setpoint comes from the setback
-// record, never from read 123 while the setbacks may be on.
+// record, never from read 123 while the setbacks may be on: over the gateway
+// too, which reads the record but sends no setbacks.
 TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKnownOff)
 {
-    if (GetParam().kind == LinkKind::Gateway)
-        GTEST_SKIP() << "over the gateway no setbacks are read nor sent: read 123 is the heating setpoint";
     box->reads[123] = {0x02, 0xBC, 0x01, 0x00}; // 70.0 now
     board->setOneAtATime(true);
     const auto slow = [this] {
@@ -965,11 +1073,59 @@ TEST_P(SlowZoneBoxSend, AHeatingSetpointIsTakenFromReadOnlyOnceTheSetbacksAreKno
     // The setback record goes back as it was read.
     for (const QByteArray& f : framesWithCommand(*board, 60).mid(0, 1))
         EXPECT_EQ(f.mid(4, 11).toHex().toStdString(), "0b1f6902bc029e028a02ee");
+    if (GetParam().kind == LinkKind::Gateway)
+        EXPECT_TRUE(framesWithCommand(*board, 60).isEmpty());
+}
+
+// Over the gateway with board 1 leaving its memory reads unanswered: whether
+// the box's setbacks are on is not known, so read 123 is not taken for its
+// heating setpoint. The untyped Send writes nothing and names the heating
+// setpoint; typed, it goes as typed, and no setback is sent.
+TEST_F(ZonePages, OverTheGatewayAHeatingSetpointNotKnownIsNamedAndTypingItSendsIt)
+{
+    std::optional<CarrierSwitch> carrier;
+    setTimeScale(0.2 / CarrierSwitch::replyWait(LinkKind::Gateway));
+    ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, LinkKind::Gateway));
+    board->addAddress(3);
+    frameHeader().address = 3;
+    box->reads[112] = {0x02, 0xBC, 0x02, 0xBC};
+    box->reads[123] = {0x02, 0xBC, 0x01, 0x00}; // 70.0 now, setbacks or not
+    boardsim::ReplyRule unanswered;
+    unanswered.cmd = 57;
+    unanswered.never = true;
+    board->addRule(unanswered);
+    ASSERT_TRUE(openers::open("dostat"));
+    d.ditimer_Timer();
+    ASSERT_EQ(form1().btype, 2);
+    d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
+    d.ditimer_Timer();
+    auto* saveall = d.form()->findChild<QPushButton*>("saveall");
+    saveall->click();
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    EXPECT_TRUE(framesWithCommand(*board, 109).isEmpty());
+    const QString word = zones::unreadText("The Set-Up", 3, {"Heating Setpoint"}, "Send To Controller");
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{word});
+    // The way past: the heating setpoint typed.
+    auto* heating = d.form()->findChild<QLineEdit*>("setupdat6");
+    heating->clear();
+    QTest::keyClicks(heating, "67.0");
+    board->clearLog();
+    Dialogs::clear();
+    saveall->click();
+    const QList<QByteArray> setpoints = framesWithCommand(*board, 109);
+    ASSERT_FALSE(setpoints.isEmpty());
+    EXPECT_EQ(setpoints.last().mid(4, 4).toHex().toStdString(), "02bc029e");
+    EXPECT_TRUE(framesWithCommand(*board, 60).isEmpty());
+    carrier.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
                          ::testing::Values(SlowSendCase{LinkKind::Serial, 1.5}, SlowSendCase{LinkKind::Tcp, 1.25},
                                            SlowSendCase{LinkKind::Gateway, 1.5},
+                                           SlowSendCase{LinkKind::Serial, 1.25}, SlowSendCase{LinkKind::Tcp, 1.5},
+                                           SlowSendCase{LinkKind::Gateway, 1.25},
                                            SlowSendCase{LinkKind::Serial, 1.25, 0.15},
                                            SlowSendCase{LinkKind::Tcp, 1.5, 0.15},
                                            SlowSendCase{LinkKind::Gateway, 1.25, 0.15}),
