@@ -17,7 +17,8 @@ namespace tvx {
 namespace {
 struct State {
     bool scripted = false;
-    std::deque<std::optional<Answer>> answers; // none: closed without a button
+    // none: closed without a button; kEnter: the default button
+    std::deque<std::optional<Answer>> answers;
     std::deque<QString> files;
     std::vector<ShownDialog> shown;
     int beeps = 0;
@@ -66,6 +67,23 @@ Answer closedAnswer(MsgButtons b)
     case MsgButtons::YesNo: return Answer::No;
     default: return Answer::Cancel;
     }
+}
+
+// A queued Enter: no answer a box offers, so it stands for its default.
+constexpr auto kEnter = static_cast<Answer>(-1);
+
+QMessageBox::StandardButton standardOf(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Abort: return QMessageBox::Abort;
+    case Answer::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
 }
 
 // Marks a box or file dialog as open for as long as it waits.
@@ -150,23 +168,27 @@ private:
 // The box; ifClosed: what a box closed without a button answers (by
 // default what Qt's box takes the close for).
 Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
-               std::optional<Answer> ifClosed)
+               std::optional<Answer> ifClosed, std::optional<Answer> byDefault = std::nullopt)
 {
     const Answer closedAs = ifClosed.value_or(closedAnswer(buttons));
+    const Answer enter = byDefault.value_or(firstButton(buttons));
     const QString t = title.isEmpty() ? defaultTitle() : title;
     // Nothing more is shown once the program is ending: the box counts as
     // closed without an answer.
     if (programEnding())
         return closedAs;
     if (st().scripted) {
-        std::optional<Answer> a = firstButton(buttons);
+        std::optional<Answer> a = enter;
         if (!st().answers.empty()) {
             a = st().answers.front();
             st().answers.pop_front();
         }
+        if (a == kEnter)
+            a = enter;
         const Answer taken = a.value_or(closedAs);
-        st().shown.push_back({ShownDialog::Message, text, t, icon, buttons,
-                              a ? answerName(taken) : QStringLiteral("closed")});
+        ShownDialog d{ShownDialog::Message, text, t, icon, buttons, a ? answerName(taken) : QStringLiteral("closed")};
+        d.defaultButton = answerName(enter);
+        st().shown.push_back(d);
         return taken;
     }
 
@@ -193,6 +215,8 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     case MsgButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
+    if (byDefault)
+        box.setDefaultButton(standardOf(*byDefault));
     int r = 0;
     {
         OpenBox open;
@@ -212,7 +236,9 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     case QMessageBox::Ignore: a = Answer::Ignore; break;
     default: a = closedAs; break;
     }
-    st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, closed ? QStringLiteral("closed") : answerName(a)});
+    ShownDialog d{ShownDialog::Message, text, t, icon, buttons, closed ? QStringLiteral("closed") : answerName(a)};
+    d.defaultButton = answerName(enter);
+    st().shown.push_back(d);
     return a;
 }
 } // namespace
@@ -225,6 +251,11 @@ Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, c
 Answer Dialogs::ask(const QString& text, MsgButtons buttons, MsgIcon icon, Answer ifClosed, const QString& title)
 {
     return showBox(text, buttons, icon, title, ifClosed);
+}
+
+Answer Dialogs::askSafe(const QString& text, MsgButtons buttons, MsgIcon icon, Answer safe, const QString& title)
+{
+    return showBox(text, buttons, icon, title, safe, safe);
 }
 
 void Dialogs::beep()
@@ -293,6 +324,7 @@ void Dialogs::setScripted(bool on) { st().scripted = on; }
 bool Dialogs::scripted() { return st().scripted; }
 void Dialogs::queueAnswer(Answer a) { st().answers.push_back(a); }
 void Dialogs::queueClosed() { st().answers.push_back(std::nullopt); }
+void Dialogs::queueEnter() { st().answers.push_back(kEnter); }
 void Dialogs::queueFile(const QString& path) { st().files.push_back(path); }
 const std::vector<ShownDialog>& Dialogs::shown() { return st().shown; }
 
