@@ -452,6 +452,7 @@ bool DataSetPattern::readUnread()
             break;
     }
     unreadTry_ = unreadTries_ = 0;
+    f.showSendReading({});
     if (f.panel(2) != panelBefore)
         f.setPanel(2, panelBefore);
     f.commfailflg = failedBefore;
@@ -461,9 +462,16 @@ bool DataSetPattern::readUnread()
 std::vector<int> DataSetPattern::besideUnread() const
 {
     std::vector<int> out;
-    const auto n = besideValues().size();
-    for (int i = 0; i < n; ++i)
-        if (besideIsUnread(i) && besideGoes(i))
+    const QStringList now = besideValues();
+    // A value typed is typed whole: the other bytes named alike are the
+    // user's too.
+    QStringList typed;
+    if (!besideAtEdit_.isEmpty())
+        for (int i = 0; i < now.size(); ++i)
+            if (besideAtEdit_.value(i) != now[i])
+                typed << besideName(i);
+    for (int i = 0; i < now.size(); ++i)
+        if (besideIsUnread(i) && besideGoes(i) && !typed.contains(besideName(i)))
             out.push_back(i);
     return out;
 }
@@ -917,7 +925,7 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
         return false;
     }
     if (first)
-        form1().setPanel(2, QStringLiteral("Reading Board %1 For %2: Try %3 Of %4, Up To %5 s For The Reply")
+        form1().showSendReading(QStringLiteral("Reading Board %1 For %2: Try %3 Of %4, Up To %5 s For The Reply")
                                 .arg(frameHeader().address)
                                 .arg(caption())
                                 .arg(unreadTry_)
