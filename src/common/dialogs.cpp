@@ -178,7 +178,9 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     if (programEnding())
         return closedAs;
     if (st().scripted) {
-        std::optional<Answer> a = enter;
+        // Unqueued, the first button answers (what a test leaves open);
+        // a queued Enter presses the default button.
+        std::optional<Answer> a = firstButton(buttons);
         if (!st().answers.empty()) {
             a = st().answers.front();
             st().answers.pop_front();

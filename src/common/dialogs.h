@@ -64,9 +64,9 @@ public:
 
     // ---- scripted mode (tests) ----
     // In scripted mode nothing is shown. A message takes the next queued
-    // answer, or its default button (the first of its set unless the
-    // caller named another) when none is queued; a file dialog takes the
-    // next queued file name, or cancels.
+    // answer, or the first button of its set when none is queued (a queued
+    // Enter takes its default button); a file dialog takes the next queued
+    // file name, or cancels.
     static void setScripted(bool on);
     static bool scripted();
     static void queueAnswer(Answer a);

@@ -180,6 +180,9 @@ TEST_P(IosetupSend, FramesByteForByte)
     form1().globals.unitlog[0] = "F";
     form1().globals.doactiondat = 129;
     open();
+    // In edit mode: the Celsius box the user ticks goes (a firmware below 29
+    // cannot read it, so untyped it would not).
+    io.saveall()->click();
     io.fc()->setChecked(true);
     io.sensortype(1)->setCurrentIndex(5); // "0-400 Ohm": option bytes 157, 0
     board->clearLog();
@@ -236,7 +239,11 @@ TEST_F(IosetupWindow, SendFailsWhenAnyFrameFails)
 {
     setFirmware(21);
     open();
-    for (int silent : {60, 86}) {
+    // Nothing of the new board file was read: written once the user says
+    // so. (The Celsius flag, which firmware 21 cannot read, is not written
+    // untyped.)
+    Dialogs::queueAnswer(Answer::Yes);
+    for (int silent : {78, 86}) {
         SCOPED_TRACE(silent);
         boardsim::addIosetupCommands(*board);
         boardsim::addBlockCommands(*board);
