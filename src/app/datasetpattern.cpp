@@ -247,6 +247,17 @@ QString DataSetPattern::valueName(int k) const
     return QStringLiteral("Value ") + QString::number(k);
 }
 
+QString DataSetPattern::captionIn(int k, std::initializer_list<Caption> runs)
+{
+    for (const Caption& c : runs) {
+        const int at = k - c.first;
+        if (at < 0 || at >= c.width * c.count)
+            continue;
+        return c.text.contains(QLatin1String("%1")) ? c.text.arg(at / c.width + 1) : c.text;
+    }
+    return {};
+}
+
 QString DataSetPattern::notTheBoards(Goes where) const
 {
     const QString why = foreignValues(where);

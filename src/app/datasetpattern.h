@@ -71,6 +71,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QBoxLayout;
@@ -312,9 +313,26 @@ protected:
     // element is the board's (a start value nobody filled is no board's and
     // goes).
     QString notTheBoards(Goes where = Goes::ToBoard) const;
-    // The name a refusal gives element k ("Value k" unless the window
-    // names its values).
+public:
+    // The caption of element k, as the window shows it, that refusals and
+    // the question before writing values nobody read name it by. Every
+    // window names its own; "Value k" is the base's for one that does not.
     virtual QString valueName(int k) const;
+    // Whether the window's send writes element k at all (a layout of the
+    // firmware that leaves it out): one it does not write is never named.
+    virtual bool written(int) const { return true; }
+protected:
+    // A run of elements named alike for valueName: `count` values of
+    // `width` elements each from element `first`, "%1" in the caption the
+    // value's number from 1 (none: every value of the run is that one).
+    struct Caption {
+        int first = 0;
+        int width = 1;
+        int count = 1;
+        QString text;
+    };
+    // Element k's caption from the runs; empty when no run holds it.
+    static QString captionIn(int k, std::initializer_list<Caption> runs);
     // Tells the refusal (through the send-all or pass that runs) and marks
     // the send failed: true when the set may not go.
     bool refuseForeign();
@@ -328,9 +346,6 @@ protected:
     QStringList unreadValues() const;
     // The same, each with where the send would take it from.
     std::vector<command::UnreadValue> unreadList() const;
-    // Whether the window's send writes element k at all (a layout of the
-    // firmware that leaves it out): one it does not write is never named.
-    virtual bool written(int) const { return true; }
     // Values the window keeps beside the set that are unread so: their
     // names.
     virtual QStringList unreadBeside() const { return {}; }

@@ -224,6 +224,9 @@ TEST_P(CannotReadRoad, TheSendAsksOnceNoWritesNothingYesWrites)
         EXPECT_TRUE(told[0].contains(QRegularExpression(" Yes Writes (It|Them) To Board 1 From ")))
             << told[0].toStdString();
         EXPECT_TRUE(told[0].endsWith(" To Board 1?")) << told[0].toStdString();
+        // Each value by the caption the window shows it by, never by its
+        // place alone ("Value 7").
+        EXPECT_FALSE(told[0].contains(QRegularExpression("(: |, )Value \\d"))) << told[0].toStdString();
         EXPECT_EQ(Dialogs::shown().front().defaultButton, "No");
         EXPECT_EQ(told.filter("Could Not Be Read For").size(), 1) << told.join('|').toStdString();
         EXPECT_EQ(sent(w), 0) << w.name;

@@ -6,13 +6,17 @@
 // Esc and the title bar's X write nothing; the read before it says what it
 // reads and gives up on a silent board after a frame a try.
 
+#include "app/datasetpattern.h"
 #include "app/datasetwindow.h"
 #include "app/openers.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_metering.h"
+#include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_setup.h"
 #include "common/recordfile.h"
 #include "history/register.h"
+#include "setup/alarms/register.h"
 #include "setup/points/iosetup.h"
 #include "setup/points/register.h"
 #include "setup/schedules/register.h"
@@ -350,3 +354,68 @@ INSTANTIATE_TEST_SUITE_P(Answers, RealQuestion,
                                                 : info.param == Answered::Esc ? "Esc"
                                                                               : "TitleBarX");
                          });
+
+namespace {
+class Captions : public UnreadQuestion, public ::testing::WithParamInterface<int> {};
+} // namespace
+
+// Every value that the Send of a window that may ask writes has a caption,
+// at the layouts of old and new firmware: none is named "Value k".
+TEST_P(Captions, EveryValueHasACaption)
+{
+    const int fw = GetParam();
+    alarms::registerWindows();
+    form1().setVersion(QString::number(fw));
+    for (const char* name : {"alarm", "holiday", "leadlag", "litecontrol", "hismode", "setpoint", "timeoverride",
+                             "reset", "analogout", "daily", "locking", "pboverride", "Manual", "demand", "kwh_int",
+                             "didoalarms", "Access"}) {
+        auto* w = dynamic_cast<DataSetPattern*>(dataSetWindow(QString::fromLatin1(name)));
+        ASSERT_NE(w, nullptr) << name;
+        ASSERT_GT(w->elementCount(), 0) << name;
+        for (int k = 1; k <= w->elementCount(); ++k)
+            if (w->written(k))
+                EXPECT_FALSE(w->valueName(k).startsWith("Value ")) << name << " element " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, Captions, ::testing::Values(8, 18, 33));
+
+// An output the user gave a title is named by it, as its button shows it,
+// in the question of a window that shows one output at a time (Setpoint
+// Setup on a board that does not answer its read); Load Shedding names its
+// values by its labels.
+TEST_F(UnreadQuestion, TheQuestionNamesValuesByTheirCaptions)
+{
+    ASSERT_NO_FATAL_FAILURE(boardOf(18));
+    alarms::registerWindows();
+    boardsim::addSetpointCommands(*board);
+    boardsim::addMeteringCommands(*board);
+    QStringList records(1695);
+    records[1278] = "18";
+    records[615 - 1] = "Supply Fan";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+    never(27);
+    never(38);
+    start();
+    connect();
+    openJob();
+    inWindow("setpoint", [&] {
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::No);
+        ASSERT_NO_FATAL_FAILURE(send("setpoint"));
+        ASSERT_EQ(questions().size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_TRUE(questions()[0].contains("From Blanks (Zeros And Spaces): Supply Fan mode, Supply Fan sensor, "
+                                            "Supply Fan setpoint, Supply Fan offset 1, Supply Fan offset 2, "
+                                            "Output 2 mode, "))
+            << questions()[0].toStdString();
+    });
+    inWindow("demand", [&] {
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::No);
+        ASSERT_NO_FATAL_FAILURE(send("demand"));
+        ASSERT_EQ(questions().size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_TRUE(questions()[0].contains("From Blanks (Zeros And Spaces): Current Shed Point, Level 1 Enable And "
+                                            "Global Enable, Level 2 Enable, "))
+            << questions()[0].toStdString();
+    });
+}

@@ -434,15 +434,9 @@ void Iosetup::dbload()
     sensordata::Lists l = sensordata::pack(setup(), own_, fw);
     // A sensor block nobody read, typed or saved is stored blank, as it
     // was: the board file never passes it off as the board's.
-    if (fw >= 18 && !blockSaved_) {
-        bool unread = true;
-        for (int i = kBlock.first; i < kBlock.first + kBlock.count && unread; ++i)
-            unread = besideIsUnread(i);
-        for (int i = kUnits.first; i < kUnits.first + kUnits.count && unread; ++i)
-            unread = besideIsUnread(i);
-        for (int i = 16; unread && i < 32 && i < l.ioList.size(); ++i)
+    if (fw >= 18 && blockUnread())
+        for (int i = 16; i < 32 && i < l.ioList.size(); ++i)
             l.ioList[i].clear();
-    }
     fillList(hiddenList(QStringLiteral("ioList")), l.ioList);
     fillList(hiddenList(QStringLiteral("moflist")), l.moflist);
     fillList(hiddenList(QStringLiteral("salist")), l.salist);
@@ -642,13 +636,16 @@ bool Iosetup::blockGoes() const
         return true;
     // Firmware 18 writes the block and cannot read it: it goes when the
     // user typed a value of it or the board file holds it as saved.
-    for (int i = kBlock.first; i < kBlock.first + kBlock.count; ++i)
-        if (!besideIsUnread(i))
-            return true;
-    for (int i = kUnits.first; i < kUnits.first + kUnits.count; ++i)
-        if (!besideIsUnread(i))
-            return true;
-    return false;
+    return !blockUnread();
+}
+
+bool Iosetup::blockUnread() const
+{
+    for (const BesidePart& p : {kBlock, kUnits})
+        for (int i = p.first; i < p.first + p.count; ++i)
+            if (!besideIsUnread(i))
+                return false;
+    return true;
 }
 
 bool Iosetup::celsiusGoes() const

@@ -131,6 +131,9 @@ private:
     double firmware() const;
     // Whether the Send writes the sensor block / the Celsius flag now.
     bool blockGoes() const;
+    // No value of the sensor block (ranges, units, reverse mask) was
+    // answered, typed or saved.
+    bool blockUnread() const;
     bool celsiusGoes() const;
     // A Send the user can be asked about (online, not a bulk run).
     static bool asked();
