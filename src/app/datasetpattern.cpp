@@ -282,20 +282,14 @@ QString DataSetPattern::foreignValues(Goes where) const
     }
     if (otherBoard.isEmpty() && otherLink.isEmpty() && otherFile.isEmpty())
         return {};
-    auto names = [](const QStringList& n) {
-        constexpr int kNamed = 8;
-        if (n.size() <= kNamed)
-            return n.join(QStringLiteral(", "));
-        return n.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(" And ") +
-               QString::number(n.size() - kNamed) + QStringLiteral(" More");
-    };
     QStringList why;
     if (!otherBoard.isEmpty())
-        why << names(otherBoard) + QStringLiteral(" Were Read From Another Board");
+        why << command::firstNamed(otherBoard) + QStringLiteral(" Were Read From Another Board");
     if (!otherLink.isEmpty())
-        why << names(otherLink) + QStringLiteral(" Were Read From Another Board Or Over Another Connection");
+        why << command::firstNamed(otherLink) +
+               QStringLiteral(" Were Read From Another Board Or Over Another Connection");
     if (!otherFile.isEmpty())
-        why << names(otherFile) + QStringLiteral(" Belong To Another Board File");
+        why << command::firstNamed(otherFile) + QStringLiteral(" Belong To Another Board File");
     return why.join(QStringLiteral("; ")) +
            QStringLiteral(". Exit And Open The Window Again To Read This Board, Or Type Them");
 }

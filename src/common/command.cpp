@@ -345,6 +345,15 @@ QString unreadText(const QString& what, int board, const QStringList& values, co
         .arg(typeable ? QStringLiteral(" Or Type Them.") : QString());
 }
 
+QString firstNamed(const QStringList& names)
+{
+    constexpr int kNamed = 8;
+    QString list = names.mid(0, kNamed).join(QStringLiteral(", "));
+    if (names.size() > kNamed)
+        list += QStringLiteral(" And %1 More").arg(names.size() - kNamed);
+    return list;
+}
+
 UnreadFrom unreadFromText(const QString& text)
 {
     const QString t = text.trimmed();
@@ -357,7 +366,6 @@ UnreadFrom unreadFromText(const QString& text)
 
 QString askWriteUnreadText(const QString& what, int board, const std::vector<UnreadValue>& values)
 {
-    constexpr int kNamed = 8;
     const auto count = static_cast<int>(values.size());
     const bool one = count == 1;
     // Each source once, in a fixed order, with the names that come from it.
@@ -377,11 +385,7 @@ QString askWriteUnreadText(const QString& what, int board, const std::vector<Unr
                 names << v.name;
         if (names.isEmpty())
             continue;
-        const auto more = names.size() - kNamed;
-        QString list = names.mid(0, kNamed).join(QStringLiteral(", "));
-        if (more > 0)
-            list += QStringLiteral(" And %1 More").arg(more);
-        parts << QString::fromLatin1(s.text) + QStringLiteral(": ") + list;
+        parts << QString::fromLatin1(s.text) + QStringLiteral(": ") + firstNamed(names);
     }
     return QStringLiteral("Board %1 Could Not Be Read For %2: %3 Not Read. Yes Writes %4 To Board %1 %5. "
                           "Write %4 To Board %1?")

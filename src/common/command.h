@@ -182,6 +182,9 @@ struct UnreadValue {
     QString name; // the value's caption
     UnreadFrom from = UnreadFrom::Blanks;
 };
+// Names in a message: the first eight, then "And <n> More" for the rest
+// ("A, B, C, D, E, F, G, H And 3 More").
+QString firstNamed(const QStringList& names);
 // A value's source told by what it holds: nothing, spaces or 0 is a blank.
 UnreadFrom unreadFromText(const QString& text);
 // The question a Send asks, once, when the board could not be read for
