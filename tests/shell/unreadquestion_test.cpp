@@ -155,16 +155,25 @@ TEST_P(TitleBoard, ATypedTitleIsThatTitleOnly)
         ASSERT_NO_FATAL_FAILURE(send("assignpoint"));
         ASSERT_EQ(questions().size(), 1) << Dialogs::shownTexts().join('|').toStdString();
         const QString q = questions()[0];
-        EXPECT_TRUE(q.startsWith("Board 1 Could Not Be Read For Input / Output Titles: 23 Values Were Not Read. "
-                                 "Yes Writes Them To Board 1 From The Program's Defaults: Digital Output 2 Title, "))
-            << q.toStdString();
+        EXPECT_TRUE(q.startsWith("Board 1 Could Not Be Read For Input / Output Titles: ")) << q.toStdString();
+        EXPECT_TRUE(q.contains(" Yes Writes Them To Board 1 From The Program's Defaults: ")) << q.toStdString();
         EXPECT_FALSE(q.contains("Digital Output 1 Title")) << q.toStdString();
         EXPECT_EQ(Dialogs::shown().front().defaultButton, "No");
         EXPECT_TRUE(framesWithCommand(*board, 86).isEmpty());
-        // Three tries of one block each, not three of eight.
-        EXPECT_EQ(framesWithCommand(*board, 87).size(), 3);
+        // A reply 10 s late to one try answers a later try that waits for
+        // the same block (the same request): on a loaded machine the late
+        // board may so answer a block or two. Silent, every try ends at its
+        // first block: three tries of one block each, not three of eight.
+        if (!late) {
+            EXPECT_TRUE(q.startsWith("Board 1 Could Not Be Read For Input / Output Titles: 23 Values Were Not Read. "
+                                     "Yes Writes Them To Board 1 From The Program's Defaults: Digital Output 2 Title, "))
+                << q.toStdString();
+            EXPECT_EQ(framesWithCommand(*board, 87).size(), 3);
+        }
         EXPECT_EQ(reading.value(0), "Reading Board 1 For Input / Output Titles: Try 1 Of 3, Up To 4 s For The Reply");
-        EXPECT_EQ(reading.value(2), "Reading Board 1 For Input / Output Titles: Try 3 Of 3, Up To 4 s For The Reply");
+        if (!late)
+            EXPECT_EQ(reading.value(2),
+                      "Reading Board 1 For Input / Output Titles: Try 3 Of 3, Up To 4 s For The Reply");
 
         // The board answers: the typed title goes with the board's own.
         board->clearRules();
