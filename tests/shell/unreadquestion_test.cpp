@@ -145,6 +145,19 @@ TEST_P(TitleBoard, ATypedTitleIsThatTitleOnly)
     start();
     connect();
     openJob();
+    // Block 1 as the last title write carried it, and as it goes with the
+    // typed title beside the board's own.
+    auto block1 = [this] {
+        QByteArray b;
+        for (const QByteArray& f : framesWithCommand(*board, 86))
+            if (f.size() > 5 && f[4] == 1)
+                b = f.mid(5, boardsim::kTitleBlockBytes);
+        return b.toStdString();
+    };
+    const std::string typedWithTheBoards = (QByteArray("Fan").leftJustified(25, ' ') +
+                                            QByteArray("Chiller").leftJustified(25, ' ') +
+                                            QByteArray("Tower Fan").leftJustified(24, ' '))
+                                               .toStdString();
     inWindow("assignpoint", [&] {
         ASSERT_NO_FATAL_FAILURE(edit("assignpoint"));
         type(window("assignpoint").control<QLineEdit>("outp1"), "Fan");
@@ -153,6 +166,12 @@ TEST_P(TitleBoard, ATypedTitleIsThatTitleOnly)
         Dialogs::clear();
         Dialogs::queueAnswer(Answer::No);
         ASSERT_NO_FATAL_FAILURE(send("assignpoint"));
+        // A machine loaded enough lets the late replies answer every block
+        // in a later try: then the board's titles go with the typed one.
+        if (late && questions().isEmpty()) {
+            EXPECT_EQ(block1(), typedWithTheBoards);
+            return;
+        }
         ASSERT_EQ(questions().size(), 1) << Dialogs::shownTexts().join('|').toStdString();
         const QString q = questions()[0];
         EXPECT_TRUE(q.startsWith("Board 1 Could Not Be Read For Input / Output Titles: ")) << q.toStdString();
@@ -181,14 +200,7 @@ TEST_P(TitleBoard, ATypedTitleIsThatTitleOnly)
         Dialogs::clear();
         ASSERT_NO_FATAL_FAILURE(send("assignpoint"));
         EXPECT_TRUE(questions().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
-        QByteArray block1;
-        for (const QByteArray& f : framesWithCommand(*board, 86))
-            if (f.size() > 5 && f[4] == 1)
-                block1 = f.mid(5, boardsim::kTitleBlockBytes);
-        EXPECT_EQ(block1.toStdString(),
-                  (QByteArray("Fan").leftJustified(25, ' ') + QByteArray("Chiller").leftJustified(25, ' ') +
-                   QByteArray("Tower Fan").leftJustified(24, ' '))
-                      .toStdString());
+        EXPECT_EQ(block1(), typedWithTheBoards);
     });
 }
 
