@@ -247,6 +247,17 @@ QString DataSetPattern::valueName(int k) const
     return QStringLiteral("Value ") + QString::number(k);
 }
 
+QString DataSetPattern::captionIn(int k, std::initializer_list<Caption> runs)
+{
+    for (const Caption& c : runs) {
+        const int at = k - c.first;
+        if (at < 0 || at >= c.width * c.count)
+            continue;
+        return c.text.contains(QLatin1String("%1")) ? c.text.arg(at / c.width + 1) : c.text;
+    }
+    return {};
+}
+
 QString DataSetPattern::notTheBoards(Goes where) const
 {
     const QString why = foreignValues(where);
@@ -271,20 +282,14 @@ QString DataSetPattern::foreignValues(Goes where) const
     }
     if (otherBoard.isEmpty() && otherLink.isEmpty() && otherFile.isEmpty())
         return {};
-    auto names = [](const QStringList& n) {
-        constexpr int kNamed = 8;
-        if (n.size() <= kNamed)
-            return n.join(QStringLiteral(", "));
-        return n.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(" And ") +
-               QString::number(n.size() - kNamed) + QStringLiteral(" More");
-    };
     QStringList why;
     if (!otherBoard.isEmpty())
-        why << names(otherBoard) + QStringLiteral(" Were Read From Another Board");
+        why << command::firstNamed(otherBoard) + QStringLiteral(" Were Read From Another Board");
     if (!otherLink.isEmpty())
-        why << names(otherLink) + QStringLiteral(" Were Read From Another Board Or Over Another Connection");
+        why << command::firstNamed(otherLink) +
+               QStringLiteral(" Were Read From Another Board Or Over Another Connection");
     if (!otherFile.isEmpty())
-        why << names(otherFile) + QStringLiteral(" Belong To Another Board File");
+        why << command::firstNamed(otherFile) + QStringLiteral(" Belong To Another Board File");
     return why.join(QStringLiteral("; ")) +
            QStringLiteral(". Exit And Open The Window Again To Read This Board, Or Type Them");
 }
@@ -334,30 +339,49 @@ bool DataSetPattern::heldInBoardFile(const QStringList& lists) const
 
 QStringList DataSetPattern::unreadValues() const
 {
+    QStringList names;
+    for (const command::UnreadValue& v : unreadList())
+        names << v.name;
+    return names;
+}
+
+std::vector<command::UnreadValue> DataSetPattern::unreadList() const
+{
     // Offline the Send only stores; the bulk send sends the board file as
     // the user chose it.
     if (form1().online != 1 || Unattended::active() || !sendsItsSet())
         return {};
-    QStringList names;
+    std::vector<command::UnreadValue> out;
+    // Each name once; a value of several bytes is the board file's when
+    // any of them holds anything.
+    auto add = [&out](const QString& name, command::UnreadFrom from) {
+        for (command::UnreadValue& v : out)
+            if (v.name == name) {
+                if (from == command::UnreadFrom::BoardFile)
+                    v.from = from;
+                return;
+            }
+        out.push_back({name, from});
+    };
     for (size_t k = 1; k < origin_.size(); ++k)
-        if (unread(origin_[k])) {
-            const QString n = valueName(static_cast<int>(k));
-            if (!names.contains(n))
-                names << n;
-        }
+        if (unread(origin_[k]) && written(static_cast<int>(k)))
+            add(valueName(static_cast<int>(k)), command::unreadFromText(dat_[static_cast<int>(k)]));
     for (int i : besideUnread())
-        if (const QString n = besideName(i); !names.contains(n))
-            names << n;
+        add(besideName(i), besideFrom(i));
     for (const QString& n : unreadBeside())
-        if (!names.contains(n))
-            names << n;
-    return names;
+        add(n, command::UnreadFrom::BoardFile);
+    return out;
+}
+
+command::UnreadFrom DataSetPattern::besideFrom(int i) const
+{
+    return command::unreadFromText(besideValues().value(i));
 }
 
 bool DataSetPattern::unreadTypeable() const
 {
     for (size_t k = 1; k < origin_.size(); ++k)
-        if (unread(origin_[k]) && !shownToUser(static_cast<int>(k)))
+        if (unread(origin_[k]) && written(static_cast<int>(k)) && !shownToUser(static_cast<int>(k)))
             return false;
     return unreadBeside().isEmpty();
 }
@@ -393,9 +417,15 @@ bool DataSetPattern::readUnread()
     const QStringList beside = besideValues();
     const std::vector<int> untyped = besideUnread();
     const int tries = 1 + f.globals.tryagain;
+    // The status line says what is read, from which board, and how long
+    // each reply is waited for (exchange), until the read has ended.
+    const QString panelBefore = f.panel(2);
+    unreadTries_ = tries;
     for (int t = 0; t < tries && !unreadValues().isEmpty(); ++t) {
         f.commfailflg = false;
         readingUnread_ = true;
+        unreadTry_ = t + 1;
+        unreadTryFailed_ = false;
         struct Back {
             bool& flag;
             ~Back() { flag = false; }
@@ -403,18 +433,22 @@ bool DataSetPattern::readUnread()
         filling(From::Read, [this] { receiveDataSet(); });
         readingUnread_ = false;
         // A refused read is no answer: the board's set is not known.
-        const bool answered = !f6.failed() && !f.commfailflg;
+        const bool answered = !f6.failed() && !f.commfailflg && !unreadTryFailed_;
+        if (answered)
+            besideAllAnswered();
+        // What the board answered of the values nobody read is taken; the
+        // rest (typed, answered before, or not answered now) is as it was.
         if (!beside.isEmpty()) {
-            QStringList now = answered ? besideValues() : beside;
-            if (answered)
-                for (int i = 0; i < beside.size() && i < now.size(); ++i)
-                    if (std::find(untyped.begin(), untyped.end(), i) == untyped.end())
-                        now[i] = beside[i];
+            QStringList now = besideValues();
+            const QString board = boardNow();
+            for (int i = 0; i < beside.size() && i < now.size(); ++i)
+                if (std::find(untyped.begin(), untyped.end(), i) == untyped.end() ||
+                    besideBoard_.value(i) != board)
+                    now[i] = beside[i];
             if (now != besideValues())
                 setBesideValues(now);
         }
         if (answered) {
-            besideBoard_ = boardNow();
             nothingMoreToRead();
             readFirstAnswered();
             break;
@@ -422,6 +456,10 @@ bool DataSetPattern::readUnread()
         if (f.online != 1)
             break;
     }
+    unreadTry_ = unreadTries_ = 0;
+    f.showSendReading({});
+    if (f.panel(2) != panelBefore)
+        f.setPanel(2, panelBefore);
     f.commfailflg = failedBefore;
     return true;
 }
@@ -429,18 +467,48 @@ bool DataSetPattern::readUnread()
 std::vector<int> DataSetPattern::besideUnread() const
 {
     std::vector<int> out;
-    if (besideBoard_ == boardNow() || besideSaved())
-        return out;
     const QStringList now = besideValues();
+    // A value typed is typed whole: the other bytes named alike are the
+    // user's too.
+    QStringList typed;
+    if (!besideAtEdit_.isEmpty())
+        for (int i = 0; i < now.size(); ++i)
+            if (besideAtEdit_.value(i) != now[i])
+                typed << besideName(i);
     for (int i = 0; i < now.size(); ++i)
-        if (besideAtEdit_.isEmpty() || besideAtEdit_.value(i) == now[i])
+        if (besideIsUnread(i) && besideGoes(i) && !typed.contains(besideName(i)))
             out.push_back(i);
     return out;
 }
 
+bool DataSetPattern::besideIsUnread(int i) const
+{
+    if (besideSavedAt(i) || besideKnown(i) || besideBoard_.value(i) == boardNow())
+        return false;
+    // Changed since Edit: typed.
+    return besideAtEdit_.isEmpty() || besideAtEdit_.value(i) == besideValues().value(i);
+}
+
+void DataSetPattern::besideAnswered(int i)
+{
+    if (i < 0)
+        return;
+    while (besideBoard_.size() <= i)
+        besideBoard_.append(QString());
+    besideBoard_[i] = boardNow();
+}
+
+void DataSetPattern::besideAllAnswered()
+{
+    const auto n = besideValues().size();
+    for (int i = 0; i < n; ++i)
+        if (besideReadable(i))
+            besideAnswered(i);
+}
+
 bool DataSetPattern::askUnread()
 {
-    if (!command::askWriteUnread(caption(), frameHeader().address, unreadValues()))
+    if (!command::askWriteUnread(caption(), frameHeader().address, unreadList()))
         return false;
     acceptUnread();
     return true;
@@ -456,7 +524,10 @@ void DataSetPattern::acceptUnread()
             o.file.make({moment::kJob, moment::kBoardFile});
             o.board = board;
         }
-    besideBoard_ = board;
+    // Those beside the set that go with them; one the send leaves out
+    // stays unread.
+    for (int i : besideUnread())
+        besideAnswered(i);
     nothingMoreToRead();
 }
 
@@ -593,7 +664,7 @@ void DataSetPattern::asRead(const std::function<void()>& fn)
     // Every frame of the read answered: what the replies do not fill (a
     // layout of another firmware) holds nothing of the board's to lose.
     if (readDepth_ == 1 && readAnswered_ && !readFailed_) {
-        besideBoard_ = boardNow();
+        besideAllAnswered();
         nothingMoreToRead();
     }
 }
@@ -629,7 +700,7 @@ void DataSetPattern::receiveDataSet()
     // The board answered its whole set: what the reply does not fill
     // (a layout of another firmware) holds nothing of the board's to lose.
     if (answered && !failed && !readingBack_) {
-        besideBoard_ = boardNow();
+        besideAllAnswered();
         nothingMoreToRead();
     }
     // The read may have run while the window was being closed.
@@ -850,6 +921,21 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
         readFailed_ = true;
         return false;
     }
+    // The Send's read for the unread values: a try whose frame went
+    // unanswered has found the board silent or refusing, and asks nothing
+    // more (the next try starts over); each frame says what it waits for.
+    const bool first = readingUnread_ && replyLength > 1;
+    if (first && unreadTryFailed_) {
+        readFailed_ = true;
+        return false;
+    }
+    if (first)
+        form1().showSendReading(QStringLiteral("Reading Board %1 For %2: Try %3 Of %4, Up To %5 s For The Reply")
+                                .arg(frameHeader().address)
+                                .arg(caption())
+                                .arg(unreadTry_)
+                                .arg(unreadTries_)
+                                .arg(std::ceil(form6().replyWaitFor(frameHeader().address, cmd))));
     // A write carries the set's values: only the open board's.
     if (readDepth_ == 0 && replyLength <= 1 && refuseForeign())
         return false;
@@ -865,6 +951,8 @@ bool DataSetPattern::exchange(int cmd, const std::vector<int>& data, int replyLe
     const bool answered = !(read && (moves != moves_ || readOvertaken())) && !f6.failed();
     if (read)
         (answered ? readAnswered_ : readFailed_) = true;
+    if (first && !answered)
+        unreadTryFailed_ = true;
     if (readingBack_ && replyLength > 1) {
         (answered ? backAnswered_ : backFailed_) = true;
         if (!answered && f6.failed() && f6.refused())

@@ -46,14 +46,19 @@
 //   nothing of the board's: an element filled from it is unread until the
 //   board answers it on this connection or the user types it. A send over
 //   the link reads the unread elements first, with the read's own tries
-//   (filling only those). Where the board cannot be read (no answer, a
-//   short reply, a refused read) the send asks once, naming the board, the
-//   set and the values not read, whether to write them as the window shows
-//   them: Yes writes them, No writes nothing and says so. A window that
-//   keeps its values beside the set states them (besideValues) and gets the
-//   same: what the user changed since Edit is typed, the rest is read
-//   first. The bulk send, which sends the board file as the user chose,
-//   sends them as the file holds them;
+//   (filling only those; a try ends at its first frame not answered, and
+//   the status line names the board, the set, the try and its wait).
+//   Where the board cannot be read (no answer, a short reply, a refused
+//   read, or a value its firmware cannot read) the send asks once, naming
+//   by caption each value it would write and where it comes from (the
+//   board file, its blanks, the program's defaults), and only those it
+//   writes: Yes writes them, No (the default, also Enter, Esc and a close)
+//   writes nothing and says so. A window that keeps its values beside the
+//   set states them (besideValues) and gets the same, value by value: what
+//   the board answered, what the user typed (changed since Edit, or marked
+//   typed by the window) and what the window knows saved are not read; the
+//   rest is read first. The bulk send, which sends the board file as the
+//   user chose, sends them as the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
 //   of a set it took has stored it.
 
@@ -66,6 +71,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QBoxLayout;
@@ -307,9 +313,26 @@ protected:
     // element is the board's (a start value nobody filled is no board's and
     // goes).
     QString notTheBoards(Goes where = Goes::ToBoard) const;
-    // The name a refusal gives element k ("Value k" unless the window
-    // names its values).
+public:
+    // The caption of element k, as the window shows it, that refusals and
+    // the question before writing values nobody read name it by. Every
+    // window names its own; "Value k" is the base's for one that does not.
     virtual QString valueName(int k) const;
+    // Whether the window's send writes element k at all (a layout of the
+    // firmware that leaves it out): one it does not write is never named.
+    virtual bool written(int) const { return true; }
+protected:
+    // A run of elements named alike for valueName: `count` values of
+    // `width` elements each from element `first`, "%1" in the caption the
+    // value's number from 1 (none: every value of the run is that one).
+    struct Caption {
+        int first = 0;
+        int width = 1;
+        int count = 1;
+        QString text;
+    };
+    // Element k's caption from the runs; empty when no run holds it.
+    static QString captionIn(int k, std::initializer_list<Caption> runs);
     // Tells the refusal (through the send-all or pass that runs) and marks
     // the send failed: true when the set may not go.
     bool refuseForeign();
@@ -321,6 +344,8 @@ protected:
     // neither answered by the board on this connection nor typed (empty in
     // a bulk run, or offline, where the set goes as the file holds it).
     QStringList unreadValues() const;
+    // The same, each with where the send would take it from.
+    std::vector<command::UnreadValue> unreadList() const;
     // Values the window keeps beside the set that are unread so: their
     // names.
     virtual QStringList unreadBeside() const { return {}; }
@@ -355,6 +380,24 @@ protected:
     virtual QStringList besideValues() const { return {}; }
     virtual void setBesideValues(const QStringList&) {}
     virtual QString besideName(int) const { return {}; }
+    // Value i beside the set, one by one: whether the window knows it typed
+    // or saved (a save of its own wrote it) however it compares with what it
+    // was at Edit; whether the board's firmware can read it (one it cannot
+    // stays unread after an answered read); whether the send writes it now
+    // (one it leaves out is neither read for nor named); and where it comes
+    // from when unread.
+    virtual bool besideKnown(int) const { return false; }
+    // Whether value i is the board file's as a save of it wrote it (by
+    // default: the whole set, besideSaved).
+    virtual bool besideSavedAt(int) const { return besideSaved(); }
+    virtual bool besideReadable(int) const { return true; }
+    virtual bool besideGoes(int) const { return true; }
+    virtual command::UnreadFrom besideFrom(int i) const;
+    // Value i beside the set is unread (neither answered, typed nor saved),
+    // whether the send writes it or not.
+    bool besideIsUnread(int i) const;
+    // The board answered value i beside the set on this connection.
+    void besideAnswered(int i);
     // A set with no board-file records: every value nobody filled yet
     // (neither answered nor typed) is unread.
     void unreadAtLoad();
@@ -368,6 +411,9 @@ protected:
     // The values beside the set are the open board file's again (a refill
     // from it): unread until the board answers them.
     void besideFromFile() { besideBoard_.clear(); besideAtEdit_.clear(); }
+    // Every value beside the set that the board's firmware can read was
+    // answered on this connection.
+    void besideAllAnswered();
     // Runs `fill` with every change of the set taken as coming from `from`
     // (Start: changes keep the origin they had, as when the window shows
     // the set and its boxes give back what they were shown). Outside a fill
@@ -409,10 +455,15 @@ private:
     std::vector<int> besideUnread() const;
     // Yes to the question: the unread values go, as the board's now.
     void acceptUnread();
-    // Where the values beside the set were answered (boardNow()), and what
+    // Where each value beside the set was answered (boardNow()), and what
     // they were at the first Edit press.
-    QString besideBoard_;
+    QStringList besideBoard_;
     QStringList besideAtEdit_;
+    // The read for the unread values: its try (from 1) and tries, and
+    // whether a frame of this try went unanswered (the rest is not asked).
+    int unreadTry_ = 0;
+    int unreadTries_ = 0;
+    bool unreadTryFailed_ = false;
     // The answer No for the send-all running: the refusal told.
     QString declined_;
     bool backRefused_ = false; // the read-back was refused

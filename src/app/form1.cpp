@@ -231,8 +231,16 @@ void Form1::setCombox(const QString& text)
 {
     load();
     showText(ui_->combox, text);
-    // While a send waits for the line, panel 2 keeps saying so.
-    ui_->panels[1]->setPanelText(sendWaiting_ ? kSendWaits : text);
+    // While a send waits for the line, or reads first, panel 2 keeps
+    // saying so.
+    ui_->panels[1]->setPanelText(sendWaiting_ ? kSendWaits : !sendReading_.isEmpty() ? sendReading_ : text);
+}
+
+void Form1::showSendReading(const QString& text)
+{
+    sendReading_ = text;
+    if (!text.isEmpty())
+        setPanel(2, text);
 }
 QString Form1::combox()
 {

@@ -318,6 +318,9 @@ public:
     // The last press's send-all ran (false: nothing was sent).
     bool lastSendRan() const { return lastSendRan_; }
     static const QString kSendWaits;
+    // What a Send reads first from the board, shown in panel 2 over the
+    // link's own texts until it is cleared (an empty text).
+    void showSendReading(const QString& text);
     // Told when a Send is pressed while another one waits for the link.
     static const QString kSecondSendRefused;
     // A Send pressed while another waits for the link is refused before it
@@ -384,6 +387,7 @@ private:
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;
+    QString sendReading_;
     bool lastSendRan_ = false;
     int sendRetry_ = 0;
     void sendAllNow();

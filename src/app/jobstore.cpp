@@ -6,6 +6,7 @@
 #include "app/qa.h"
 #include "app/scaling.h"
 #include "app/sitefiles.h"
+#include "app/titles.h"
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -1449,6 +1450,7 @@ bool Form1::dbopen(bool tellLonger)
                     globals.dilog[i] = rec(924 + i);
                 for (int i = 0; i < 4; ++i)
                     globals.aolog[i] = rec(928 + i);
+                titles::fromBoardFile();
                 for (int i = 0; i < 8; ++i)
                     globals.unitlog[i] = rec(1151 + i);
                 unitsTyped = false;

@@ -4,6 +4,7 @@
 #include "app/jobstore.h"
 #include "app/openers.h"
 #include "app/stepwindow.h"
+#include "app/titles.h"
 #include "app/unattended.h"
 #include "common/numtext.h"
 
@@ -38,6 +39,26 @@ PerOutputPattern::PerOutputPattern(const QString& name, const QString& prefix, i
 }
 
 PerOutputPattern::~PerOutputPattern() = default;
+
+QString PerOutputPattern::valueName(int k) const
+{
+    const Field f = fieldOf(k);
+    // fieldOf names a value "Output <n> <what>".
+    const QString number = QStringLiteral("Output ") + QString::number(f.output) + QLatin1Char(' ');
+    auto titled = [this](int n) {
+        const int index = titleOf(n);
+        const QString t = titles::title(index).trimmed();
+        return index < 1 || t == titles::defaultTitle(index).trimmed() ? QString() : t;
+    };
+    const QString title = f.output >= 1 && f.name.startsWith(number) ? titled(f.output) : QString();
+    if (title.isEmpty())
+        return f.name;
+    for (int n = 1; n <= steps_.outputs(); ++n)
+        if (n != f.output && titled(n) == title)
+            return title + QStringLiteral(" (Output ") + QString::number(f.output) + QStringLiteral(") ") +
+                   f.name.mid(number.size());
+    return title + QLatin1Char(' ') + f.name.mid(number.size());
+}
 
 QStringList PerOutputPattern::set() const
 {

@@ -122,7 +122,13 @@ public:
         QString name;
     };
     virtual Field fieldOf(int k) const = 0;
-    QString valueName(int k) const override { return fieldOf(k).name; }
+    // By the caption of its output's button and what the value is: an
+    // output the user gave a title is named by it ("Supply Fan setpoint"),
+    // with its number when another output has the same title; one with its
+    // default or no title stays "Output 1 setpoint".
+    QString valueName(int k) const override;
+    // The title output n's button shows (titles::title's index; 0: none).
+    virtual int titleOf(int) const { return 0; }
     // For an element the user cannot change: the value the check puts in
     // place of one out of range (none: the element is refused, named).
     virtual std::optional<double> replacementOf(int) const { return std::nullopt; }

@@ -1,8 +1,49 @@
 #include "app/titles.h"
 
 #include "app/form1.h"
+#include "common/command.h"
+
+#include <array>
 
 namespace tvx::titles {
+
+namespace {
+struct Origins {
+    std::array<bool, kCount + 1> saved{};
+    std::array<command::Tie, kCount + 1> typed{};
+};
+Origins& origins()
+{
+    static Origins o;
+    return o;
+}
+} // namespace
+
+void fromBoardFile()
+{
+    Origins& o = origins();
+    for (int i = 1; i <= kCount; ++i) {
+        const QString& t = title(i);
+        o.saved[static_cast<size_t>(i)] = !t.isEmpty() && t != defaultTitle(i);
+        o.typed[static_cast<size_t>(i)].clear();
+    }
+}
+
+bool saved(int index)
+{
+    return index >= 1 && index <= kCount && origins().saved[static_cast<size_t>(index)];
+}
+
+void typed(int index)
+{
+    if (index >= 1 && index <= kCount)
+        origins().typed[static_cast<size_t>(index)].make({moment::kJob, moment::kBoardFile});
+}
+
+bool isTyped(int index)
+{
+    return index >= 1 && index <= kCount && origins().typed[static_cast<size_t>(index)].holds();
+}
 
 QString& title(int index)
 {

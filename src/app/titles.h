@@ -19,6 +19,20 @@ QString& title(int index);
 // "Digital Input n", "Analog Output n".
 QString defaultTitle(int index);
 
+// Where each title came from, title by title, for a Send that writes only
+// what its board answered or its user typed:
+// - saved: the open board file held it, when it was opened, as a save of
+//   the titles wrote it: neither blank nor its default (what the program
+//   fills in, and what every save of the board file writes for a title
+//   nobody gave);
+// - typed: the user typed it for the open board file.
+// fromBoardFile() is called when the titles are let from a board file's
+// records, and starts both anew.
+void fromBoardFile();
+bool saved(int index);
+void typed(int index);
+bool isTyped(int index);
+
 QString digiout(int n); // n = 1..8
 QString alog(int n);    // n = 1..8
 QString dilog(int n);   // n = 1..4

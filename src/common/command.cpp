@@ -345,22 +345,63 @@ QString unreadText(const QString& what, int board, const QStringList& values, co
         .arg(typeable ? QStringLiteral(" Or Type Them.") : QString());
 }
 
-bool askWriteUnread(const QString& what, int board, const QStringList& values)
+QString firstNamed(const QStringList& names)
 {
     constexpr int kNamed = 8;
-    const auto count = values.size();
-    QStringList named = values.mid(0, kNamed);
-    if (count > kNamed)
-        named << QStringLiteral("%1 More").arg(count - kNamed);
-    const QString text =
-        QStringLiteral("Board %1 Could Not Be Read For %2: %3 Not Read (%4). They Come From The Board File Or "
-                       "Its Blanks. Write Them To Board %1 As The Window Shows Them?")
-            .arg(board)
-            .arg(what)
-            .arg(count == 1 ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(count))
-            .arg(named.join(QStringLiteral(", ")));
-    // Closed without an answer, nothing is written.
-    return Dialogs::ask(text, MsgButtons::YesNo, MsgIcon::Question, Answer::No) == Answer::Yes;
+    QString list = names.mid(0, kNamed).join(QStringLiteral(", "));
+    if (names.size() > kNamed)
+        list += QStringLiteral(" And %1 More").arg(names.size() - kNamed);
+    return list;
+}
+
+UnreadFrom unreadFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return UnreadFrom::Blanks;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && v == 0 ? UnreadFrom::Blanks : UnreadFrom::BoardFile;
+}
+
+QString askWriteUnreadText(const QString& what, int board, const std::vector<UnreadValue>& values)
+{
+    const auto count = static_cast<int>(values.size());
+    const bool one = count == 1;
+    // Each source once, in a fixed order, with the names that come from it.
+    const struct {
+        UnreadFrom from;
+        const char* text;
+    } sources[] = {
+        {UnreadFrom::Blanks, "From Blanks (Zeros And Spaces)"},
+        {UnreadFrom::BoardFile, "From The Board File"},
+        {UnreadFrom::Defaults, "From The Program's Defaults"},
+    };
+    QStringList parts;
+    for (const auto& s : sources) {
+        QStringList names;
+        for (const UnreadValue& v : values)
+            if (v.from == s.from && !names.contains(v.name))
+                names << v.name;
+        if (names.isEmpty())
+            continue;
+        parts << QString::fromLatin1(s.text) + QStringLiteral(": ") + firstNamed(names);
+    }
+    return QStringLiteral("Board %1 Could Not Be Read For %2: %3 Not Read. Yes Writes %4 To Board %1 %5. "
+                          "Write %4 To Board %1?")
+        .arg(board)
+        .arg(what)
+        .arg(one ? QStringLiteral("One Value Was") : QStringLiteral("%1 Values Were").arg(count))
+        .arg(one ? QStringLiteral("It") : QStringLiteral("Them"))
+        .arg(parts.join(QStringLiteral("; ")));
+}
+
+bool askWriteUnread(const QString& what, int board, const std::vector<UnreadValue>& values)
+{
+    // Yes overwrites the board's own values: No is the default, and a box
+    // closed without an answer writes nothing.
+    return Dialogs::askSafe(askWriteUnreadText(what, board, values), MsgButtons::YesNo, MsgIcon::Question,
+                            Answer::No) == Answer::Yes;
 }
 
 bool mayRunNow()

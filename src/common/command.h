@@ -171,13 +171,31 @@ QString notCarriedOutText(const QString& what, const QString& why);
 // user can type every one of them, "Or Type Them."
 QString unreadText(const QString& what, int board, const QStringList& values, const QString& press,
                    bool typeable = true);
+// Where a value that the board could not be read for comes from, and so
+// what Yes to the question below writes over the board's own.
+enum class UnreadFrom {
+    Blanks,    // a board-file record no save wrote: zeros and spaces
+    BoardFile, // what the board file holds for it
+    Defaults,  // the program's defaults
+};
+struct UnreadValue {
+    QString name; // the value's caption
+    UnreadFrom from = UnreadFrom::Blanks;
+};
+// Names in a message: the first eight, then "And <n> More" for the rest
+// ("A, B, C, D, E, F, G, H And 3 More").
+QString firstNamed(const QStringList& names);
+// A value's source told by what it holds: nothing, spaces or 0 is a blank.
+UnreadFrom unreadFromText(const QString& text);
 // The question a Send asks, once, when the board could not be read for
-// values it carries (no answer, a short reply, a refused read): "Board <n>
-// Could Not Be Read For <what>: 2 Values Were Not Read (A, B). They Come
-// From The Board File Or Its Blanks. Write Them To Board <n> As The Window
-// Shows Them?" (the first eight named, then "3 More"). True on Yes; No,
-// Esc and a box closed write nothing.
-bool askWriteUnread(const QString& what, int board, const QStringList& values);
+// values it carries (no answer, a short reply, a refused read, or a value
+// the board's firmware cannot read): "Board <n> Could Not Be Read For
+// <what>: 2 Values Were Not Read. Yes Writes Them To Board <n> From Blanks
+// (Zeros And Spaces): A; From The Board File: B. Write Them To Board <n>?"
+// (each source with the first eight names, then "And 3 More"). No is its default button
+// (Enter); No, Esc and a box closed write nothing: true on Yes only.
+QString askWriteUnreadText(const QString& what, int board, const std::vector<UnreadValue>& values);
+bool askWriteUnread(const QString& what, int board, const std::vector<UnreadValue>& values);
 // Reasons told.
 extern const QString kWindowClosed;
 extern const QString kWindowOver;

@@ -93,6 +93,23 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
 };
 
+// A queued Enter: no answer a box offers, so it stands for its default.
+constexpr auto kEnter = static_cast<Answer>(-1);
+
+QMessageBox::StandardButton standardOf(Answer a)
+{
+    switch (a) {
+    case Answer::Ok: return QMessageBox::Ok;
+    case Answer::Cancel: return QMessageBox::Cancel;
+    case Answer::Yes: return QMessageBox::Yes;
+    case Answer::No: return QMessageBox::No;
+    case Answer::Retry: return QMessageBox::Retry;
+    case Answer::Abort: return QMessageBox::Abort;
+    case Answer::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
 // Marks a box or file dialog as open for as long as it waits.
 struct OpenBox {
     OpenBox() { ++st().open; }
@@ -182,15 +199,18 @@ private:
 // The box; ifClosed: what a box closed without a button answers (by
 // default what Qt's box takes the close for).
 Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
-               std::optional<Answer> ifClosed)
+               std::optional<Answer> ifClosed, std::optional<Answer> byDefault = std::nullopt)
 {
     const Answer closedAs = ifClosed.value_or(closedAnswer(buttons));
+    const Answer enter = byDefault.value_or(firstButton(buttons));
     const QString t = title.isEmpty() ? defaultTitle() : title;
     // Nothing more is shown once the program is ending: the box counts as
     // closed without an answer.
     if (programEnding())
         return closedAs;
     if (st().scripted) {
+        // Unqueued, the first button answers (what a test leaves open);
+        // a queued Enter presses the default button.
         Queued q{firstButton(buttons), {}};
         if (!st().answers.empty()) {
             q = std::move(st().answers.front());
@@ -200,10 +220,13 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
             OpenBox open;
             q.whileUp();
         }
-        const std::optional<Answer> a = q.answer;
+        std::optional<Answer> a = q.answer;
+        if (a == kEnter)
+            a = enter;
         const Answer taken = a.value_or(closedAs);
-        st().shown.push_back({ShownDialog::Message, text, t, icon, buttons,
-                              a ? answerName(taken) : QStringLiteral("closed")});
+        ShownDialog d{ShownDialog::Message, text, t, icon, buttons, a ? answerName(taken) : QStringLiteral("closed")};
+        d.defaultButton = answerName(enter);
+        st().shown.push_back(d);
         return taken;
     }
 
@@ -230,6 +253,8 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     case MsgButtons::AbortRetryIgnore: sb = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
     }
     box.setStandardButtons(sb);
+    if (byDefault)
+        box.setDefaultButton(standardOf(*byDefault));
     int r = 0;
     {
         OpenBox open;
@@ -249,7 +274,9 @@ Answer showBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     case QMessageBox::Ignore: a = Answer::Ignore; break;
     default: a = closedAs; break;
     }
-    st().shown.push_back({ShownDialog::Message, text, t, icon, buttons, closed ? QStringLiteral("closed") : answerName(a)});
+    ShownDialog d{ShownDialog::Message, text, t, icon, buttons, closed ? QStringLiteral("closed") : answerName(a)};
+    d.defaultButton = answerName(enter);
+    st().shown.push_back(d);
     return a;
 }
 } // namespace
@@ -262,6 +289,11 @@ Answer Dialogs::message(const QString& text, MsgButtons buttons, MsgIcon icon, c
 Answer Dialogs::ask(const QString& text, MsgButtons buttons, MsgIcon icon, Answer ifClosed, const QString& title)
 {
     return showBox(text, buttons, icon, title, ifClosed);
+}
+
+Answer Dialogs::askSafe(const QString& text, MsgButtons buttons, MsgIcon icon, Answer safe, const QString& title)
+{
+    return showBox(text, buttons, icon, title, safe, safe);
 }
 
 void Dialogs::beep()
@@ -339,6 +371,7 @@ void Dialogs::afterQuestion(QObject* context, std::function<void()> fn)
 void Dialogs::queueAnswer(Answer a) { st().answers.push_back({a, {}}); }
 void Dialogs::queueAnswer(Answer a, std::function<void()> whileUp) { st().answers.push_back({a, std::move(whileUp)}); }
 void Dialogs::queueClosed() { st().answers.push_back({std::nullopt, {}}); }
+void Dialogs::queueEnter() { st().answers.push_back({kEnter, {}}); }
 void Dialogs::queueFile(const QString& path) { st().files.push_back(path); }
 const std::vector<ShownDialog>& Dialogs::shown() { return st().shown; }
 

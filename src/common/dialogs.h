@@ -26,6 +26,7 @@ struct ShownDialog {
     MsgButtons buttons = MsgButtons::Ok;
     QString answer; // what was answered: button name or file name
     bool asksReplace = false; // a save dialog that asks before replacing a file
+    QString defaultButton; // a message: the button Enter presses (its name)
 };
 
 class Dialogs {
@@ -38,6 +39,12 @@ public:
     // for a question where no button is the one that changes nothing.
     static Answer ask(const QString& text, MsgButtons buttons, MsgIcon icon, Answer ifClosed,
                       const QString& title = {});
+    // A question whose one safe answer (the one that changes nothing) is
+    // its default button, the answer of Enter, and the answer of a box
+    // closed without a button pressed: for a question whose other answer
+    // overwrites what cannot be had back.
+    static Answer askSafe(const QString& text, MsgButtons buttons, MsgIcon icon, Answer safe,
+                          const QString& title = {});
     static void beep();
     // File dialogs: the chosen path, or an empty text when cancelled.
     // A save dialog asks before replacing an existing file, unless the
@@ -65,8 +72,9 @@ public:
 
     // ---- scripted mode (tests) ----
     // In scripted mode nothing is shown. A message takes the next queued
-    // answer, or the first button of its set when none is queued; a file
-    // dialog takes the next queued file name, or cancels.
+    // answer, or the first button of its set when none is queued (a queued
+    // Enter takes its default button); a file dialog takes the next queued
+    // file name, or cancels.
     static void setScripted(bool on);
     static bool scripted();
     static void queueAnswer(Answer a);
@@ -74,6 +82,7 @@ public:
     // a real box's own loop lets through (a key, a close, a timer).
     static void queueAnswer(Answer a, std::function<void()> whileUp);
     static void queueClosed(); // the next box is closed without a button pressed
+    static void queueEnter();  // the next box is answered with Enter: its default button
     static void queueFile(const QString& path); // an empty path cancels
     static const std::vector<ShownDialog>& shown();
     static QStringList shownTexts(); // texts of the message boxes, in order

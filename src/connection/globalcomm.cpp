@@ -364,14 +364,19 @@ bool Globalcomm::readFirst()
         return true;
     }
     QStringList names;
+    std::vector<command::UnreadValue> values;
+    auto unread = [&](int i, const QString& name) {
+        names << name;
+        values.push_back({name, command::unreadFromText(gsdata[i])});
+    };
     if (!typed(1))
-        names << QStringLiteral("Global Communication Enable");
+        unread(1, QStringLiteral("Global Communication Enable"));
     if (typedBits != 255)
-        names << QStringLiteral("Global Features");
+        unread(2, QStringLiteral("Global Features"));
     if (!typed(3))
-        names << QStringLiteral("Board Count");
+        unread(3, QStringLiteral("Board Count"));
     const int address = frameHeader().address;
-    if (command::askWriteUnread(QStringLiteral("Global I/0 Setup"), address, names)) {
+    if (command::askWriteUnread(QStringLiteral("Global I/0 Setup"), address, values)) {
         gsBoard_ = board;
         return true;
     }

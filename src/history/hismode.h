@@ -65,6 +65,8 @@ protected:
     // sizing sets (the meters' intervals, the spare bytes): they go back as
     // held when a byte holds them.
     bool checked(int k) const override { return k == 1 || fresh(); }
+    // Below firmware 20 the Send writes the mode alone.
+    bool written(int k) const override { return k == 1 || fresh(); }
     bool shownToUser(int k) const override;
     QString valueName(int k) const override;
     QString exitButtonName() const override { return QStringLiteral("hmdone"); }

@@ -940,6 +940,15 @@ void Form6::receiveReply(TransferArray& rxd)
     afterReplyWait(ended, r, in);
 }
 
+double Form6::replyWaitFor(int address, int cmd) const
+{
+    QByteArray request(4, '\0');
+    request[0] = 5;
+    request[1] = static_cast<char>(address);
+    request[2] = static_cast<char>(cmd);
+    return due_.replyWait(replyWaitOf(cmd), request);
+}
+
 double Form6::replyWaitOf(int cmd) const
 {
     double wait = isHistoryBlockCommand(cmd) ? 10.0 : 2.0;

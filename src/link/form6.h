@@ -248,6 +248,9 @@ public:
     bool idle() const;
     // The exchange failed (the caller's test).
     bool failed() const { return timeout >= tdelay; }
+    // How long a reply to a request of that command to that board would be
+    // waited for now, seconds (what the board's replies taught included).
+    double replyWaitFor(int address, int cmd) const;
     // The last exchange's reply began with the refusal byte (a NAK), also
     // when it was shorter than the reply asked for.
     bool refused() const { return refused_; }

@@ -36,6 +36,7 @@
 #include <QMainWindow>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -219,7 +220,14 @@ TEST_P(CannotReadRoad, TheSendAsksOnceNoWritesNothingYesWrites)
         const QString question = QStringLiteral("Board 1 Could Not Be Read For %1: ").arg(w.caption);
         ASSERT_FALSE(told.isEmpty()) << w.name;
         EXPECT_TRUE(told[0].startsWith(question)) << told.join('|').toStdString();
-        EXPECT_TRUE(told[0].endsWith("Write Them To Board 1 As The Window Shows Them?")) << told[0].toStdString();
+        // It says what Yes writes and where from, and that Yes writes it.
+        EXPECT_TRUE(told[0].contains(QRegularExpression(" Yes Writes (It|Them) To Board 1 From ")))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].endsWith(" To Board 1?")) << told[0].toStdString();
+        // Each value by the caption the window shows it by, never by its
+        // place alone ("Value 7").
+        EXPECT_FALSE(told[0].contains(QRegularExpression("(: |, )Value \\d"))) << told[0].toStdString();
+        EXPECT_EQ(Dialogs::shown().front().defaultButton, "No");
         EXPECT_EQ(told.filter("Could Not Be Read For").size(), 1) << told.join('|').toStdString();
         EXPECT_EQ(sent(w), 0) << w.name;
         EXPECT_TRUE(told.join('|').contains(QStringLiteral("%1 Was Not Sent To Board 1: ").arg(w.caption)))

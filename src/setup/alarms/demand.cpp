@@ -244,6 +244,23 @@ void Demand::showTitles()
         check_[n]->setText(QStringLiteral("Level ") + QString::number(n));
 }
 
+QString Demand::valueName(int k) const
+{
+    // The shed point and the offsets take four bytes each (low, high, two
+    // zeros); so do the peak setpoints, off peak and ON peak by row.
+    if (k >= kLevelEnablePos && k < kLevelEnablePos + 7)
+        return QStringLiteral("Level %1 Enable").arg(k - kLevelEnablePos + 2);
+    if (k >= kPeakFirst && k < kPeakFirst + kPeakBytes) {
+        const int i = (k - kPeakFirst) / 4;
+        return (i % 2 ? QStringLiteral("ON Peak Setpoint %1") : QStringLiteral("Off Peak Setpoint %1")).arg(i / 2 + 1);
+    }
+    const QString name = captionIn(k, {{kShedPointPos, 4, 1, QStringLiteral("Current Shed Point")},
+                                       {kFlagPos, 1, 1, QStringLiteral("Level 1 Enable And Global Enable")},
+                                       {kPriorityPos, 1, 8, QStringLiteral("Level %1 Load Shed Priority")},
+                                       {kOffsetPos, 4, 8, QStringLiteral("Priority %1 Shed Point OffSet")}});
+    return name.isEmpty() ? DataSetPattern::valueName(k) : name;
+}
+
 bool Demand::peakEntriesFit() const
 {
     for (QLineEdit* b : peak_)

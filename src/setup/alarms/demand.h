@@ -57,6 +57,9 @@ protected:
     // Both presses run the window's own input check.
     bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Load Shedding"); }
+    // By the window's labels: the shed point, each level's enable and
+    // priority, each priority's offset, the peak setpoints.
+    QString valueName(int k) const override;
     QString readButtonName() const override { return QStringLiteral("lsupdate"); }
     QString exitButtonName() const override { return QStringLiteral("lsdone"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;

@@ -310,6 +310,34 @@ int Didoalarms::indexOf(int list) const
     return i < 0 ? 0 : i;
 }
 
+QString Didoalarms::valueName(int k) const
+{
+    // Table 1's values, then table 2's; each alarm's pairs by the headings
+    // over their lists.
+    const Layout l = dido::screenLayout(firmware());
+    const bool first = k <= dido::kTable1;
+    const int v = first ? k : k - dido::kTable1;
+    const QString table = first ? QStringLiteral("Digital Input / Digital Output Alarms")
+                                : QStringLiteral("Digital Output / Temperature Setpoint Alarms");
+    if (v == 1)
+        return table + QStringLiteral(" Enable Alarm");
+    if (l == Layout::A && v == 2)
+        return table + QStringLiteral(" Alarm Delay");
+    // Layout B: a zero byte before each alarm's delay.
+    static const char* const parts1[] = {"Digital Input", "Digital Output", "Alarm Action",
+                                         "Spare Byte",    "Alarm Delay",    "Alarm Delay"};
+    static const char* const parts2[] = {"Digital Output", "Analog Input / Mode", "Alarm Setpoint", "Alarm Setpoint",
+                                         "Alarm Action",   "Spare Byte",          "Alarm Delay",    "Alarm Delay"};
+    const int width = l == Layout::B ? (first ? 6 : 8) : (first ? 3 : 5);
+    for (int n = dido::kAlarms; n >= 1 && l != Layout::None; --n) {
+        const int at = first ? dido::table1Pos(l, n) : dido::table2Pos(l, n);
+        if (v >= at && v < at + width)
+            return table + QStringLiteral(" Alarm %1 ").arg(n) +
+                   QLatin1String(first ? parts1[v - at] : parts2[v - at]);
+    }
+    return table + QStringLiteral(" Spare Value %1").arg(v);
+}
+
 void Didoalarms::showData()
 {
     // The positions follow the firmware of the moment: a board file or a

@@ -66,6 +66,9 @@ public:
 
 protected:
     QString caption() const override { return QStringLiteral("Alarms"); }
+    // By the frames' titles, the alarm number and the headings over the
+    // lists and boxes of the layout of the board's firmware.
+    QString valueName(int k) const override;
     QString saveallCaption() const override { return QStringLiteral("&Save Data To File"); }
     QString exitToolTip() const override { return QStringLiteral("Exit "); }
     void buildValues(QWidget* form, QBoxLayout* area) override;

@@ -218,6 +218,18 @@ void Access::showData()
     dbtext_->setText(QString::number(dbposition));
 }
 
+QString Access::valueName(int k) const
+{
+    static const char* const times[] = {"hr.", "min", "sec"};
+    static const char* const fields[] = {"Customer Name", "Access Code", "Binary Output"};
+    if (k >= 1 && k <= keypad::kTimeValues)
+        return QStringLiteral("Time Level %1 %2").arg((k - 1) / 3 + 1).arg(QLatin1String(times[(k - 1) % 3]));
+    const int i = k - keypad::kTimeValues - 1;
+    if (i >= 0 && i < kStored)
+        return QStringLiteral("Record %1 %2").arg(i / 3 + 1).arg(QLatin1String(fields[i % 3]));
+    return DataSetPattern::valueName(k);
+}
+
 void Access::ldaccessvar()
 {
     for (int k = 1; k <= keypad::kTimeValues; ++k)

@@ -68,6 +68,9 @@ protected:
     // Both presses run the window's own input check.
     bool checkPress() override { return idiotproof(); }
     QString caption() const override { return QStringLiteral("Keypad Access Setup"); }
+    // By the labels: each time level's hours, minutes and seconds, each
+    // record's customer name, access code and binary output.
+    QString valueName(int k) const override;
     QString exitButtonName() const override { return QStringLiteral("accexit"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;

@@ -82,6 +82,16 @@ QRadioButton* KwhInt::kwhOption2()
     return thirty_;
 }
 
+QString KwhInt::valueName(int k) const
+{
+    if (k == kIntervalPos)
+        return QStringLiteral("Demand Interval");
+    for (int i = 0; i < kMeters; ++i)
+        if (k == highPos(i) || k == highPos(i) + 1)
+            return QStringLiteral("Meter %1 Facts Per Pulse").arg(i + 1);
+    return DataSetPattern::valueName(k);
+}
+
 // ---------------------------------------------------------------------------
 // The form
 

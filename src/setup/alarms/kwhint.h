@@ -54,6 +54,8 @@ public:
 
 protected:
     QString caption() const override { return QStringLiteral("Kwh/Meter Setup"); }
+    // By the window's labels: each meter's energy a pulse, the interval.
+    QString valueName(int k) const override;
     QString readButtonName() const override { return QStringLiteral("update"); }
     QString exitButtonName() const override { return QStringLiteral("kwhdone"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;

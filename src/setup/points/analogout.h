@@ -67,6 +67,7 @@ protected:
     void readFirstAnswered() override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
+    int titleOf(int n) const override { return 20 + n; } // the analog output's title
     std::vector<SendFrame> sendFrames() override;
     void releaseControls() override;
 

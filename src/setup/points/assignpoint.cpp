@@ -98,6 +98,8 @@ void AssignPoint::buildValues(QWidget* form, QBoxLayout* area)
             b->setMinimumWidth(200);
             selectAllOnFocus(b);
             connect(b, &QLineEdit::textChanged, this, [this, index] { boxChanged(index); });
+            // Typing one title types that one only.
+            connect(b, &QLineEdit::textEdited, this, [index] { titles::typed(index); });
             boxes_[index] = b;
             rows->addWidget(b, i, 1);
         }
@@ -181,17 +183,30 @@ void AssignPoint::setBesideValues(const QStringList& values)
         padisplay();
 }
 
-bool AssignPoint::besideSaved() const
+bool AssignPoint::besideKnown(int i) const
 {
-    for (int i = 1; i <= titles::kCount; ++i)
-        if (!titles::title(i).isEmpty() && titles::title(i) != titles::defaultTitle(i))
-            return true;
-    return false;
+    return titles::saved(i + 1) || titles::isTyped(i + 1);
+}
+
+command::UnreadFrom AssignPoint::besideFrom(int i) const
+{
+    const QString& t = titles::title(i + 1);
+    if (t == titles::defaultTitle(i + 1))
+        return command::UnreadFrom::Defaults;
+    return command::unreadFromText(t);
 }
 
 QString AssignPoint::besideName(int i) const
 {
-    return QStringLiteral("Title Block %1").arg(i / 3 + 1);
+    // By the frame and label of its box.
+    const int index = i + 1;
+    if (index <= 8)
+        return QStringLiteral("Digital Output %1 Title").arg(index);
+    if (index <= 16)
+        return QStringLiteral("Temperature Input %1 Title").arg(index - 8);
+    if (index <= 20)
+        return QStringLiteral("Digital Input %1 Title").arg(index - 16);
+    return QStringLiteral("Analog Output %1 Title").arg(index - 20);
 }
 
 bool AssignPoint::closeStep()
@@ -339,10 +354,15 @@ void AssignPoint::readpa()
     asRead([this] {
         bool failed = false;
         for (blocknum = 1; blocknum <= kBlockCount; ++blocknum) {
-            if (pareceive())
+            if (pareceive()) {
                 blockdisplay();
-            else
+                // The block's three titles are the board's now.
+                if (!readingBack())
+                    for (int field = 0; field < 3; ++field)
+                        besideAnswered(3 * (blocknum - 1) + field);
+            } else {
                 failed = true;
+            }
         }
         blocknum = kBlockCount;
         if (failed)

@@ -75,9 +75,13 @@ protected:
     QStringList besideValues() const override;
     void setBesideValues(const QStringList& values) override;
     QString besideName(int i) const override;
-    // The titles are the board file's as saved when one is not its default
-    // (a new job's are blank, shown as the defaults).
-    bool besideSaved() const override;
+    // Title by title: one the board file held as saved when it was opened,
+    // or that the user typed, is not read first (titles::saved, typed);
+    // the rest comes from the program's defaults or the board file's
+    // blanks until the board answers it.
+    bool besideSaved() const override { return false; }
+    bool besideKnown(int i) const override;
+    command::UnreadFrom besideFrom(int i) const override;
     // The titles are global records: the Send writes the board file.
     bool storeAfterReadFirst() override;
 

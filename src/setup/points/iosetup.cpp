@@ -31,6 +31,21 @@ constexpr int kDecimalsCount = 5;
 constexpr int kRanges = 16;
 constexpr int kSensorFrame = 0; // the one frame the user sees
 
+// The values kept beside the (empty) element list, flat (see besideValues).
+struct BesidePart {
+    int first; // flat index of its first value
+    int count;
+    bool holds(int i) const { return i >= first && i < first + count; }
+};
+constexpr BesidePart kTypes16{0, 16};
+constexpr BesidePart kBlock{16, 57};
+constexpr BesidePart kDecs{73, 8};
+constexpr BesidePart kMof{81, 17};
+constexpr BesidePart kSa{98, 9};
+constexpr BesidePart kOpts{107, 16};
+constexpr int kCelsiusAt = 123;
+constexpr BesidePart kUnits{124, 8};
+
 const bool kRegistered = [] {
     registerDataSetWindow(QString::fromLatin1(Iosetup::kName), [] { return &iosetup(); });
     return true;
@@ -416,7 +431,12 @@ void Iosetup::dbload()
 {
     load();
     const double fw = firmware();
-    const sensordata::Lists l = sensordata::pack(setup(), own_, fw);
+    sensordata::Lists l = sensordata::pack(setup(), own_, fw);
+    // A sensor block nobody read, typed or saved is stored blank, as it
+    // was: the board file never passes it off as the board's.
+    if (fw >= 18 && blockUnread())
+        for (int i = 16; i < 32 && i < l.ioList.size(); ++i)
+            l.ioList[i].clear();
     fillList(hiddenList(QStringLiteral("ioList")), l.ioList);
     fillList(hiddenList(QStringLiteral("moflist")), l.moflist);
     fillList(hiddenList(QStringLiteral("salist")), l.salist);
@@ -439,6 +459,10 @@ void Iosetup::dbopen()
     l.salist = listOf(hiddenList(QStringLiteral("salist")));
     const double fw = firmware();
     const bool celsius = own_.celsius;
+    // Ranges a save wrote (a record left blank holds nothing of the board's).
+    blockSaved_ = false;
+    for (int i = 16; i < 32 && i < l.ioList.size(); ++i)
+        blockSaved_ = blockSaved_ || !l.ioList[i].trimmed().isEmpty();
     sensordata::unpack(l, fw, form1().globals.doactiondat, setup(), own_);
     showUnits();
     // Below firmware 18 the board file has no Celsius flag: the box stays.
@@ -503,19 +527,6 @@ void Iosetup::changed()
 // eight unit texts.
 
 namespace {
-struct BesidePart {
-    int first; // flat index of its first value
-    int count;
-};
-constexpr BesidePart kTypes16{0, 16};
-constexpr BesidePart kBlock{16, 57};
-constexpr BesidePart kDecs{73, 8};
-constexpr BesidePart kMof{81, 17};
-constexpr BesidePart kSa{98, 9};
-constexpr BesidePart kOpts{107, 16};
-constexpr int kCelsiusAt = 123;
-constexpr BesidePart kUnits{124, 8};
-
 QString number(const QString& text)
 {
     return numstr(numval(text));
@@ -531,14 +542,22 @@ QStringList Iosetup::besideValues() const
             out << number(from.value(k));
     };
     add(s.sensdat, kTypes16.count);
-    add(s.rangedat, kBlock.count);
+    // From firmware 18 the units go into the block padded as the send packs
+    // them: the packing changes no value.
+    QStringList units;
+    QStringList block = s.rangedat;
+    const bool packed = firmware() >= 18;
+    for (int i = 0; i < kInputs; ++i)
+        units << (packed ? sensors::paddedUnit(form1().globals.unitlog[i]) : form1().globals.unitlog[i]);
+    if (packed)
+        sensors::packUnits(units, block);
+    add(block, kBlock.count);
     add(s.decdat, kDecs.count);
     add(own_.mofdat, kMof.count);
     add(own_.sadat, kSa.count);
     add(own_.typeoptdat, kOpts.count);
     out << (own_.celsius ? QStringLiteral("1") : QStringLiteral("0"));
-    for (int i = 0; i < kInputs; ++i)
-        out << form1().globals.unitlog[i];
+    out << units;
     return out;
 }
 
@@ -567,12 +586,20 @@ void Iosetup::setBesideValues(const QStringList& values)
 
 QString Iosetup::besideName(int i) const
 {
-    auto in = [i](const BesidePart& p) { return i >= p.first && i < p.first + p.count; };
+    auto in = [i](const BesidePart& p) { return p.holds(i); };
     if (in(kTypes16))
         return i < kInputs ? QStringLiteral("Input %1 Sensor Type").arg(i + 1) : QStringLiteral("Sensor Type Bytes");
-    if (in(kBlock))
-        return firmware() >= 18 && i - kBlock.first >= 32 ? QStringLiteral("Sensor Units And Reverse Action")
-                                                           : QStringLiteral("Sensor Ranges");
+    if (in(kBlock)) {
+        // By the boxes' captions: the block's ranges and units by input.
+        const int b = i - kBlock.first + 1;
+        if (firmware() < 18)
+            return QStringLiteral("Input %1 %2 Range").arg((b + 1) / 2).arg(b % 2 ? u"Low" : u"High");
+        if (b <= 32)
+            return QStringLiteral("Input %1 %2 Range").arg((b + 3) / 4).arg((b - 1) % 4 < 2 ? u"Low" : u"High");
+        if (b <= 56)
+            return QStringLiteral("Input %1 Units").arg((b - 30) / 3);
+        return QStringLiteral("Reverse Action");
+    }
     if (in(kDecs))
         return QStringLiteral("Input %1 Decimals").arg(i - kDecs.first + 1);
     if (in(kMof))
@@ -583,7 +610,84 @@ QString Iosetup::besideName(int i) const
         return QStringLiteral("Sensor Type Options");
     if (i == kCelsiusAt)
         return QStringLiteral("Celsius");
-    return QStringLiteral("Sensor Units And Reverse Action");
+    return QStringLiteral("Input %1 Units").arg(i - kUnits.first + 1);
+}
+
+command::UnreadFrom Iosetup::besideFrom(int i) const
+{
+    // A unit's bytes are blanks when its text is.
+    const int b = i - kBlock.first + 1;
+    if (kBlock.holds(i) && firmware() >= 18 && b > 32 && b <= 56)
+        return command::unreadFromText(form1().globals.unitlog[(b - 33) / 3]);
+    return DataSetPattern::besideFrom(i);
+}
+
+bool Iosetup::asked()
+{
+    return form1().online == 1 && !Unattended::active();
+}
+
+bool Iosetup::blockGoes() const
+{
+    const double fw = firmware();
+    if (fw < 18)
+        return false;
+    if (fw >= 19)
+        return true;
+    // Firmware 18 writes the block and cannot read it: it goes when the
+    // user typed a value of it or the board file holds it as saved.
+    return !blockUnread();
+}
+
+bool Iosetup::blockUnread() const
+{
+    for (const BesidePart& p : {kBlock, kUnits})
+        for (int i = p.first; i < p.first + p.count; ++i)
+            if (!besideIsUnread(i))
+                return false;
+    return true;
+}
+
+bool Iosetup::celsiusGoes() const
+{
+    const double fw = firmware();
+    return fw >= 17 && (fw >= 29 || !besideIsUnread(kCelsiusAt));
+}
+
+bool Iosetup::besideSavedAt(int i) const
+{
+    if (kBlock.holds(i) || kUnits.holds(i))
+        return blockSaved_;
+    // The flag's record is shared with the heater set-up: it tells nothing.
+    if (i == kCelsiusAt)
+        return false;
+    return besideSaved();
+}
+
+bool Iosetup::besideReadable(int i) const
+{
+    const double fw = firmware();
+    if (kBlock.holds(i) || kUnits.holds(i))
+        return fw >= 19;
+    if (i == kCelsiusAt)
+        return fw >= 29;
+    return !kDecs.holds(i);
+}
+
+bool Iosetup::besideGoes(int i) const
+{
+    const double fw = firmware();
+    if (kBlock.holds(i) || kUnits.holds(i))
+        return blockGoes();
+    if (i == kCelsiusAt)
+        return celsiusGoes();
+    if (kDecs.holds(i))
+        return false;
+    if (kMof.holds(i) || kSa.holds(i))
+        return fw >= 17;
+    if (kOpts.holds(i))
+        return fw >= 21;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -673,7 +777,10 @@ void Iosetup::sendFramesOf(const std::vector<sensordata::Frame>& frames)
 void Iosetup::ioload()
 {
     const double fw = firmware();
-    if (fw >= 18) {
+    // What this board cannot be read for and nobody typed is not written.
+    const bool block = !asked() || blockGoes();
+    const bool celsius = !asked() || celsiusGoes();
+    if (fw >= 18 && block) {
         // The units go into the block padded, and the boxes show them so.
         Form1& f = form1();
         QStringList units;
@@ -695,7 +802,11 @@ void Iosetup::ioload()
     // One send: every frame is checked before any goes out, and the send
     // fails when any frame fails.
     nameStraysAtSend();
-    sendFramesOf(sensordata::sendFrames(setup(), own_, fw));
+    std::vector<sensordata::Frame> frames = sensordata::sendFrames(setup(), own_, fw);
+    std::erase_if(frames, [block, celsius](const sensordata::Frame& f) {
+        return (f.cmd == 86 && !block) || (f.cmd == 60 && !celsius);
+    });
+    sendFramesOf(frames);
     if (fw < 17)
         form1().setCombox(QStringLiteral("Upgrade Firmware"));
     errflg = 0;

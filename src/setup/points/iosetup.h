@@ -114,9 +114,29 @@ protected:
     QStringList besideValues() const override;
     void setBesideValues(const QStringList& values) override;
     QString besideName(int i) const override;
+    // Value by value: the sensor block (ranges, units, reverse mask) is
+    // read from firmware 19, the Celsius flag from 29; below, a Send writes
+    // them only when the user typed one of them (the block) or it (the
+    // flag), or the board file holds ranges a save wrote (the block), and
+    // then asks for the rest of the block: what the board cannot be read
+    // for is never written from the board file's blanks unasked. Decimals
+    // never go to the board; the minimum ON/OFF times and the averaging go
+    // from 17, the type options from 21.
+    bool besideSavedAt(int i) const override;
+    bool besideReadable(int i) const override;
+    bool besideGoes(int i) const override;
+    command::UnreadFrom besideFrom(int i) const override;
 
 private:
     double firmware() const;
+    // Whether the Send writes the sensor block / the Celsius flag now.
+    bool blockGoes() const;
+    // No value of the sensor block (ranges, units, reverse mask) was
+    // answered, typed or saved.
+    bool blockUnread() const;
+    bool celsiusGoes() const;
+    // A Send the user can be asked about (online, not a bulk run).
+    static bool asked();
     void ioinitlists();
     void sendFramesOf(const std::vector<sensordata::Frame>& frames);
     bool read(const sensordata::Frame& f);
@@ -138,6 +158,8 @@ private:
     sensordata::Own savedOwn_;
     QStringList savedUnits_;
     bool filling_ = false; // the lists are being filled: their events do nothing
+    // The open board file held ranges a save wrote when it was opened.
+    bool blockSaved_ = false;
     // The board file each input's option pair was chosen for (types 5 and
     // 6): on another board the pair follows the type being sent.
     command::Tie pairChosen_[9];

@@ -277,7 +277,22 @@ QString Locking::valueName(int k) const
 {
     if (k >= 1 && k <= 8)
         return QStringLiteral("Output ") + QString::number(k) + QStringLiteral(" Locked To");
-    return DataSetPattern::valueName(k);
+    // The outdoor-air lockout and the setpoint linking by their frames'
+    // labels; a two-byte count is one value.
+    if (k > link(5) && k < link(30)) {
+        const int j = k - link(6);
+        return QStringLiteral("Digital Output %1 %2").arg(j / 3 + 1).arg(j % 3 ? u"Offset" : u"Setpoint");
+    }
+    const QString name = captionIn(k, {{9, 1, 1, QStringLiteral("Outdoor Air Lockout Enable")},
+                                       {10, 2, 1, QStringLiteral("Outdoor Air Lockout Setpoint")},
+                                       {12, 1, 1, QStringLiteral("Cooling Mode ON Above Offset")},
+                                       {13, 1, 1, QStringLiteral("Heating Mode ON Below Offset")},
+                                       {link(1), 1, 1, QStringLiteral("Setpoint Linking Enable")},
+                                       {link(2), 2, 1, QStringLiteral("Cooling Setpoint")},
+                                       {link(4), 2, 1, QStringLiteral("Heating Setpoint")},
+                                       {link(30), 1, 1, QStringLiteral("Stat Link Enable")},
+                                       {link(31), 1, 1, QStringLiteral("Setpoint Number")}});
+    return name.isEmpty() ? DataSetPattern::valueName(k) : name;
 }
 
 void Locking::secondEditPress()

@@ -152,6 +152,18 @@ void Manual::Form_Load()
     assignout();
 }
 
+QString Manual::valueName(int k) const
+{
+    if (k == 1)
+        return QStringLiteral("Manual Control Enable");
+    // An output by the title its row shows.
+    if (k >= 2 && k <= kOutputs + 1) {
+        const QString t = titles::digiout(k - 1).trimmed();
+        return t.isEmpty() ? QStringLiteral("Output %1").arg(k - 1) : t;
+    }
+    return DataSetPattern::valueName(k);
+}
+
 void Manual::showTitles()
 {
     for (int n = 1; n <= kOutputs; ++n)

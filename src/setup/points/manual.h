@@ -62,6 +62,8 @@ public:
 
 protected:
     QString caption() const override { return QStringLiteral("Manual ON/OFF"); }
+    // By the labels: the enable, then each output's state.
+    QString valueName(int k) const override;
     QString exitButtonName() const override { return QStringLiteral("mandone"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override {}

@@ -275,6 +275,11 @@ PerOutputPattern::Field Reset::fieldOf(int k) const
     return f;
 }
 
+bool Reset::written(int k) const
+{
+    return k <= resetdata::count(firmware());
+}
+
 std::optional<double> Reset::replacementOf(int k) const
 {
     if (resetdata::isSensorHighByte(k, firmware()))

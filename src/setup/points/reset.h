@@ -71,6 +71,9 @@ protected:
     void readFirstAnswered() override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
+    int titleOf(int n) const override { return n; } // the output's title
+    // The layout of firmware below 18 is the shorter.
+    bool written(int k) const override;
     // A sensor number's high byte, which no choice reaches: out of range,
     // it goes out as 0.
     std::optional<double> replacementOf(int k) const override;

@@ -309,6 +309,11 @@ PerOutputPattern::Field Setpoint::fieldOf(int k) const
     return f;
 }
 
+bool Setpoint::written(int k) const
+{
+    return k <= (firmware() >= 18 ? setpointdata::kElements : setpointdata::kItems);
+}
+
 std::optional<double> Setpoint::replacementOf(int k) const
 {
     if (setpointdata::isCoolingSetbackIndex(k, firmware()))

@@ -79,6 +79,9 @@ protected:
     void readFirstAnswered() override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
+    int titleOf(int n) const override { return n; } // the output's title
+    // The layout of firmware below 18 is the shorter.
+    bool written(int k) const override;
     // The cooling setback is not shown: a stored byte out of range goes out
     // as 255.
     std::optional<double> replacementOf(int k) const override;

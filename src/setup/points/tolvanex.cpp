@@ -415,7 +415,28 @@ void Tolvanex::tvxreadfailed()
         // The board could not be read (silent, or refusing the read as old
         // firmware does): the user decides, once. Yes sends what the press
         // took, stored first.
-        if (command::askWriteUnread(caption(), frameHeader().address, unreadNames())) {
+        // Each value named with where Yes takes it from: what the press
+        // took (the board file's, or its blanks).
+        std::vector<command::UnreadValue> values;
+        const QStringList names = unreadNames();
+        const std::vector<Field> f = fields();
+        for (size_t i = 0; i < typedAtPress_.size() && i < f.size(); ++i)
+            if (!typedAtPress_[i]) {
+                const auto at = static_cast<size_t>(f[i].byte);
+                const bool blank = at + 1 < pressed_.size() && pressed_[at] == 0 && pressed_[at + 1] == 0;
+                values.push_back({names.value(static_cast<int>(values.size())),
+                                  blank ? command::UnreadFrom::Blanks : command::UnreadFrom::BoardFile});
+            }
+        bool statusBlank = true;
+        for (size_t b = 1; b < pressed_.size(); ++b) {
+            bool inField = false;
+            for (const Field& fi : f)
+                inField = inField || static_cast<int>(b) == fi.byte || static_cast<int>(b) == fi.byte + 1;
+            statusBlank = statusBlank && (inField || pressed_[b] == 0);
+        }
+        values.push_back({QStringLiteral("Pump Status Bytes"),
+                          statusBlank ? command::UnreadFrom::Blanks : command::UnreadFrom::BoardFile});
+        if (command::askWriteUnread(caption(), frameHeader().address, values)) {
             form6().tvxdatasend(pressed_);
             setBytes(pressed_);
             dbload();

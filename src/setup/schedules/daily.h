@@ -106,6 +106,7 @@ protected:
     bool storeScreen(QStringList& dat, QString& why) override;
     bool screenEdited() const override;
     Field fieldOf(int k) const override;
+    int titleOf(int n) const override { return n; } // the output's title
     Range rangeOf(int k) const override;
     void releaseControls() override;
 

@@ -665,6 +665,8 @@ QString Litecontrol::valueName(int k) const
 {
     static const char* const kTimeParts[] = {"On Hour", "On Minute", "Off Hour", "Off Minute"};
     const QString number = QString::number(k);
+    if (k == valueElement(1))
+        return QStringLiteral("Enabled");
     if (k >= valueElement(2) && k < valueElement(kFirstTimeValue)) {
         const int p = k - firstValueOf(1);
         return QStringLiteral("Output ") + QString::number(p / kPerOutput + 1) + u' ' +

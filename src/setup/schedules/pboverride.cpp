@@ -347,6 +347,13 @@ void Pboverride::pbprev_Click()
 // ---------------------------------------------------------------------------
 // Frames
 
+QString Pboverride::valueName(int k) const
+{
+    if (k == 1)
+        return QStringLiteral("Pushbutton Override Enable");
+    return QStringLiteral("Output %1 %2").arg(k / 2).arg(k % 2 == 0 ? u"Sensor Input" : u"Override Time");
+}
+
 std::vector<DataSetPattern::SendFrame> Pboverride::sendFrames()
 {
     return {{kSendCmd, dataSet()}};

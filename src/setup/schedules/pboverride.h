@@ -77,6 +77,9 @@ protected:
     // Names the stray values of the output on screen not named yet.
     void nameStrays();
     Range rangeOf(int k) const override;
+    // By the captions: "Pushbutton Override Enable", then each output's
+    // "Sensor Input" and "Override Time".
+    QString valueName(int k) const override;
     std::vector<SendFrame> sendFrames() override;
     std::vector<ReadFrame> readFrames() override;
     void Form_Load() override;

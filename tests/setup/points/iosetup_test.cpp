@@ -176,10 +176,14 @@ TEST_P(IosetupSend, FramesByteForByte)
     rec(1209) = "7";
     rec(1233) = "4";
     rec(1151) = "F";
-    rec(1487) = "1";
+    // The board file holds Fahrenheit and the user ticks Celsius in edit
+    // mode: a firmware below 29 cannot read the flag, so only a flag the
+    // user changed goes.
+    rec(1487) = "0";
     form1().globals.unitlog[0] = "F";
     form1().globals.doactiondat = 129;
     open();
+    io.saveall()->click();
     io.fc()->setChecked(true);
     io.sensortype(1)->setCurrentIndex(5); // "0-400 Ohm": option bytes 157, 0
     board->clearLog();
@@ -236,7 +240,13 @@ TEST_F(IosetupWindow, SendFailsWhenAnyFrameFails)
 {
     setFirmware(21);
     open();
-    for (int silent : {60, 86}) {
+    // Nothing of the new board file was read: written once the user says
+    // so. The user sets the Celsius flag (which firmware 21 cannot read,
+    // so that untyped it would not go).
+    io.saveall()->click();
+    io.fc()->setChecked(!io.fc()->isChecked());
+    Dialogs::queueAnswer(Answer::Yes);
+    for (int silent : {60, 78, 86}) {
         SCOPED_TRACE(silent);
         boardsim::addIosetupCommands(*board);
         boardsim::addBlockCommands(*board);

@@ -39,6 +39,14 @@ QByteArray blockData(int block, const QString& a, const QString& b, const QStrin
 class TitlesWindow : public SetupTest {
 protected:
     AssignPoint& a = assignpoint();
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        // The titles these tests put in the boxes are the user's: a send
+        // writes them without reading the board first.
+        for (int i = 1; i <= 24; ++i)
+            titles::typed(i);
+    }
 
     static QString& title(int i) { return titles::title(i); }
     // The three titles of a block as the board holds them (each field cut
