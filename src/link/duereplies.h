@@ -144,6 +144,10 @@ private:
     double frameOf(const Key& k) const;
     // The longest of its own and the board's over other commands.
     double boardFrameOf(const Key& k) const;
+    // The wait its learnt time gives the board of `k`, before its bounds
+    // (negative: nothing learnt).
+    double learntWait(const Key& k, double wait) const;
+    bool learnt(const Key& k) const { return learntWait(k, 1) >= 0; }
     // Whether the board of `k` may take `took` seconds over a frame: nothing
     // is learnt of it, or it is waited that long.
     bool mayTake(const Key& k, double took, double wait) const;
@@ -204,6 +208,8 @@ private:
     void oweCopy(const Due& d, double at, const QByteArray& copy);
     // Whether `d`'s board has shown it will not answer `d` (see above).
     bool silent(const Due& d) const;
+    // Until when the board of `d` could still send its reply (0: it is off).
+    double mayAnswerUntil(const Due& d) const;
     // Bytes of a reply to command `k.second` came from board `k.first` (-1:
     // not known, any of them).
     void heardFrom(const Key& k, double at);
@@ -273,6 +279,7 @@ private:
         double heard = 0; // program seconds: its last byte
     };
     std::map<Key, Silence> silence_;
+    std::map<int, Silence> boardSilence_; // the same over any of a board's commands
     std::map<int, double> boardHeard_; // program seconds: a board's last byte of any reply
     // The boards that double: the learnt gap between a reply and its copy,
     // and the answers still to go without a copy before they no longer do.
