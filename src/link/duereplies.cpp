@@ -259,7 +259,7 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     if (silent(d))
         return std::max(busy, owed);
     if (retry)
-        return d.heard && !learnt(d.key) ? std::max({busy, ends + kSpread * wait, owed}) : std::max(busy, owed);
+        return std::max(busy, owed);
     // Another request of the same board and command: the late reply could
     // pass for its own while the board could still send it.
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;

@@ -229,10 +229,11 @@ TEST(DueReplies, ABoardSilentToACommandForTwoWaitsOwesNoLateReplyOfIt)
         {"one whole wait holds as before", {{Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}}},
         {"a wait cut short is no sign",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.8, {}, false, -1, -1, 0.3}, {Op::Waits, read300, 5.5, {}, true}}},
-        {"a late reply of another command that comes during a wait: the board is busy, not silent, and the retry waits",
+        {"a late reply of another command that comes during a wait: the board is busy, not silent, and the same "
+         "command with other data waits",
          {{Op::Ends, clock1, 2}, {Op::Ends, clock1, 4}, {Op::Waits, read300, 4.0}, {Op::Comes, {}, 0, replyTo(clock1)},
-          {Op::Drops, read300, 0, {}, true, -1, 0}, {Op::Ends, read300, 6}, {Op::Waits, read300, 6.99, {}, true},
-          {Op::Ends, read300, 9}, {Op::Waits, read300, 9.0, {}, true}}},
+          {Op::Drops, read300, 0, {}, true, -1, 0}, {Op::Ends, read300, 6}, {Op::Waits, read302, 6.99, {}, true},
+          {Op::Ends, read300, 9}, {Op::Waits, read302, 9.0, {}, true}}},
         {"a reply of the command between them starts the count again (and teaches the board's time: past its "
          "wait it has lost the frame)",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.3, replyTo(read302)}, {Op::Ends, read300, 6.5},
