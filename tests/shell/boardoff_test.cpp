@@ -162,7 +162,26 @@ TEST_P(BoardOff, SynchronizeAllClocksCostsTheOffBoardsTries)
     timedate().dstrxd();
     board->clearLog();
     const double start = programSeconds();
+    QStringList shown;
+    const auto k = QObject::connect(&form6(), &Form6::statusShown, [&](const QString& t) { shown << t; });
     timedate().syncclk_Click();
+    QObject::disconnect(k);
+    // The one hold (board 2 never heard) is shown naming board 2, its
+    // seconds never going down, and goes when the hold ends.
+    const QString lead = Form6::holdText(2, 0).chopped(3);
+    int last = -1;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (!shown[i].startsWith(Form6::holdText(0, 0).section(QLatin1Char('0'), 0, 0)))
+            continue;
+        EXPECT_TRUE(shown[i].startsWith(lead)) << shown[i].toStdString();
+        const int s = shown[i].mid(lead.size()).chopped(2).toInt();
+        if (i > 0 && shown[i - 1].startsWith(lead)) {
+            EXPECT_GE(s, last) << shown.join('|').toStdString();
+        }
+        last = s;
+        ASSERT_LT(i + 1, shown.size());
+    }
+    EXPECT_FALSE(form1().combox().startsWith(lead)) << form1().combox().toStdString();
     const std::vector<double> two = framesTo(2, start);
     const std::vector<double> three = framesTo(3, start);
     ASSERT_EQ(two.size(), 6u);
