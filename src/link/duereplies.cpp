@@ -775,16 +775,28 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
         // and the board's later replies each one behind.
         const int c = counted(true);
         const bool rest = c >= 0 && due_[static_cast<std::size_t>(c)].left < due_[static_cast<std::size_t>(c)].length;
+        // The rest of what has begun is waited for only while something
+        // due holds the request: past that, bytes whose rest has not come
+        // are no reply still owed, and hold nothing.
+        const bool mayWait = now < until(request, length, caller);
         if (first == kStx && !rest) {
-            if (in.count() < 3)
-                return Hold::Wait;
+            if (in.count() < 3) {
+                if (mayWait)
+                    return Hold::Wait;
+                drop(in, in.count());
+                continue;
+            }
             const int i = naming(in.peek(3));
             if (i >= 0 && copyNotOwed(in, i) > 0)
                 continue;
             if (i >= 0) {
                 const Due& d = due_[static_cast<std::size_t>(i)];
-                if (in.count() < d.length)
-                    return Hold::Wait;
+                if (in.count() < d.length) {
+                    if (mayWait)
+                        return Hold::Wait;
+                    drop(in, in.count());
+                    continue;
+                }
                 if (retryOf(d) && in.count() == d.length) {
                     handed_ = request;
                     handedCaller_ = caller;
