@@ -258,8 +258,12 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     // nothing of its own.
     if (silent(d))
         return std::max(busy, owed);
+    // A board that has answered, nothing learnt of its time (only replies
+    // that may have been an earlier try's): it may answer a little after
+    // the wait, and its late reply is given half a reply wait to answer the
+    // retry before the retry goes out.
     if (retry)
-        return std::max(busy, owed);
+        return d.heard && !learnt(d.key) ? std::max({busy, ends + kSpread * wait, owed}) : std::max(busy, owed);
     // Another request of the same board and command: the late reply could
     // pass for its own while the board could still send it.
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;

@@ -4,33 +4,34 @@
 // and the carrier whose input the replies come on; nothing here waits.
 //
 // The rule. Each try owes its reply for its own reply wait, and nothing goes
-// out before that reply has come or the wait is over; a whole reply that
-// comes in its own try's wait is that try's, taken at once. A reply of three
-// bytes or more names its request by the address and command it echoes (a
-// history block also by its number) and is dropped by that name whenever
-// it comes late; an acknowledgement or a refusal names nothing and pays the
-// oldest unnamed try still owed. Tries of one request are not held apart: a
-// late reply of a try answers the caller's next try of the same request (a
-// named one come before that try goes out answers it there). Past its wait
-// a try holds other requests, each for a bound: the rest of a reply begun
-// holds every request a reply wait and a twentieth; an unnamed reply holds
-// every unnamed request, and a named one another request of its board and
-// command, while the board could still send it: until the board's learnt
-// wait is over (past it the board has lost the frame), or, nothing learnt
-// of its time, a reply wait more (and a twentieth for an unnamed reply);
-// neither once the board has let two waits go by without a byte, two and a
-// half since the first began, of the command or of any of its commands (it
-// is off). A board's time and how far its replies stray are learnt over all
-// its commands from certain replies (Karn's rule), a quarter of each new
-// one: it is waited for that time and four strays (half a reply wait at
-// least once slower than one), one to three reply waits. A board still at
-// earlier frames holds what their replies could pass for until it can have
-// answered them: by its time, or, a retry answered as long after the first
-// try as the board may take, that long again for each later try. Only a
-// board seen sending a copy of an answer (the same bytes within half a
-// reply wait) owes copies, dropped as they come, until three answers come
-// without one. A new connection keeps the line quiet while what the old
-// one owed could still come.
+// out before that reply has come or the wait is over; a whole reply that comes
+// in its own try's wait is that try's, taken at once. A reply of three bytes
+// or more names its request by the address and command it echoes (a history
+// block also by its number) and is dropped by that name whenever it comes
+// late; an acknowledgement or a refusal names nothing and pays the oldest
+// unnamed try still owed. Tries of one request are not held apart: a late
+// reply of a try answers the caller's next try of the same request (a named
+// one come before that try goes out answers it there; only on a board that has
+// answered but whose time is not learnt is a named retry held half a reply
+// wait for it). Past its wait a try holds other requests, each for a bound:
+// the rest of a reply begun holds every request a reply wait and a twentieth;
+// an unnamed reply holds every unnamed request, and a named one another
+// request of its board and command, while the board could still send it: until
+// the board's learnt wait is over (past it the board has lost the frame), or,
+// nothing learnt of its time, a reply wait more (and a twentieth for an
+// unnamed reply); neither once the board has let two waits go by without a
+// byte, two and a half since the first began, of the command or of any of its
+// commands (it is off). A board's time and how far its replies stray are
+// learnt over all its commands from certain replies (Karn's rule), a quarter
+// of each new one: it is waited for that time and four strays (half a reply
+// wait at least once slower than one), one to three reply waits. A board still
+// at earlier frames holds what their replies could pass for until it can have
+// answered them: by its time, or, a retry answered as long after the first try
+// as the board may take, that long again for each later try. Only a board seen
+// sending a copy of an answer (the same bytes within half a reply wait) owes
+// copies, dropped as they come, until three answers come without one. A new
+// connection keeps the line quiet while what the old one owed could still
+// come.
 
 #include <QByteArray>
 #include <cstdint>
