@@ -906,7 +906,24 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         if (handed) {
             // A retry answered by an earlier try's reply never went out:
             // the request's other tries still owe theirs (a board slow over
-            // every frame answers each), told by their name.
+            // every frame answers each), told by their name; where the board
+            // may have taken as long as the answer came after the try it
+            // answered, each holds what it could pass for as long again
+            // after the answer for each of them, and half a reply wait more.
+            const auto tried = lastAnsweredTry_.find(key.first);
+            const double at = lastAnswer(key.first);
+            const double took = tried == lastAnsweredTry_.end() ? -1 : at - tried->second;
+            if (took > 0 && mayTake(key, took, e.wait)) {
+                int k = 0;
+                for (Due& d : due_) {
+                    if (!sameTry(d) || d.left < d.length)
+                        continue;
+                    d.late = std::max(d.late, at + static_cast<double>(++k) * took + kSpread * e.wait);
+                    d.busy = std::max(d.busy, at);
+                    d.second = k == 1; // the next reply's time is the board's over a frame
+                    d.certain = false;
+                }
+            }
             forget(in, e.connection, e.now);
             return;
         }

@@ -26,12 +26,12 @@
 // of each new one: it is waited for that time and four strays (half a reply
 // wait at least once slower than one), one to three reply waits. A board still
 // at earlier frames holds what their replies could pass for until it can have
-// answered them: by its time, or, a retry answered as long after the first try
-// as the board may take, that long again for each later try. Only a board seen
-// sending a copy of an answer (the same bytes within half a reply wait) owes
-// copies, dropped as they come, until three answers come without one. A new
-// connection keeps the line quiet while what the old one owed could still
-// come.
+// answered them: by its time, or, a retry answered (before it went out or in
+// its wait) as long after the first try as the board may take, that long again
+// for each later try. Only a board seen sending a copy of an answer (the same
+// bytes within half a reply wait) owes copies, dropped as they come, until
+// three answers come without one. A new connection keeps the line quiet while
+// what the old one owed could still come.
 
 #include <QByteArray>
 #include <cstdint>
