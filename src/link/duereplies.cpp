@@ -130,18 +130,6 @@ double DueReplies::mayAnswerUntil(const Due& d) const
     return std::min(std::max(d.ends, d.start + learnt), most);
 }
 
-bool DueReplies::mayTake(const Key& k, double took, double wait) const
-{
-    // Nothing learnt of the board: it may take any time. Else the time it
-    // is waited for, at the least half a reply wait past its own.
-    double learnt = -1;
-    if (const auto it = frames_.find(k); it != frames_.end())
-        learnt = it->second.time + std::max(kSpread * wait, kSpreads * it->second.spread);
-    if (const auto b = boardFrames_.find(k.first); b != boardFrames_.end() && !isHistoryBlockCommand(k.second))
-        learnt = std::max(learnt, b->second.time + std::max(kSpread * wait, kSpreads * b->second.spread));
-    return learnt < 0 || took <= learnt;
-}
-
 void DueReplies::heardFrom(const Key& k, double at)
 {
     if (k.first >= 0)
@@ -906,14 +894,14 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         if (handed) {
             // A retry answered by an earlier try's reply never went out:
             // the request's other tries still owe theirs (a board slow over
-            // every frame answers each), told by their name; where the board
-            // may have taken as long as the answer came after the try it
-            // answered, each holds what it could pass for as long again
-            // after the answer for each of them, and half a reply wait more.
+            // every frame answers each), told by their name; each holds what
+            // it could pass for as long again after the answer as the answer
+            // came after the try it answered (the board may have taken that
+            // long over each), and half a reply wait more.
             const auto tried = lastAnsweredTry_.find(key.first);
             const double at = lastAnswer(key.first);
             const double took = tried == lastAnsweredTry_.end() ? -1 : at - tried->second;
-            if (took > 0 && mayTake(key, took, e.wait)) {
+            if (took > 0 && took <= kMostWaits * e.wait) {
                 int k = 0;
                 for (Due& d : due_) {
                     if (!sameTry(d) || d.left < d.length)
@@ -952,21 +940,21 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             double first = e.start;
             for (const Due& d : earlier)
                 first = std::min(first, d.start);
+            // Which try the answer was is not known, whatever was learnt of
+            // the board before: one that has grown slower answers the first
+            // try in the retry's wait.
+            // A board is waited for three reply waits at most: one that took
+            // longer than that over the first try was not answering it.
             const double took = e.answered - first;
-            const bool mayBeEarlier = mayTake(key, took, e.wait);
-            // On a board known to be quicker the answer was this try's own
-            // and the earlier tries' unnamed replies are lost.
-            if (framed || mayBeEarlier) {
+            if (took <= kMostWaits * e.wait) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
                 for (std::size_t k = 0; k < earlier.size(); ++k) {
                     Due d = earlier.back();
-                    // On a board known to be quicker the earlier tries'
-                    // replies are told by their name, holding nothing.
-                    d.start = mayBeEarlier ? e.start : earlier[k].start;
-                    d.ends = mayBeEarlier ? e.start + wait : e.answered;
+                    d.start = e.start;
+                    d.ends = e.start + wait;
                     d.busy = e.answered;
-                    d.late = mayBeEarlier ? e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait : 0;
+                    d.late = e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait;
                     d.wait = e.wait;
                     d.heard = false;
                     d.certain = false;

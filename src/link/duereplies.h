@@ -27,11 +27,12 @@
 // wait at least once slower than one), one to three reply waits. A board still
 // at earlier frames holds what their replies could pass for until it can have
 // answered them: by its time, or, a retry answered (before it went out or in
-// its wait) as long after the first try as the board may take, that long again
-// for each later try. Only a board seen sending a copy of an answer (the same
-// bytes within half a reply wait) owes copies, dropped as they come, until
-// three answers come without one. A new connection keeps the line quiet while
-// what the old one owed could still come.
+// its wait) within three reply waits of the first try, as long again after the
+// answer for each later try and half a reply wait more (which try it answered
+// is not known). Only a board seen sending a copy of an answer (the same bytes
+// within half a reply wait) owes copies, dropped as they come, until three
+// answers come without one. A new connection keeps the line quiet while what
+// the old one owed could still come.
 
 #include <QByteArray>
 #include <cstdint>
@@ -154,9 +155,6 @@ private:
     // (negative: nothing learnt).
     double learntWait(const Key& k, double wait) const;
     bool learnt(const Key& k) const { return learntWait(k, 1) >= 0; }
-    // Whether the board of `k` may take `took` seconds over a frame: nothing
-    // is learnt of it, or it is waited that long.
-    bool mayTake(const Key& k, double took, double wait) const;
 
     // `took`: from when the board was free of the frames before the try;
     // `whole`: from the try itself.

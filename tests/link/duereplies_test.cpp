@@ -256,9 +256,11 @@ TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
         {"a refused write leaves nothing due", {kHeard, {Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
         {"a read that began with the start byte waits for its rest",
          {{Op::Ends, read123, 2, bytes({5})}, {Op::Waits, write41, 2.1, {}, true}}},
-        {"a write's retry goes at once, and answered on a board known to be quick, the next write goes at once",
+        {"a write's retry goes at once, and answered, the next write waits for the retry's own acknowledgement "
+         "while it could come, and goes once it has come, as does a read",
          {kHeard, {Op::Ends, write90, 2}, {Op::Waits, write90, 4.09}, {Op::Waits, write90, 4.1},
-          {Op::Ends, write90, 4.3, kAckByte, false, -1, -1, 0.2}, {Op::Waits, write41, 4.3}, {Op::Waits, clock1, 4.3}}},
+          {Op::Ends, write90, 4.3, kAckByte, false, -1, -1, 0.2}, {Op::Waits, write41, 4.3, {}, true},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 4.4, {}, false, -1, 0}, {Op::Waits, clock1, 4.4}}},
         {"a read answered after lost tries lets everything go at once",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Ends, read300, 6.2, replyTo(read300)},
           {Op::Waits, read300, 6.2}, {Op::Waits, write41, 6.2}, {Op::Waits, clock1, 6.2},
@@ -372,9 +374,12 @@ TEST(DueReplies, ATryCostsItsReplyWait)
         {"nor does a late reply whose rest never comes, past its hold",
          {{Op::Ends, read300, 2}, {Op::Comes, {}, 0, replyTo(read300).left(4)}, {Op::Waits, read302, 3.0, {}, true},
           {Op::Waits, read302, 4.1, {}, false, -1, 0}}},
-        {"on a board known to be quick the retry's answer is its own: the next write goes at once",
+        {"also on a board known to be quick (it may have grown slower): the retry's answer may be the first try's",
          {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 4.2, kAckByte, false, -1, -1, 0.2},
-          {Op::Waits, write41, 4.2}}},
+          {Op::Waits, write41, 7.39, {}, true}, {Op::Waits, write41, 7.41}}},
+        {"but not an answer more than three reply waits after the first try",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 8.5, kAckByte, false, -1, -1, 0.2},
+          {Op::Waits, write41, 8.5}}},
     };
     for (const Case& c : cases)
         run(c);
