@@ -240,7 +240,12 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     if (!d.named()) {
         if (!(n <= 2 || r.isEmpty()))
             return std::max(busy, owed);
-        return retry ? std::max(busy, queued(d)) : std::max({busy, mayAnswerUntil(d), queued(d), d.late});
+        // A board whose time is not learnt may be slower than its wait: a
+        // write's retry waits for the earlier try's acknowledgement as any
+        // other request does, or the board, handed each try while it is
+        // still at the one before, falls behind by a frame a try.
+        return retry && learnt(d.key) ? std::max(busy, queued(d))
+                                      : std::max({busy, mayAnswerUntil(d), queued(d), d.late});
     }
     // A board that has shown it will not answer the command owes this try
     // nothing of its own.

@@ -11,28 +11,29 @@
 // late; an acknowledgement or a refusal names nothing and pays the oldest
 // unnamed try still owed. Tries of one request are not held apart: a late
 // reply of a try answers the caller's next try of the same request (a named
-// one come before that try goes out answers it there; only on a board that has
-// answered but whose time is not learnt is a named retry held half a reply
-// wait for it). Past its wait a try holds other requests, each for a bound:
-// the rest of a reply begun holds every request a reply wait and a twentieth;
-// an unnamed reply holds every unnamed request, and a named one another
-// request of its board and command, while the board could still send it: until
-// the board's learnt wait is over (past it the board has lost the frame), or,
-// nothing learnt of its time, a reply wait more (and a twentieth for an
-// unnamed reply); neither once the board has let two waits go by without a
-// byte, two and a half since the first began, of the command or of any of its
-// commands (it is off). A board's time and how far its replies stray are
-// learnt over all its commands from certain replies (Karn's rule), a quarter
-// of each new one: it is waited for that time and four strays (half a reply
-// wait at least once slower than one), one to three reply waits. A board still
-// at earlier frames holds what their replies could pass for until it can have
-// answered them: by its time, or, a retry answered (before it went out or in
-// its wait) within three reply waits of the first try, as long again after the
-// answer for each later try and half a reply wait more (which try it answered
-// is not known). Only a board seen sending a copy of an answer (the same bytes
-// within half a reply wait) owes copies, dropped as they come, until three
-// answers come without one. A new connection keeps the line quiet while what
-// the old one owed could still come.
+// one come before that try goes out answers it there), except on a board whose
+// time is not learnt: there a named retry is held half a reply wait for it
+// once the board has answered, and an unnamed retry as another unnamed request
+// is. Past its wait a try holds other requests, each for a bound: the rest of
+// a reply begun holds every request a reply wait and a twentieth; an unnamed
+// reply holds every unnamed request, and a named one another request of its
+// board and command, while the board could still send it: until the board's
+// learnt wait is over (past it the board has lost the frame), or, nothing
+// learnt of its time, a reply wait more (and a twentieth for an unnamed
+// reply); neither once the board has let two waits go by without a byte, two
+// and a half since the first began, of the command or of any of its commands
+// (it is off). A board's time and how far its replies stray are learnt over
+// all its commands from certain replies (Karn's rule), a quarter of each new
+// one: it is waited for that time and four strays (half a reply wait at least
+// once slower than one), one to three reply waits. A board still at earlier
+// frames holds what their replies could pass for until it can have answered
+// them: by its time, or, a retry answered (before it went out or in its wait)
+// within three reply waits of the first try, as long again after the answer
+// for each later try and half a reply wait more (which try it answered is not
+// known). Only a board seen sending a copy of an answer (the same bytes within
+// half a reply wait) owes copies, dropped as they come, until three answers
+// come without one. A new connection keeps the line quiet while what the old
+// one owed could still come.
 
 #include <QByteArray>
 #include <cstdint>

@@ -175,8 +175,8 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
         {"another caller's same write does not take it",
          {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte},
           {Op::Waits, write90, 4.3, {}, false, -1, 0, -1, 2}}},
-        {"a board never heard holds unnamed requests the same (not the write's own retry), and no named one",
-         {{Op::Ends, write90, 2}, {Op::Waits, write41, 2.0, {}, true}, {Op::Waits, write90, 2.0},
+        {"a board never heard holds unnamed requests the same, and no named one",
+         {{Op::Ends, write90, 2}, {Op::Waits, write41, 2.0, {}, true}, {Op::Waits, write90, 2.0, {}, true},
           {Op::Waits, clock1, 2.0}, {Op::Waits, write41, 4.1}, {Op::Ends, read300, 6}, {Op::Waits, read300, 6.0}}},
         {"half a reply holds every request for its rest",
          {{Op::Ends, clock1, 2, replyTo(clock1).left(6)}, {Op::Waits, write41, 2.2, {}, true},
@@ -331,8 +331,9 @@ TEST(DueReplies, ATryCostsItsReplyWait)
     // Board 2 has answered on this connection, at once: its time is learnt.
     const Row heard2{Op::Ends, Req{bytes({5, 2, 7, 0}), 14}, 1, replyTo(Req{bytes({5, 2, 7, 0}), 14})};
     const Case cases[] = {
-        {"a write's retry goes out at once, on a board never heard",
-         {{Op::Ends, write90, 2}, {Op::Waits, write90, 2.0}}},
+        {"a write's retry on a board never heard waits for the first try's acknowledgement a reply wait and a "
+         "twentieth (it may be slower than its wait)",
+         {{Op::Ends, write90, 2}, {Op::Waits, write90, 2.0, {}, true}, {Op::Waits, write90, 4.1}}},
         {"and on a heard one", {kHeard, {Op::Ends, write90, 4}, {Op::Waits, write90, 4.0}}},
         {"a read's retry goes at once on a board whose time is learnt",
          {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.0}}},
