@@ -950,8 +950,13 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // try in the retry's wait.
             // A board is waited for three reply waits at most: one that took
             // longer than that over the first try was not answering it.
+            // An unnamed reply of an earlier try was waited for before this
+            // try went out where the board's time is not learnt (see
+            // holds()); elsewhere an acknowledgement carries none of the
+            // board's memory, and where a store must be known it is read
+            // back.
             const double took = e.answered - first;
-            if (took <= kMostWaits * e.wait) {
+            if (took <= kMostWaits * e.wait && framed) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
                 for (std::size_t k = 0; k < earlier.size(); ++k) {

@@ -27,13 +27,13 @@
 // one: it is waited for that time and four strays (half a reply wait at least
 // once slower than one), one to three reply waits. A board still at earlier
 // frames holds what their replies could pass for until it can have answered
-// them: by its time, or, a retry answered (before it went out or in its wait)
-// within three reply waits of the first try, as long again after the answer
-// for each later try and half a reply wait more (which try it answered is not
-// known). Only a board seen sending a copy of an answer (the same bytes within
-// half a reply wait) owes copies, dropped as they come, until three answers
-// come without one. A new connection keeps the line quiet while what the old
-// one owed could still come.
+// them: by its time, or, a named retry answered (before it went out or in its
+// wait) within three reply waits of the first try, as long again after the
+// answer for each later try and half a reply wait more (which try it answered
+// is not known). Only a board seen sending a copy of an answer (the same bytes
+// within half a reply wait) owes copies, dropped as they come, until three
+// answers come without one. A new connection keeps the line quiet while what
+// the old one owed could still come.
 
 #include <QByteArray>
 #include <cstdint>

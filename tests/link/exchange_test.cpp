@@ -615,7 +615,9 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         {"a write after a read", clock, write41, 0},
         {"a read after a write", write90, clock, 0},
         {"a retry", read300, read300, 0},
-        {"a write after a write twice unanswered", write90, write41, 1, 2},
+        {"a write after a write twice unanswered (the retry held: two waits two and a half reply waits apart, the "
+         "board is off)",
+         write90, write41, 0, 2},
         {"the same command with other data, the command twice unanswered", read300, read302, 1, 2},
         {"the same command with other data, the command three times unanswered", read300, read302, 0, 3},
         {"a retry, the command twice unanswered", read300, read300, 0, 2},
