@@ -895,6 +895,8 @@ bool DataSetPattern::sendAll(const std::vector<SendFrame>& frames)
         }
         bytes.push_back(std::move(b));
     }
+    if (!frames.empty())
+        framesGoing();
     bool failed = false;
     for (size_t i = 0; i < frames.size(); ++i)
         if (!exchange(frames[i].cmd, bytes[i], 1))

@@ -286,6 +286,8 @@ protected:
     // does not fit its byte or an element of the set is not the open
     // board's (nothing is sent then), or any frame failed.
     bool sendAll(const std::vector<SendFrame>& frames);
+    // sendAll has let the frames go: the first of them goes out next.
+    virtual void framesGoing() {}
     // Where the elements came from. What a window keeps beside the set
     // (not through setDat) is the window's own to tie.
     // Blank is unread, read before it goes: filled from a board file whose

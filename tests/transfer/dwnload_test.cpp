@@ -1384,3 +1384,39 @@ TEST_F(StrayCopyRun, ABulkRunLeftAloneWaitsOnNoQuestionAndNamesTheFileItPassedOv
     EXPECT_TRUE(framesToBoard2(since));
     EXPECT_FALSE(QFileInfo::exists(copy));
 }
+
+// At firmware 8 a setback is one byte. A cooling setback of 750 goes as the
+// window's bound, 255, and the log says so; beside a heating setback of 750,
+// which no byte holds and which stops the send, nothing goes, and no line
+// says that anything was sent.
+TEST_F(DwnloadTest, ASetbackPutAtItsBoundIsLoggedSentOnlyWhenTheFrameGoes)
+{
+    board->setFirmware(8);
+    form1().setVersion("8");
+    struct Case {
+        const char* heating; // output 1's heating setback
+        bool sent;
+    };
+    for (const Case& c : {Case{"750", false}, Case{"0", true}}) {
+        SCOPED_TRACE(c.heating);
+        rec(489) = "750"; // output 1's cooling setback
+        rec(490) = QString::fromLatin1(c.heating);
+        ASSERT_TRUE(form1().dbsave());
+        board->clearLog();
+        runOnly(Box::Occupied, false);
+        const std::string log = d.logtext().toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QString sentAs = "board1.KVL  Setpoint Setup  Invalid Input: Output 1 cooling setback was 750, sent as 255";
+        EXPECT_EQ(count(sentAs), c.sent ? 1 : 0) << log;
+        EXPECT_EQ(d.logtext().contains("sent as"), c.sent) << log;
+        EXPECT_EQ(d.logtext().contains("Send Was Not Carried Out"), !c.sent) << log;
+        const QList<QByteArray> frames = framesOf(26);
+        ASSERT_EQ(frames.size(), c.sent ? 1 : 0) << log;
+        if (c.sent) {
+            EXPECT_EQ(frames[0].size(), 62 + 6);
+            EXPECT_EQ(static_cast<std::uint8_t>(frames[0][4 + 40]), 255);
+        }
+        EXPECT_EQ(d.tally().marked(2), !c.sent);
+        ASSERT_TRUE(d.unload());
+    }
+}
