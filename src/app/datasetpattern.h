@@ -55,7 +55,11 @@
 //   first. The bulk send, which sends the board file as the user chose,
 //   sends them as the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
-//   of a set it took has stored it.
+//   of a set it took has stored it;
+// - a set laid out by the firmware version goes only to a board that
+//   answered its version on this connection: the Send reads the version
+//   first and, while it cannot, reads, asks and writes nothing and says so
+//   (an unread version is no version, never a board file's "000").
 
 #include "app/datasetwindow.h"
 #include "common/command.h"

@@ -277,6 +277,11 @@ public:
     // (command 7) and, from a good reply only, sets the board type, status-bar
     // panel 3, the board's year and the firmware-version caption.
     void version_chk();
+    // Before a Send of a window's set laid out by the firmware (see
+    // laidOutByFirmware): a board whose version was not answered on this
+    // connection is asked for it first (twice, as send-all asks); the
+    // refusal to tell when it still is not, else empty.
+    QString firmwareRefusal(const QString& window, const QString& what);
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;
@@ -366,6 +371,12 @@ private:
     bool sendFailed_ = false;
     QStringList sendRefusals_;
     bool lastSendRefused_ = false;
+    // The press's Send read the version just now (firmwareRefusal): send-all
+    // does not ask again.
+    bool versionTriedForSend_ = false;
+    // A failed version check leaves the caption at what the board answered
+    // on this connection, where it answered.
+    void keepAnsweredVersion();
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;

@@ -231,6 +231,31 @@ protected:
     }
 };
 
+// "Send File Data To Controller" of the holidays and setpoints on each
+// carrier to a board that takes both writes and refuses (NAKs) their reads,
+// as old firmware does; the first holiday write is acknowledged late, so
+// that the pass reads back what it sent.
+class RefusedReadBack : public DwnloadOnCarrier<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const double wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts 300 ms on every carrier.
+        setTimeScale(0.3 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        board->setReplyDelay(0.05 * wait);
+        boardsim::ReplyRule holiday;
+        holiday.cmd = 24;
+        holiday.jitter = {1.05 * wait, 0};
+        board->addRule(holiday);
+        for (int read : {25, 27})
+            board->addRule({read, {}, 0, false, true});
+    }
+};
+
 // The bulk retrieve on each carrier, the board answering the first holiday
 // read (25) only together with its retry's reply, both at once (on the
 // gateway two responses in one piece).
@@ -439,6 +464,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
                (std::get<1>(i.param) == Timing::Jitter ? "Jitter" : "OneFrameAtATime");
     });
+
+// A write the board took is stored though the board refuses the read that
+// would check it: nothing is named failed, no set is sent again, and each
+// read-back is asked once.
+TEST_P(RefusedReadBack, AWriteTakenWhoseReadBackIsRefusedIsStored)
+{
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    d.dlapply_Click();
+    const std::string log = d.logtext().toStdString();
+    // The holidays' first try timed out and its late acknowledgement
+    // answered the retry: the pass can no longer be certain of its replies.
+    EXPECT_EQ(framesOf(24).size(), 2) << log;
+    EXPECT_EQ(framesOf(26).size(), 1) << log;
+    EXPECT_LE(framesOf(25).size(), 1) << log;
+    EXPECT_LE(framesOf(27).size(), 1) << log;
+    EXPECT_EQ(count("Send Data Setpoint Occupied Schedules ..."), 1) << log;
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0);
+    EXPECT_EQ(boardsim::holidayBytes(*board), framesOf(24).last().mid(4, 38));
+    EXPECT_EQ(boardsim::setpointBytes(*board), framesOf(26).last().mid(4, 80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, RefusedReadBack,
+                         ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // Every reply is its own request's: the refused write is counted and named
 // failed, and no write the board acknowledged is.
@@ -1159,6 +1214,53 @@ TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
         // it the step sends nothing and is not counted.
         EXPECT_EQ(framesOf(66).size(), c.analogOut ? 1 : 0) << at;
         EXPECT_FALSE(d.tally().marked(5)) << at;
+        ASSERT_TRUE(d.unload());
+    }
+}
+
+// A board that does not answer its version check, its board file keeping
+// no version: every set laid out by the firmware is named, neither sent nor
+// read, and counted; the sets the same at every firmware go. Nothing goes
+// in the layout of a firmware "000", and nothing is left out unsaid.
+TEST_F(DwnloadTest, ASetLaidOutByTheFirmwareWaitsForTheBoardsAnsweredVersion)
+{
+    board->setFirmware(18);
+    form6().newConnection();
+    rec(1279) = "";
+    ASSERT_TRUE(form1().dbsave());
+    form1().setVersion("0");
+    boardsim::ReplyRule silent;
+    silent.cmd = 7;
+    silent.never = true;
+    board->addRule(silent);
+    const int byFirmware[] = {2, 3, 5, 14, 15, 19, 20, 21, 22, 23};
+    for (const bool retrieve : {false, true}) {
+        SCOPED_TRACE(retrieve ? "retrieve" : "send");
+        board->clearLog();
+        d.dlmode = retrieve;
+        d.load();
+        d.dlapply_Click();
+        d.dlmode = false;
+        const std::string log = d.logtext().toStdString();
+        for (int e : byFirmware) {
+            const QString why = QStringLiteral("board1.KVL  ") + transfer::failureText(e) +
+                                (retrieve ? "  Not Read" : "  Not Sent") +
+                                ": The Firmware Version Of Board 1 Could Not Be Read";
+            EXPECT_EQ(count(why), 1) << e << log;
+            EXPECT_TRUE(d.tally().marked(e)) << e;
+            EXPECT_EQ(count(transfer::failureLine("board1.KVL", e).chopped(2)), 1) << e << log;
+        }
+        EXPECT_EQ(count("Send Data Failure Count = 10"), 1) << log;
+        EXPECT_EQ(d.tally().markedCount(), 10) << log;
+        // The sets laid out by the firmware: no frame of theirs.
+        const int sends[] = {26, 28, 66, 104, 69, 70, 91, 93, 39, 82, 33, 68, 62, 98, 72, 78, 84, 86, 43, 94, 80, 81, 90};
+        const int reads[] = {27, 29, 65, 39 + 1, 83, 34, 67, 61, 99, 87};
+        for (int cmd : retrieve ? std::vector<int>(std::begin(reads), std::end(reads))
+                                : std::vector<int>(std::begin(sends), std::end(sends)))
+            EXPECT_TRUE(framesOf(cmd).isEmpty()) << cmd << log;
+        // The others went: holidays, lead-lag, load shedding, pushbuttons.
+        for (int cmd : retrieve ? std::vector<int>{25, 63, 38, 50} : std::vector<int>{24, 64, 37, 49})
+            EXPECT_FALSE(framesOf(cmd).isEmpty()) << cmd << log;
         ASSERT_TRUE(d.unload());
     }
 }
