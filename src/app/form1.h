@@ -282,6 +282,11 @@ public:
     // connection is asked for it first (twice, as send-all asks); the
     // refusal to tell when it still is not, else empty.
     QString firmwareRefusal(const QString& window, const QString& what);
+    // After a send's version check: the caption takes the version the board
+    // at that address answered on this connection, where it answered (a
+    // check that failed leaves a board file's version there, a new job's
+    // "000"), so that it lays out what goes to that board.
+    void useAnsweredVersion(int address);
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;
@@ -374,9 +379,6 @@ private:
     // The press's Send read the version just now (firmwareRefusal): send-all
     // does not ask again.
     bool versionTriedForSend_ = false;
-    // A failed version check leaves the caption at what the board answered
-    // on this connection, where it answered.
-    void keepAnsweredVersion();
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;

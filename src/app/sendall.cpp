@@ -221,6 +221,7 @@ void Form1::sendAllNow()
     // version on this connection: never in the layout of a version nobody
     // read (a new board file's "000").
     const int address = frameHeader().address;
+    useAnsweredVersion(address);
 
     setUpdatestat(QStringLiteral("OFF"));
     sendRetry_ = 0;

@@ -40,9 +40,8 @@ bool QuietVersionFailure::active()
 bool laidOutByFirmware(const QString& window)
 {
     // Layouts, frames or whether the set goes at all follow the version.
-    static const char* const names[] = {"setpoint",   "reset",       "analogout", "litecontrol",
-                                        "alarm",      "kwh_int",     "locking",   "iosetup",
-                                        "hismode",    "globalcomm",  "assignpoint", "didoalarms"};
+    static const char* const names[] = {"setpoint", "reset",   "analogout", "litecontrol", "alarm",       "kwh_int",
+                                        "locking",  "iosetup", "hismode",   "globalcomm",  "assignpoint", "didoalarms"};
     for (const char* n : names)
         if (window == QLatin1String(n))
             return true;
@@ -72,7 +71,10 @@ QString firmwareUnreadText(const QString& what, int board)
 
 QString Form1::firmwareRefusal(const QString& window, const QString& what)
 {
+    // What the board answered on this connection lays out the reads the
+    // Send makes first, and what it writes.
     const int address = frameHeader().address;
+    useAnsweredVersion(address);
     if (!versionLacking(window, address))
         return {};
     // Read first: the send's own check is this one.
@@ -81,6 +83,7 @@ QString Form1::firmwareRefusal(const QString& window, const QString& what)
     if (form6().failed())
         version_chk();
     versionTriedForSend_ = true;
+    useAnsweredVersion(address);
     if (!versionLacking(window, address))
         return {};
     return firmwareUnreadText(what, address);
@@ -97,16 +100,13 @@ void Form1::version_chk()
     if (f6.failed()) {
         if (QuietVersionFailure::active())
             f6.gfail = marked;
-        keepAnsweredVersion();
         return;
     }
     // A version that does not fit the board's 16-bit signed value marks a
     // garbled reply: nothing of it is used.
     const std::optional<BoardClock> c = clockFromReply(rxd);
-    if (!c) {
-        keepAnsweredVersion();
+    if (!c)
         return;
-    }
 
     btype = 1;
     const QString month = fmt(c->month, u"00");
@@ -124,12 +124,12 @@ void Form1::version_chk()
     answeredSetUp(t.address).firmware = c->version;
 }
 
-void Form1::keepAnsweredVersion()
+void Form1::useAnsweredVersion(int address)
 {
     // The caption may hold a board file's version (one opened since the
     // board answered, a new job's blank "000"): what the board answered on
     // this connection lays out its sets, not that.
-    const std::optional<double> answered = answeredSetUp(frameHeader().address).firmware;
+    const std::optional<double> answered = answeredSetUp(address).firmware;
     if (answered && numval(version()) != *answered)
         setVersion(QString::number(*answered));
 }

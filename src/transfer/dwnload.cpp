@@ -506,6 +506,8 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     f.version_chk();
     if (form6().failed())
         f.version_chk();
+    // What the board answered on this connection lays out its sets.
+    f.useAnsweredVersion(*address);
     events();
     retrycnt = 0;
     dlstop = 0;

@@ -61,7 +61,7 @@ const Win kWindows[] = {
     {"holiday", "Holiday Schedule", {24}, false},
 };
 
-class UnreadVersion : public RoadTest, public ::testing::WithParamInterface<Win> {
+class VersionRoad : public RoadTest {
 protected:
     void SetUp() override
     {
@@ -166,6 +166,9 @@ protected:
     }
 };
 
+class UnreadVersion : public VersionRoad, public ::testing::WithParamInterface<Win> {};
+class UnreadVersionAnsweredAtConnect : public VersionRoad {};
+
 } // namespace
 
 // The version unanswered: a set laid out by it is not written, the Send says
@@ -217,3 +220,32 @@ TEST_P(UnreadVersion, ASetLaidOutByTheFirmwareWaitsForTheBoardsVersion)
 
 INSTANTIATE_TEST_SUITE_P(Windows, UnreadVersion, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<Win>& i) { return std::string(i.param.name); });
+
+// The board answered its version when the link was made (firmware 18) and
+// is busy since: the new board file's "000" lays out nothing. Setpoint
+// Setup's Send asks about the values it could not read, and Yes writes them
+// in the layout of the version the board answered, never in that of "000".
+TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
+{
+    const Win w = kWindows[0];
+    start();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    busy(w);
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    EXPECT_EQ(form1().version(), "000");
+    inWindow(w, [&] {
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::Yes);
+        ASSERT_NO_FATAL_FAILURE(send(w));
+        const QStringList told = Dialogs::shownTexts();
+        EXPECT_EQ(told.filter("Could Not Be Read For").size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told.filter("Firmware Version Could Not Be Read").isEmpty()) << told.join('|').toStdString();
+        // (The board is silent to the read-back too: it may be sent again.)
+        const QList<QByteArray> frames = framesWithCommand(*board, 26);
+        ASSERT_FALSE(frames.isEmpty()) << told.join('|').toStdString();
+        for (const QByteArray& f : frames)
+            EXPECT_EQ(f.size(), 86 + 6);
+        EXPECT_EQ(form1().version(), "018");
+    });
+}
+

@@ -188,6 +188,14 @@ protected:
         carrier.reset();
         DwnloadTest::TearDown();
     }
+    // The board answered its version when the link was made, as at a
+    // Connect: the sets laid out by it may go, whatever the pass's own
+    // version checks meet.
+    void answeredAtConnect()
+    {
+        form1().version_chk();
+        ASSERT_FALSE(form6().failed());
+    }
 
     std::optional<CarrierSwitch> carrier;
 };
@@ -298,6 +306,7 @@ protected:
         // A reply wait lasts 300 ms on every carrier.
         setTimeScale(0.3 / wait);
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         board->setOneAtATime(true);
         board->setReplyDelay(c.frame * wait);
         board->addRule({49, {}, 0, false, true});
@@ -339,6 +348,7 @@ protected:
         // A reply wait lasts 250 ms on every carrier.
         setTimeScale(0.25 / wait);
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
         board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
         board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
