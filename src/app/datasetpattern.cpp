@@ -983,6 +983,8 @@ bool DataSetPattern::sendAll(const std::vector<SendFrame>& frames)
         }
         bytes.push_back(std::move(b));
     }
+    if (!frames.empty())
+        framesGoing();
     bool failed = false;
     for (size_t i = 0; i < frames.size(); ++i)
         if (!exchange(frames[i].cmd, bytes[i], 1))
@@ -1173,10 +1175,14 @@ void DataSetPattern::sendFromPress(bool readFirst)
     saveall_->setEnabled(false);
     setValueFramesEnabled(false);
     form1().sendAtPress([this, readFirst] {
+        // A set laid out by the firmware needs the board's version first:
+        // while it cannot be read nothing is read, asked or written.
+        withheld_ = form1().firmwareRefusal(name(), caption());
+        refusedAtPress_ = !withheld_.isEmpty();
         // The values nobody read are read now, filling only those; then the
         // set is stored as the press stores it. One that stays unread
         // stores and sends nothing of the window, and the send-all says so.
-        if (readFirst) {
+        if (readFirst && !refusedAtPress_) {
             readUnread();
             if (isLoaded())
                 display();

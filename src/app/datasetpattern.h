@@ -60,7 +60,11 @@
 //   rest is read first. The bulk send, which sends the board file as the
 //   user chose, sends them as the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
-//   of a set it took has stored it.
+//   of a set it took has stored it;
+// - a set laid out by the firmware version goes only to a board that
+//   answered its version on this connection: the Send reads the version
+//   first and, while it cannot, reads, asks and writes nothing and says so
+//   (an unread version is no version, never a board file's "000").
 
 #include "app/datasetwindow.h"
 #include "common/command.h"
@@ -292,6 +296,8 @@ protected:
     // does not fit its byte or an element of the set is not the open
     // board's (nothing is sent then), or any frame failed.
     bool sendAll(const std::vector<SendFrame>& frames);
+    // sendAll has let the frames go: the first of them goes out next.
+    virtual void framesGoing() {}
     // Where the elements came from. What a window keeps beside the set
     // (not through setDat) is the window's own to tie.
     // Blank is unread, read before it goes: filled from a board file whose

@@ -291,6 +291,16 @@ public:
     // (command 7) and, from a good reply only, sets the board type, status-bar
     // panel 3, the board's year and the firmware-version caption.
     void version_chk();
+    // Before a Send of a window's set laid out by the firmware (see
+    // laidOutByFirmware): a board whose version was not answered on this
+    // connection is asked for it first (twice, as send-all asks); the
+    // refusal to tell when it still is not, else empty.
+    QString firmwareRefusal(const QString& window, const QString& what);
+    // After a send's version check: the caption takes the version the board
+    // at that address answered on this connection, where it answered (a
+    // check that failed leaves a board file's version there, a new job's
+    // "000"), so that it lays out what goes to that board.
+    void useAnsweredVersion(int address);
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;
@@ -384,6 +394,9 @@ private:
     bool sendFailed_ = false;
     QStringList sendRefusals_;
     bool lastSendRefused_ = false;
+    // The press's Send read the version just now (firmwareRefusal): send-all
+    // does not ask again.
+    bool versionTriedForSend_ = false;
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tvx {
 
@@ -181,7 +182,7 @@ bool PerOutputPattern::idiotproof()
     return false;
 }
 
-QStringList PerOutputPattern::putBounds(bool onlyNew)
+QStringList PerOutputPattern::putBounds(bool onlyNew, std::vector<Bound>* later)
 {
     QStringList notes;
     for (int k = 1; k <= elementCount(); ++k) {
@@ -191,10 +192,16 @@ QStringList PerOutputPattern::putBounds(bool onlyNew)
         const std::optional<double> bound = replacementOf(k);
         if (!bound)
             continue;
-        if (!onlyNew || !strays_.named(k, numstr(v)))
-            notes << fieldOf(k).name + QStringLiteral(" was ") + numstr(v) + QStringLiteral(", sent as ") +
-                         numstr(*bound);
-        strays_.note(k, numstr(v));
+        if (!onlyNew || !strays_.named(k, numstr(v))) {
+            const QString note = fieldOf(k).name + QStringLiteral(" was ") + numstr(v) +
+                                 QStringLiteral(", sent as ") + numstr(*bound);
+            if (later)
+                later->push_back({k, numstr(v), note});
+            else
+                notes << note;
+        }
+        if (!later)
+            strays_.note(k, numstr(v));
         setDat(k, numstr(*bound));
     }
     return notes;
@@ -206,10 +213,24 @@ void PerOutputPattern::sendDataSet()
     // window's bound, as the Send press puts it; sent by another window's
     // Send or by the bulk send, it is named as that press names it, once
     // for this opening (a retry fills the window again with the same value).
-    const QStringList notes = putBounds(true);
-    if (!notes.isEmpty())
-        tell(*this, QStringLiteral("Invalid Input: ") + notes.join(QStringLiteral(", ")), invalidIcon());
+    // It is named when the frames go: a send that writes nothing (another
+    // value no byte holds, values not the board's) names nothing as sent.
+    boundsToTell_.clear();
+    putBounds(true, &boundsToTell_);
     DataSetPattern::sendDataSet();
+    boundsToTell_.clear();
+}
+
+void PerOutputPattern::framesGoing()
+{
+    if (boundsToTell_.empty())
+        return;
+    QStringList notes;
+    for (const Bound& b : std::exchange(boundsToTell_, {})) {
+        strays_.note(b.k, b.value);
+        notes << b.note;
+    }
+    tell(*this, QStringLiteral("Invalid Input: ") + notes.join(QStringLiteral(", ")), invalidIcon());
 }
 
 void PerOutputPattern::screenShown()

@@ -112,8 +112,9 @@ public:
     // named.
     bool idiotproof() override;
     // Sends the data set; a value the user cannot change that the board
-    // cannot hold is put at the window's bound and named first, as the
-    // input check does.
+    // cannot hold is put at the window's bound and named, as the input
+    // check does, once the frames go (a send that writes nothing names no
+    // value as sent).
     void sendDataSet() override;
     // Element k's name in messages ("Output 2 sensor") and the output it
     // belongs to (0: every output).
@@ -191,7 +192,16 @@ private:
     // Puts the window's bound in place of each value the user cannot change
     // that does not fit, and names each ("Output 1 cooling setback was 300,
     // sent as 255"); with onlyNew, not those named before in this opening.
-    QStringList putBounds(bool onlyNew = false);
+    // With `later` they are not noted as named: the send notes and tells
+    // them once its frames go (framesGoing).
+    struct Bound {
+        int k = 0;
+        QString value; // as held before the bound was put in
+        QString note;
+    };
+    QStringList putBounds(bool onlyNew = false, std::vector<Bound>* later = nullptr);
+    void framesGoing() override;
+    std::vector<Bound> boundsToTell_; // put in by the send running, named once its frames go
 
     StepThrough steps_;
     bool screenFits_ = true;

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/refresh.h"
+#include "app/versioncheck.h"
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/wait.h"
@@ -188,6 +189,8 @@ void Form1::sendAllNow()
 {
     lastSendRan_ = true;
     lastSendRefused_ = false;
+    // The press's Send has just read the version (or tried twice).
+    const bool versionRead = std::exchange(versionTriedForSend_, false);
     // No board file, or one without a board address: no board to send to.
     if (jobstore::refuseWithoutBoardFile() || jobstore::refuseWithoutBoard()) {
         udstop = true;
@@ -208,10 +211,17 @@ void Form1::sendAllNow()
     const std::uint64_t doubtsBefore = f6.doubts();
     const auto doubtful = [&f6, doubtsBefore] { return f6.doubts() != doubtsBefore; };
 
-    setPanel(2, QStringLiteral("Checking Controller Firmware Version"));
-    version_chk();
-    if (linkFailed())
+    if (!versionRead) {
+        setPanel(2, QStringLiteral("Checking Controller Firmware Version"));
         version_chk();
+        if (linkFailed())
+            version_chk();
+    }
+    // A set laid out by the firmware goes only to a board that answered its
+    // version on this connection: never in the layout of a version nobody
+    // read (a new board file's "000").
+    const int address = frameHeader().address;
+    useAnsweredVersion(address);
 
     setUpdatestat(QStringLiteral("OFF"));
     sendRetry_ = 0;
@@ -293,6 +303,10 @@ void Form1::sendAllNow()
         // nothing of it is sent (nor copied back from the board file).
         if (const QString why = dsw->withheldFromSend(); !why.isEmpty()) {
             sendRefused(why);
+            continue;
+        }
+        if (sendRowOf(name) && versionLacking(name, address)) {
+            sendRefused(firmwareUnreadText(dsw->form()->windowTitle(), address));
             continue;
         }
 

@@ -4,7 +4,27 @@
 // bulk retrieve judges each read by the exchanges after its opening version
 // check, so a check that fails before a good read leaves no mark.
 
+#include <QString>
+
 namespace tvx {
+
+// The firmware version lays out the set of that data-set window, or
+// decides whether it is sent at all: such a set goes to a board only once
+// that board answered its version on the connection in use. The sets of the
+// other windows are the same at every firmware.
+bool laidOutByFirmware(const QString& window);
+// The board at that address answered its firmware version (command 7) on
+// the connection in use. Working offline nothing reaches a board: the
+// version chosen for it counts.
+bool firmwareAnswered(int address);
+// A send of that window's set to the board at that address waits for the
+// board's version: laid out by it and not answered. (The titles of a zone
+// box go nowhere at any version.)
+bool versionLacking(const QString& window, int address);
+// A set laid out by the firmware that was not sent for want of the board's
+// version: "<what> Was Not Sent To Board <board>: Its Firmware Version Could
+// Not Be Read ...", with the way past.
+QString firmwareUnreadText(const QString& what, int board);
 
 class QuietVersionFailure {
 public:

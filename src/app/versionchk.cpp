@@ -5,6 +5,7 @@
 #include "app/scaling.h"
 #include "app/versioncheck.h"
 #include "common/format.h"
+#include "common/numtext.h"
 #include "link/form6.h"
 #include "link/frame.h"
 #include "link/frameheader.h"
@@ -34,6 +35,58 @@ QuietVersionFailure::~QuietVersionFailure()
 bool QuietVersionFailure::active()
 {
     return g_quiet > 0;
+}
+
+bool laidOutByFirmware(const QString& window)
+{
+    // Layouts, frames or whether the set goes at all follow the version.
+    static const char* const names[] = {"setpoint", "reset",   "analogout", "litecontrol", "alarm",       "kwh_int",
+                                        "locking",  "iosetup", "hismode",   "globalcomm",  "assignpoint", "didoalarms"};
+    for (const char* n : names)
+        if (window == QLatin1String(n))
+            return true;
+    return false;
+}
+
+bool firmwareAnswered(int address)
+{
+    return form1().woffline || answeredSetUp(address).firmware.has_value();
+}
+
+bool versionLacking(const QString& window, int address)
+{
+    if (!laidOutByFirmware(window) || firmwareAnswered(address))
+        return false;
+    return !(window == QLatin1String("assignpoint") && form1().btype >= 2);
+}
+
+QString firmwareUnreadText(const QString& what, int board)
+{
+    return QStringLiteral("%1 Was Not Sent To Board %2: Its Firmware Version Could Not Be Read, And The Version "
+                          "Lays Out What Is Sent. Nothing Was Written. Press Send To Controller Again Once The "
+                          "Board Answers: The Version Is Read First.")
+        .arg(what)
+        .arg(board);
+}
+
+QString Form1::firmwareRefusal(const QString& window, const QString& what)
+{
+    // What the board answered on this connection lays out the reads the
+    // Send makes first, and what it writes.
+    const int address = frameHeader().address;
+    useAnsweredVersion(address);
+    if (!versionLacking(window, address))
+        return {};
+    // Read first: the send's own check is this one.
+    setPanel(2, QStringLiteral("Checking Controller Firmware Version"));
+    version_chk();
+    if (form6().failed())
+        version_chk();
+    versionTriedForSend_ = true;
+    useAnsweredVersion(address);
+    if (!versionLacking(window, address))
+        return {};
+    return firmwareUnreadText(what, address);
 }
 
 void Form1::version_chk()
@@ -69,6 +122,16 @@ void Form1::version_chk()
     // board whose file is not the open one is scaled for it too.
     setVersion(QString::number(c->version));
     answeredSetUp(t.address).firmware = c->version;
+}
+
+void Form1::useAnsweredVersion(int address)
+{
+    // The caption may hold a board file's version (one opened since the
+    // board answered, a new job's blank "000"): what the board answered on
+    // this connection lays out its sets, not that.
+    const std::optional<double> answered = answeredSetUp(address).firmware;
+    if (answered && numval(version()) != *answered)
+        setVersion(QString::number(*answered));
 }
 
 } // namespace tvx

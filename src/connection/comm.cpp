@@ -6,6 +6,7 @@
 #include "app/jobstore.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/scaling.h"
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/filelistbox.h"
@@ -691,8 +692,14 @@ void Comm::connectcheck()
     const QString weekday = dayName(rxd_[10]);
     // A version high byte of 128 or more fits no board's signed 16-bit
     // version: the caption stays as it is.
-    if ((rxd_[11] & 0xFF) < 128)
-        f.setVersion(QString::number((rxd_[11] & 0xFF) * 256 + (rxd_[12] & 0xFF)));
+    if ((rxd_[11] & 0xFF) < 128) {
+        const int version = (rxd_[11] & 0xFF) * 256 + (rxd_[12] & 0xFF);
+        // Only an answer is the board's version on this connection (the
+        // sets laid out by it wait for one).
+        if (!f6.failed())
+            answeredSetUp(txd_[2]).firmware = version;
+        f.setVersion(QString::number(version));
+    }
     if (ui_ && ui_->vav_qor->isChecked())
         f6.timeout = 0;
 

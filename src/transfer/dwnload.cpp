@@ -510,6 +510,8 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     f.version_chk();
     if (form6().failed())
         f.version_chk();
+    // What the board answered on this connection lays out its sets.
+    f.useAnsweredVersion(*address);
     events();
     retrycnt = 0;
     dlstop = 0;
@@ -551,13 +553,32 @@ void Dwnload::pass(bool retrieve)
         [this, &fileName](const QString& text) { logWrite(fileName + QStringLiteral("  ") + text + transfer::kLineEnd); });
     bool stopped = false;
     stored_.clear();
+    // A set laid out by the firmware (or sent only from some version on)
+    // goes to the board, or is read from it, only once the board answered
+    // its version on this connection: otherwise it is named, not sent, and
+    // counted, never sent in the layout of a version nobody read.
+    const int address = frameHeader().address;
+    QList<int> versionNamed;
     for (const PassStep& s : retrieve ? transfer::retrieveSteps() : transfer::sendSteps()) {
         retrycnt = 0;
         if (dlstop == 2) {
             stopped = true;
             break;
         }
-        if (!boxTicked(s.box) || f.versionValue() < s.minVersion)
+        if (!boxTicked(s.box))
+            continue;
+        if (versionLacking(QString::fromLatin1(s.window), address)) {
+            if (!versionNamed.contains(s.entry)) {
+                versionNamed.append(s.entry);
+                logWrite(fileName + QStringLiteral("  ") + transfer::failureText(s.entry) +
+                         (retrieve ? QStringLiteral("  Not Read") : QStringLiteral("  Not Sent")) +
+                         QStringLiteral(": The Firmware Version Of Board %1 Could Not Be Read").arg(address) +
+                         transfer::kLineEnd);
+            }
+            tally_.mark(s.entry);
+            continue;
+        }
+        if (f.versionValue() < s.minVersion)
             continue;
         const Outcome o = s.kind == StepKind::Daily ? runDaily(s, retrieve, fileName) : runStep(s, retrieve, fileName);
         keepZoneAddress();
@@ -781,40 +802,17 @@ bool Dwnload::doubtful() const
 
 Dwnload::BoardHolds Dwnload::readBack(const PassStep& s, DataSetWindow* w, int entry)
 {
-    // The data set's own read, as the retrieve pass makes it; the keypad
-    // codes have none, and the titles are read into the board file's
-    // titles, not into a data set to compare.
-    // Only a set whose read gives back what its write sent is compared: the
-    // others' reads give back values the board keeps its own way (flags it
-    // sets, values of other sets), and the link's verdict stands for them.
-    auto* set = dynamic_cast<DataSetPattern*>(w);
-    if (!set || s.kind == StepKind::Titles || !set->readGivesSetBack())
-        return BoardHolds::NoRead;
-    const PassStep* readStep = nullptr;
-    for (const PassStep& r : transfer::retrieveSteps())
-        if (QLatin1String(r.window) == QLatin1String(s.window))
-            readStep = &r;
-    if (!readStep)
+    // The window's own read-back, as its Send makes it: only a set whose
+    // read gives back what its write sent is compared (the others' reads
+    // give back values the board keeps its own way, and the link's verdict
+    // stands for them); the titles are read into the board file's titles,
+    // not into a set to compare. A board that refuses the read (old
+    // firmware) gives nothing back: the write it took stands.
+    if (s.kind == StepKind::Titles || !w->readGivesSetBack())
         return BoardHolds::NoRead;
     logWrite(QStringLiteral("Reading Back ") + transfer::failureText(entry) + QStringLiteral(" ...") +
              transfer::kLineEnd);
-    const QStringList sent = set->dataSet();
-    Form6& link = form6();
-    // The read has its own tries, as a retrieve's: a board slow over its
-    // first read answers the next.
-    bool read = false;
-    for (int t = 0; t <= retryCount() && !read; ++t) {
-        read = true;
-        for (const char* r : readStep->routines) {
-            if (!transfer::runRoutine(w, QString::fromLatin1(r)) || link.failed()) {
-                read = false;
-                break;
-            }
-        }
-    }
-    if (!read)
-        return BoardHolds::Unread;
-    return sameSet(sent, set->dataSet()) ? BoardHolds::Sent : BoardHolds::Other;
+    return w->readBack();
 }
 
 bool Dwnload::settle(const PassStep& s, DataSetWindow* w, bool failed, int entry, bool logEachTry,

@@ -95,13 +95,9 @@ private:
     bool tryOnce(const transfer::PassStep& s, const std::function<void()>& attempt);
     // One data set's tries; true when its last try failed.
     bool tries(const transfer::PassStep& s, bool logEachTry, const std::function<void()>& attempt, bool* stopped);
-    // What a read of the board gives back of a data set just sent.
-    enum class BoardHolds {
-        Sent,   // what was sent
-        Other,  // something else
-        Unread, // the read was not answered
-        NoRead, // no read gives the data set back
-    };
+    // What a read of the board gives back of a data set just sent: the
+    // window's own read-back, as its Send makes it (a board that refuses
+    // the read has stored what it took).
     BoardHolds readBack(const transfer::PassStep& s, DataSetWindow* w, int entry);
     // A sent data set the link cannot be certain of is decided by the
     // board's memory: read back, sent again while it differs and the tries

@@ -116,6 +116,10 @@ protected:
         // A reply wait lasts 250 ms on every carrier.
         setTimeScale(0.25 / wait);
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        // The board answered its version when the link was made, as at a
+        // Connect: the sets laid out by it may go.
+        form1().version_chk();
+        ASSERT_FALSE(form6().failed());
         makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
         // The board holds values of its own, so that its memory tells a
         // stored set from a refused one.

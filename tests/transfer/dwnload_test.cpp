@@ -190,6 +190,14 @@ protected:
         carrier.reset();
         DwnloadTest::TearDown();
     }
+    // The board answered its version when the link was made, as at a
+    // Connect: the sets laid out by it may go, whatever the pass's own
+    // version checks meet.
+    void answeredAtConnect()
+    {
+        form1().version_chk();
+        ASSERT_FALSE(form6().failed());
+    }
 
     std::optional<CarrierSwitch> carrier;
 };
@@ -230,6 +238,31 @@ protected:
         }
         board->addRule(holiday);
         board->addRule({26, {}, 0, false, true});
+    }
+};
+
+// "Send File Data To Controller" of the holidays and setpoints on each
+// carrier to a board that takes both writes and refuses (NAKs) their reads,
+// as old firmware does; the first holiday write is acknowledged late, so
+// that the pass reads back what it sent.
+class RefusedReadBack : public DwnloadOnCarrier<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const double wait = CarrierSwitch::replyWait(GetParam());
+        // A reply wait lasts 300 ms on every carrier.
+        setTimeScale(0.3 / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        board->setReplyDelay(0.05 * wait);
+        boardsim::ReplyRule holiday;
+        holiday.cmd = 24;
+        holiday.jitter = {1.05 * wait, 0};
+        board->addRule(holiday);
+        for (int read : {25, 27})
+            board->addRule({read, {}, 0, false, true});
     }
 };
 
@@ -275,6 +308,7 @@ protected:
         // A reply wait lasts 300 ms on every carrier.
         setTimeScale(0.3 / wait);
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         board->setOneAtATime(true);
         board->setReplyDelay(c.frame * wait);
         board->addRule({49, {}, 0, false, true});
@@ -316,6 +350,7 @@ protected:
         // A reply wait lasts 250 ms on every carrier.
         setTimeScale(0.25 / wait);
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
         board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
         board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
@@ -441,6 +476,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
                (std::get<1>(i.param) == Timing::Jitter ? "Jitter" : "OneFrameAtATime");
     });
+
+// A write the board took is stored though the board refuses the read that
+// would check it: nothing is named failed, no set is sent again, and each
+// read-back is asked once.
+TEST_P(RefusedReadBack, AWriteTakenWhoseReadBackIsRefusedIsStored)
+{
+    d.load();
+    d.dlall()->click();
+    d.box(Box::Holiday)->setChecked(true);
+    d.box(Box::Occupied)->setChecked(true);
+    d.dlapply_Click();
+    const std::string log = d.logtext().toStdString();
+    // The holidays' first try timed out and its late acknowledgement
+    // answered the retry: the pass can no longer be certain of its replies.
+    EXPECT_EQ(framesOf(24).size(), 2) << log;
+    EXPECT_EQ(framesOf(26).size(), 1) << log;
+    EXPECT_LE(framesOf(25).size(), 1) << log;
+    EXPECT_LE(framesOf(27).size(), 1) << log;
+    EXPECT_EQ(count("Send Data Setpoint Occupied Schedules ..."), 1) << log;
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("board1.KVL  Setpoint Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0);
+    EXPECT_EQ(boardsim::holidayBytes(*board), framesOf(24).last().mid(4, 38));
+    EXPECT_EQ(boardsim::setpointBytes(*board), framesOf(26).last().mid(4, 80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, RefusedReadBack,
+                         ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // Every reply is its own request's: the refused write is counted and named
 // failed, and no write the board acknowledged is.
@@ -1295,6 +1360,53 @@ TEST_F(DwnloadTest, FirmwareLeavesOutTheStepsItLacks)
     }
 }
 
+// A board that does not answer its version check, its board file keeping
+// no version: every set laid out by the firmware is named, neither sent nor
+// read, and counted; the sets the same at every firmware go. Nothing goes
+// in the layout of a firmware "000", and nothing is left out unsaid.
+TEST_F(DwnloadTest, ASetLaidOutByTheFirmwareWaitsForTheBoardsAnsweredVersion)
+{
+    board->setFirmware(18);
+    form6().newConnection();
+    rec(1279) = "";
+    ASSERT_TRUE(form1().dbsave());
+    form1().setVersion("0");
+    boardsim::ReplyRule silent;
+    silent.cmd = 7;
+    silent.never = true;
+    board->addRule(silent);
+    const int byFirmware[] = {2, 3, 5, 14, 15, 19, 20, 21, 22, 23};
+    for (const bool retrieve : {false, true}) {
+        SCOPED_TRACE(retrieve ? "retrieve" : "send");
+        board->clearLog();
+        d.dlmode = retrieve;
+        d.load();
+        d.dlapply_Click();
+        d.dlmode = false;
+        const std::string log = d.logtext().toStdString();
+        for (int e : byFirmware) {
+            const QString why = QStringLiteral("board1.KVL  ") + transfer::failureText(e) +
+                                (retrieve ? "  Not Read" : "  Not Sent") +
+                                ": The Firmware Version Of Board 1 Could Not Be Read";
+            EXPECT_EQ(count(why), 1) << e << log;
+            EXPECT_TRUE(d.tally().marked(e)) << e;
+            EXPECT_EQ(count(transfer::failureLine("board1.KVL", e).chopped(2)), 1) << e << log;
+        }
+        EXPECT_EQ(count("Send Data Failure Count = 10"), 1) << log;
+        EXPECT_EQ(d.tally().markedCount(), 10) << log;
+        // The sets laid out by the firmware: no frame of theirs.
+        const int sends[] = {26, 28, 66, 104, 69, 70, 91, 93, 39, 82, 33, 68, 62, 98, 72, 78, 84, 86, 43, 94, 80, 81, 90};
+        const int reads[] = {27, 29, 65, 39 + 1, 83, 34, 67, 61, 99, 87};
+        for (int cmd : retrieve ? std::vector<int>(std::begin(reads), std::end(reads))
+                                : std::vector<int>(std::begin(sends), std::end(sends)))
+            EXPECT_TRUE(framesOf(cmd).isEmpty()) << cmd << log;
+        // The others went: holidays, lead-lag, load shedding, pushbuttons.
+        for (int cmd : retrieve ? std::vector<int>{25, 63, 38, 50} : std::vector<int>{24, 64, 37, 49})
+            EXPECT_FALSE(framesOf(cmd).isEmpty()) << cmd << log;
+        ASSERT_TRUE(d.unload());
+    }
+}
+
 TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
 {
     StandIn* daily = useStandIn("daily", {"dsload", "dsreceive"});
@@ -1515,4 +1627,40 @@ TEST_F(StrayCopyRun, ABulkRunLeftAloneWaitsOnNoQuestionAndNamesTheFileItPassedOv
     EXPECT_EQ(count("board2.KVL Complete"), 1) << d.logtext().toStdString();
     EXPECT_TRUE(framesToBoard2(since));
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// At firmware 8 a setback is one byte. A cooling setback of 750 goes as the
+// window's bound, 255, and the log says so; beside a heating setback of 750,
+// which no byte holds and which stops the send, nothing goes, and no line
+// says that anything was sent.
+TEST_F(DwnloadTest, ASetbackPutAtItsBoundIsLoggedSentOnlyWhenTheFrameGoes)
+{
+    board->setFirmware(8);
+    form1().setVersion("8");
+    struct Case {
+        const char* heating; // output 1's heating setback
+        bool sent;
+    };
+    for (const Case& c : {Case{"750", false}, Case{"0", true}}) {
+        SCOPED_TRACE(c.heating);
+        rec(489) = "750"; // output 1's cooling setback
+        rec(490) = QString::fromLatin1(c.heating);
+        ASSERT_TRUE(form1().dbsave());
+        board->clearLog();
+        runOnly(Box::Occupied, false);
+        const std::string log = d.logtext().toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QString sentAs = "board1.KVL  Setpoint Setup  Invalid Input: Output 1 cooling setback was 750, sent as 255";
+        EXPECT_EQ(count(sentAs), c.sent ? 1 : 0) << log;
+        EXPECT_EQ(d.logtext().contains("sent as"), c.sent) << log;
+        EXPECT_EQ(d.logtext().contains("Send Was Not Carried Out"), !c.sent) << log;
+        const QList<QByteArray> frames = framesOf(26);
+        ASSERT_EQ(frames.size(), c.sent ? 1 : 0) << log;
+        if (c.sent) {
+            EXPECT_EQ(frames[0].size(), 62 + 6);
+            EXPECT_EQ(static_cast<std::uint8_t>(frames[0][4 + 40]), 255);
+        }
+        EXPECT_EQ(d.tally().marked(2), !c.sent);
+        ASSERT_TRUE(d.unload());
+    }
 }
