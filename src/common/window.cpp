@@ -165,8 +165,12 @@ bool Window::loadForShowing()
     load();
     // Closed during a question its load asked: the load is over, and the
     // window is closed before it is shown.
-    if (self && !loadedBefore && form_ && closeAsked_ == form_ && !Dialogs::boxOpen())
+    if (self && !loadedBefore && form_ && closeAsked_ == form_ && !Dialogs::boxOpen()) {
         closeAfterQuestion();
+        // The program ends meanwhile: it stays closed, unshown, to the end.
+        if (self && form_ && programEnding())
+            return false;
+    }
     return self && form_;
 }
 

@@ -652,6 +652,7 @@ protected:
             titles::title(i) = fileTitle(i);
         ASSERT_TRUE(form1().dbsave());
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         board->setOneAtATime(true);
         if (c.titlesOnly) {
             boardsim::ReplyRule slow;
