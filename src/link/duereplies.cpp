@@ -142,36 +142,51 @@ double DueReplies::waitOf(const Learnt& l, double wait)
     return l.time + std::max(l.time > wait ? kSpread * wait : 0.0, kSpreads * l.spread);
 }
 
-double DueReplies::replyWait(double wait, const QByteArray& request) const
+double DueReplies::learntWait(const Key& k, double wait) const
 {
     // What the board takes over any of its commands: a command not yet
-    // sent to a board known to be slow is waited for as long. A board that
-    // answers well within the reply wait is waited for the reply wait.
-    const Key k = keyOf(request);
-    double learnt = 0;
+    // sent to a board known to be slow is waited for as long.
+    double learnt = -1;
     if (const auto it = frames_.find(k); it != frames_.end())
         learnt = waitOf(it->second, wait);
     if (const auto b = boardFrames_.find(k.first); b != boardFrames_.end() && !isHistoryBlockCommand(k.second))
         learnt = std::max(learnt, waitOf(b->second, wait));
-    return std::clamp(learnt, wait, kMostWaits * wait);
+    return learnt;
 }
 
-bool DueReplies::mayTake(const Key& k, double took, double wait) const
+double DueReplies::replyWait(double wait, const QByteArray& request) const
 {
-    // Nothing learnt of the board: it may take any time. Else the time it
-    // is waited for, at the least half a reply wait past its own.
-    double learnt = -1;
-    if (const auto it = frames_.find(k); it != frames_.end())
-        learnt = it->second.time + std::max(kSpread * wait, kSpreads * it->second.spread);
-    if (const auto b = boardFrames_.find(k.first); b != boardFrames_.end() && !isHistoryBlockCommand(k.second))
-        learnt = std::max(learnt, b->second.time + std::max(kSpread * wait, kSpreads * b->second.spread));
-    return learnt < 0 || took <= learnt;
+    // A board that answers well within the reply wait is waited for the
+    // reply wait.
+    return std::clamp(learntWait(keyOf(request), wait), wait, kMostWaits * wait);
+}
+
+double DueReplies::mayAnswerUntil(const Due& d) const
+{
+    // Nothing learnt of the board: it may be slower than its wait, and is
+    // given a reply wait more (and a twentieth for an unnamed reply: its
+    // byte on the wire and the link to look). Else the time it takes and
+    // how far its replies stray, past which it has lost the frame; a board
+    // that has shown it is off owes nothing.
+    if (silent(d))
+        return 0;
+    const double most = d.ends + (d.named() ? 1 : 1 + kSlack) * d.wait;
+    const double learnt = learntWait(d.key, d.wait);
+    if (learnt < 0)
+        return most;
+    return std::min(std::max(d.ends, d.start + learnt), most);
 }
 
 void DueReplies::heardFrom(const Key& k, double at)
 {
     if (k.first >= 0)
         boardHeard_[k.first] = std::max(boardHeard_[k.first], at);
+    for (auto& [board, s] : boardSilence_) {
+        if (k.first < 0 || board == k.first) {
+            s.tries = 0;
+            s.heard = std::max(s.heard, at);
+        }
+    }
     if (k.first < 0 || k.second < 0) {
         // Of a board or a command not known: any of them.
         if (k.first < 0)
@@ -197,11 +212,15 @@ bool DueReplies::silent(const Due& d) const
     // not slow over the command (it would have answered one of them) nor
     // busy with earlier frames (it would have sent their replies), and owes
     // this try nothing.
-    const auto it = silence_.find(d.key);
-    if (it == silence_.end() || d.left < d.length || d.request.isEmpty())
+    // The same over any of its commands: a board that is off sends nothing.
+    if (d.left < d.length || d.request.isEmpty())
         return false;
-    const Silence& s = it->second;
-    return s.tries >= 2 && d.start >= s.from && s.last - s.from >= (kSilentAfter - kSlack) * d.wait;
+    const auto over = [&](const Silence& s) {
+        return s.tries >= 2 && d.start >= s.from && s.last - s.from >= (kSilentAfter - kSlack) * d.wait;
+    };
+    const auto it = silence_.find(d.key);
+    const auto b = boardSilence_.find(d.key.first);
+    return (it != silence_.end() && over(it->second)) || (b != boardSilence_.end() && over(b->second));
 }
 
 bool DueReplies::Due::named() const
@@ -262,25 +281,35 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     // its own wait.
     const bool sameBoard = r.size() > 2 && static_cast<std::uint8_t>(r[1]) == d.key.first;
     const double owed = sameBoard && heard_.count(d.key.first) > 0 ? queued(d) : 0;
+    // The caller's next try of the same request: a late reply of this try
+    // answers the same frame, and the tries are not held apart.
+    const bool retry = c != nullptr && c == d.caller && r == request && n == d.length;
     if (!d.named()) {
-        return n <= 2 || r.isEmpty() ? std::max({busy, ends + (1 + kSlack) * wait, queued(d), d.late}) : std::max(busy, owed);
+        if (!(n <= 2 || r.isEmpty()))
+            return std::max(busy, owed);
+        // A board whose time is not learnt may be slower than its wait: a
+        // write's retry waits for the earlier try's acknowledgement as any
+        // other request does, or the board, handed each try while it is
+        // still at the one before, falls behind by a frame a try.
+        return retry && learnt(d.key) ? std::max(busy, queued(d))
+                                      : std::max({busy, mayAnswerUntil(d), queued(d), d.late});
     }
-    const void* caller = d.caller;
-    const bool heard = d.heard;
-    const int length = d.length;
     // A board that has shown it will not answer the command owes this try
     // nothing of its own.
     if (silent(d))
         return std::max(busy, owed);
-    if (c != nullptr && c == caller && r == request && n == length)
-        return heard ? std::max({busy, ends + kSpread * wait, owed}) : busy;
+    // A board that has answered, nothing learnt of its time (only replies
+    // that may have been an earlier try's): it may answer a little after
+    // the wait, and its late reply is given half a reply wait to answer the
+    // retry before the retry goes out.
+    if (retry)
+        return d.heard && !learnt(d.key) ? std::max({busy, ends + kSpread * wait, owed}) : std::max(busy, owed);
     // Another request of the same board and command: the late reply could
-    // pass for its own, and a board still at the earlier try would leave it
-    // its own wait short (where their numbers name them apart, the reply
-    // is told by its number all the same).
+    // pass for its own while the board could still send it (where their
+    // numbers name them apart, the reply is told by its number all the same).
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
     if (sameName)
-        return std::max({busy, ends + wait, owed, d.late});
+        return std::max({busy, mayAnswerUntil(d), owed, d.late});
     return std::max(busy, owed);
 }
 
@@ -288,7 +317,7 @@ double DueReplies::holdsAny(const Due& d) const
 {
     if (d.isCopy)
         return d.ends;
-    return std::max({d.busy, d.ends + (d.named() ? 1 : 1 + kSlack) * d.wait, queued(d), d.late});
+    return std::max({d.busy, mayAnswerUntil(d), queued(d), d.late});
 }
 
 void DueReplies::keepQuiet()
@@ -312,6 +341,7 @@ void DueReplies::clear()
     lastAnswers_.clear();
     lastAnsweredTry_.clear();
     silence_.clear();
+    boardSilence_.clear();
     boardHeard_.clear();
     doubling_.clear();
     lastReply_.clear();
@@ -814,16 +844,28 @@ DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int le
         // and the board's later replies each one behind.
         const int c = counted(true);
         const bool rest = c >= 0 && due_[static_cast<std::size_t>(c)].left < due_[static_cast<std::size_t>(c)].length;
+        // The rest of what has begun is waited for only while something
+        // due holds the request: past that, bytes whose rest has not come
+        // are no reply still owed, and hold nothing.
+        const bool mayWait = now < until(request, length, caller);
         if (first == kStx && !rest) {
-            if (in.count() < 3)
-                return Hold::Wait;
+            if (in.count() < 3) {
+                if (mayWait)
+                    return Hold::Wait;
+                drop(in, in.count());
+                continue;
+            }
             const int i = naming(in.peek(5));
             if (i >= 0 && copyNotOwed(in, i) > 0)
                 continue;
             if (i >= 0) {
                 const Due& d = due_[static_cast<std::size_t>(i)];
-                if (in.count() < d.length)
-                    return Hold::Wait;
+                if (in.count() < d.length) {
+                    if (mayWait)
+                        return Hold::Wait;
+                    drop(in, in.count());
+                    continue;
+                }
                 if (retryOf(d) && in.count() == d.length) {
                     handed_ = request;
                     handedCaller_ = caller;
@@ -889,12 +931,16 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         Silence& s = silence_[key];
         const auto board = boardHeard_.find(key.first);
         const double heardAt = board == boardHeard_.end() ? 0 : board->second;
-        if (std::max({s.heard, heardAt, strayAt_}) < e.start) {
-            if (s.tries == 0)
-                s.from = e.start;
-            ++s.tries;
-            s.last = e.answered;
-        }
+        const auto count = [&](Silence& c) {
+            if (std::max({c.heard, heardAt, strayAt_}) < e.start) {
+                if (c.tries == 0)
+                    c.from = e.start;
+                ++c.tries;
+                c.last = e.answered;
+            }
+        };
+        count(s);
+        count(boardSilence_[key.first]);
     }
     const double wait = replyWait(e.wait, e.request);
     const bool framed = echoes(e.request, r);
@@ -925,7 +971,24 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         if (handed) {
             // A retry answered by an earlier try's reply never went out:
             // the request's other tries still owe theirs (a board slow over
-            // every frame answers each), told by their name.
+            // every frame answers each), told by their name; each holds what
+            // it could pass for as long again after the answer as the answer
+            // came after the try it answered (the board may have taken that
+            // long over each), and half a reply wait more.
+            const auto tried = lastAnsweredTry_.find(key.first);
+            const double at = lastAnswer(key.first);
+            const double took = tried == lastAnsweredTry_.end() ? -1 : at - tried->second;
+            if (took > 0 && took <= kMostWaits * e.wait) {
+                int k = 0;
+                for (Due& d : due_) {
+                    if (!sameTry(d) || d.left < d.length)
+                        continue;
+                    d.late = std::max(d.late, at + static_cast<double>(++k) * took + kSpread * e.wait);
+                    d.busy = std::max(d.busy, at);
+                    d.second = k == 1; // the next reply's time is the board's over a frame
+                    d.certain = false;
+                }
+            }
             forget(in, e.connection, e.now);
             return;
         }
@@ -948,22 +1011,29 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // try's: a board answers no frame before it has it.
             if (e.early && earlier.size() == 1 && earlier.front().certain)
                 learn(key, e.start - earlier.front().start, e.start - earlier.front().start);
-            // An earlier try's unnamed reply was waited for before this try
-            // went out (an acknowledgement carries nothing of the board's
-            // memory; where a store must be known it is read back). A named
-            // one may have answered instead of this try's own: one more
-            // reply of the request may still come, told by its name; it
-            // holds another request of the same name one reply wait past
-            // this try's own wait, and, where the board may have taken as
-            // long as the answer came after the first try, as long again
-            // after the answer for each later try (a board slow over every
-            // frame answers each of them), and half a reply wait more.
+            // An earlier try's reply may have answered instead of this
+            // try's own: one more reply of the request may still come (a
+            // named one told by its name); it holds what it could pass for
+            // while the board could still send it, and, where the board may
+            // have taken as long as the answer came after the first try, as
+            // long again after the answer for each later try (a board slow
+            // over every frame answers each of them), and half a reply wait
+            // more.
             double first = e.start;
             for (const Due& d : earlier)
                 first = std::min(first, d.start);
+            // Which try the answer was is not known, whatever was learnt of
+            // the board before: one that has grown slower answers the first
+            // try in the retry's wait.
+            // A board is waited for three reply waits at most: one that took
+            // longer than that over the first try was not answering it.
+            // An unnamed reply of an earlier try was waited for before this
+            // try went out where the board's time is not learnt (see
+            // holds()); elsewhere an acknowledgement carries none of the
+            // board's memory, and where a store must be known it is read
+            // back.
             const double took = e.answered - first;
-            const bool mayBeEarlier = mayTake(key, took, e.wait);
-            if (framed) {
+            if (took <= kMostWaits * e.wait && framed) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
                 for (std::size_t k = 0; k < earlier.size(); ++k) {
@@ -971,7 +1041,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
                     d.start = e.start;
                     d.ends = e.start + wait;
                     d.busy = e.answered;
-                    d.late = mayBeEarlier ? e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait : 0;
+                    d.late = e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait;
                     d.wait = e.wait;
                     d.heard = false;
                     d.certain = false;

@@ -4,33 +4,40 @@
 // and the carrier whose input the replies come on; nothing here waits.
 //
 // The rule. Each try owes its reply for its own reply wait, and nothing goes
-// out before that reply has come or the wait is over; a whole reply that
-// comes in its own try's wait is that try's, taken at once. A reply of three
-// bytes or more names its request by the address and command it echoes, and
-// by the number its byte 5 carries where that is the number asked for (a
-// history block's; a block of the block store's, its request's one data
-// byte; a logic variable's only from a board seen on this connection to
-// echo the variable there in two certain replies and never not: byte 5 of
-// any other board's is no name), and is dropped by that name whenever it
-// comes late; an acknowledgement or a refusal names nothing and pays the
-// oldest unnamed try still owed. Past its wait a try holds, each for a
-// bound: the rest of a reply begun holds every request, and an unnamed
-// reply every unnamed one, a reply wait and a twentieth; a named reply holds
-// its caller's retry half a reply wait once the board has answered (come
-// meanwhile, it answers the retry) and another request of its board and
-// command one reply wait (a board still at the earlier try would leave it
-// its own wait short), neither once the board has let two waits of the
-// command go by without a byte. A board's time and how far its replies
-// stray are learnt over all its commands from certain replies (Karn's
-// rule), a quarter of each new one: it is waited for that time and four
-// strays (half a reply wait at least once slower than one), one to three
-// reply waits. A board still at earlier frames holds what their replies
-// could pass for until it can have answered them: by its time, or, a named
-// retry answered as long after the first try as the board may take, that
-// long again for each later try. Only a board seen sending a copy of an answer
-// (the same bytes within half a reply wait) owes copies, dropped as they
-// come, until three answers come without one. A new connection keeps the
-// line quiet while what the old one owed could still come.
+// out before that reply has come or the wait is over; a whole reply that comes
+// in its own try's wait is that try's, taken at once. A reply of three bytes
+// or more names its request by the address and command it echoes, and by the
+// number its byte 5 carries where that is the number asked for (a history
+// block's; a block of the block store's, its request's one data byte; a logic
+// variable's only from a board seen on this connection to echo the variable
+// there in two certain replies and never not: byte 5 of any other board's is
+// no name), and is dropped by that name whenever it comes late; an
+// acknowledgement or a refusal names nothing and pays the oldest unnamed try
+// still owed. Tries of one request are not held apart: a late reply of a try
+// answers the caller's next try of the same request (a named one come before
+// that try goes out answers it there), except on a board whose time is not
+// learnt: there a named retry is held half a reply wait for it once the board
+// has answered, and an unnamed retry as another unnamed request is. Past its
+// wait a try holds other requests, each for a bound: the rest of a reply begun
+// holds every request a reply wait and a twentieth; an unnamed reply holds
+// every unnamed request, and a named one another request of its board and
+// command, while the board could still send it: until the board's learnt wait
+// is over (past it the board has lost the frame), or, nothing learnt of its
+// time, a reply wait more (and a twentieth for an unnamed reply); neither once
+// the board has let two waits go by without a byte, two and a half since the
+// first began, of the command or of any of its commands (it is off). A board's
+// time and how far its replies stray are learnt over all its commands from
+// certain replies (Karn's rule), a quarter of each new one: it is waited for
+// that time and four strays (half a reply wait at least once slower than one),
+// one to three reply waits. A board still at earlier frames holds what their
+// replies could pass for until it can have answered them: by its time, or, a
+// named retry answered (before it went out or in its wait) within three reply
+// waits of the first try, as long again after the answer for each later try
+// and half a reply wait more (which try it answered is not known). Only a
+// board seen sending a copy of an answer (the same bytes within half a reply
+// wait) owes copies, dropped as they come, until three answers come without
+// one. A new connection keeps the line quiet while what the old one owed could
+// still come.
 
 #include <QByteArray>
 #include <cstdint>
@@ -160,9 +167,10 @@ private:
     double frameOf(const Key& k) const;
     // The longest of its own and the board's over other commands.
     double boardFrameOf(const Key& k) const;
-    // Whether the board of `k` may take `took` seconds over a frame: nothing
-    // is learnt of it, or it is waited that long.
-    bool mayTake(const Key& k, double took, double wait) const;
+    // The wait its learnt time gives the board of `k`, before its bounds
+    // (negative: nothing learnt).
+    double learntWait(const Key& k, double wait) const;
+    bool learnt(const Key& k) const { return learntWait(k, 1) >= 0; }
 
     // `took`: from when the board was free of the frames before the try;
     // `whole`: from the try itself.
@@ -220,6 +228,8 @@ private:
     void oweCopy(const Due& d, double at, const QByteArray& copy);
     // Whether `d`'s board has shown it will not answer `d` (see above).
     bool silent(const Due& d) const;
+    // Until when the board of `d` could still send its reply (0: it is off).
+    double mayAnswerUntil(const Due& d) const;
     // Bytes of a reply to command `k.second` came from board `k.first` (-1:
     // not known, any of them).
     void heardFrom(const Key& k, double at);
@@ -293,6 +303,7 @@ private:
         double heard = 0; // program seconds: its last byte
     };
     std::map<Key, Silence> silence_;
+    std::map<int, Silence> boardSilence_; // the same over any of a board's commands
     std::map<int, double> boardHeard_; // program seconds: a board's last byte of any reply
     // The boards that double: the learnt gap between a reply and its copy,
     // and the answers still to go without a copy before they no longer do.

@@ -152,21 +152,21 @@ TEST(DueReplies, EachReplyIsTakenOnlyByItsOwnRequest)
           {Op::Waits, clock1, 2.49, {}, true}, {Op::Waits, write41, 2.49, {}, true}, {Op::Waits, read300, 2.5}}},
         {"another request goes at once after an unanswered read",
          {kHeard, {Op::Ends, read300, 4}, {Op::Waits, clock1, 4.0}, {Op::Waits, write41, 4.0}, {Op::Waits, clock3, 4.0}}},
-        {"but the same command with other data waits one reply wait at most: the reply could pass for its own",
-         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}, {Op::Waits, read302, 6.0}}},
-        {"also before the board is heard",
+        {"and so does the same command with other data, the board's time learnt: it has lost the frame",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read302, 4.0}}},
+        {"but before the board is heard it waits one reply wait at most: the reply could pass for its own",
          {{Op::Ends, read300, 2}, {Op::Waits, read302, 3.99, {}, true}, {Op::Waits, read302, 4.0}}},
         {"and goes once the late reply has been dropped",
          {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 4.5, {}, false, -1, 0}}},
         {"another caller's same read goes at once", {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.0, {}, false, -1, -1, -1, 2}}},
-        {"the caller's retry of a read waits half a reply wait for its late reply",
-         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.99, {}, true}, {Op::Waits, read300, 5.0}}},
+        {"the caller's retry of a read goes at once: a late reply of the first try answers the same read",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.0}}},
         {"a late reply that comes while the retry waits answers it",
          {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Answers, read300, 4.3, {}, true, -1, 8},
           {Op::Ends, read300, 4.31, replyTo(read300), false, -1, -1, 0.01}, {Op::Waits, read302, 4.32}}},
         {"a read goes at once after an unanswered write", {kHeard, {Op::Ends, write90, 4}, {Op::Waits, clock1, 4.0}}},
-        {"a write waits for a heard board's unanswered acknowledgement one reply wait and a twentieth at most (its byte on the wire)",
-         {kHeard, {Op::Ends, write90, 4}, {Op::Waits, write41, 4.0, {}, true}, {Op::Waits, write41, 6.09, {}, true},
+        {"a write waits for the unanswered acknowledgement of a board whose time is not learnt one reply wait and a twentieth at most (its byte on the wire)",
+         {{Op::Ends, write90, 4}, {Op::Waits, write41, 4.0, {}, true}, {Op::Waits, write41, 6.09, {}, true},
           {Op::Waits, write41, 6.1}}},
         {"and goes once it has come, dropped",
          {kHeard, {Op::Ends, write90, 4}, {Op::Comes, {}, 0, kAckByte}, {Op::Waits, write41, 4.5, {}, false, -1, 0}}},
@@ -226,16 +226,18 @@ TEST(DueReplies, ABoardSilentToACommandForTwoWaitsOwesNoLateReplyOfIt)
         {"two waits one after the other hold as before",
          {{Op::Ends, read300, 4}, {Op::Ends, read302, 6}, {Op::Waits, read300, 6.0, {}, true}}},
         {"three go by", {{Op::Ends, read300, 4}, {Op::Ends, read302, 6}, {Op::Ends, read302, 8}, {Op::Waits, read300, 8.0}}},
-        {"one whole wait holds as before", {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}}},
+        {"one whole wait holds as before", {{Op::Ends, read300, 4}, {Op::Waits, read302, 5.99, {}, true}}},
         {"a wait cut short is no sign",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.8, {}, false, -1, -1, 0.3}, {Op::Waits, read300, 5.5, {}, true}}},
-        {"a late reply of another command that comes during a wait: the board is busy, not silent, and the retry waits",
+        {"a late reply of another command that comes during a wait: the board is busy, not silent, and the same "
+         "command with other data waits",
          {{Op::Ends, clock1, 2}, {Op::Ends, clock1, 4}, {Op::Waits, read300, 4.0}, {Op::Comes, {}, 0, replyTo(clock1)},
-          {Op::Drops, read300, 0, {}, true, -1, 0}, {Op::Ends, read300, 6}, {Op::Waits, read300, 6.99, {}, true},
-          {Op::Ends, read300, 9}, {Op::Waits, read300, 9.0, {}, true}}},
-        {"a reply of the command between them starts the count again",
+          {Op::Drops, read300, 0, {}, true, -1, 0}, {Op::Ends, read300, 6}, {Op::Waits, read302, 6.99, {}, true},
+          {Op::Ends, read300, 9}, {Op::Waits, read302, 9.0, {}, true}}},
+        {"a reply of the command between them starts the count again (and teaches the board's time: past its "
+         "wait it has lost the frame)",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read302, 4.3, replyTo(read302)}, {Op::Ends, read300, 6.5},
-          {Op::Waits, read302, 6.5, {}, true}}},
+          {Op::Waits, read302, 6.5}}},
     };
     for (const Case& c : cases)
         run(c);
@@ -254,8 +256,8 @@ TEST(DueReplies, ARefusedOrLostFrameLeavesOnlyItsOwnReplyDue)
         {"a refused write leaves nothing due", {kHeard, {Op::Ends, write90, 2, kNakByte}, {Op::Waits, write41, 2.1}}},
         {"a read that began with the start byte waits for its rest",
          {{Op::Ends, read123, 2, bytes({5})}, {Op::Waits, write41, 2.1, {}, true}}},
-        {"after a retry answered once the first try's acknowledgement was waited for, the next write goes at once",
-         {kHeard, {Op::Ends, write90, 2}, {Op::Waits, write90, 4.09, {}, true}, {Op::Waits, write90, 4.1},
+        {"a write's retry goes at once, and answered on a board known to be quick, the next write goes at once",
+         {kHeard, {Op::Ends, write90, 2}, {Op::Waits, write90, 4.09}, {Op::Waits, write90, 4.1},
           {Op::Ends, write90, 4.3, kAckByte, false, -1, -1, 0.2}, {Op::Waits, write41, 4.3}, {Op::Waits, clock1, 4.3}}},
         {"a read answered after lost tries lets everything go at once",
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Ends, read300, 6.2, replyTo(read300)},
@@ -307,6 +309,69 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
           {Op::Waits, read302, 7.3, {}, true}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 8.5, {}, false, -1, 0}}},
         {"without an earlier try due, two replies are over-long",
          {{Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 16}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// A board that is off costs each try its reply wait: a try's retry is never
+// held for the earlier try's late reply (it would acknowledge the same
+// frame); another request is held only while the board could still answer
+// by what is learnt of it, and a board never heard only until it has let
+// two reply waits go by without a byte, two and a half since the first.
+TEST(DueReplies, ATryCostsItsReplyWait)
+{
+    const Req clock6{bytes({5, 2, 6, 11, 0, 8, 1, 5, 0, 6, 1, 5, 2, 4, 4}), 1};
+    const Req flag60{bytes({5, 2, 60, 4, 4, 7, 142, 1}), 1};
+    const Req clock6b{bytes({5, 3, 6, 11, 0, 8, 1, 5, 0, 6, 1, 5, 2, 4, 4}), 1};
+    const Req read2{bytes({5, 2, 57, 3, 1, 0x2C, 2}), 8};
+    const Req read2b{bytes({5, 2, 57, 3, 1, 0x2E, 2}), 8};
+    // Board 2 has answered on this connection, at once: its time is learnt.
+    const Row heard2{Op::Ends, Req{bytes({5, 2, 7, 0}), 14}, 1, replyTo(Req{bytes({5, 2, 7, 0}), 14})};
+    const Case cases[] = {
+        {"a write's retry on a board never heard waits for the first try's acknowledgement a reply wait and a "
+         "twentieth (it may be slower than its wait)",
+         {{Op::Ends, write90, 2}, {Op::Waits, write90, 2.0, {}, true}, {Op::Waits, write90, 4.1}}},
+        {"and on a heard one", {kHeard, {Op::Ends, write90, 4}, {Op::Waits, write90, 4.0}}},
+        {"a read's retry goes at once on a board whose time is learnt",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Waits, read300, 4.0}}},
+        {"another write goes at once on a board whose time is learnt: it has lost the frame",
+         {heard2, {Op::Ends, flag60, 4}, {Op::Waits, clock6, 4.0}, {Op::Waits, clock6b, 4.0}}},
+        {"and so does a read of the same command with other data",
+         {heard2, {Op::Ends, read2, 4}, {Op::Waits, read2b, 4.0}}},
+        {"a board never heard may be slower than its wait: another write waits a reply wait and a twentieth",
+         {{Op::Ends, clock6, 2}, {Op::Waits, flag60, 2.0, {}, true}, {Op::Waits, flag60, 4.09, {}, true},
+          {Op::Waits, flag60, 4.1}}},
+        {"until it has let two waits go by without a byte, two and a half since the first: it is off",
+         {{Op::Ends, clock6, 3}, {Op::Ends, flag60, 7.1, {}, false, -1, -1, 2}, {Op::Waits, clock6, 7.1},
+          {Op::Waits, flag60, 7.1}, {Op::Waits, clock6b, 7.1}, {Op::Waits, read2, 7.1}}},
+        {"not before", {{Op::Ends, clock6, 3}, {Op::Ends, flag60, 5.0, {}, false, -1, -1, 2}, {Op::Waits, clock6b, 5.0, {}, true}}},
+        {"three tries of one write are enough",
+         {{Op::Ends, clock6, 3}, {Op::Ends, clock6, 5}, {Op::Ends, clock6, 7}, {Op::Waits, flag60, 7.0},
+          {Op::Waits, clock6b, 7.0}}},
+        {"a byte from the board starts the count again",
+         {{Op::Ends, clock6, 3}, {Op::Ends, clock6, 5}, {Op::Ends, flag60, 5.1, kNakByte, false, -1, -1, 0.1},
+          {Op::Ends, clock6, 7.1}, {Op::Waits, flag60, 7.1, {}, true}}},
+        {"a late reply that answers the retry before it goes out: the other try's own holds a read of the same "
+         "command as long again after the answer as the answer came after the first try, and half a reply wait",
+         {{Op::Ends, read300, 2}, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Answers, read300, 4.01, {}, true, -1, 8}, {Op::Ends, read300, 4.02, replyTo(read300), false, -1, -1, 0.01},
+          {Op::Waits, read302, 6.1, {}, true}, {Op::Waits, read302, 8.9, {}, true}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Waits, read302, 8.9, {}, false, -1, 0}}},
+        {"at most", {{Op::Ends, read300, 2}, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)},
+                     {Op::Answers, read300, 4.01, {}, true, -1, 8},
+                     {Op::Ends, read300, 4.02, replyTo(read300), false, -1, -1, 0.01}, {Op::Waits, read302, 9.03}}},
+        {"a start byte no reply follows holds nothing past what is due",
+         {{Op::Comes, {}, 0, bytes({5})}, {Op::Waits, read300, 10.0, {}, false, -1, 0}}},
+        {"nor does a late reply whose rest never comes, past its hold",
+         {{Op::Ends, read300, 2}, {Op::Comes, {}, 0, replyTo(read300).left(4)}, {Op::Waits, read302, 3.0, {}, true},
+          {Op::Waits, read302, 4.1, {}, false, -1, 0}}},
+        {"on a board known to be quick the retry's answer is its own: the next write goes at once",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 4.2, kAckByte, false, -1, -1, 0.2},
+          {Op::Waits, write41, 4.2}}},
+        {"nor after an answer more than three reply waits after the first try",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 8.5, kAckByte, false, -1, -1, 0.2},
+          {Op::Waits, write41, 8.5}}},
     };
     for (const Case& c : cases)
         run(c);

@@ -548,6 +548,9 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
         // has left unanswered.
         exchange(57, bytesOf({0x01, 0x30, 2}), 8);
         ASSERT_FALSE(failed());
+        // Nothing learnt of its time on a new connection: it may be slower
+        // than its wait.
+        form6().newConnection();
         board->inject({boardsim::Fault::Silence});
         const double asked = programSeconds();
         exchange(57, bytesOf({0x01, 0x2C, 2}), 8);
@@ -585,8 +588,12 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
 // write. Every other request goes at once, the late reply being dropped by
 // its name; the caller's retry waits half a reply wait for it. However often
 // the board has been silent, nothing waits longer; once it has let two
-// reply waits of a read's command go by without a byte, no read of the
-// command waits for it.
+// reply waits of a read's command go by without a byte, two and a half
+// since the first, no read of the command waits for it. All this while
+// nothing is learnt of the board's time (a new connection); once it is
+// learnt, the board has lost a frame it has not answered in its wait, and
+// nothing waits. The caller's retry never waits: a late reply of the first
+// try answers the same request.
 TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 {
     setTimeScale(0.1);
@@ -607,9 +614,12 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         {"a write after a write", write90, write41, 1},
         {"a write after a read", clock, write41, 0},
         {"a read after a write", write90, clock, 0},
-        {"a retry", read300, read300, 0.5},
-        {"a write after a write twice unanswered", write90, write41, 1, 2},
-        {"the same command with other data, the command twice unanswered", read300, read302, 0, 2},
+        {"a retry", read300, read300, 0},
+        {"a write after a write twice unanswered (the retry held: two waits two and a half reply waits apart, the "
+         "board is off)",
+         write90, write41, 0, 2},
+        {"the same command with other data, the command twice unanswered", read300, read302, 1, 2},
+        {"the same command with other data, the command three times unanswered", read300, read302, 0, 3},
         {"a retry, the command twice unanswered", read300, read300, 0, 2},
     };
     const auto lastFrames = [this] {
@@ -619,31 +629,39 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
                 at << e.at;
         return at.mid(at.size() - 2);
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        run(clock); // nothing due, and the board answers both commands
-        run(read304);
-        // The board has been silent for a while, to other requests, and to
-        // the first for its tries.
-        board->inject({boardsim::Fault::Silence, -1, 0, 3 + c.tries});
-        run(cpu);
-        run(cpu);
-        for (int i = 0; i < c.tries; ++i)
-            run(c.first);
-        const HoldsTold holds;
-        const double took = run(c.second);
-        EXPECT_TRUE(failed());
-        // Held once where the late reply could pass for its own, then its
-        // own wait; the hold runs from the first request's wait. A few
-        // reply waits more are a stall (the hold's length is the bench's
-        // figure, bench_link 12).
-        EXPECT_EQ(holds.count(), c.held > 0 ? 1 : 0);
-        const QList<double> frames = lastFrames();
-        ASSERT_EQ(frames.size(), 2);
-        EXPECT_GE(frames[1] - frames[0], 2.0 + 2.0 * c.held - 0.1);
-        EXPECT_GE(took, 2.0);
-        EXPECT_LT(took, 2.0 + 2.0 * c.held + 10.0);
-        board->clearFaults();
+    for (const bool learnt : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (learnt ? ", the board's time learnt" : ""));
+            run(clock); // nothing due, and the board answers both commands
+            run(read304);
+            if (!learnt)
+                form6().newConnection();
+            // The board has been silent for a while, to other requests, and to
+            // the first for its tries.
+            board->inject({boardsim::Fault::Silence, -1, 0, 3 + c.tries});
+            run(cpu);
+            run(cpu);
+            for (int i = 0; i < c.tries; ++i)
+                run(c.first);
+            const HoldsTold holds;
+            const double took = run(c.second);
+            EXPECT_TRUE(failed());
+            // Held once where the late reply could pass for its own, then its
+            // own wait; the hold runs from the first request's wait. A few
+            // reply waits more are a stall (the hold's length is the bench's
+            // figure, bench_link 12).
+            const double held = learnt ? 0 : c.held;
+            EXPECT_EQ(holds.count(), held > 0 ? 1 : 0);
+            const QList<double> frames = lastFrames();
+            ASSERT_EQ(frames.size(), 2);
+            EXPECT_GE(frames[1] - frames[0], 2.0 + 2.0 * held - 0.1);
+            if (held == 0) {
+                EXPECT_LT(frames[1] - frames[0], 2.0 + 0.9);
+            }
+            EXPECT_GE(took, 2.0);
+            EXPECT_LT(took, 2.0 + 2.0 * held + 10.0);
+            board->clearFaults();
+        }
     }
 }
 
@@ -669,7 +687,7 @@ TEST_F(Exchange, AHoldOfTwoSecondsIsToldFromItsStartNamingItsBoard)
         {"the same command with other data: one reply wait", read300, std::nullopt, read302, 3},
         {"a write after a write to another board, a read between: one reply wait and a twentieth", write90, clock,
          write41, 3},
-        {"a retry: half a reply wait", read300, std::nullopt, read300, 0},
+        {"a retry: none", read300, std::nullopt, read300, 0},
     };
     const QString lead = Form6::holdText(0, 0).section(QLatin1Char('0'), 0, 0);
     for (const Case& c : cases) {
@@ -677,6 +695,9 @@ TEST_F(Exchange, AHoldOfTwoSecondsIsToldFromItsStartNamingItsBoard)
         run(clock); // nothing due
         run(read304); // board 3 answers the command
         ASSERT_FALSE(failed());
+        // Nothing is learnt of the boards' time on a new connection: board
+        // 3 may be slower than its wait.
+        form6().newConnection();
         board->inject({boardsim::Fault::Silence});
         run(c.silent);
         ASSERT_TRUE(failed());
@@ -690,8 +711,10 @@ TEST_F(Exchange, AHoldOfTwoSecondsIsToldFromItsStartNamingItsBoard)
         const HoldsTold holds;
         run(c.held);
         QObject::disconnect(k);
-        ASSERT_EQ(holds.count(), 1);
-        EXPECT_EQ(holds.all().front().board, 3);
+        ASSERT_EQ(holds.count(), c.told == 0 ? 0 : 1);
+        if (c.told != 0) {
+            EXPECT_EQ(holds.all().front().board, 3);
+        }
         QStringList told;
         for (const QString& t : shown)
             if (t.startsWith(lead))
@@ -802,10 +825,11 @@ TEST_F(Exchange, ALateHistoryBlockIsNeverTakenForAnotherBlock)
     EXPECT_EQ(rxd[6], 'C');
 }
 
-// A retry of a request whose reply did not come waits half a reply wait for
-// the late reply, which then answers it; else it goes out. Nothing late is
-// taken by the request after it.
-TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
+// A retry of a request whose reply did not come goes out at once: the late
+// reply of the first try, coming in the retry's wait, answers the same
+// request, and the retry's own, coming after, is dropped by its name.
+// Nothing late is taken by the request after it.
+TEST_F(Exchange, ARetryOfAnUnansweredRequestGoesAtOnceAndALateReplyAnswersTheSameRequest)
 {
     setTimeScale(0.1);
     board->addAddress(2);
@@ -813,10 +837,9 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
     struct Case {
         const char* what;
         bool late; // else the first is never answered
-        const char* order; // requests and replies on the line
     } cases[] = {
-        {"the first never answered", false, "<7<7><57>"},
-        {"the board answers half a second after the wait", true, "<7><57>"},
+        {"the first never answered", false},
+        {"the board answers half a second after the wait", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -824,7 +847,6 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
         exchange(7, {}, 14);
         ASSERT_FALSE(failed());
         board->clearLog();
-        // Late: the first try's reply answers the retry, which does not go out.
         board->inject(c.late ? boardsim::FaultSpec{boardsim::Fault::Delay, -1, 2.5}
                              : boardsim::FaultSpec{boardsim::Fault::Silence});
         exchange(7, {}, 14);
@@ -832,22 +854,20 @@ TEST_F(Exchange, ARetryOfAnUnansweredRequestWaitsHalfAReplyWaitForTheLateReply)
         const HoldsTold holds;
         exchange(7, {}, 14);
         EXPECT_FALSE(failed());
-        EXPECT_EQ(holds.count(), 1); // the retry waits for the late reply, once
-        ASSERT_EQ(board->requests().size(), c.late ? 1 : 2);
-        // From the first try's frame (its wait lasts 2 s): the late reply,
-        // or the retry's frame half a reply wait past that wait. A few
-        // reply waits more are a stall (bench_link 8 prints the hold).
+        EXPECT_EQ(holds.count(), 0);
+        ASSERT_EQ(board->requests().size(), 2);
+        // From the first try's frame (its wait lasts 2 s): the retry's frame
+        // at the end of that wait; half a reply wait more is a hold.
         const double first = board->log().at(0).at;
-        if (c.late) {
-            EXPECT_LT(programSeconds() - first, 2.5 + 10.0);
-        } else {
-            EXPECT_GE(board->log().at(1).at - first, 3.0 - 0.1);
-            EXPECT_LT(board->log().at(1).at - first, 3.0 + 10.0);
-        }
+        double retry = -1;
+        for (const boardsim::LogEntry& e : board->log())
+            if (!e.fromBoard && e.at > first)
+                retry = e.at;
+        EXPECT_GE(retry - first, 2.0 - 0.1);
+        EXPECT_LT(retry - first, 2.0 + 0.9);
         EXPECT_EQ(rxd[3], 7);
 
         expectBoard2ReadsItsOwnReply();
-        EXPECT_EQ(lineOrder(*board), c.order);
     }
 }
 

@@ -45,26 +45,25 @@ protected:
     }
 };
 
-// A read of board 1 with the command of the window's first request but
-// other data, never answered by a board that has answered on this
-// connection: its late reply could pass for the window's own, so the
-// window's first request is held one reply wait past the read's last wait
-// (4 s on TCP).
-void leaveALikeReadUnanswered(boardsim::Board& board, int cmd)
+// A memory read of board 1 whose reply stops after its first three bytes:
+// the rest of a reply begun holds every request, so the window's first
+// request is held a reply wait and a twentieth past the read's wait (4 s on
+// TCP). (A read left unanswered holds nothing on a board whose time is
+// learnt: it has lost the frame.)
+void leaveAReplyBegun(boardsim::Board& board, int)
 {
-    boardsim::ReplyRule never;
-    never.cmd = cmd;
-    never.never = true;
-    board.addRule(never);
+    board.inject({boardsim::Fault::Partial, 3});
     TransferArray txd = makeTransfer();
     TransferArray rxd = makeTransfer();
     frameHeader().address = 1;
-    frameHeader().header(txd, cmd, 1, 8);
-    txd[5] = 0x5A; // data the window never sends with it
+    frameHeader().header(txd, 57, 3, 8);
+    txd[5] = 1;
+    txd[6] = 0x2C;
+    txd[7] = 2;
     form6().sendit(txd);
     form6().receive(rxd);
     ASSERT_TRUE(form6().failed());
-    board.clearRules();
+    board.clearFaults();
 }
 
 TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComesBack)
@@ -86,7 +85,7 @@ TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComes
         began = true;
         longest = std::max(longest, s);
     });
-    leaveALikeReadUnanswered(*board, c.firstCommand);
+    leaveAReplyBegun(*board, c.firstCommand);
     ASSERT_FALSE(HasFatalFailure());
     shown.clear();
     const qsizetype logged = board->log().size();
