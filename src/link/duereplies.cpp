@@ -537,8 +537,36 @@ void DueReplies::answeredLate(Carrier& in, std::size_t i, double at)
     answered(i, at);
 }
 
+void DueReplies::outgrown(const Key& k, double took, double wait)
+{
+    if (!learnt(k) || took <= learntWait(k, wait) + kSlack * wait)
+        return;
+    for (auto it = frames_.begin(); it != frames_.end();)
+        it = it->first.first == k.first ? frames_.erase(it) : std::next(it);
+    boardFrames_.erase(k.first);
+}
+
+void DueReplies::outgrown(const Due& d, double at)
+{
+    if (d.isCopy || !learnt(d.key))
+        return;
+    // The latest try it may answer: a named reply answers a try of its
+    // request; an unnamed one any unnamed try of its board.
+    double latest = 0;
+    for (const Due& x : due_) {
+        if (x.isCopy || x.key.first != d.key.first || x.left <= 0)
+            continue;
+        const bool may = d.named() ? x.named() && x.request == d.request && x.length == d.length : !x.named();
+        if (may)
+            latest = std::max({latest, x.start + learntWait(x.key, x.wait), queued(x), x.late});
+    }
+    if (at > latest + kSlack * d.wait)
+        outgrown(d.key, at - d.start, d.wait);
+}
+
 void DueReplies::answered(std::size_t i, double at, bool copyOwed)
 {
+    outgrown(due_[i], at);
     const Due& d = due_[i];
     const int board = d.key.first;
     const Key key = d.key;
@@ -1027,13 +1055,17 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // try in the retry's wait.
             // A board is waited for three reply waits at most: one that took
             // longer than that over the first try was not answering it.
-            // An unnamed reply of an earlier try was waited for before this
-            // try went out where the board's time is not learnt (see
-            // holds()); elsewhere an acknowledgement carries none of the
-            // board's memory, and where a store must be known it is read
-            // back.
+            // An acknowledgement names nothing: on a board that answered
+            // within its learnt wait of the retry it is the retry's own (the
+            // earlier try was lost), else it is as likely an earlier try's,
+            // and the retry's own, still to come, must not be taken by the
+            // next write.
             const double took = e.answered - first;
-            if (took <= kMostWaits * e.wait && framed) {
+            const bool own = learnt(key) && e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
+            // Even as the retry's own, the answer came past the board's
+            // learnt wait: it has grown slower.
+            outgrown(key, e.answered - e.start, e.wait);
+            if (took <= kMostWaits * e.wait && (framed || !own)) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
                 for (std::size_t k = 0; k < earlier.size(); ++k) {

@@ -228,6 +228,14 @@ private:
     void oweCopy(const Due& d, double at, const QByteArray& copy);
     // Whether `d`'s board has shown it will not answer `d` (see above).
     bool silent(const Due& d) const;
+    // A late reply owed by `d` came at `at`: past the wait learnt for every
+    // try it may answer and what the board's earlier frames explain, it
+    // tells that the board has grown slower than learnt, and what was
+    // learnt of the board is forgotten (it is learnt afresh).
+    void outgrown(const Due& d, double at);
+    // The board of `k`, learnt, answered `took` seconds after a try: past
+    // its learnt wait, what was learnt of it is forgotten.
+    void outgrown(const Key& k, double took, double wait);
     // Until when the board of `d` could still send its reply (0: it is off).
     double mayAnswerUntil(const Due& d) const;
     // Bytes of a reply to command `k.second` came from board `k.first` (-1:

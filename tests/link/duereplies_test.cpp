@@ -464,8 +464,9 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
 // there on this connection. Another number's late reply is dropped by its
 // name, in a hold or in a wait; where byte 5 names nothing, a reply of the
 // board and command in a read's wait is the read's, as before. A late reply
-// holds another request of its board and command one reply wait either way:
-// the board may still be at the earlier try.
+// holds another request of its board and command either way while the board
+// could still send it: one reply wait where nothing is learnt of its time,
+// else only its learnt wait.
 TEST(DueReplies, AReplyIsNamedByTheNumberItsRequestAsksFor)
 {
     const Req title1{bytes({5, 1, 87, 1, 1}), 81};
@@ -499,15 +500,18 @@ TEST(DueReplies, AReplyIsNamedByTheNumberItsRequestAsksFor)
           {Op::Drops, title2, 6.1, {}, false, -1, 4}}},
         {"a block no try is owed is dropped",
          {{Op::Comes, {}, 0, replyTo(title2, 2)}, {Op::Drops, title1, 0, {}, true, -1, 0}}},
-        {"the next block waits one reply wait for the late one, the board may still be at it",
-         {kHeard, {Op::Ends, title1, 4}, {Op::Waits, title2, 5.99, {}, true}, {Op::Waits, title2, 6.0}}},
+        {"the next block waits one reply wait for the late one, a board whose time is not learnt may still be at it",
+         {{Op::Ends, title1, 4}, {Op::Waits, title2, 5.99, {}, true}, {Op::Waits, title2, 6.0}}},
+        {"a board silent past its learnt wait has lost the frame: the next block goes at once",
+         {kHeard, {Op::Ends, title1, 4}, {Op::Waits, title2, 4.0}}},
         {"and goes once the late block has come, dropped",
          {kHeard, {Op::Ends, title1, 4}, {Op::Comes, {}, 0, replyTo(title1, 1)}, {Op::Waits, title2, 4.2, {}, false, -1, 0}}},
         {"a box whose byte 5 is 0: a late variable's reply in the next read's wait is taken for its own, as its byte 5 says nothing",
          with({{Op::Ends, var(72), 1.0, varReply(72, 0)}}, late73(4, 8))},
-        {"it holds the next variable's read one reply wait",
-         {{Op::Ends, var(72), 1.0, varReply(72, 0)}, {Op::Ends, var(73), 4}, {Op::Waits, var(80), 5.99, {}, true},
-          {Op::Waits, var(80), 6.0}}},
+        {"it holds the next variable's read one reply wait while nothing is learnt of the box's time",
+         {{Op::Ends, var(73), 4}, {Op::Waits, var(80), 5.99, {}, true}, {Op::Waits, var(80), 6.0}}},
+        {"and only its learnt wait once something is",
+         {{Op::Ends, var(72), 1.0, varReply(72, 0)}, {Op::Ends, var(73), 4}, {Op::Waits, var(80), 4.0}}},
         {"a box that echoed two variables: the late reply is dropped by its name", with({echo72, echo80}, late73(4, 0))},
         {"and the read's own reply stays",
          with(with({echo72, echo80}, late73(4, 0)), {{Op::Comes, {}, 0, varReply(75, 75)}, {Op::Drops, var(75), 6.2, {}, true, -1, 8}})},

@@ -208,7 +208,8 @@ TEST_P(BoardOff, AWindowsSendToABoardThatHadAnsweredCostsItsTries)
 
 // "Send File Data To Controller" of three sets to a board that is off the
 // whole run: every try of every set costs its reply wait, with one hold at
-// most (the board never heard), and every set is named failed.
+// most (the board never heard), and every set is named failed (the
+// setpoints, laid out by the firmware, not sent: the version went unread).
 TEST_P(BoardOff, ABulkSendCostsItsTries)
 {
     off(1);
@@ -217,15 +218,19 @@ TEST_P(BoardOff, ABulkSendCostsItsTries)
     d.dlmode = false;
     d.load();
     d.dlall()->click();
-    for (Box b : {Box::Holiday, Box::Occupied, Box::Alarm})
+    for (Box b : {Box::Holiday, Box::Occupied, Box::Pushbutton})
         d.box(b)->setChecked(true);
     board->clearLog();
     const double start = programSeconds();
     d.dlapply_Click();
     const double end = programSeconds();
     const std::vector<double> frames = framesTo(1, start);
-    ASSERT_GE(frames.size(), 9u);
+    // The holidays' and the overrides' three tries each, and two tries of
+    // the version read the setpoints wait for: they go nowhere unread.
+    ASSERT_GE(frames.size(), 8u);
     expectEachTryCostsItsWait(frames, end, 1);
+    EXPECT_TRUE(d.logtext().contains("Setpoint Schedules  Not Sent: The Firmware Version Of Board 1 Could Not Be Read"))
+        << d.logtext().toStdString();
     EXPECT_TRUE(d.logtext().contains("Send Data Failure Count = 3")) << d.logtext().toStdString();
 }
 
