@@ -29,11 +29,16 @@
 // time and how far its replies stray are learnt over all its commands from
 // certain replies (Karn's rule), a quarter of each new one: it is waited for
 // that time and four strays (half a reply wait at least once slower than one),
-// one to three reply waits. A board still at earlier frames holds what their
-// replies could pass for until it can have answered them: by its time, or, a
-// named retry answered (before it went out or in its wait) within three reply
-// waits of the first try, as long again after the answer for each later try
-// and half a reply wait more (which try it answered is not known). Only a
+// one to three reply waits. A reply that comes later than that (and a
+// twentieth) after every try it may answer, past what the board's earlier
+// frames explain, shows the board has grown slower: what was learnt of it is
+// forgotten, and it is learnt afresh. A board still at earlier frames holds
+// what their replies could pass for until it can have answered them: by its
+// time, or, a retry answered (before it went out or in its wait) within three
+// reply waits of the first try, as long again after the answer for each later
+// try and half a reply wait more (which try it answered is not known; an
+// acknowledgement that came within the board's learnt wait of the retry is
+// the retry's own, and holds nothing more). Only a
 // board seen sending a copy of an answer (the same bytes within half a reply
 // wait) owes copies, dropped as they come, until three answers come without
 // one. A new connection keeps the line quiet while what the old one owed could

@@ -110,7 +110,8 @@ void run(const Case& c, DueReplies& due)
         case Op::Waits:
         case Op::Answers: {
             const DueReplies::Hold h = due.hold(line, r.q.bytes, r.q.reply, &kCallers[r.who], 1, r.at);
-            EXPECT_EQ(h == (r.op == Op::Waits ? DueReplies::Hold::Wait : DueReplies::Hold::Answered), r.expect);
+            EXPECT_EQ(h == (r.op == Op::Waits ? DueReplies::Hold::Wait : DueReplies::Hold::Answered), r.expect)
+                << "held until " << due.until(r.q.bytes, r.q.reply, &kCallers[r.who]);
             if (r.left >= 0) {
                 EXPECT_EQ(line.count(), r.left);
             }
@@ -372,6 +373,16 @@ TEST(DueReplies, ATryCostsItsReplyWait)
         {"nor after an answer more than three reply waits after the first try",
          {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 8.5, kAckByte, false, -1, -1, 0.2},
           {Op::Waits, write41, 8.5}}},
+        {"an acknowledgement past the board's learnt wait of the retry may be the first try's: the next write waits "
+         "for the retry's own, and takes nothing of it",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 5.0, kAckByte, false, -1, -1, 1.0},
+          {Op::Waits, write41, 5.0, {}, true}, {Op::Waits, write41, 8.9, {}, true}, {Op::Comes, {}, 0, kAckByte},
+          {Op::Waits, write41, 6.0, {}, false, -1, 0}}},
+        {"a board whose late reply comes past its learnt wait of every try it may answer is learnt afresh: a "
+         "write's retry waits for the earlier try's acknowledgement again",
+         {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Waits, clock1, 9.0, {}, false, -1, 0}, {Op::Ends, write90, 13}, {Op::Waits, write90, 13.0, {}, true},
+          {Op::Waits, write90, 15.11}}},
     };
     for (const Case& c : cases)
         run(c);
@@ -447,6 +458,23 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         run({"", {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Ends, read300, 15, replyTo(read300), false, -1, -1, 9}}}, due);
         EXPECT_DOUBLE_EQ(due.frameTime(read300.bytes), 0.0);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), kWait);
+    }
+    {
+        SCOPED_TRACE("a late reply past the learnt wait of every try it may answer: what was learnt is forgotten");
+        DueReplies due;
+        run({"", {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
+                  {Op::Waits, clock1, 9.0, {}, false, -1, 0}}},
+            due);
+        EXPECT_DOUBLE_EQ(due.frameTime(clock1.bytes), 0.0);
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), kWait);
+    }
+    {
+        SCOPED_TRACE("one within it keeps what was learnt");
+        DueReplies due;
+        run({"", {{Op::Ends, clock1, 3, replyTo(clock1), false, -1, -1, 3.0}, {Op::Ends, read300, 6},
+                  {Op::Ends, read300, 8}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, clock1, 9.5, {}, true, -1, 0}}},
+            due);
+        EXPECT_DOUBLE_EQ(due.frameTime(clock1.bytes), 3.0);
     }
     {
         SCOPED_TRACE("a late reply that answers the waiting retry teaches its time");
