@@ -13,13 +13,20 @@
 //     makes first and the writes after Yes; aim: at most 1.25 each), board
 //     1 never heard and heard before;
 //  4. Send File Data To Controller of the holidays, setpoints and
-//     temperature alarms to board 1 off the whole run: the same figure.
+//     pushbutton overrides to board 1 off the whole run: the same figure
+//     (the setpoints, laid out by the firmware, are named not sent once the
+//     version read goes unanswered: its tries count as frames);
+//  5. the same send to a board that answered quickly, then takes one frame
+//     at a time 1.05, 1.5, 2 and 2.5 reply waits each: the sets named
+//     failed though the board stored them (aim: none: no reply taken by the
+//     wrong request), and the time against the Part's one try a set.
 // A try that is held for a late reply between tries costs about 2.05 reply
 // waits; a board never heard may be held once, a reply wait and a
 // twentieth, before it has shown it is off.
 
 #include "benchsupport.h"
 #include "../tools/boardsim/commands_setpoint.h"
+#include "../tools/boardsim/commands_overrides.h"
 #include "../tools/boardsim/commands_tempalarm.h"
 #include "connection/comm.h"
 #include "link/frameheader.h"
@@ -283,7 +290,7 @@ void bulkSend(const QString& folder)
             d.dlmode = false;
             d.load();
             d.dlall()->click();
-            for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Alarm})
+            for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Pushbutton})
                 d.box(b)->setChecked(true);
             const double start = programSeconds();
             d.dlapply_Click();
@@ -293,6 +300,63 @@ void bulkSend(const QString& folder)
                         "reply waits a frame (aim: at most 1.25), %s failed\n",
                         c.name, heard ? ", heard before" : ", never heard", n, took, took / (double(n) * c.wait),
                         qPrintable(d.tally().failcount()));
+            d.unload();
+            resetLink();
+        }
+}
+
+// Each set's board memory after the send, against what the board held
+// before: the sets named failed that the board nonetheless changed.
+void behindSend(const QString& folder)
+{
+    openBoard1(folder, "Behind");
+    for (const Carried& c : kCarriers)
+        for (const double frame : {1.05, 1.5, 2.0, 2.5}) {
+            boardsim::Board board(1, 24);
+            boardsim::addHolidayCommands(board);
+            boardsim::addSetpointCommands(board);
+            boardsim::addOverrideCommands(board);
+            Lines lines(board);
+            if (!lines.use(c)) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            form1().version_chk(); // answered quickly: its time is learnt
+            for (const int memory : {boardsim::kHolidayMemory, boardsim::kSetpointMemory, boardsim::kPushbuttonMemory})
+                board.writeMemory(memory, QByteArray(80, char(3))); // the board's own, before the send
+            board.setOneAtATime(true);
+            boardsim::ReplyRule r;
+            r.jitter.push_back(frame * c.wait);
+            board.addRule(r);
+            board.clearLog();
+            Dwnload& d = dwnload();
+            d.dlmode = false;
+            d.load();
+            d.dlall()->click();
+            for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Pushbutton})
+                d.box(b)->setChecked(true);
+            const double start = programSeconds();
+            d.dlapply_Click();
+            const double took = programSeconds() - start;
+            const QString log = d.logtext();
+            int storedNamedFailed = 0;
+            const struct {
+                const char* name;
+                int memory;
+                int bytes;
+            } sets[] = {{"Holiday Schedules  Failed", boardsim::kHolidayMemory, 38},
+                        {"Setpoint Schedules  Failed", boardsim::kSetpointMemory, 80},
+                        {"Pushbutton Override Schedules  Failed", boardsim::kPushbuttonMemory, 17}};
+            for (const auto& set : sets)
+                if (log.contains(QLatin1String(set.name)) &&
+                    board.readMemory(set.memory, set.bytes) != QByteArray(set.bytes, char(3)))
+                    ++storedNamedFailed;
+            const std::size_t n = framesTo(board, 1, start).size();
+            std::printf("%s, Send File Data To Controller (three sets) to a board learnt quick, then %.2f reply "
+                        "waits a frame one at a time: %zu frames in %.2f s, %.2f reply waits a frame, %s failed, %d "
+                        "changed yet named failed (aim: 0)\n",
+                        c.name, frame, n, took, n > 0 ? took / (double(n) * c.wait) : 0.0,
+                        qPrintable(d.tally().failcount()), storedNamedFailed);
             d.unload();
             resetLink();
         }
@@ -320,5 +384,7 @@ int main(int argc, char** argv)
         windowSend(home);
     if (item(4))
         bulkSend(home);
+    if (item(5))
+        behindSend(home);
     return 0;
 }
