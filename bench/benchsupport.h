@@ -360,4 +360,74 @@ inline void measureTicks(const char* what, int firmware, const std::function<voi
     closeEmulatedLine(board);
 }
 
+// A blank board file for board 1 in a folder `name` of its own, open as
+// the job's one board at firmware 24, on line, two tries a frame.
+inline void openBoard1(const QString& folder, const char* name)
+{
+    const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("board1.KVL"));
+    record::writeTextFile(path, 128, QStringList(1695), nullptr);
+    Form1& f = form1();
+    f.online = 1;
+    f.udstop = true;
+    f.jobstat = 1;
+    f.sysmode = 1;
+    f.openBoardFile(path);
+    f.dbopen();
+    openjob().jobpath = dir;
+    f.setVersion(QStringLiteral("24"));
+    f.globals.tryagain = 2;
+}
+
+// The carriers a figure is taken on, each with an ordinary command's reply
+// wait.
+struct Carried {
+    LinkKind kind;
+    const char* name;
+    double wait; // an ordinary command's reply wait
+};
+
+inline const Carried kCarriers[] = {
+    {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
+
+// The board on each carrier; the link goes over one of them, its waits at a
+// tenth, with nothing exchanged yet.
+struct Lines {
+    explicit Lines(boardsim::Board& b) : board(b), tcp(b), gateway(b), pty(b) {}
+    // False: no pseudo-terminal (time runs at its own pace again).
+    bool use(const Carried& c)
+    {
+        Form6& f = form6();
+        f.newConnection();
+        setTimeScale(0.1);
+        if (c.kind == LinkKind::Serial) {
+            if (!openEmulatedLine(pty, board, 9600)) {
+                setTimeScale(1);
+                return false;
+            }
+            board.setBaud(0);
+        } else if (c.kind == LinkKind::Tcp) {
+            tcp.listen();
+            f.comm.internetflg = true;
+            f.tcpClient().setRemoteHost(QStringLiteral("127.0.0.1"));
+            f.tcpClient().setRemotePort(tcp.port());
+            f.tcpClient().connectToRemote();
+            waitFor(5, [&] { return f.tcpClient().state() == TcpClient::Connected; });
+        } else {
+            gateway.listen();
+            f.comm.internetflg = true;
+            f.comm.supervisorflg = true;
+            f.comm.spvipaddress = QStringLiteral("127.0.0.1");
+            f.comm.spvport = gateway.port();
+            f.sockstate();
+        }
+        return true;
+    }
+    boardsim::Board& board;
+    boardsim::TcpServer tcp;
+    boardsim::GatewayServer gateway;
+    boardsim::PtyPort pty;
+};
+
 } // namespace tvx::bench

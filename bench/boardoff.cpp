@@ -44,52 +44,9 @@ using namespace tvx;
 
 namespace {
 
-struct Carried {
-    LinkKind kind;
-    const char* name;
-    double wait; // an ordinary command's reply wait
-};
-
-const Carried kCarriers[] = {
-    {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
-
-// The board on each carrier; the link goes over one of them, its waits at a
-// tenth, with nothing exchanged yet.
-struct Lines {
-    explicit Lines(boardsim::Board& b) : board(b), tcp(b), gateway(b), pty(b) {}
-    bool use(const Carried& c)
-    {
-        Form6& f = form6();
-        f.newConnection();
-        setTimeScale(0.1);
-        if (c.kind == LinkKind::Serial) {
-            if (!bench::openEmulatedLine(pty, board, 9600)) {
-                setTimeScale(1);
-                return false;
-            }
-            board.setBaud(0);
-        } else if (c.kind == LinkKind::Tcp) {
-            tcp.listen();
-            f.comm.internetflg = true;
-            f.tcpClient().setRemoteHost(QStringLiteral("127.0.0.1"));
-            f.tcpClient().setRemotePort(tcp.port());
-            f.tcpClient().connectToRemote();
-            waitFor(5, [&] { return f.tcpClient().state() == TcpClient::Connected; });
-        } else {
-            gateway.listen();
-            f.comm.internetflg = true;
-            f.comm.supervisorflg = true;
-            f.comm.spvipaddress = QStringLiteral("127.0.0.1");
-            f.comm.spvport = gateway.port();
-            f.sockstate();
-        }
-        return true;
-    }
-    boardsim::Board& board;
-    boardsim::TcpServer tcp;
-    boardsim::GatewayServer gateway;
-    boardsim::PtyPort pty;
-};
+using bench::Carried;
+using bench::kCarriers;
+using bench::Lines;
 
 void resetLink()
 {
@@ -216,27 +173,9 @@ void unansweredWrite()
     }
 }
 
-void openBoard1(const QString& folder, const char* name)
-{
-    const QString dir = QDir(folder).filePath(QString::fromLatin1(name));
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("board1.KVL"));
-    record::writeTextFile(path, 128, QStringList(1695), nullptr);
-    Form1& f = form1();
-    f.online = 1;
-    f.udstop = true;
-    f.jobstat = 1;
-    f.sysmode = 1;
-    f.openBoardFile(path);
-    f.dbopen();
-    openjob().jobpath = dir;
-    f.setVersion(QStringLiteral("24"));
-    f.globals.tryagain = 2;
-}
-
 void windowSend(const QString& folder)
 {
-    openBoard1(folder, "Send");
+    bench::openBoard1(folder, "Send");
     for (const Carried& c : kCarriers)
         for (const bool heard : {false, true}) {
             boardsim::Board board(1, 24);
@@ -269,9 +208,23 @@ void windowSend(const QString& folder)
         }
 }
 
+// Send File Data To Controller of the holidays, the setpoints and the
+// pushbutton overrides: how long it took.
+double sendThreeSets(Dwnload& d)
+{
+    d.dlmode = false;
+    d.load();
+    d.dlall()->click();
+    for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Pushbutton})
+        d.box(b)->setChecked(true);
+    const double start = programSeconds();
+    d.dlapply_Click();
+    return programSeconds() - start;
+}
+
 void bulkSend(const QString& folder)
 {
-    openBoard1(folder, "Bulk");
+    bench::openBoard1(folder, "Bulk");
     for (const Carried& c : kCarriers)
         for (const bool heard : {false, true}) {
             boardsim::Board board(1, 24);
@@ -287,14 +240,8 @@ void bulkSend(const QString& folder)
             off(board, 1);
             board.clearLog();
             Dwnload& d = dwnload();
-            d.dlmode = false;
-            d.load();
-            d.dlall()->click();
-            for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Pushbutton})
-                d.box(b)->setChecked(true);
             const double start = programSeconds();
-            d.dlapply_Click();
-            const double took = programSeconds() - start;
+            const double took = sendThreeSets(d);
             const std::size_t n = framesTo(board, 1, start).size();
             std::printf("%s, Send File Data To Controller (three sets) to a board off%s: %zu frames in %.2f s, %.3f "
                         "reply waits a frame (aim: at most 1.25), %s failed\n",
@@ -309,7 +256,7 @@ void bulkSend(const QString& folder)
 // before: the sets named failed that the board nonetheless changed.
 void behindSend(const QString& folder)
 {
-    openBoard1(folder, "Behind");
+    bench::openBoard1(folder, "Behind");
     for (const Carried& c : kCarriers)
         for (const double frame : {1.05, 1.5, 2.0, 2.5}) {
             boardsim::Board board(1, 24);
@@ -330,14 +277,8 @@ void behindSend(const QString& folder)
             board.addRule(r);
             board.clearLog();
             Dwnload& d = dwnload();
-            d.dlmode = false;
-            d.load();
-            d.dlall()->click();
-            for (transfer::Box b : {transfer::Box::Holiday, transfer::Box::Occupied, transfer::Box::Pushbutton})
-                d.box(b)->setChecked(true);
             const double start = programSeconds();
-            d.dlapply_Click();
-            const double took = programSeconds() - start;
+            const double took = sendThreeSets(d);
             const QString log = d.logtext();
             int storedNamedFailed = 0;
             const struct {

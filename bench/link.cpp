@@ -383,14 +383,9 @@ void refusedRead()
 // its reply is lost), refused once (the one byte 21), refused on every try,
 // or never answered. The board may take its time over every frame and
 // handle one frame at a time. Waits run at a tenth.
-struct Carried {
-    LinkKind kind;
-    const char* name;
-    double wait; // an ordinary command's reply wait
-};
-
-const Carried kCarriers[] = {
-    {LinkKind::Serial, "serial", 2.0}, {LinkKind::Tcp, "raw TCP", 4.0}, {LinkKind::Gateway, "gateway", 4.0}};
+using bench::Carried;
+using bench::kCarriers;
+using bench::Lines;
 
 enum class Mishap { None, Lost, Refused, RefusedAlways, Silent, Partial, GoneSilent };
 
@@ -407,40 +402,6 @@ struct Shape {
     double slowLate = 0;
 };
 
-// The board on each carrier; the link goes over one of them, its waits at a
-// tenth.
-struct Lines {
-    explicit Lines(boardsim::Board& b) : board(b), tcp(b), gateway(b), pty(b) {}
-    // False: no pseudo-terminal (time runs at its own pace again).
-    bool use(const Carried& c)
-    {
-        Form6& f = form6();
-        f.newConnection();
-        setTimeScale(0.1);
-        if (c.kind == LinkKind::Serial) {
-            if (!bench::openEmulatedLine(pty, board, 9600)) {
-                setTimeScale(1);
-                return false;
-            }
-            board.setBaud(0);
-        } else if (c.kind == LinkKind::Tcp) {
-            tcp.listen();
-            connectTcp(tcp.port());
-        } else {
-            gateway.listen();
-            f.comm.internetflg = true;
-            f.comm.supervisorflg = true;
-            f.comm.spvipaddress = QStringLiteral("127.0.0.1");
-            f.comm.spvport = gateway.port();
-            f.sockstate();
-        }
-        return true;
-    }
-    boardsim::Board& board;
-    boardsim::TcpServer tcp;
-    boardsim::GatewayServer gateway;
-    boardsim::PtyPort pty;
-};
 
 bool meetsMishap(int frame)
 {
@@ -1077,20 +1038,7 @@ void testFigures()
 void behindPasses(const QString& folder)
 {
     startup::registerOpeners(); // the data-set windows the pass runs
-    const QString dir = QDir(folder).filePath(QStringLiteral("Behind"));
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("board1.KVL"));
-    record::writeTextFile(path, 128, QStringList(1695), nullptr);
-    Form1& f = form1();
-    f.online = 1;
-    f.udstop = true;
-    f.jobstat = 1;
-    f.sysmode = 1;
-    f.openBoardFile(path);
-    f.dbopen();
-    openjob().jobpath = dir;
-    f.setVersion(QStringLiteral("24"));
-    f.globals.tryagain = 2;
+    bench::openBoard1(folder, "Behind");
     for (const Carried& c : kCarriers)
         for (const double behind : {1.05, 1.5, 2.0, 2.5}) {
             if (c.kind == LinkKind::Tcp)

@@ -1055,13 +1055,14 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // try in the retry's wait.
             // A board is waited for three reply waits at most: one that took
             // longer than that over the first try was not answering it.
-            // An acknowledgement names nothing: on a board that answered
-            // within its learnt wait of the retry it is the retry's own (the
-            // earlier try was lost), else it is as likely an earlier try's,
-            // and the retry's own, still to come, must not be taken by the
-            // next write.
+            // An acknowledgement names nothing. Where the board's time is
+            // not learnt the retry waited for the earlier try's (see
+            // holds()), and on a board that answered within its learnt wait
+            // of the retry it is the retry's own (the earlier try was lost);
+            // else it is as likely an earlier try's, and the retry's own,
+            // still to come, must not be taken by the next write.
             const double took = e.answered - first;
-            const bool own = learnt(key) && e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
+            const bool own = !learnt(key) || e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
             // Even as the retry's own, the answer came past the board's
             // learnt wait: it has grown slower.
             outgrown(key, e.answered - e.start, e.wait);
