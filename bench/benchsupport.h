@@ -31,9 +31,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -359,6 +361,21 @@ inline void measureTicks(const char* what, int firmware, const std::function<voi
                 failures);
     closeEmulatedLine(board);
 }
+
+// The items a benchmark program was asked for on its command line (their
+// numbers), all of them when none was given.
+class Items {
+public:
+    Items(int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            only_.insert(std::atoi(argv[i]));
+    }
+    bool operator()(int n) const { return only_.empty() || only_.count(n) > 0; }
+
+private:
+    std::set<int> only_;
+};
 
 // A blank board file for board 1 in a folder `name` of its own, open as
 // the job's one board at firmware 24, on line, two tries a frame.

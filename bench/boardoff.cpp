@@ -308,10 +308,7 @@ void behindSend(const QString& folder)
 int main(int argc, char** argv)
 {
     // bench_boardoff [item ...]: those items only (their numbers above), else all.
-    std::set<int> only;
-    for (int i = 1; i < argc; ++i)
-        only.insert(std::atoi(argv[i]));
-    const auto item = [&only](int n) { return only.empty() || only.count(n) > 0; };
+    const bench::Items item(argc, argv);
     int noArgs = 1;
     const bench::Program program(noArgs, argv);
     bench::printBuild("bench_boardoff");
