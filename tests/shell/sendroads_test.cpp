@@ -22,12 +22,8 @@
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_tempalarm.h"
 #include "common/recordfile.h"
-#include "connection/register.h"
-#include "history/register.h"
-#include "setup/alarms/register.h"
-#include "setup/points/register.h"
 #include "setup/points/tolvanex.h"
-#include "setup/schedules/register.h"
+#include "support/datasetroad.h"
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
@@ -71,26 +67,12 @@ const Win kWindows[] = {
     {"kwh_int", "Kwh/Meter Setup", {33, 68}},
 };
 
-class SendRoad : public RoadTest {
+class SendRoad : public DataSetRoad<Win> {
 protected:
     void SetUp() override
     {
-        RoadTest::SetUp();
-        points::registerWindows();
-        schedules::registerWindows();
-        alarms::registerWindows();
-        history::registerWindows();
-        connection::registerWindows();
-        boardsim::addTempAlarmCommands(*board);
-        boardsim::addHolidayCommands(*board);
-        boardsim::addBlockCommands(*board);
+        DataSetRoad::SetUp();
         boardsim::addOverrideCommands(*board);
-        boardsim::addLightingCommands(*board);
-        boardsim::addHistoryCommands(*board);
-        boardsim::addSetpointCommands(*board);
-        boardsim::addIosetupCommands(*board);
-        boardsim::addCommCommands(*board);
-        boardsim::addMeteringCommands(*board);
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
     }
 
@@ -129,58 +111,6 @@ protected:
                 (how == Board::Silent ? r.never : r.refuse) = true;
             board->addRule(r);
         }
-    }
-
-    static DataSetWindow& window(const Win& w)
-    {
-        auto* d = dataSetWindow(QString::fromLatin1(w.name));
-        EXPECT_NE(d, nullptr) << w.name;
-        return *d;
-    }
-    // The Edit button (Timed Overrides names its own).
-    static QPushButton* saveall(const Win& w)
-    {
-        auto* b = window(w).control<QPushButton>("saveall");
-        return b ? b : window(w).control<QPushButton>("timoCommand1");
-    }
-
-    // The Edit button's caption without its accelerator.
-    static QString label(const Win& w) { return saveall(w)->text().remove(u'&'); }
-
-    // Send pressed, in edit mode first.
-    static void send(const Win& w)
-    {
-        ASSERT_TRUE(window(w).isLoaded()) << w.name;
-        if (label(w) == "Edit") {
-            saveall(w)->click();
-            pumpEvents(5);
-        }
-        ASSERT_EQ(label(w), "Send To Controller") << w.name;
-        saveall(w)->click();
-        settle(60);
-        ASSERT_TRUE(window(w).isLoaded()) << w.name << Dialogs::shownTexts().join('|').toStdString();
-    }
-
-    int sent(const Win& w) const
-    {
-        int n = 0;
-        for (int c : w.sends)
-            n += static_cast<int>(framesWithCommand(*board, c).size());
-        return n;
-    }
-
-    // Opens the window from its opener and runs fn in it.
-    void inWindow(const Win& w, const std::function<void()>& fn)
-    {
-        bool ran = false;
-        whenModal(QString::fromLatin1(w.name), [&w, fn, &ran] {
-            ran = true;
-            fn();
-            window(w).exitButton()->click();
-        });
-        openers::open(QString::fromLatin1(w.name));
-        pumpEvents(5);
-        EXPECT_TRUE(ran) << w.name << " did not come up modal";
     }
 };
 

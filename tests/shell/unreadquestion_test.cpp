@@ -78,6 +78,14 @@ protected:
         board->addRule(r);
     }
 
+    // Start, connect and open the job, as a user does.
+    void startWithJob()
+    {
+        start();
+        connect();
+        openJob();
+    }
+
     static DataSetWindow& window(const char* name) { return *dataSetWindow(QString::fromLatin1(name)); }
     static QPushButton* saveall(const char* name) { return window(name).control<QPushButton>("saveall"); }
     static QString label(const char* name) { return saveall(name)->text().remove(u'&'); }
@@ -95,6 +103,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(edit(name));
         saveall(name)->click();
         settle(60);
+    }
+
+    // Sensor Setup in edit mode once the board was asked for its sensor set.
+    void editSensorSetup()
+    {
+        ASSERT_TRUE(waitFor(60, [this] { return !framesWithCommand(*board, 85).isEmpty(); }));
+        pumpEvents(20);
+        ASSERT_NO_FATAL_FAILURE(edit("iosetup"));
     }
 
     // Opens the window from its opener and runs fn in it.
@@ -142,9 +158,7 @@ TEST_P(TitleBoard, ATypedTitleIsThatTitleOnly)
         if (line.startsWith("<- 05 01 57"))
             reading << form1().panel(2);
     };
-    start();
-    connect();
-    openJob();
+    startWithJob();
     // Block 1 as the last title write carried it, and as it goes with the
     // typed title beside the board's own.
     auto block1 = [this] {
@@ -225,13 +239,9 @@ TEST_P(SensorFirmware, ASendWritesNothingTheFirmwareCannotRead)
         block[i] = char(i % 2 ? 1 : 40 + i);
     board->writeMemory(boardsim::kBlockMemory + 75 * 8, block);
     ASSERT_NO_FATAL_FAILURE(newJob(fw));
-    start();
-    connect();
-    openJob();
+    startWithJob();
     inWindow("iosetup", [&] {
-        ASSERT_TRUE(waitFor(60, [this] { return !framesWithCommand(*board, 85).isEmpty(); }));
-        pumpEvents(20);
-        ASSERT_NO_FATAL_FAILURE(edit("iosetup"));
+        ASSERT_NO_FATAL_FAILURE(editSensorSetup());
         QComboBox* type = iosetup().sensortype(0);
         type->setFocus();
         QTest::keyClick(type, Qt::Key_Down);
@@ -262,13 +272,9 @@ TEST_F(UnreadQuestion, ARangeTypedAtFirmware18AsksForTheRestOfTheBlock)
 {
     ASSERT_NO_FATAL_FAILURE(boardOf(18));
     ASSERT_NO_FATAL_FAILURE(newJob(18));
-    start();
-    connect();
-    openJob();
+    startWithJob();
     inWindow("iosetup", [&] {
-        ASSERT_TRUE(waitFor(60, [this] { return !framesWithCommand(*board, 85).isEmpty(); }));
-        pumpEvents(20);
-        ASSERT_NO_FATAL_FAILURE(edit("iosetup"));
+        ASSERT_NO_FATAL_FAILURE(editSensorSetup());
         type(iosetup().sensordefine(0), "50");
         board->clearLog();
         Dialogs::clear();
@@ -294,9 +300,7 @@ TEST_F(UnreadQuestion, HistoryModesQuestionNamesTheOneByteItWrites)
     ASSERT_NO_FATAL_FAILURE(boardOf(18));
     ASSERT_NO_FATAL_FAILURE(newJob(18));
     never(44);
-    start();
-    connect();
-    openJob();
+    startWithJob();
     inWindow("hismode", [&] {
         board->clearLog();
         Dialogs::clear();
@@ -324,9 +328,7 @@ TEST_P(RealQuestion, EnterEscAndTheTitleBarXWriteNothing)
     ASSERT_NO_FATAL_FAILURE(boardOf(18));
     ASSERT_NO_FATAL_FAILURE(newJob(18));
     never(25);
-    start();
-    connect();
-    openJob();
+    startWithJob();
     inWindow("holiday", [&] {
         ASSERT_NO_FATAL_FAILURE(edit("holiday"));
         board->clearLog();
@@ -417,9 +419,7 @@ TEST_F(UnreadQuestion, TheQuestionNamesValuesByTheirCaptions)
     ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
     never(27);
     never(38);
-    start();
-    connect();
-    openJob();
+    startWithJob();
     inWindow("setpoint", [&] {
         Dialogs::clear();
         Dialogs::queueAnswer(Answer::No);

@@ -6,27 +6,12 @@
 // the same at every firmware asks as before. Once the board answers, Send
 // again reads the version first and writes the board's layout.
 
-#include "app/datasetwindow.h"
-#include "app/openers.h"
-#include "boardsim/commands_comm.h"
-#include "boardsim/commands_history.h"
-#include "boardsim/commands_iosetup.h"
-#include "boardsim/commands_lighting.h"
-#include "boardsim/commands_metering.h"
-#include "boardsim/commands_setpoint.h"
-#include "boardsim/commands_setup.h"
-#include "boardsim/commands_tempalarm.h"
 #include "common/recordfile.h"
-#include "connection/register.h"
-#include "history/register.h"
-#include "setup/alarms/register.h"
-#include "setup/points/register.h"
-#include "setup/schedules/register.h"
+#include "support/datasetroad.h"
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
 #include <QDir>
-#include <QPushButton>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -61,25 +46,11 @@ const Win kWindows[] = {
     {"holiday", "Holiday Schedule", {24}, false},
 };
 
-class VersionRoad : public RoadTest {
+class VersionRoad : public DataSetRoad<Win> {
 protected:
     void SetUp() override
     {
-        RoadTest::SetUp();
-        points::registerWindows();
-        schedules::registerWindows();
-        alarms::registerWindows();
-        history::registerWindows();
-        connection::registerWindows();
-        boardsim::addTempAlarmCommands(*board);
-        boardsim::addHolidayCommands(*board);
-        boardsim::addBlockCommands(*board);
-        boardsim::addLightingCommands(*board);
-        boardsim::addHistoryCommands(*board);
-        boardsim::addSetpointCommands(*board);
-        boardsim::addIosetupCommands(*board);
-        boardsim::addCommCommands(*board);
-        boardsim::addMeteringCommands(*board);
+        DataSetRoad::SetUp();
         // A new job's board file: nothing kept, not even the firmware.
         ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
         ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, QStringList(1695), nullptr));
@@ -121,48 +92,12 @@ protected:
         f.setLinestat("ON LINE");
     }
 
-    static DataSetWindow& window(const Win& w)
+    // Send pressed with Yes queued for a question it may ask.
+    static void sendAnsweringYes(const Win& w)
     {
-        auto* d = dataSetWindow(QString::fromLatin1(w.name));
-        EXPECT_NE(d, nullptr) << w.name;
-        return *d;
-    }
-    static QPushButton* saveall(const Win& w) { return window(w).control<QPushButton>("saveall"); }
-    static QString label(const Win& w) { return saveall(w)->text().remove(u'&'); }
-
-    // Send pressed, in edit mode first.
-    static void send(const Win& w)
-    {
-        ASSERT_TRUE(window(w).isLoaded()) << w.name;
-        if (label(w) == "Edit") {
-            saveall(w)->click();
-            pumpEvents(5);
-        }
-        ASSERT_EQ(label(w), "Send To Controller") << w.name;
-        saveall(w)->click();
-        settle(60);
-        ASSERT_TRUE(window(w).isLoaded()) << w.name << Dialogs::shownTexts().join('|').toStdString();
-    }
-
-    int sent(const Win& w) const
-    {
-        int n = 0;
-        for (int c : w.sends)
-            n += static_cast<int>(framesWithCommand(*board, c).size());
-        return n;
-    }
-
-    void inWindow(const Win& w, const std::function<void()>& fn)
-    {
-        bool ran = false;
-        whenModal(QString::fromLatin1(w.name), [&w, fn, &ran] {
-            ran = true;
-            fn();
-            window(w).exitButton()->click();
-        });
-        openers::open(QString::fromLatin1(w.name));
-        pumpEvents(5);
-        EXPECT_TRUE(ran) << w.name << " did not come up modal";
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::Yes);
+        ASSERT_NO_FATAL_FAILURE(send(w));
     }
 };
 
@@ -184,9 +119,7 @@ TEST_P(UnreadVersion, ASetLaidOutByTheFirmwareWaitsForTheBoardsVersion)
     ASSERT_NO_FATAL_FAILURE(openJob());
     EXPECT_EQ(form1().version(), "000");
     inWindow(w, [&] {
-        Dialogs::clear();
-        Dialogs::queueAnswer(Answer::Yes);
-        ASSERT_NO_FATAL_FAILURE(send(w));
+        ASSERT_NO_FATAL_FAILURE(sendAnsweringYes(w));
         const QStringList told = Dialogs::shownTexts();
         const std::string all = told.join('|').toStdString();
         if (!w.byFirmware) {
@@ -234,9 +167,7 @@ TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
     ASSERT_NO_FATAL_FAILURE(openJob());
     EXPECT_EQ(form1().version(), "000");
     inWindow(w, [&] {
-        Dialogs::clear();
-        Dialogs::queueAnswer(Answer::Yes);
-        ASSERT_NO_FATAL_FAILURE(send(w));
+        ASSERT_NO_FATAL_FAILURE(sendAnsweringYes(w));
         const QStringList told = Dialogs::shownTexts();
         EXPECT_EQ(told.filter("Could Not Be Read For").size(), 1) << told.join('|').toStdString();
         EXPECT_TRUE(told.filter("Firmware Version Could Not Be Read").isEmpty()) << told.join('|').toStdString();
