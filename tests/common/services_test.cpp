@@ -87,6 +87,14 @@ protected:
     bool closeEndsProgram() const override { return true; }
 };
 
+// Presses that button of every message box that is up, as a user would.
+void pressOnTheBox(QMessageBox::StandardButton button)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            box->button(button)->click();
+}
+
 } // namespace
 
 TEST_F(WindowTest, DialogsScriptedAnswersAndRecordedTexts)
@@ -119,9 +127,7 @@ TEST_F(WindowTest, DialogsRealModeShowsAMessageBox)
     bool openWhileShown = false;
     QTimer::singleShot(0, [&] {
         openWhileShown = Dialogs::boxOpen();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                box->button(QMessageBox::No)->click();
+        pressOnTheBox(QMessageBox::No);
     });
     EXPECT_FALSE(Dialogs::boxOpen());
     const Answer a = Dialogs::message("Exit-are you sure?", MsgButtons::YesNo, MsgIcon::Question);
@@ -420,9 +426,7 @@ TEST_F(WindowTest, WindowClosedDuringItsLoadIsNotShown)
         QTimer::singleShot(0, [&] {
             EXPECT_TRUE(w.isLoaded());
             w.form()->close();
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
-                    box->button(QMessageBox::Ok)->click();
+            pressOnTheBox(QMessageBox::Ok);
         });
         Dialogs::setScripted(false);
         Dialogs::message(QStringLiteral("Graphics File not Found "));
@@ -472,9 +476,7 @@ TEST_F(WindowTest, AWindowClosedWhileItsQuestionIsUpClosesWhenTheQuestionEnds)
             // The box's own loop runs on with the close asked.
             QTest::qWait(1);
             loadedUnder = w.isLoaded();
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
-                    box->button(QMessageBox::Yes)->click();
+            pressOnTheBox(QMessageBox::Yes);
         });
         const Answer a = Dialogs::ask("Keep it?", MsgButtons::YesNo, MsgIcon::Question, Answer::No);
         Dialogs::setScripted(true);
@@ -569,9 +571,7 @@ TEST_F(WindowTest, AWindowClosedAtOnceUnderAQuestionKeepsItsControlsUntilTheQues
         QTest::qWait(1);
         unloadedUnder = !w.isLoaded();
         formUnder = !form.isNull();
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(t); box && box->isVisible())
-                box->button(QMessageBox::Yes)->click();
+        pressOnTheBox(QMessageBox::Yes);
     });
     const Answer a = Dialogs::ask("Keep it?", MsgButtons::YesNo, MsgIcon::Question, Answer::No);
     Dialogs::setScripted(true);

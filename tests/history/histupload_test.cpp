@@ -86,6 +86,39 @@ protected:
         Dialogs::queueFile(homeFile("Site/kw.txt"));
         w.huCommand1()->click();
     }
+    // kWh meter 1 logs 10, 20 and 30 pulses on days 1-3 of the month
+    // returned (every board address answers the same).
+    int logKwh()
+    {
+        setSetup({{16, 1}, {22, 6}});
+        const int m = testMonth();
+        QByteArray recs;
+        for (int d = 1; d <= 3; ++d)
+            recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
+        boardsim::logRecords(*board, 53, 0, 6, recs);
+        return m;
+    }
+    // An all-boards run of the kWh history of days 1-3 of month m into
+    // Site/May.txt, with or without the meters' statements.
+    void runAllBoardsKwh(int m, bool statements)
+    {
+        w.load();
+        w.supload()->setChecked(true);
+        w.uploadsel(0)->setChecked(true);
+        if (statements)
+            w.submeter()->setChecked(true);
+        dates(m, 1, m, 3);
+        Dialogs::queueFile(homeFile("Site/May.txt"));
+        w.huCommand1()->click();
+    }
+    // The kWh history was asked of these two boards, in this order.
+    void expectKwhAskedOf(int first, int second)
+    {
+        const QList<QByteArray> kwh = framesOf(53);
+        ASSERT_EQ(kwh.size(), 2);
+        EXPECT_EQ(kwh[0][1], first);
+        EXPECT_EQ(kwh[1][1], second);
+    }
     QByteArray file(const QString& name)
     {
         QFile f(homeFile(name));
@@ -317,12 +350,7 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
     // Two board files; the board answers at both addresses with the same
     // kWh history (meter 1: 10, 20, 30 pulses).
     board->addAddress(2);
-    setSetup({{16, 1}, {22, 6}});
-    const int m = testMonth();
-    QByteArray recs;
-    for (int d = 1; d <= 3; ++d)
-        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
-    boardsim::logRecords(*board, 53, 0, 6, recs);
+    const int m = logKwh();
     for (const char* name : {"board1.KVL", "board2.KVL"}) {
         QStringList records(1695);
         records[1657] = QStringLiteral("Tenant ") + name[5];
@@ -331,18 +359,9 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
         ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, records, nullptr));
     }
     setTimeScale(0.002); // the 1.5 s pause before each board
-    w.load();
-    w.supload()->setChecked(true);
-    w.uploadsel(0)->setChecked(true);
-    w.submeter()->setChecked(true);
-    dates(m, 1, m, 3);
-    Dialogs::queueFile(homeFile("Site/May.txt"));
-    w.huCommand1()->click();
+    runAllBoardsKwh(m, true);
     EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!");
-    const QList<QByteArray> kwh = framesOf(53);
-    ASSERT_EQ(kwh.size(), 2);
-    EXPECT_EQ(kwh[0][1], 1);
-    EXPECT_EQ(kwh[1][1], 2);
+    ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 2));
     const QByteArray csv = file("Site/May.csv");
     EXPECT_EQ(csv.count(",,Total KwH Usage:,60,0,0,0\r\n"), 2); // each board counts from zero
     EXPECT_EQ(csv.count("board2.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1);
@@ -358,12 +377,7 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
 TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
 {
     board->addAddress(2);
-    setSetup({{16, 1}, {22, 6}});
-    const int m = testMonth();
-    QByteArray recs;
-    for (int d = 1; d <= 3; ++d)
-        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
-    boardsim::logRecords(*board, 53, 0, 6, recs);
+    const int m = logKwh();
     setTimeScale(0.002); // the 1.5 s pause before each board
     for (const char* name : {"board1.KVL", "site_002.KVL", "Copy of site_002.KVL"}) {
         QStringList records(1695);
@@ -372,21 +386,12 @@ TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
     }
     Dialogs::clear();
     board->clearLog();
-    w.load();
-    w.supload()->setChecked(true);
-    w.uploadsel(0)->setChecked(true);
-    w.submeter()->setChecked(true);
-    dates(m, 1, m, 3);
-    Dialogs::queueFile(homeFile("Site/May.txt"));
-    w.huCommand1()->click();
+    runAllBoardsKwh(m, true);
     EXPECT_EQ(w.uploadstatus()->text(),
               "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is Not "
               "Board 2's File: site_002.KVL Is. One Board Has One File, So Copy of site_002.KVL Is Neither Sent Nor "
               "Saved; Rename Or Remove It In Edit Job To Use It.)");
-    const QList<QByteArray> kwh = framesOf(53);
-    ASSERT_EQ(kwh.size(), 2);
-    EXPECT_EQ(kwh[0][1], 1);
-    EXPECT_EQ(kwh[1][1], 2);
+    ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 2));
     const QByteArray csv = file("Site/May.csv");
     EXPECT_EQ(csv.count("Copy of site_002.KVL"), 0) << csv.toStdString();
     EXPECT_EQ(csv.count(",site_002.KVL,"), 3) << csv.toStdString();
@@ -400,12 +405,7 @@ TEST_F(HistuploadWindow, AllBoardsNamesABoardItCannotServeAndGoesOn)
 {
     board->addAddress(2);
     board->addAddress(3);
-    setSetup({{16, 1}, {22, 6}});
-    const int m = testMonth();
-    QByteArray recs;
-    for (int d = 1; d <= 3; ++d)
-        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
-    boardsim::logRecords(*board, 53, 0, 6, recs);
+    const int m = logKwh();
     struct Case {
         const char* name;
         const char* badRecord; // board 2's record 611
@@ -437,20 +437,11 @@ TEST_F(HistuploadWindow, AllBoardsNamesABoardItCannotServeAndGoesOn)
         }
         Dialogs::clear();
         board->clearLog();
-        w.load();
-        w.supload()->setChecked(true);
-        w.uploadsel(0)->setChecked(true);
-        w.submeter()->setChecked(true);
-        dates(m, 1, m, 3);
-        Dialogs::queueFile(homeFile("Site/May.txt"));
-        w.huCommand1()->click();
+        runAllBoardsKwh(m, true);
         EXPECT_EQ(w.uploadstatus()->text(), QString(c.status));
         for (const QByteArray& f : board->requests()) // frames, and the raw next-block bytes
             EXPECT_TRUE(f.size() < 2 || f[1] != 2) << f.toHex(' ').toStdString();
-        const QList<QByteArray> kwh = framesOf(53);
-        ASSERT_EQ(kwh.size(), 2);
-        EXPECT_EQ(kwh[0][1], 1);
-        EXPECT_EQ(kwh[1][1], 3);
+        ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 3));
         const QByteArray csv = file("Site/May.csv");
         EXPECT_EQ(csv.count("board3.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1) << csv.toStdString();
         EXPECT_EQ(csv.count("board2.KVL"), 0);
@@ -474,21 +465,11 @@ TEST_F(HistuploadWindow, AllBoardsNamesABoardItCannotServeAndGoesOn)
 TEST_F(HistuploadWindow, AllBoardsPassOverACopyForTheReasonTheBulkTransferGives)
 {
     board->addAddress(2);
-    setSetup({{16, 1}, {22, 6}});
-    const int m = testMonth();
-    QByteArray recs;
-    for (int d = 1; d <= 3; ++d)
-        recs += boardsim::historyStamp(m, d, 0) + char(d * 10) + QByteArray(3, '\0');
-    boardsim::logRecords(*board, 53, 0, 6, recs);
+    const int m = logKwh();
     for (const char* name : {"board1.KVL", "board1 - Copy.KVL", "board2.KVL"})
         ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, QStringList(1695), nullptr));
     setTimeScale(0.002); // the 1.5 s pause before each board
-    w.load();
-    w.supload()->setChecked(true);
-    w.uploadsel(0)->setChecked(true);
-    dates(m, 1, m, 3);
-    Dialogs::queueFile(homeFile("Site/May.txt"));
-    w.huCommand1()->click();
+    runAllBoardsKwh(m, false);
     EXPECT_EQ(w.uploadstatus()->text(), "History Upload Incomplete; failed: board1 - Copy.KVL: not retrieved (" +
                                             jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL") + ")");
     EXPECT_EQ(jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL"), "No Board Address In File Name");
@@ -496,10 +477,7 @@ TEST_F(HistuploadWindow, AllBoardsPassOverACopyForTheReasonTheBulkTransferGives)
     // Each board once, and nothing to an address the copy's name lacks.
     for (const QByteArray& f : board->requests())
         EXPECT_TRUE(f.size() < 2 || f[1] != 0) << f.toHex(' ').toStdString();
-    const QList<QByteArray> kwh = framesOf(53);
-    ASSERT_EQ(kwh.size(), 2);
-    EXPECT_EQ(kwh[0][1], 1);
-    EXPECT_EQ(kwh[1][1], 2);
+    ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 2));
     const QByteArray csv = file("Site/May.csv");
     EXPECT_EQ(csv.count("board1 - Copy.KVL"), 0);
     EXPECT_EQ(csv.count("board2.KVL," + QByteArray::number(m) + "/ 3 /24,   30 ,\r\n"), 1) << csv.toStdString();

@@ -205,6 +205,18 @@ protected:
         }
         ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
     }
+    // Edit Job over `job`, with `file` chosen in its list.
+    static JobEdit& editJobAt(const QString& job, const QString& file)
+    {
+        JobEdit& e = jobedit();
+        e.jobdir()->setPath(job);
+        FileListBox* list = e.jobfile();
+        for (int i = 0; i < list->listCount(); ++i)
+            if (list->fileName(i) == file)
+                list->setListIndex(i);
+        e.jobfile_Click();
+        return e;
+    }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
@@ -528,22 +540,12 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     const auto leftBeside = [&] {
         return QDir(job).entryList({".*tvxcopy*", ".*tvxsave*"}, QDir::Files | QDir::Hidden | QDir::System);
     };
-    const auto pick = [&](const QString& file) -> JobEdit& {
-        JobEdit& e = jobedit();
-        e.jobdir()->setPath(job);
-        FileListBox* list = e.jobfile();
-        for (int i = 0; i < list->listCount(); ++i)
-            if (list->fileName(i) == file)
-                list->setListIndex(i);
-        e.jobfile_Click();
-        return e;
-    };
     std::optional<Member> c(std::in_place, kMemberC);
     ASSERT_TRUE(c->ok());
-    JobEdit& e = pick("board1.KVL");
+    JobEdit& e = editJobAt(job, "board1.KVL");
     e.filesel()->setText("site9.KVL");
     e.fileapply()->click();
-    pick("board2.KVL").deletebrd()->click();
+    editJobAt(job, "board2.KVL").deletebrd()->click();
     EXPECT_TRUE(texts().isEmpty()) << shown();
     EXPECT_EQ(bytesOf(job + "/site9.KVL"), old);
     EXPECT_EQ(bytesOf(job + "/board2.DVL"), old);
@@ -553,7 +555,7 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
     c.emplace(kMemberC);
     const QByteArray mixed = bytesOf(job + "/board3.KVL");
-    pick("board3.KVL").filesel()->setText("site3.KVL");
+    editJobAt(job, "board3.KVL").filesel()->setText("site3.KVL");
     e.fileapply()->click();
     const QString told = "board3.KVL may hold part of what a save by u5202 wrote over it and part of what it held "
                          "before: that save was cut short, and the copy it kept, " +
@@ -585,7 +587,7 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     Dialogs::clear();
     // A rename after viewing is refused with the way on a save after
     // viewing names: C has chosen already.
-    pick("board3.KVL").filesel()->setText("site3.KVL");
+    editJobAt(job, "board3.KVL").filesel()->setText("site3.KVL");
     e.fileapply()->click();
     EXPECT_EQ(texts(), QStringList{"File Error 70  " + told + " Nothing has been changed: board3.KVL was opened for "
                                    "viewing from " + job + "/.board3.KVL.tvxcopy, what it held before a save by "
@@ -602,7 +604,7 @@ TEST_F(SharedFolder, EditJobSettlesACutSaveBeforeItRenamesOrDeletesABoardFile)
     EXPECT_EQ(form1().dbdata[0], "A's record 1");
     form1().closeBoardFile();
     Dialogs::clear();
-    pick("board3.KVL").filesel()->setText("site3.KVL");
+    editJobAt(job, "board3.KVL").filesel()->setText("site3.KVL");
     e.fileapply()->click();
     EXPECT_TRUE(texts().isEmpty()) << shown();
     EXPECT_EQ(bytesOf(job + "/site3.KVL"), old);
@@ -785,13 +787,7 @@ TEST_F(SharedFolder, ASaveSaysWhenItsFileWasRenamedOrRemovedByAnotherMember)
     const auto byB = [&](const QString& file, const std::function<void(JobEdit&)>& fn) {
         const Member b(kMemberB);
         ASSERT_TRUE(b.ok());
-        JobEdit& e = jobedit();
-        e.jobdir()->setPath(job);
-        FileListBox* list = e.jobfile();
-        for (int i = 0; i < list->listCount(); ++i)
-            if (list->fileName(i) == file)
-                list->setListIndex(i);
-        e.jobfile_Click();
+        JobEdit& e = editJobAt(job, file);
         fn(e);
         e.unload();
     };

@@ -149,28 +149,25 @@ protected:
         registerDataSetWindow(name, [w] { return w; });
         return w;
     }
-    // One run over the current board file with only that box ticked.
-    void runOnly(Box box, bool retrieve)
+    // One run with only these boxes ticked (in this order), over the
+    // current board file or over every board file of the job.
+    void run(std::initializer_list<Box> boxes, bool retrieve = false, bool allBoards = false)
     {
         d.dlmode = retrieve;
         d.load();
         d.dlall()->click();
-        d.box(box)->setChecked(true);
+        for (Box b : boxes)
+            d.box(b)->setChecked(true);
+        if (allBoards)
+            d.sysdl()->setChecked(true);
         d.dlapply_Click();
         d.dlmode = false;
     }
+    // One run over the current board file with only that box ticked.
+    void runOnly(Box box, bool retrieve) { run({box}, retrieve); }
     void runDailyOnly(bool retrieve) { runOnly(Box::Daily, retrieve); }
     // An all-boards run of the holidays.
-    void runAllBoards(bool retrieve)
-    {
-        d.dlmode = retrieve;
-        d.load();
-        d.dlall()->click();
-        d.box(Box::Holiday)->setChecked(true);
-        d.sysdl()->setChecked(true);
-        d.dlapply_Click();
-        d.dlmode = false;
-    }
+    void runAllBoards(bool retrieve) { run({Box::Holiday}, retrieve, true); }
     QStringList logLines() const { return d.logtext().split("\r\n"); }
     int count(const QString& line) const { return int(logLines().count(line)); }
 
@@ -198,8 +195,17 @@ protected:
         form1().version_chk();
         ASSERT_FALSE(form6().failed());
     }
+    // The board alone on that carrier, whose reply wait (`wait`) the clock
+    // scales to last `seconds`.
+    void useCarrier(LinkKind kind, double seconds)
+    {
+        wait = CarrierSwitch::replyWait(kind);
+        setTimeScale(seconds / wait);
+        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+    }
 
     std::optional<CarrierSwitch> carrier;
+    double wait = 0;
 };
 
 // How the board times its acknowledgements of the holiday write (24).
@@ -220,12 +226,10 @@ protected:
         if (HasFatalFailure())
             return;
         const auto [kind, timing] = GetParam();
-        const double wait = CarrierSwitch::replyWait(kind);
         // A reply wait lasts 800 ms on every carrier: the retry's own
         // acknowledgement comes more than a quarter of a reply wait before
         // the line is given to another request, ample on a busy machine.
-        setTimeScale(0.8 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        ASSERT_NO_FATAL_FAILURE(useCarrier(kind, 0.8));
         // Every reply takes a twentieth of a reply wait.
         board->setReplyDelay(0.05 * wait);
         boardsim::ReplyRule holiday;
@@ -252,10 +256,8 @@ protected:
         DwnloadTest::SetUp();
         if (HasFatalFailure())
             return;
-        const double wait = CarrierSwitch::replyWait(GetParam());
         // A reply wait lasts 300 ms on every carrier.
-        setTimeScale(0.3 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        ASSERT_NO_FATAL_FAILURE(useCarrier(GetParam(), 0.3));
         board->setReplyDelay(0.05 * wait);
         boardsim::ReplyRule holiday;
         holiday.cmd = 24;
@@ -304,10 +306,8 @@ protected:
         if (HasFatalFailure())
             return;
         const SlowBoardCase& c = GetParam();
-        const double wait = CarrierSwitch::replyWait(c.kind);
         // A reply wait lasts 300 ms on every carrier.
-        setTimeScale(0.3 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(useCarrier(c.kind, 0.3));
         ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         board->setOneAtATime(true);
         board->setReplyDelay(c.frame * wait);
@@ -346,33 +346,21 @@ protected:
         if (HasFatalFailure())
             return;
         const BehindCase& c = GetParam();
-        wait = CarrierSwitch::replyWait(c.kind);
         // A reply wait lasts 250 ms on every carrier.
-        setTimeScale(0.25 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        ASSERT_NO_FATAL_FAILURE(useCarrier(c.kind, 0.25));
         ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
         board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
         board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
         board->writeMemory(boardsim::kTempAlarmMemory, QByteArray(34, char(0x22)));
     }
-    void runThree(bool retrieve)
-    {
-        d.dlmode = retrieve;
-        d.load();
-        d.dlall()->click();
-        for (Box b : {Box::Holiday, Box::Occupied, Box::Alarm})
-            d.box(b)->setChecked(true);
-        d.dlapply_Click();
-        d.dlmode = false;
-    }
+    void runThree(bool retrieve) { run({Box::Holiday, Box::Occupied, Box::Alarm}, retrieve); }
     // What the last frame of a write carried (its data bytes, `n` of them).
     QByteArray lastSent(int cmd, int n) const
     {
         const QList<QByteArray> f = framesOf(cmd);
         return f.isEmpty() ? QByteArray("<none>") : f.last().mid(4, n);
     }
-    double wait = 0;
 };
 
 std::vector<BehindCase> behindCases()
@@ -426,12 +414,7 @@ TEST_P(GluedHolidays, TheRetryIsAnsweredByTheFirstWholeReply)
         }
         return std::optional<QByteArray>(b.replyFrame(r, hol));
     });
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    run({Box::Holiday}, true);
     EXPECT_EQ(reads, 2) << d.logtext().toStdString();
     EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0);
     EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
@@ -440,19 +423,11 @@ TEST_P(GluedHolidays, TheRetryIsAnsweredByTheFirstWholeReply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, GluedHolidays, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                         [](const ::testing::TestParamInfo<LinkKind>& i) {
-                             return i.param == LinkKind::Serial ? std::string("Serial")
-                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
-                                                                : std::string("Gateway");
-                         });
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 TEST_P(LateHolidays, ASetpointWriteTheBoardRefusesIsCountedAndNamedFailed)
 {
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.box(Box::Occupied)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Holiday, Box::Occupied});
     // The holidays' first try timed out; the retry was answered.
     EXPECT_EQ(count("Send Data Holiday Schedules ..."), 2) << d.logtext().toStdString();
     EXPECT_EQ(framesOf(24).size(), 2);
@@ -472,9 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                        ::testing::Values(Timing::Jitter, Timing::OneAtATime)),
     [](const ::testing::TestParamInfo<std::tuple<LinkKind, Timing>>& i) {
-        const LinkKind k = std::get<0>(i.param);
-        return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
-               (std::get<1>(i.param) == Timing::Jitter ? "Jitter" : "OneFrameAtATime");
+        return carrierName(std::get<0>(i.param)) + (std::get<1>(i.param) == Timing::Jitter ? "Jitter" : "OneFrameAtATime");
     });
 
 // A write the board took is stored though the board refuses the read that
@@ -482,11 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
 // read-back is asked once.
 TEST_P(RefusedReadBack, AWriteTakenWhoseReadBackIsRefusedIsStored)
 {
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.box(Box::Occupied)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Holiday, Box::Occupied});
     const std::string log = d.logtext().toStdString();
     // The holidays' first try timed out and its late acknowledgement
     // answered the retry: the pass can no longer be certain of its replies.
@@ -511,11 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, RefusedReadBack,
 // failed, and no write the board acknowledged is.
 TEST_P(SlowBoardSend, ARefusedWriteIsNamedFailedAndNoStoredOneIs)
 {
-    d.load();
-    d.dlall()->click();
-    for (Box b : {Box::Alarm, Box::Kwh, Box::Pushbutton, Box::Lock})
-        d.box(b)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Alarm, Box::Kwh, Box::Pushbutton, Box::Lock});
     const std::string log = d.logtext().toStdString();
     // Every try of the pushbutton overrides went out and was refused.
     EXPECT_EQ(count("Send Data Pushbutton Overrides Schedules ..."), 3) << log;
@@ -543,11 +508,7 @@ TEST_P(SlowBoardSend, AHolidayFrameRefusedOnceLateIsSentAgainAndOnlyTheRefusedSe
         return store(b, r);
     });
     board->addRule({26, {}, 0, false, true});
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.box(Box::Occupied)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Holiday, Box::Occupied});
     const std::string log = d.logtext().toStdString();
     EXPECT_GE(holidayFrames, 2) << log;
     EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0) << log;
@@ -639,9 +600,6 @@ protected:
         if (HasFatalFailure())
             return;
         const TitlesCase& c = GetParam();
-        const double wait = CarrierSwitch::replyWait(c.kind);
-        // A reply wait lasts 250 ms on every carrier.
-        setTimeScale(0.25 / wait);
         for (int block = 1; block <= 8; ++block) {
             QByteArray fields;
             for (int i = 3 * block - 2; i <= 3 * block; ++i)
@@ -651,7 +609,8 @@ protected:
         for (int i = 1; i <= 24; ++i)
             titles::title(i) = fileTitle(i);
         ASSERT_TRUE(form1().dbsave());
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, c.kind));
+        // A reply wait lasts 250 ms on every carrier.
+        ASSERT_NO_FATAL_FAILURE(useCarrier(c.kind, 0.25));
         ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
         board->setOneAtATime(true);
         if (c.titlesOnly) {
@@ -833,10 +792,7 @@ TEST_F(DwnloadTest, AFailureOfAnEarlierExchangeOfTheLastTryCounts)
         form1().version_chk();
         form1().version_chk();
     });
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Alarm)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Alarm});
     EXPECT_EQ(count("Send Data Alarm Schedules ..."), 3);
     EXPECT_EQ(count("board1.KVL  Alarm Schedules  Failed "), 1);
 }
@@ -844,11 +800,7 @@ TEST_F(DwnloadTest, AFailureOfAnEarlierExchangeOfTheLastTryCounts)
 TEST_F(DwnloadTest, MissingWindowIsAFailureOfItsDataSetWithALogLine)
 {
     removeWindow("pboverride");
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Pushbutton)->setChecked(true);
-    d.box(Box::Holiday)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Pushbutton, Box::Holiday});
     EXPECT_EQ(count("board1.KVL  Pushbutton Override Schedules  Not Available In This Program"), 1);
     EXPECT_EQ(count("board1.KVL  Pushbutton Override Schedules  Failed "), 1);
     EXPECT_EQ(count("Send Data Failure Count = 1"), 1);
@@ -922,11 +874,7 @@ TEST_F(DwnloadTest, AllBoardsSkipsAFileWithoutAddressAndKeepsEachBoardsData)
     ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, records, nullptr));
     ASSERT_TRUE(record::writeTextFile(dir + "/plant.KVL", 128, records, nullptr));
     board->addAddress(2);
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.sysdl()->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Holiday}, false, true);
     EXPECT_EQ(d.brdcnt()->text(), "3");
     EXPECT_EQ(count("plant.KVL No Board Address In File Name, Skipped"), 1);
     EXPECT_EQ(count("board1.KVL Complete"), 1);
@@ -1002,14 +950,7 @@ TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
     rec(1640) = "42";
     form6().zonedata = 42;
     ASSERT_TRUE(form1().dbsave());
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.box(Box::Titles)->setChecked(true);
-    d.box(Box::History)->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    run({Box::Holiday, Box::Titles, Box::History}, true);
     EXPECT_EQ(count("Receive Data Global Communication ..."), 1);
     EXPECT_EQ(count("Receive Holiday Schedules ..."), 1);
     EXPECT_EQ(count("Data Sent 100% Successful !"), 1);
@@ -1119,14 +1060,7 @@ TEST_F(DwnloadTest, AReceiveWhoseSaveFailsCountsEveryDataSetItStored)
     const QByteArray before = fileBytes(boardPath);
     Dialogs::clear();
     setWriteFailureHook([](qint64) { return false; });
-    d.dlmode = true;
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.box(Box::Occupied)->setChecked(true);
-    d.box(Box::Titles)->setChecked(true);
-    d.dlapply_Click();
-    d.dlmode = false;
+    run({Box::Holiday, Box::Occupied, Box::Titles}, true);
     setWriteFailureHook(nullptr);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
     EXPECT_EQ(count("board1.KVL Was Not Saved (board1.KVL cannot be written: no space left on device)"), 1)
@@ -1210,12 +1144,7 @@ TEST_F(DwnloadTest, StrayValueOfAHiddenWindowIsLoggedNotShown)
     for (const bool retrieve : {true, false}) {
         SCOPED_TRACE(retrieve ? "retrieve" : "send");
         Dialogs::clear();
-        d.dlmode = retrieve;
-        d.load();
-        d.dlall()->click();
-        d.box(Box::Occupied)->setChecked(true);
-        d.dlapply_Click();
-        d.dlmode = false;
+        runOnly(Box::Occupied, retrieve);
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
         EXPECT_EQ(count(named), 1) << d.logtext().toStdString();
         EXPECT_EQ(count("board1.KVL Complete"), 1);
@@ -1258,11 +1187,7 @@ TEST_F(DwnloadTest, AStrayIsNamedUnderTheBoardFileThatHoldsIt)
     ASSERT_TRUE(record::writeTextFile(dir + "/board3.KVL", 128, records, nullptr));
     board->addAddress(2);
     board->addAddress(3);
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Occupied)->setChecked(true);
-    d.sysdl()->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Occupied}, false, true);
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
     const QString named = "  Setpoint Setup  Invalid Input: Output 1 sensor is 61 (allowed 0 - 8)";
     EXPECT_EQ(count("board1.KVL" + named), 1) << d.logtext().toStdString();
@@ -1277,11 +1202,7 @@ TEST_F(DwnloadTest, AKeypadStepRefusedForAValueOutOfRangeNamesItAndLeavesTheNext
 {
     rec(631) = "1234"; // time level 1's hours
     ASSERT_TRUE(form1().dbsave());
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Keypad)->setChecked(true);
-    d.box(Box::Lock)->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Keypad, Box::Lock});
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
     EXPECT_TRUE(framesOf(51).isEmpty());
     EXPECT_EQ(count("board1.KVL  Keypad Access Setup  Send Was Not Carried Out: Invalid Input: Time Level 1 hours "
@@ -1476,12 +1397,7 @@ TEST_F(DwnloadTest, CancelInAnAllBoardsRunEndsAfterThisBoardAndNamesIt)
         d.dlcancel_Click();
         form1().version_chk();
     });
-    d.load();
-    d.dlall()->click();
-    d.box(Box::Holiday)->setChecked(true);
-    d.box(Box::Unoccupied)->setChecked(true);
-    d.sysdl()->setChecked(true);
-    d.dlapply_Click();
+    run({Box::Holiday, Box::Unoccupied}, false, true);
     // The summary names the board the pass served, not the entry the
     // Cancel moved to.
     EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 1);
