@@ -89,20 +89,72 @@ protected:
         EXPECT_EQ(d.form()->findChild<QGroupBox*>("Frame10")->title(), frame10);
     }
 
+    // The texts typed into their set-up boxes, each replacing what it held.
+    void type(std::initializer_list<std::pair<int, const char*>> typed)
+    {
+        for (auto [i, t] : typed) {
+            auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(t));
+        }
+    }
+
     // Edit on the open page, then the texts typed into their set-up boxes;
     // the log and the dialogs start afresh for the Send. The Edit button.
     QPushButton* editAndType(std::initializer_list<std::pair<int, const char*>> typed)
     {
         auto* saveall = d.form()->findChild<QPushButton*>("saveall");
         saveall->click();
-        for (auto [i, t] : typed) {
-            auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-            e->clear();
-            QTest::keyClicks(e, QString::fromLatin1(t));
-        }
+        type(typed);
         board->clearLog();
         Dialogs::clear();
         return saveall;
+    }
+
+    // The frames of the log that write to the box or to board 1's memory.
+    int writes() const
+    {
+        int n = 0;
+        for (const QByteArray& f : board->requests())
+            n += std::set<int>{60, 109, 111, 113, 114, 115, 116, 136, 138, 139}.count(static_cast<std::uint8_t>(f[2]));
+        return n;
+    }
+
+    // How often each variable is read (141) between the log's entries
+    // `from` and `to`.
+    std::map<int, int> variableReads(qsizetype from, qsizetype to) const
+    {
+        std::map<int, int> reads;
+        const QList<boardsim::LogEntry>& log = board->log();
+        for (qsizetype i = from; i < to; ++i)
+            if (!log[i].fromBoard && static_cast<std::uint8_t>(log[i].bytes[2]) == 141)
+                ++reads[static_cast<std::uint8_t>(log[i].bytes[4])];
+        return reads;
+    }
+
+    // The pair of a heat-pump box's variables `n` and `n + 1`.
+    void setPair(int n, int v)
+    {
+        box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v >> 8);
+        box->vars[static_cast<std::size_t>(n + 1)] = static_cast<std::uint8_t>(v & 0xFF);
+    }
+    // The pairs a heat-pump box's status page shows (103 to 114), and what
+    // the page makes of them.
+    void setStatusPairs()
+    {
+        for (auto [n, v] : {std::pair{103, 0x0102}, {105, 0x696A}, {107, 0x000F}, {109, 0x0304}, {111, 0x6B6C},
+                            {113, 0x1020}})
+            setPair(n, v);
+    }
+    void expectStatusPairsShown()
+    {
+        const zones::ZoneBox& z = d.zoneBox();
+        EXPECT_EQ(z.text("vavaistat0"), "25.8");
+        EXPECT_EQ(z.text("vavaistat1"), "2698.6");
+        EXPECT_EQ(z.text("vavaistat4"), "15");
+        EXPECT_EQ(z.text("vavaistat6"), "77.2");
+        EXPECT_EQ(z.text("vavdi1"), "27500");
+        EXPECT_EQ(z.text("vavdi2"), "4128");
     }
 
     boardsim::ZoneFlash* box = nullptr;
@@ -164,12 +216,7 @@ TEST_F(ZonePages, EditSendsAndSavesTheSetup)
     saveall->click();
     EXPECT_EQ(saveall->text(), "Send To Controller");
     EXPECT_TRUE(d.form()->findChild<QWidget*>("Frame10")->isEnabled());
-    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}, {20, "7"}};
-    for (auto [i, t] : typed) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
+    type({{0, "72.5"}, {6, "68"}, {1, "400"}, {2, "420"}, {20, "7"}});
     board->clearLog();
     d.ditimer_Timer(); // editing: the box is not polled
     EXPECT_TRUE(board->requests().isEmpty());
@@ -206,12 +253,7 @@ TEST_F(ZonePages, ASendCutByTheLinkStillSavesTheTypedSetup)
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
     auto* saveall = d.form()->findChild<QPushButton*>("saveall");
     saveall->click();
-    const std::pair<int, const char*> typed[] = {{0, "72.5"}, {2, "450"}, {11, "65.5"}};
-    for (auto [i, t] : typed) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
+    type({{0, "72.5"}, {2, "450"}, {11, "65.5"}});
     // The connection closes once the box has answered command 113.
     const boardsim::Handler take = *board->commands().find(113);
     board->commands().add(113, [this, take](boardsim::Board& b, const boardsim::Request& r) {
@@ -266,17 +308,10 @@ TEST_F(ZonePages, TheProgrammingTabNeverSendsValuesItDidNotRead)
     silent.cmd = 119;
     silent.never = true;
     board->addRule(silent);
-    const std::set<int> writes = {60, 109, 111, 113, 114, 115, 116, 136, 138, 139};
-    const auto written = [&] {
-        int n = 0;
-        for (const QByteArray& f : board->requests())
-            n += writes.count(static_cast<std::uint8_t>(f[2]));
-        return n;
-    };
     board->clearLog();
     Dialogs::clear();
     saveall->click();
-    EXPECT_EQ(written(), 0);
+    EXPECT_EQ(writes(), 0);
     EXPECT_FALSE(framesWithCommand(*board, 118).isEmpty()); // read first
     const QString word = zones::unreadText("The Set-Up", 1, {"Reverse Setpoint Heating", "Reverse Setpoint Cooling"},
                                            "Send To Controller");
@@ -338,11 +373,7 @@ TEST_F(ZonePages, CalibrationFrameUnlocksAndSends)
     QTest::mouseDClick(frame, Qt::LeftButton);
     EXPECT_TRUE(send->isEnabled());
     EXPECT_TRUE(d.zoneBox().vaveditflg);
-    for (auto [i, t] : {std::pair{12, "1.5"}, {13, "0.25"}, {14, "2"}}) {
-        auto* e = d.form()->findChild<QLineEdit*>(QStringLiteral("setupdat%1").arg(i));
-        e->clear();
-        QTest::keyClicks(e, QString::fromLatin1(t));
-    }
+    type({{12, "1.5"}, {13, "0.25"}, {14, "2"}});
     board->clearLog();
     send->click();
     EXPECT_EQ(framesWithCommand(*board, 127).value(0).mid(4, 4), QByteArray::fromHex("05DC00FA"));
@@ -457,11 +488,33 @@ TEST_F(ZonePages, FlashUpdateOpenedAsTheTabShowsTakesTheBoxsVersions)
 
 } // namespace
 
+// The zone-box pages over a carrier of the simulated board's own, which the
+// fixture lets go of before the board.
+class ZonePagesOnACarrier : public ZonePages {
+protected:
+    // The pages over `kind` alone, a reply wait lasting `seconds` on every
+    // carrier.
+    bool useCarrier(LinkKind kind, double seconds)
+    {
+        wait = CarrierSwitch::replyWait(kind);
+        setTimeScale(seconds / wait);
+        return CarrierSwitch::useAlone(carrier, *board, kind);
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        ZonePages::TearDown();
+    }
+
+    double wait = 0;
+    std::optional<CarrierSwitch> carrier;
+};
+
 // A zone box that never answers 07 and answers everything else 1.25 reply
 // waits late, on each carrier: every read's retry takes the late reply of
 // its own first try, so the page shows each value in its own field, and a
 // write the box refuses is reported failed, not done.
-class LateZoneBox : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+class LateZoneBox : public ZonePagesOnACarrier, public ::testing::WithParamInterface<LinkKind> {
 protected:
     void SetUp() override
     {
@@ -471,7 +524,7 @@ protected:
         // A reply wait lasts 200 ms on every carrier: the retry's own late
         // reply comes three quarters of a reply wait before the line is
         // given to another request, ample on a busy machine.
-        const double wait = CarrierSwitch::replyWait(GetParam());
+        wait = CarrierSwitch::replyWait(GetParam());
         setTimeScale(0.2 / wait);
         carrier.emplace(*board);
         ASSERT_TRUE(carrier->use(GetParam()));
@@ -479,13 +532,6 @@ protected:
         box->reads[123] = {0x02, 0xA8, 0x01, 0x00};
         board->addRule({-1, {}, 1.25 * wait});
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(LateZoneBox, ShowsNoValueOfAnotherCommand)
@@ -526,7 +572,7 @@ TEST_P(LateZoneBox, AWriteTheBoxRefusesIsReportedFailed)
 // time, on each carrier: the retry of 105 is answered by its first try's
 // reply, and its own reply comes after that; every variable shows its own
 // value.
-class BusyHeatPump : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, bool>> {
+class BusyHeatPump : public ZonePagesOnACarrier, public ::testing::WithParamInterface<std::tuple<LinkKind, bool>> {
 protected:
     void SetUp() override
     {
@@ -534,19 +580,12 @@ protected:
         if (HasFatalFailure())
             return;
         const auto [kind, busy] = GetParam();
-        const double wait = CarrierSwitch::replyWait(kind);
         // A reply wait lasts 800 ms on every carrier: the retry's own reply
         // comes more than a quarter of a reply wait before the line is given
         // to another request, ample on a busy machine.
-        setTimeScale(0.8 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        ASSERT_TRUE(useCarrier(kind, 0.8));
         box->version[2] = 0x2201;
-        const std::pair<int, int> vars[] = {{103, 0x0102}, {105, 0x696A}, {107, 0x000F},
-                                            {109, 0x0304}, {111, 0x6B6C}, {113, 0x1020}};
-        for (auto [n, v] : vars) {
-            box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v >> 8);
-            box->vars[static_cast<std::size_t>(n + 1)] = static_cast<std::uint8_t>(v & 0xFF);
-        }
+        setStatusPairs();
         // Every reply takes a twentieth of a reply wait.
         board->setReplyDelay(0.05 * wait);
         boardsim::ReplyRule r105;
@@ -560,13 +599,6 @@ protected:
         }
         board->addRule(r105);
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
-    }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
@@ -578,13 +610,7 @@ TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
     for (int tick = 0; tick < 5; ++tick)
         d.ditimer_Timer();
     EXPECT_GE(framesWithCommand(*board, 141).size(), 24);
-    const zones::ZoneBox& z = d.zoneBox();
-    EXPECT_EQ(z.text("vavaistat0"), "25.8");
-    EXPECT_EQ(z.text("vavaistat1"), "2698.6");
-    EXPECT_EQ(z.text("vavaistat4"), "15");
-    EXPECT_EQ(z.text("vavaistat6"), "77.2");
-    EXPECT_EQ(z.text("vavdi1"), "27500");
-    EXPECT_EQ(z.text("vavdi2"), "4128");
+    expectStatusPairsShown();
 }
 
 // A heat-pump box on a clean line whose variables all hold the same value
@@ -593,31 +619,22 @@ TEST_P(BusyHeatPump, EveryVariableShowsItsOwnValue)
 // No reply is held for a copy no board sent: each variable is read once a
 // round, and from a reply to the next request no gap reaches half a reply
 // wait.
-class AlikeHeatPump : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+class AlikeHeatPump : public ZonePagesOnACarrier, public ::testing::WithParamInterface<LinkKind> {
 protected:
     void SetUp() override
     {
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        wait = CarrierSwitch::replyWait(GetParam());
         // A reply wait lasts a second on every carrier: half of one is far
         // more than a busy machine takes from a reply to the next request.
-        setTimeScale(1.0 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        ASSERT_TRUE(useCarrier(GetParam(), 1.0));
         box->version[2] = 0x2201;
         for (int n = 72; n <= 121; ++n)
             box->vars[static_cast<std::size_t>(n)] = n % 2 == 0 ? 0 : 7;
         for (int cmd : {108, 110, 112, 118, 119, 120, 121, 122, 123, 124, 128, 130, 135, 140})
             box->reads[cmd] = {0, 7, 0, 7};
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
-    }
-    std::optional<CarrierSwitch> carrier;
-    double wait = 0;
 };
 
 TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
@@ -625,16 +642,6 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
     ASSERT_TRUE(openers::open("dostat"));
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 3);
-    // The variables read between the log's entries `from` and `to`, each
-    // as often.
-    const auto readsOf = [this](qsizetype from, qsizetype to) {
-        std::map<int, int> reads;
-        const QList<boardsim::LogEntry>& log = board->log();
-        for (qsizetype i = from; i < to; ++i)
-            if (!log[i].fromBoard && static_cast<std::uint8_t>(log[i].bytes[2]) == 141)
-                ++reads[static_cast<std::uint8_t>(log[i].bytes[4])];
-        return reads;
-    };
     // Two whole rotations of the status page's reads read the same
     // variables as often, then a round of the programming page's.
     std::vector<qsizetype> at{board->log().size()};
@@ -643,15 +650,15 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
             d.ditimer_Timer();
         at.push_back(board->log().size());
     }
-    const std::map<int, int> first = readsOf(at[0], at[1]);
+    const std::map<int, int> first = variableReads(at[0], at[1]);
     EXPECT_GE(first.size(), 6u);
-    EXPECT_EQ(readsOf(at[1], at[2]), first);
+    EXPECT_EQ(variableReads(at[1], at[2]), first);
     for (const auto& [n, count] : first)
         EXPECT_LE(count, 2) << "reads of variable " << n << " in a rotation";
     d.form()->findChild<QTabWidget*>("SSTab2")->setCurrentIndex(1);
     d.ditimer_Timer();
     pumpEvents(20);
-    EXPECT_FALSE(readsOf(at[2], board->log().size()).empty());
+    EXPECT_FALSE(variableReads(at[2], board->log().size()).empty());
     int gaps = 0;
     const QList<boardsim::LogEntry>& log = board->log();
     for (qsizetype i = 1; i < log.size(); ++i) {
@@ -677,7 +684,8 @@ INSTANTIATE_TEST_SUITE_P(Carriers, AlikeHeatPump, ::testing::Values(LinkKind::Se
 // again for a byte no read gives meaning.
 using FirstByte = boardsim::ZoneFlash::FirstByte;
 
-class HeatPumpFirstByte : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, FirstByte>> {
+class HeatPumpFirstByte : public ZonePagesOnACarrier,
+                          public ::testing::WithParamInterface<std::tuple<LinkKind, FirstByte>> {
 protected:
     void SetUp() override
     {
@@ -685,28 +693,16 @@ protected:
         if (HasFatalFailure())
             return;
         const auto [kind, first] = GetParam();
-        const double wait = CarrierSwitch::replyWait(kind);
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        ASSERT_TRUE(useCarrier(kind, 0.2));
         box->version[2] = 0x2201;
         box->firstByte = first;
-        const std::pair<int, int> pairs[] = {{75, 0x0014}, {80, 0x02BC}, {85, 0x02D0}, {90, 0x02E4}, {95, 0x02C6},
-                                             {99, 0x0140}, {103, 0x0102}, {105, 0x696A}, {107, 0x000F},
-                                             {109, 0x0304}, {111, 0x6B6C}, {113, 0x1020}};
-        for (auto [n, v] : pairs) {
-            box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v >> 8);
-            box->vars[static_cast<std::size_t>(n + 1)] = static_cast<std::uint8_t>(v & 0xFF);
-        }
+        for (auto [n, v] : {std::pair{75, 0x0014}, {80, 0x02BC}, {85, 0x02D0}, {90, 0x02E4}, {95, 0x02C6}, {99, 0x0140}})
+            setPair(n, v);
+        setStatusPairs();
         for (auto [n, v] : {std::pair{72, 1}, {73, 2}, {74, 4}, {98, 3}, {117, 1}, {121, 1}})
             box->vars[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(v);
         board->setReplyDelay(0.2 * wait);
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
-    }
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(HeatPumpFirstByte, EveryFieldShowsTheBoxsValueAndEachVariableIsAskedOnceARound)
@@ -717,21 +713,12 @@ TEST_P(HeatPumpFirstByte, EveryFieldShowsTheBoxsValueAndEachVariableIsAskedOnceA
     const qsizetype from = board->log().size();
     for (int tick = 0; tick < 5; ++tick)
         d.ditimer_Timer();
-    std::map<int, int> reads;
-    const QList<boardsim::LogEntry>& log = board->log();
-    for (qsizetype i = from; i < log.size(); ++i)
-        if (!log[i].fromBoard && static_cast<std::uint8_t>(log[i].bytes[2]) == 141)
-            ++reads[static_cast<std::uint8_t>(log[i].bytes[4])];
+    const std::map<int, int> reads = variableReads(from, board->log().size());
     EXPECT_GE(reads.size(), 12u);
     for (const auto& [n, count] : reads)
         EXPECT_LE(count, 2) << "reads of variable " << n << " in a rotation";
+    expectStatusPairsShown();
     const zones::ZoneBox& z = d.zoneBox();
-    EXPECT_EQ(z.text("vavaistat0"), "25.8");
-    EXPECT_EQ(z.text("vavaistat1"), "2698.6");
-    EXPECT_EQ(z.text("vavaistat4"), "15");
-    EXPECT_EQ(z.text("vavaistat6"), "77.2");
-    EXPECT_EQ(z.text("vavdi1"), "27500");
-    EXPECT_EQ(z.text("vavdi2"), "4128");
     EXPECT_EQ(z.text("vavaistat2"), "2.0");
     EXPECT_EQ(z.text("vavaistat3"), "72"); // 70.0 and the offset 2.0
     EXPECT_EQ(z.text("vavout1"), "ON");
@@ -769,7 +756,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, HeatPumpFirstByte,
 // shows. At every step of the reads each field holds the box's own value,
 // what it held before, or what the page shows for a read that failed; at the
 // end each field shows the box's own value.
-class SlowHeatPump : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
+class SlowHeatPump : public ZonePagesOnACarrier,
+                     public ::testing::WithParamInterface<std::tuple<LinkKind, SlowBoard>> {
 protected:
     void SetUp() override
     {
@@ -777,12 +765,10 @@ protected:
         if (HasFatalFailure())
             return;
         const auto& [kind, row] = GetParam();
-        const double wait = CarrierSwitch::replyWait(kind);
         // A reply wait lasts 200 ms on every carrier: what the board owes
         // is held for at least half a reply wait more than it takes,
         // 100 ms, ample on a busy machine.
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        ASSERT_TRUE(useCarrier(kind, 0.2));
         box->version[2] = 0x2201;
         for (int n = 72; n <= 121; ++n)
             var(n) = static_cast<std::uint8_t>((n * 37 + 11) & 0xFF); // no two alike
@@ -804,11 +790,6 @@ protected:
         refused.data = QByteArray(1, char(113));
         refused.refuse = true;
         board->addRule(refused);
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
     }
     std::uint8_t& var(int n) { return box->vars[static_cast<std::size_t>(n)]; }
 
@@ -921,8 +902,6 @@ protected:
                 << f.value.toStdString();
         }
     }
-
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(SlowHeatPump, EveryFieldShowsOnlyTheBoxsOwnValue)
@@ -949,19 +928,12 @@ INSTANTIATE_TEST_SUITE_P(Carriers, BusyHeatPump,
                          ::testing::Combine(::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                                             ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, bool>>& i) {
-                             const LinkKind k = std::get<0>(i.param);
-                             return std::string(k == LinkKind::Serial ? "Serial"
-                                                : k == LinkKind::Tcp  ? "Tcp"
-                                                                      : "Gateway") +
+                             return carrierName(std::get<0>(i.param)) +
                                     (std::get<1>(i.param) ? "BusyOneFrameAtATime" : "Jitter");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Carriers, LateZoneBox, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                         [](const ::testing::TestParamInfo<LinkKind>& i) {
-                             return i.param == LinkKind::Serial ? std::string("Serial")
-                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
-                                                                : std::string("Gateway");
-                         });
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // Box 3 that never answers 07 and answers every frame (its own and the main
 // board's setback memory reads) 1.25 or 1.5 reply waits late, refusing the
@@ -976,28 +948,21 @@ struct SlowSendCase {
     double again = -1; // each reply sent once more this many reply waits after it (<0: once)
 };
 
-class SlowZoneBoxSend : public ZonePages, public ::testing::WithParamInterface<SlowSendCase> {
+class SlowZoneBoxSend : public ZonePagesOnACarrier, public ::testing::WithParamInterface<SlowSendCase> {
 protected:
     void SetUp() override
     {
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        wait = CarrierSwitch::replyWait(GetParam().kind);
         // A reply wait lasts 200 ms on every carrier.
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam().kind));
+        ASSERT_TRUE(useCarrier(GetParam().kind, 0.2));
         board->addAddress(3);
         frameHeader().address = 3;
         box->reads[112] = {0x02, 0xBC, 0x02, 0xBC}; // 700, 70.0
         box->reads[123] = {0x02, 0x9E, 0x01, 0x00}; // 67.0
         // Occupied cooling 70.0, heating 67.0; setbacks 65.0 and 75.0.
         board->writeMemory(zones::setbackAddress(3), QByteArray::fromHex("02BC029E028A02EE"));
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
     }
 
     // Edit then Send without typing: each setpoint write carries the box's
@@ -1024,9 +989,6 @@ protected:
         r.again = GetParam().again < 0 ? -1 : GetParam().again * wait;
         return r;
     }
-
-    double wait = 0;
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(SlowZoneBoxSend, AnUntypedSendWritesOnlyTheBoxsOwnValues)
@@ -1145,26 +1107,16 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SlowZoneBoxSend,
 // The zone-box pages over one carrier alone, a reply wait lasting 200 ms on
 // every carrier.
 template <class Case>
-class CarrierZonePages : public ZonePages, public ::testing::WithParamInterface<std::tuple<LinkKind, Case>> {
+class CarrierZonePages : public ZonePagesOnACarrier,
+                         public ::testing::WithParamInterface<std::tuple<LinkKind, Case>> {
 protected:
     void SetUp() override
     {
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        const LinkKind kind = std::get<0>(this->GetParam());
-        wait = CarrierSwitch::replyWait(kind);
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
+        ASSERT_TRUE(useCarrier(std::get<0>(this->GetParam()), 0.2));
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
-    }
-
-    double wait = 0;
-    std::optional<CarrierSwitch> carrier;
 };
 
 struct BackCase {
@@ -1277,30 +1229,19 @@ INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxBack,
                                            ::testing::Values(BackCase{"OffAMinute", true},
                                                              BackCase{"AnswersThe11thVersionRead", false})),
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, BackCase>>& i) {
-                             const LinkKind k = std::get<0>(i.param);
-                             return std::string(k == LinkKind::Serial ? "Serial"
-                                                : k == LinkKind::Tcp  ? "Tcp"
-                                                                      : "Gateway") +
-                                    std::get<1>(i.param).name;
+                             return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
                          });
 
 
 // The zone-box pages over each carrier with a reply wait of 200 ms.
-class ZoneBoxCarrier : public ZonePages, public ::testing::WithParamInterface<LinkKind> {
+class ZoneBoxCarrier : public ZonePagesOnACarrier, public ::testing::WithParamInterface<LinkKind> {
 protected:
     void SetUp() override
     {
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        wait = CarrierSwitch::replyWait(GetParam());
-        setTimeScale(0.2 / wait);
-        ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
-    }
-    void TearDown() override
-    {
-        carrier.reset();
-        ZonePages::TearDown();
+        ASSERT_TRUE(useCarrier(GetParam(), 0.2));
     }
     double sentAt(int cmd, int n = 0) const
     {
@@ -1309,9 +1250,6 @@ protected:
                 return e.at;
         return -1;
     }
-
-    double wait = 0;
-    std::optional<CarrierSwitch> carrier;
 };
 
 // The opening tick finds a box behind a silent main-board address within
@@ -1336,11 +1274,7 @@ TEST_P(ZoneBoxCarrier, TheBoxsTypeIsFoundWithinTwoVersionTriesAndHalfAWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, ZoneBoxCarrier, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
-                         [](const ::testing::TestParamInfo<LinkKind>& i) {
-                             return i.param == LinkKind::Serial ? std::string("Serial")
-                                    : i.param == LinkKind::Tcp  ? std::string("Tcp")
-                                                                : std::string("Gateway");
-                         });
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 // The programming page's Send to a box that does not answer what the Send
 // must read first (Edit pressed before the tab's reads: the airflow read of
@@ -1431,14 +1365,6 @@ protected:
             n += !e.fromBoard && e.at >= from && (cmd < 0 || static_cast<std::uint8_t>(e.bytes[2]) == cmd) ? 1 : 0;
         return n;
     }
-    int writes() const
-    {
-        int n = 0;
-        for (const QByteArray& f : board->requests())
-            n += std::set<int>{60, 109, 111, 113, 114, 115, 116, 136, 138, 139}.count(static_cast<std::uint8_t>(f[2]));
-        return n;
-    }
-
     QPushButton* saveall = nullptr;
 };
 
@@ -1535,7 +1461,5 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(SilentCase{"ToItsAirflowRead", 118, {"Minimum Air Flow", "Maximum Air Flow"}},
                                          SilentCase{"Altogether", -1, {"The CPU Versions"}})),
     [](const ::testing::TestParamInfo<std::tuple<LinkKind, SilentCase>>& i) {
-        const LinkKind k = std::get<0>(i.param);
-        return std::string(k == LinkKind::Serial ? "Serial" : k == LinkKind::Tcp ? "Tcp" : "Gateway") +
-               std::get<1>(i.param).name;
+        return carrierName(std::get<0>(i.param)) + std::get<1>(i.param).name;
     });
