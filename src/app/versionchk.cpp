@@ -95,11 +95,21 @@ void Form1::version_chk()
     t.header(txd, 7, 0, 14);
     Form6& f6 = form6();
     const bool marked = f6.gfail;
+    const bool commFailed = commfailflg;
+    const int address = t.address;
     f6.sendit(txd);
     f6.receive(rxd);
     if (f6.failed()) {
-        if (QuietVersionFailure::active())
+        // Once the board answered its version on this connection, a check
+        // that goes unanswered changes nothing: that version stands, and
+        // the read or send the check opens is judged by its own frames.
+        if (answeredSetUp(address).firmware) {
             f6.gfail = marked;
+            commfailflg = commFailed;
+            useAnsweredVersion(address);
+        } else if (QuietVersionFailure::active()) {
+            f6.gfail = marked;
+        }
         return;
     }
     // A version that does not fit the board's 16-bit signed value marks a

@@ -26,6 +26,7 @@ struct Win {
     std::vector<int> sends;
     bool byFirmware;
     int firstFrameBytes = -1; // the data bytes of the first write at firmware 18 (-1: not checked)
+    int firstFrames = 1;      // the frames of the first write one Send makes
 };
 
 void PrintTo(const Win& w, std::ostream* os)
@@ -37,11 +38,11 @@ const Win kWindows[] = {
     {"setpoint", "Setpoint Setup", {26}, true, 86},
     {"reset", "Setpoint Range", {28}, true},
     {"alarm", "Temperature Alarms", {39, 82}, true},
-    {"litecontrol", "Time Schedules", {70}, true},
+    {"litecontrol", "Time Schedules", {70}, true, -1, 2},
     {"iosetup", "Sensor Setup", {72, 78, 84, 86}, true},
     {"hismode", "History Mode Setup", {43}, true},
     {"globalcomm", "Global I/0 Setup", {80}, true},
-    {"assignpoint", "Input / Output Titles", {86}, true},
+    {"assignpoint", "Input / Output Titles", {86}, true, -1, 8},
     {"kwh_int", "Kwh/Meter Setup", {33, 68}, true},
     {"holiday", "Holiday Schedule", {24}, false},
 };
@@ -103,6 +104,7 @@ protected:
 
 class UnreadVersion : public VersionRoad, public ::testing::WithParamInterface<Win> {};
 class UnreadVersionAnsweredAtConnect : public VersionRoad {};
+class VersionSilentAfterConnect : public VersionRoad, public ::testing::WithParamInterface<Win> {};
 
 } // namespace
 
@@ -180,3 +182,37 @@ TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
     });
 }
 
+
+// The board answered its version when the link was made (firmware 24, which
+// reads back every value it keeps) and leaves every version read unanswered since, while it answers every other
+// frame. The version it answered stands: each Send reads what nobody read
+// once, asks nothing, writes its set once and is a success.
+TEST_P(VersionSilentAfterConnect, ASendIsMadeOnceAndSucceeds)
+{
+    const Win w = GetParam();
+    board->setFirmware(24);
+    start();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    boardsim::ReplyRule silent;
+    silent.cmd = 7;
+    silent.never = true;
+    board->addRule(silent);
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    inWindow(w, [&] {
+        // No question is expected: No would show itself as a refusal.
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::No);
+        ASSERT_NO_FATAL_FAILURE(send(w));
+        const QStringList told = Dialogs::shownTexts();
+        const std::string all = told.join('|').toStdString();
+        EXPECT_TRUE(told.isEmpty()) << all;
+        EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!") << all;
+        EXPECT_EQ(framesWithCommand(*board, w.sends[0]).size(), w.firstFrames) << all;
+        EXPECT_GE(framesWithCommand(*board, 7).size(), 2u) << all;
+        EXPECT_EQ(form1().version(), "024");
+        EXPECT_EQ(label(w), "Edit");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, VersionSilentAfterConnect, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<Win>& i) { return std::string(i.param.name); });
