@@ -291,8 +291,8 @@ public:
     // (command 7) and, from a good reply only, sets the board type, status-bar
     // panel 3, the board's year and the firmware-version caption. Once the
     // board answered its version on this connection, a check that fails
-    // leaves the link's failure flags as they were and the caption at that
-    // version: the caller's own frames decide its outcome.
+    // leaves the link's failure flags as they were too: the caller's own
+    // frames decide its outcome (see versionCheckFailed).
     void version_chk();
     // Before a Send of a window's set laid out by the firmware (see
     // laidOutByFirmware): a board whose version was not answered on this

@@ -26,6 +26,12 @@ bool versionLacking(const QString& window, int address);
 // Not Be Read ...", with the way past.
 QString firmwareUnreadText(const QString& what, int board);
 
+// The version check just made (Form1::version_chk) leaves the board at the
+// header's address without a version: it failed, and that board has not
+// answered its version on this connection either. A check that failed
+// after an answer changes nothing, and is no failure of what it opens.
+bool versionCheckFailed();
+
 class QuietVersionFailure {
 public:
     QuietVersionFailure();

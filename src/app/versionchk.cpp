@@ -60,6 +60,11 @@ bool versionLacking(const QString& window, int address)
     return !(window == QLatin1String("assignpoint") && form1().btype >= 2);
 }
 
+bool versionCheckFailed()
+{
+    return form6().failed() && !firmwareAnswered(frameHeader().address);
+}
+
 QString firmwareUnreadText(const QString& what, int board)
 {
     return QStringLiteral("%1 Was Not Sent To Board %2: Its Firmware Version Could Not Be Read, And The Version "
@@ -102,11 +107,11 @@ void Form1::version_chk()
     if (f6.failed()) {
         // Once the board answered its version on this connection, a check
         // that goes unanswered changes nothing: that version stands, and
-        // the read or send the check opens is judged by its own frames.
+        // the read or send the check opens is judged by its own frames
+        // (the caption is left as it is, as after any failed check).
         if (answeredSetUp(address).firmware) {
             f6.gfail = marked;
             commfailflg = commFailed;
-            useAnsweredVersion(address);
         } else if (QuietVersionFailure::active()) {
             f6.gfail = marked;
         }

@@ -2,6 +2,7 @@
 
 #include "app/closewait.h"
 #include "app/form1.h"
+#include "app/versioncheck.h"
 #include "common/command.h"
 #include "common/numtext.h"
 #include "common/wait.h"
@@ -316,7 +317,7 @@ void Demand::receiveDataSet()
 {
     Form1& f = form1();
     f.version_chk();
-    const bool versionRead = !form6().failed();
+    const bool versionRead = !versionCheckFailed();
     if (f.versionValue() < kGlobalFirmware && isLoaded())
         gshed_->setEnabled(false);
     DataSetPattern::receiveDataSet();
