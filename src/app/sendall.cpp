@@ -213,9 +213,7 @@ void Form1::sendAllNow()
 
     if (!versionRead) {
         setPanel(2, QStringLiteral("Checking Controller Firmware Version"));
-        version_chk();
-        if (linkFailed())
-            version_chk();
+        checkVersionBeforeRun();
     }
     // A set laid out by the firmware goes only to a board that answered its
     // version on this connection: never in the layout of a version nobody

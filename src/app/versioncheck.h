@@ -32,6 +32,13 @@ QString firmwareUnreadText(const QString& what, int board);
 // after an answer changes nothing, and is no failure of what it opens.
 bool versionCheckFailed();
 
+// The version check that opens a run (send-all, a bulk pass): tried again
+// once when it failed, unless the board answered its version on this
+// connection. Then a failed check changes nothing, and a second request
+// would only wait on a board that takes its frames one at a time, ahead
+// of the run's own.
+void checkVersionBeforeRun();
+
 class QuietVersionFailure {
 public:
     QuietVersionFailure();

@@ -65,6 +65,13 @@ bool versionCheckFailed()
     return form6().failed() && !firmwareAnswered(frameHeader().address);
 }
 
+void checkVersionBeforeRun()
+{
+    form1().version_chk();
+    if (versionCheckFailed())
+        form1().version_chk();
+}
+
 QString firmwareUnreadText(const QString& what, int board)
 {
     return QStringLiteral("%1 Was Not Sent To Board %2: Its Firmware Version Could Not Be Read, And The Version "

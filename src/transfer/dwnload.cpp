@@ -507,9 +507,7 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     qa().boardnum = h.adrs;
     if (f.versionValue() < 10)
         Wait(1.5);
-    f.version_chk();
-    if (form6().failed())
-        f.version_chk();
+    checkVersionBeforeRun();
     // What the board answered on this connection lays out its sets.
     f.useAnsweredVersion(*address);
     events();

@@ -579,6 +579,68 @@ TEST_P(BehindBoard, ARetrieveNamesNothingFailedThatTheBoardAnswered)
 INSTANTIATE_TEST_SUITE_P(Boards, BehindBoard, ::testing::ValuesIn(behindCases()),
                          [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
 
+// The same sets with a board one frame at a time and behind from the
+// connection on: the Connect's version check too is answered late, on a
+// later try, as Connect tries again. Every set the board stored is named
+// stored, none "Not Sent" or "Not Read" for want of its version.
+class BehindFromConnect : public BehindBoard {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const BehindCase& c = GetParam();
+        ASSERT_NO_FATAL_FAILURE(useCarrier(c.kind, 0.25));
+        makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
+        board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
+        board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
+        board->writeMemory(boardsim::kTempAlarmMemory, QByteArray(34, char(0x22)));
+        // Connect tries the version check up to seven times.
+        for (int t = 0; t < 7; ++t) {
+            form1().version_chk();
+            if (!form6().failed())
+                break;
+        }
+        ASSERT_FALSE(form6().failed());
+    }
+};
+
+std::vector<BehindCase> behindFromConnectCases()
+{
+    std::vector<BehindCase> rows;
+    for (const BehindCase& c : behindCases())
+        if (c.oneAtATime && c.again < 0 && c.frame.front() <= 2.0)
+            rows.push_back(c);
+    return rows;
+}
+
+TEST_P(BehindFromConnect, ASendNamesStoredEverySetTheBoardStored)
+{
+    runThree(false);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(d.logtext().count("Could Not Be Read"), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    EXPECT_EQ(boardsim::holidayBytes(*board), lastSent(24, 38)) << log;
+    EXPECT_EQ(boardsim::setpointBytes(*board), lastSent(26, 80)) << log;
+    EXPECT_EQ(board->readMemory(boardsim::kTempAlarmMemory, 34), lastSent(39, 34)) << log;
+}
+
+TEST_P(BehindFromConnect, ARetrieveNamesStoredEverySetTheBoardAnswered)
+{
+    runThree(true);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(d.logtext().count("Could Not Be Read"), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    EXPECT_EQ(fileRecord(1).toInt(), 4) << log;
+    EXPECT_EQ(fileRecord(3).toInt(), 6) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BehindFromConnect, ::testing::ValuesIn(behindFromConnectCases()),
+                         [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
+
 // "Retrieve Controller Data To File" of the input and output titles alone
 // from a board that takes one frame at a time and 2 or 2.5 reply waits over
 // each (or over each title read only, its other frames answered at once, so
