@@ -851,8 +851,14 @@ TEST_F(DwnloadTest, AFailureOfAnEarlierExchangeOfTheLastTryCounts)
     boardsim::Board* b = board.get();
     alarm->setRoutine("alload", [b] {
         b->inject({boardsim::Fault::Silence, -1, 0, 1});
-        form1().version_chk();
-        form1().version_chk();
+        // (A holiday read: a version check that fails once the board has
+        // answered its version is no failure of the try.)
+        Form1& f = form1();
+        for (int i = 0; i < 2; ++i) {
+            frameHeader().header(f.txd, 25, 0, 44);
+            form6().sendit(f.txd);
+            form6().receive(f.rxd);
+        }
     });
     run({Box::Alarm});
     EXPECT_EQ(count("Send Data Alarm Schedules ..."), 3);
