@@ -1,6 +1,7 @@
 // The version check: command 7 spread over the main window's shared state,
 // only from a good reply.
 
+#include "app/versioncheck.h"
 #include "support/linkfixture.h"
 
 using namespace tvx;
@@ -92,6 +93,30 @@ TEST_F(VersionCheck, NothingChangesWithoutAGoodReply)
         form1().version_chk();
         expectUnchanged();
         board->setFirmware(18);
+    }
+}
+
+// Once the board answered its version on the connection, a check that goes
+// unanswered leaves the link's failure flags as they were: what it opens is
+// judged by its own frames. On a connection where the board has answered
+// nothing, the failure is flagged as every failed reply is.
+TEST_F(VersionCheck, AFailedCheckAfterAnAnswerLeavesTheFailureFlags)
+{
+    form1().version_chk();
+    ASSERT_FALSE(form6().failed());
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered on this connection" : "a new connection");
+        if (!answered)
+            form6().newConnection();
+        form1().commfailflg = false;
+        form6().gfail = false;
+        board->inject({boardsim::Fault::Silence});
+        form1().version_chk();
+        EXPECT_TRUE(form6().failed());
+        EXPECT_EQ(form1().commfailflg, !answered);
+        EXPECT_EQ(form6().gfail, !answered);
+        EXPECT_EQ(versionCheckFailed(), !answered);
+        EXPECT_EQ(form1().versionValue(), 18);
     }
 }
 
