@@ -301,6 +301,16 @@ public:
     // check that failed leaves a board file's version there, a new job's
     // "000"), so that it lays out what goes to that board.
     void useAnsweredVersion(int address);
+    // The board at that address answered its firmware version on this
+    // connection: it is that board's version from now on, and the caption
+    // shows it (see layOutFor).
+    void boardAnswered(int address, double version);
+    // The caption takes the version the board at that address answered.
+    // Where the open board file is that board's and was laid out for the
+    // version the caption held (its own, a new job's "000"), its records
+    // move into the board's layout first (jobstore::relayRecords), so that
+    // every window is filled, shows and sends in the board's layout.
+    void layOutFor(int address, double version);
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;

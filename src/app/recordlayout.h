@@ -1,0 +1,33 @@
+#pragma once
+// The board file's records of the sets laid out by the firmware version,
+// moved from the layout of one version into that of another.
+//
+// A board file keeps its sets in the layout of the version in its record
+// 1279 (a new job's blank "000"); the windows fill, show and send them in
+// the layout of the version the board answered on the connection in use.
+// Where the two differ, the records move into the board's layout before
+// any window is filled from them:
+// - the sensor ranges are the same numbers in both layouts (the value
+//   itself below firmware 18, its 16-bit word from 18): they are carried
+//   over;
+// - a set whose values mean other things in the other layout (one byte
+//   each below 18, 16-bit counts with the input's decimals from 18) cannot
+//   be carried over: its records are left blank, as a new job's, so that
+//   nothing of them is shown or sent as the board's and a Send reads the
+//   board for them first.
+// Records another set shares are never touched.
+
+#include <QString>
+#include <QStringList>
+
+namespace tvx::jobstore {
+
+// Whether the records of the board file's sets are laid out alike for the
+// two versions.
+bool sameRecordLayout(double from, double to);
+// Moves the records (record r at index r - 1) from the layout of version
+// `from` into that of `to`; the names of the sets left blank are returned
+// (by their windows' captions).
+QStringList relayRecords(QStringList& records, double from, double to);
+
+} // namespace tvx::jobstore
