@@ -74,19 +74,25 @@ QStringList relayRecords(QStringList& records, double from, double to)
 {
     QStringList blanked;
     auto at = [&records](int r) -> QString* { return r >= 1 && r <= records.size() ? &records[r - 1] : nullptr; };
-    if (apart(from, to, kWordRanges))
+    if (apart(from, to, kWordRanges)) {
+        bool held = false;
         for (int r = kRangeRecord; r < kRangeRecord + kRanges; ++r) {
             QString* item = at(r);
             if (!item || blank(*item))
                 continue;
+            held = true;
+            // Below 18 the ranges were the board file's alone, never the
+            // board's: from 18 the board's own are read. From 18 down they
+            // stay the file's, each the signed value the window showed.
             const auto v = static_cast<long long>(roundEven(numval(*item)));
-            // A negative range is its word plus 65536; a word of 32768 or
-            // more is the negative range the window showed.
             if (to >= kWordRanges)
-                *item = QString::number(v < 0 ? v + 65536 : v);
+                item->clear();
             else
                 *item = QString::number(v >= 32768 ? v - 65536 : v);
         }
+        if (held && to >= kWordRanges)
+            blanked << QStringLiteral("Sensor Setup");
+    }
     for (const LaidOutSet& s : laidOutSets()) {
         if (!apart(from, to, s.thresholds))
             continue;

@@ -7,9 +7,10 @@
 // the layout of the version the board answered on the connection in use.
 // Where the two differ, the records move into the board's layout before
 // any window is filled from them:
-// - the sensor ranges are the same numbers in both layouts (the value
-//   itself below firmware 18, its 16-bit word from 18): they are carried
-//   over;
+// - the sensor ranges are the board file's alone below firmware 18 and the
+//   board's own from 18 (the sensor block): from below 18 up they are left
+//   blank, to be read from the board; from 18 down each is carried over as
+//   the signed value the window showed (the file kept its 16-bit word);
 // - a set whose values mean other things in the other layout (one byte
 //   each below 18, 16-bit counts with the input's decimals from 18) cannot
 //   be carried over: its records are left blank, as a new job's, so that

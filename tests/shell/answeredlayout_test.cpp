@@ -40,7 +40,8 @@ struct Win {
     // or alarm 1 on input 1 and a second one with values of its own.
     std::vector<std::pair<int, int>> wide;
     std::vector<std::pair<int, int>> narrow;
-    // Whether the typed value is scaled by input 1 (one decimal from 18).
+    // Whether the typed value is scaled by input 1 (one decimal from 18),
+    // else a count as typed.
     bool scaled = true;
 };
 
@@ -50,9 +51,10 @@ const Win kSetpoint{"setpoint", "sotext2", 27, boardsim::kSetpointMemory, 80, 2,
 const Win kRange{"reset", "tempmax", 29, boardsim::kRangeMemory, 90, 3, 2,
                  {{0, 1}, {1, 15}, {72, 1}, {9, 1}, {10, 20}, {74, 1}},
                  {{0, 1}, {1, 15}, {40, 1}, {5, 1}, {6, 20}, {41, 1}}};
+// Alarm 1 on no input ("Zero"): its limit is a count as typed.
 const Win kAlarm{"alarm", "altext2", 40, boardsim::kTempAlarmMemory, 34, 4, 4,
-                 {{2, 1}, {3, 1}, {4, 0x20}, {5, 3}, {6, 1}, {7, 2}, {8, 0x10}},
-                 {{2, 1}, {3, 1}, {4, 80}, {5, 1}, {6, 2}, {7, 16}}};
+                 {{3, 1}, {4, 0x20}, {5, 3}, {6, 1}, {7, 2}, {8, 0x10}},
+                 {{3, 1}, {4, 80}, {5, 1}, {6, 2}, {7, 16}}, false};
 // Sensor Setup: input 1's ranges in the sensor block (block 9) from 18; below
 // 18 they are the board file's only. Input 2's ranges and every unit are
 // the board's.
@@ -90,8 +92,8 @@ const Case kCases[] = {
     {"RangeNewJob", &kRange, File::NewJob, 24, "-20.5"},
     {"RangeFile17", &kRange, File::At17, 24, "80"},
     {"RangeFile24Board17", &kRange, File::At24, 17, "80"},
-    {"AlarmNewJob", &kAlarm, File::NewJob, 24, "-20.5"},
-    {"AlarmFile17", &kAlarm, File::At17, 24, "72.5"},
+    {"AlarmNewJob", &kAlarm, File::NewJob, 24, "-20"},
+    {"AlarmFile17", &kAlarm, File::At17, 24, "72"},
     {"AlarmFile24Board17", &kAlarm, File::At24, 17, "72"},
 };
 
@@ -206,7 +208,8 @@ TEST_P(AnsweredLayout, ATypedValueReachesItsOwnFieldAndTheRestIsTheBoards)
     } else if (c.w->narrowAt >= 0) {
         expected[c.w->narrowAt] = char(count);
     }
-    EXPECT_EQ(board->readMemory(c.w->memory, c.w->length).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(board->readMemory(c.w->memory, c.w->length).toHex(' ').toStdString(),
+              expected.toHex(' ').toStdString());
     // Below 18 the sensor ranges are the board file's alone: the typed one
     // is kept there as the value itself.
     if (c.w->memory == kSensorBlock && c.board < 18) {
