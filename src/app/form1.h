@@ -311,6 +311,10 @@ public:
     // move into the board's layout first (jobstore::relayRecords), so that
     // every window is filled, shows and sends in the board's layout.
     void layOutFor(int address, double version);
+    // The windows whose sets the open board file held for another version
+    // than its board answered, left blank by layOutFor since the file was
+    // read: nothing of them is the board's to send as the file holds it.
+    const QStringList& blankedForVersion() const { return blankedForVersion_; }
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;
@@ -407,6 +411,7 @@ private:
     // The press's Send read the version just now (firmwareRefusal): send-all
     // does not ask again.
     bool versionTriedForSend_ = false;
+    QStringList blankedForVersion_;
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;

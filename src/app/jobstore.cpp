@@ -1456,6 +1456,7 @@ bool Form1::dbopen(bool tellLonger)
                 unitsTyped = false;
                 globals.tryagain = byteOf(rec(1159));
                 setVersion(numstr(numval(rec(1279))));
+                blankedForVersion_.clear();
                 // A board that answered its version on this connection has
                 // it: the records move into its layout before any window is
                 // filled from them.

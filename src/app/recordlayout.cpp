@@ -15,9 +15,9 @@ struct Span {
 };
 
 // A set whose records mean other things on the two sides of each version
-// named: its own records (none shared with another set) and its caption.
+// named: its window, its own records (none shared with another set).
 struct LaidOutSet {
-    const char* caption;
+    const char* window;
     std::vector<Span> records;
     std::vector<double> thresholds;
 };
@@ -25,11 +25,11 @@ struct LaidOutSet {
 const std::vector<LaidOutSet>& laidOutSets()
 {
     static const std::vector<LaidOutSet> sets = {
-        {"Setpoint Setup", {{449, 504}}, {18}},
-        {"Setpoint Range", {{816, 865}}, {18}},
-        {"Temperature Alarms", {{585, 610}}, {18}},
-        {"Analog Output Setup", {{884, 923}}, {18}},
-        {"Output Locking/OAT Changeover/Setpoint Linking", {{1265, 1277}, {1349, 1379}}, {18, 21}},
+        {"setpoint", {{449, 504}}, {18}},
+        {"reset", {{816, 865}}, {18}},
+        {"alarm", {{585, 610}}, {18}},
+        {"analogout", {{884, 923}}, {18}},
+        {"locking", {{1265, 1277}, {1349, 1379}}, {18, 21}},
     };
     return sets;
 }
@@ -91,7 +91,7 @@ QStringList relayRecords(QStringList& records, double from, double to)
                 *item = QString::number(v >= 32768 ? v - 65536 : v);
         }
         if (held && to >= kWordRanges)
-            blanked << QStringLiteral("Sensor Setup");
+            blanked << QStringLiteral("iosetup");
     }
     for (const LaidOutSet& s : laidOutSets()) {
         if (!apart(from, to, s.thresholds))
@@ -104,7 +104,7 @@ QStringList relayRecords(QStringList& records, double from, double to)
                     item->clear();
                 }
         if (held)
-            blanked << QString::fromLatin1(s.caption);
+            blanked << QString::fromLatin1(s.window);
     }
     return blanked;
 }

@@ -27,8 +27,8 @@ namespace tvx::jobstore {
 // two versions.
 bool sameRecordLayout(double from, double to);
 // Moves the records (record r at index r - 1) from the layout of version
-// `from` into that of `to`; the names of the sets left blank are returned
-// (by their windows' captions).
+// `from` into that of `to`; returns the names of the windows whose sets
+// held values and were left blank.
 QStringList relayRecords(QStringList& records, double from, double to);
 
 } // namespace tvx::jobstore

@@ -138,7 +138,9 @@ void Form1::layOutFor(int address, double version)
     if (boardFileOpen() && versionValue() != version) {
         const std::optional<int> fileBoard = jobstore::boardAddressFromName(QFileInfo(boardFilePath()).fileName());
         if (fileBoard && *fileBoard == address)
-            jobstore::relayRecords(dbdata, versionValue(), version);
+            for (const QString& w : jobstore::relayRecords(dbdata, versionValue(), version))
+                if (!blankedForVersion_.contains(w))
+                    blankedForVersion_ << w;
     }
     setVersion(QString::number(version));
 }

@@ -155,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, UnreadVersion, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<Win>& i) { return std::string(i.param.name); });
 
 // The board answered its version when the link was made (firmware 18) and
-// is busy since: the new board file's "000" lays out nothing. Setpoint
-// Setup's Send asks about the values it could not read, and Yes writes them
-// in the layout of the version the board answered, never in that of "000".
+// is busy since: the new board file's "000" lays out nothing, the job opens
+// on the board's version. Setpoint Setup's Send asks about the values it
+// could not read, and Yes writes them in the layout of the version the
+// board answered, never in that of "000".
 TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
 {
     const Win w = kWindows[0];
@@ -165,7 +166,7 @@ TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
     ASSERT_NO_FATAL_FAILURE(connect());
     busy(w);
     ASSERT_NO_FATAL_FAILURE(openJob());
-    EXPECT_EQ(form1().version(), "000");
+    EXPECT_EQ(form1().version(), "018");
     inWindow(w, [&] {
         ASSERT_NO_FATAL_FAILURE(sendAnsweringYes(w));
         const QStringList told = Dialogs::shownTexts();
