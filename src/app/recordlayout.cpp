@@ -60,13 +60,13 @@ bool apart(double from, double to, const std::vector<double>& thresholds)
 
 } // namespace
 
-bool sameRecordLayout(double from, double to)
+bool sameSetLayout(const QString& window, double from, double to)
 {
-    if (apart(from, to, kWordRanges))
-        return false;
+    if (window == QLatin1String("iosetup"))
+        return !apart(from, to, kWordRanges);
     for (const LaidOutSet& s : laidOutSets())
-        if (apart(from, to, s.thresholds))
-            return false;
+        if (window == QLatin1String(s.window))
+            return !apart(from, to, s.thresholds);
     return true;
 }
 

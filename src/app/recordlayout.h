@@ -23,9 +23,9 @@
 
 namespace tvx::jobstore {
 
-// Whether the records of the board file's sets are laid out alike for the
-// two versions.
-bool sameRecordLayout(double from, double to);
+// Whether the set of that window is laid out alike for the two versions
+// (a window not named here lays out its set alike at every version).
+bool sameSetLayout(const QString& window, double from, double to);
 // Moves the records (record r at index r - 1) from the layout of version
 // `from` into that of `to`; returns the names of the windows whose sets
 // held values and were left blank.

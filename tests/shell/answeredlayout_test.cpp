@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
+
 #include <ostream>
 
 using namespace tvx;
@@ -122,101 +124,151 @@ QStringList boardFile(File f)
     return r;
 }
 
-class AnsweredLayout : public DataSetRoad<Win>, public ::testing::WithParamInterface<Case> {
+class LayoutRoad : public DataSetRoad<Win> {
 protected:
-    // The board's set before the Send.
-    QByteArray boardSet(const Case& c) const
+    void writeBoardFile(File f)
     {
-        QByteArray m(c.w->length, '\0');
-        if (c.w->memory == kSensorBlock)
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, boardFile(f), nullptr));
+    }
+    // The board's set before the Send.
+    static QByteArray boardSet(const Win& w, int firmware)
+    {
+        QByteArray m(w.length, '\0');
+        if (w.memory == kSensorBlock)
             for (int n = 0; n < 8; ++n) {
                 m[32 + 3 * n] = ' ';
                 m[33 + 3 * n] = ' ';
                 m[34 + 3 * n] = 'F';
             }
-        for (auto [at, v] : c.board >= 18 ? c.w->wide : c.w->narrow)
+        for (auto [at, v] : firmware >= 18 ? w.wide : w.narrow)
             m[at] = char(v);
         return m;
     }
-    // The count the typed value is for the board: one decimal on input 1
-    // from 18, the value itself below.
-    static long long countOf(const Case& c)
+    // The board's set once the typed value reached its field: one decimal
+    // on input 1 from 18, the value itself below.
+    static QByteArray withTyped(const Win& w, int firmware, const char* typed)
     {
-        const double v = numval(QString::fromLatin1(c.typed));
-        return static_cast<long long>(roundEven(c.w->scaled && c.board >= 18 ? v / 0.1 : v));
+        QByteArray m = boardSet(w, firmware);
+        const double v = numval(QString::fromLatin1(typed));
+        const auto count = static_cast<long long>(roundEven(w.scaled && firmware >= 18 ? v / 0.1 : v));
+        if (firmware >= 18) {
+            const long long word = count < 0 ? count + 65536 : count;
+            m[w.wideAt] = char(word & 255);
+            m[w.wideAt + 1] = char(word >> 8);
+        } else if (w.narrowAt >= 0) {
+            m[w.narrowAt] = char(count);
+        }
+        return m;
+    }
+    std::string boardHolds(const Win& w) const
+    {
+        return board->readMemory(w.memory, w.length).toHex(' ').toStdString();
     }
 
-    static void type(QLineEdit* box, const QString& text)
+    // Opens the window before any refresh read the board, and runs fn in it.
+    void inLayoutWindow(const Win& w, const std::function<void(DataSetPattern&, QLineEdit*)>& fn)
     {
+        form1().Timer1()->stop();
+        board->clearLog();
+        bool ran = false;
+        whenModal(QString::fromLatin1(w.name), [&] {
+            auto* d = dynamic_cast<DataSetPattern*>(WindowRegistry::instance().find(w.name));
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(framesWithCommand(*board, w.readCommand).isEmpty());
+            auto* box = d->form()->findChild<QLineEdit*>(w.box);
+            ASSERT_NE(box, nullptr);
+            ran = true;
+            fn(*d, box);
+            d->exitButton()->click();
+        });
+        openers::open(QString::fromLatin1(w.name));
+        pumpEvents(5);
+        ASSERT_TRUE(ran);
+    }
+    // Edit (when the window is not in edit mode), the value typed, Send.
+    void typeAndSend(DataSetPattern& d, QLineEdit* box, const char* typed)
+    {
+        if (d.saveall()->text().remove(u'&') == "Edit") {
+            d.saveall()->click();
+            pumpEvents(5);
+        }
         QTest::mouseClick(box, Qt::LeftButton);
         pumpEvents(5);
         box->selectAll();
-        QTest::keyClicks(box, text);
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        board->clearLog();
+        Dialogs::clear();
+        d.saveall()->click();
+        settle(60);
     }
 };
+
+class AnsweredLayout : public LayoutRoad, public ::testing::WithParamInterface<Case> {};
+class LayoutAnsweredAtTheSend : public LayoutRoad {};
 
 } // namespace
 
 TEST_P(AnsweredLayout, ATypedValueReachesItsOwnFieldAndTheRestIsTheBoards)
 {
     const Case& c = GetParam();
-    ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
-    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, boardFile(c.file), nullptr));
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(c.file));
     board->setFirmware(c.board);
-    const QByteArray before = boardSet(c);
-    board->writeMemory(c.w->memory, before);
+    board->writeMemory(c.w->memory, boardSet(*c.w, c.board));
     start();
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(openJob());
     // The board's version lays out the job's windows.
     EXPECT_EQ(form1().versionValue(), c.board);
 
-    // The user is quicker than the periodic refresh.
-    form1().Timer1()->stop();
-    board->clearLog();
-    bool ran = false;
-    whenModal(QString::fromLatin1(c.w->name), [&] {
-        auto* w = dynamic_cast<DataSetPattern*>(WindowRegistry::instance().find(c.w->name));
-        ASSERT_NE(w, nullptr);
-        // Edit is pressed before any refresh read the board.
-        ASSERT_TRUE(framesWithCommand(*board, c.w->readCommand).isEmpty());
-        auto* box = w->form()->findChild<QLineEdit*>(c.w->box);
-        ASSERT_NE(box, nullptr);
-        w->saveall()->click();
-        pumpEvents(5);
-        type(box, QString::fromLatin1(c.typed));
-        board->clearLog();
-        Dialogs::clear();
-        w->saveall()->click();
-        settle(60);
-        ran = true;
+    inLayoutWindow(*c.w, [&](DataSetPattern& d, QLineEdit* box) {
+        typeAndSend(d, box, c.typed);
         const std::string told = Dialogs::shownTexts().join('|').toStdString();
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << told;
-        EXPECT_EQ(w->saveall()->text().remove(u'&'), "Edit") << told;
-        w->exitButton()->click();
+        EXPECT_EQ(d.saveall()->text().remove(u'&'), "Edit") << told;
     });
-    openers::open(QString::fromLatin1(c.w->name));
-    pumpEvents(5);
-    ASSERT_TRUE(ran);
-
-    QByteArray expected = before;
-    const long long count = countOf(c);
-    if (c.board >= 18) {
-        const long long word = count < 0 ? count + 65536 : count;
-        expected[c.w->wideAt] = char(word & 255);
-        expected[c.w->wideAt + 1] = char(word >> 8);
-    } else if (c.w->narrowAt >= 0) {
-        expected[c.w->narrowAt] = char(count);
-    }
-    EXPECT_EQ(board->readMemory(c.w->memory, c.w->length).toHex(' ').toStdString(),
-              expected.toHex(' ').toStdString());
+    EXPECT_EQ(boardHolds(*c.w), withTyped(*c.w, c.board, c.typed).toHex(' ').toStdString());
     // Below 18 the sensor ranges are the board file's alone: the typed one
     // is kept there as the value itself.
     if (c.w->memory == kSensorBlock && c.board < 18) {
         QStringList kept;
         ASSERT_TRUE(record::readTextFile(homeFile("Plaza/board1.KVL"), 128, 1695, kept, nullptr));
-        EXPECT_EQ(numval(kept.value(1127 - 1 + c.w->wideAt / 2)), count);
+        EXPECT_EQ(numval(kept.value(1127 - 1 + c.w->wideAt / 2)), numval(QString::fromLatin1(c.typed)));
     }
+}
+
+// The board answers its version only from the Send on (busy at Connect): a
+// range typed into the new job's layout is not sent in the board's, the Send
+// says so and the window is filled again in the board's layout; typed again,
+// the range reaches its field, and the board's other values stay.
+TEST_F(LayoutAnsweredAtTheSend, ARangeTypedInAnotherLayoutIsTypedAgainInTheBoards)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::NewJob));
+    board->setFirmware(24);
+    board->writeMemory(kSensorBlock, boardSet(kSensorHigh, 24));
+    boardsim::ReplyRule silent;
+    silent.cmd = 7;
+    silent.never = true;
+    board->addRule(silent);
+    start();
+    ASSERT_NO_FATAL_FAILURE(connectUnanswered());
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    EXPECT_EQ(form1().version(), "000");
+    board->clearRules();
+    inLayoutWindow(kSensorHigh, [&](DataSetPattern& d, QLineEdit* box) {
+        typeAndSend(d, box, "250");
+        const QStringList told = Dialogs::shownTexts();
+        EXPECT_EQ(told.filter("Sensor Setup Was Not Sent To Board 1: The Board Answered Firmware Version 24, And "
+                              "The Values Were Laid Out For Version 0")
+                      .size(),
+                  1)
+            << told.join('|').toStdString();
+        EXPECT_TRUE(framesWithCommand(*board, 86).isEmpty());
+        EXPECT_EQ(d.saveall()->text().remove(u'&'), "Send To Controller");
+        typeAndSend(d, box, "250");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    });
+    EXPECT_EQ(boardHolds(kSensorHigh), withTyped(kSensorHigh, 24, "250").toHex(' ').toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, AnsweredLayout, ::testing::ValuesIn(kCases),

@@ -70,28 +70,6 @@ protected:
         }
     }
 
-    // Connect over TCP while the board does not answer the handshake's
-    // version check: the link is up, the version unknown.
-    void connectUnanswered()
-    {
-        Form6& f6 = form6();
-        f6.comm.internetflg = true;
-        f6.comm.supervisorflg = false;
-        f6.comm.spvipaddress = "127.0.0.1";
-        f6.comm.spvport = server->port();
-        f6.tcpClient().setRemoteHost("127.0.0.1");
-        f6.tcpClient().setRemotePort(server->port());
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        timedate().address = 1;
-        Form1& f = form1();
-        f.version_chk();
-        ASSERT_TRUE(f6.failed());
-        f.online = 1;
-        f.udstop = true;
-        f.setLinestat("ON LINE");
-    }
-
     // Send pressed with Yes queued for a question it may ask.
     static void sendAnsweringYes(const Win& w)
     {
