@@ -679,13 +679,16 @@ bool DataSetPattern::laidOutOtherwise() const
            !jobstore::sameSetLayout(name(), filledFor_, form1().versionValue());
 }
 
-bool DataSetPattern::fillAgainForVersion()
+bool DataSetPattern::typedSinceEdit() const
 {
-    bool typed = false;
     for (size_t k = 1; k < origin_.size(); ++k)
-        typed = typed || origin_[k].from == From::Typed;
-    if (!besideAtEdit_.isEmpty() && besideValues() != besideAtEdit_)
-        typed = true;
+        if (origin_[k].from == From::Typed)
+            return true;
+    return !besideAtEdit_.isEmpty() && besideValues() != besideAtEdit_;
+}
+
+void DataSetPattern::fillAgainForVersion()
+{
     if (const jobstore::Member* m = jobstore::memberForWindow(name())) {
         FileError err;
         jobstore::openDataSet(*m, &err);
@@ -693,7 +696,6 @@ bool DataSetPattern::fillAgainForVersion()
     if (isLoaded())
         display();
     besideAtEdit();
-    return typed;
 }
 
 bool DataSetPattern::readOvertaken() const
@@ -1204,7 +1206,10 @@ void DataSetPattern::sendFromPress(bool readFirst)
     form1().sendAtPress([this, readFirst] {
         // A set laid out by the firmware needs the board's version first:
         // while it cannot be read nothing is read, asked or written.
+        // (What was typed is told before the version check changes the
+        // layout the values are compared in.)
         const double filledFor = filledFor_;
+        const bool typed = typedSinceEdit();
         withheld_ = form1().firmwareRefusal(name(), caption());
         refusedAtPress_ = !withheld_.isEmpty();
         // The version the board answered now lays out the set otherwise
@@ -1212,7 +1217,8 @@ void DataSetPattern::sendFromPress(bool readFirst)
         // what the user typed in the other layout is not sent.
         bool readNow = readFirst;
         if (!refusedAtPress_ && laidOutOtherwise()) {
-            if (fillAgainForVersion()) {
+            fillAgainForVersion();
+            if (typed) {
                 refusedAtPress_ = true;
                 withheld_ = QStringLiteral("%1 Was Not Sent To Board %2: The Board Answered Firmware Version %3, And "
                                            "The Values Were Laid Out For Version %4. Nothing Was Written. The Window "

@@ -514,8 +514,10 @@ private:
     // filled.
     bool laidOutOtherwise() const;
     // Fills the set again from the board file, whose records are now in the
-    // board's layout; true when values the user typed were dropped so.
-    bool fillAgainForVersion();
+    // board's layout.
+    void fillAgainForVersion();
+    // The user typed values into the set since Edit.
+    bool typedSinceEdit() const;
     bool readingBack_ = false;
     bool backAnswered_ = false; // a frame of the read-back was answered
     bool backFailed_ = false;   // or failed

@@ -1182,7 +1182,10 @@ TEST_F(DwnloadTest, AStrayIsNamedUnderTheBoardFileThatHoldsIt)
     const QString dir = QFileInfo(boardPath).absolutePath();
     rec(450) = "61"; // output 1's sensor
     ASSERT_TRUE(form1().dbsave());
+    // The files are kept at the boards' firmware (a set kept for another
+    // is not sent at all).
     QStringList records(1695);
+    records[1279 - 1] = "24";
     ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, records, nullptr));
     records[450 - 1] = "61";
     ASSERT_TRUE(record::writeTextFile(dir + "/board3.KVL", 128, records, nullptr));
