@@ -3,9 +3,11 @@
 #include "app/closewait.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
+#include "app/recordlayout.h"
 #include "app/stepwindow.h"
 #include "app/titles.h"
 #include "app/unattended.h"
+#include "app/versioncheck.h"
 #include "common/numtext.h"
 #include "common/wait.h"
 #include "link/form6.h"
@@ -635,6 +637,7 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
                 if (origin_[k].from == From::File)
                     origin_[k].from = From::Blank;
         besideFromFile();
+        filledFor_ = form1().versionValue();
     });
     addRoutine(QStringLiteral("idiotproof"), [this] { idiotproof(); });
     if (!names.assignout.isEmpty())
@@ -666,7 +669,33 @@ void DataSetPattern::asRead(const std::function<void()>& fn)
     if (readDepth_ == 1 && readAnswered_ && !readFailed_) {
         besideAllAnswered();
         nothingMoreToRead();
+        filledFor_ = form1().versionValue();
     }
+}
+
+bool DataSetPattern::laidOutOtherwise() const
+{
+    return filledFor_ >= 0 && laidOutByFirmware(name()) &&
+           !jobstore::sameSetLayout(name(), filledFor_, form1().versionValue());
+}
+
+bool DataSetPattern::typedSinceEdit() const
+{
+    for (size_t k = 1; k < origin_.size(); ++k)
+        if (origin_[k].from == From::Typed)
+            return true;
+    return !besideAtEdit_.isEmpty() && besideValues() != besideAtEdit_;
+}
+
+void DataSetPattern::fillAgainForVersion()
+{
+    if (const jobstore::Member* m = jobstore::memberForWindow(name())) {
+        FileError err;
+        jobstore::openDataSet(*m, &err);
+    }
+    if (isLoaded())
+        display();
+    besideAtEdit();
 }
 
 bool DataSetPattern::readOvertaken() const
@@ -1177,12 +1206,35 @@ void DataSetPattern::sendFromPress(bool readFirst)
     form1().sendAtPress([this, readFirst] {
         // A set laid out by the firmware needs the board's version first:
         // while it cannot be read nothing is read, asked or written.
+        // (What was typed is told before the version check changes the
+        // layout the values are compared in.)
+        const double filledFor = filledFor_;
+        const bool typed = typedSinceEdit();
         withheld_ = form1().firmwareRefusal(name(), caption());
         refusedAtPress_ = !withheld_.isEmpty();
+        // The version the board answered now lays out the set otherwise
+        // than it was filled: it is filled again in the board's layout, and
+        // what the user typed in the other layout is not sent.
+        bool readNow = readFirst;
+        if (!refusedAtPress_ && laidOutOtherwise()) {
+            fillAgainForVersion();
+            if (typed) {
+                refusedAtPress_ = true;
+                withheld_ = QStringLiteral("%1 Was Not Sent To Board %2: The Board Answered Firmware Version %3, And "
+                                           "The Values Were Laid Out For Version %4. Nothing Was Written. The Window "
+                                           "Now Holds The Values For Version %3: Type Your Changes Again And Press "
+                                           "Send To Controller.")
+                                .arg(caption())
+                                .arg(frameHeader().address)
+                                .arg(numstr(form1().versionValue()))
+                                .arg(numstr(filledFor));
+            }
+            readNow = true;
+        }
         // The values nobody read are read now, filling only those; then the
         // set is stored as the press stores it. One that stays unread
         // stores and sends nothing of the window, and the send-all says so.
-        if (readFirst && !refusedAtPress_) {
+        if (readNow && !refusedAtPress_) {
             readUnread();
             if (isLoaded())
                 display();

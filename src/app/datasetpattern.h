@@ -64,7 +64,11 @@
 // - a set laid out by the firmware version goes only to a board that
 //   answered its version on this connection: the Send reads the version
 //   first and, while it cannot, reads, asks and writes nothing and says so
-//   (an unread version is no version, never a board file's "000").
+//   (an unread version is no version, never a board file's "000"). A set
+//   filled in the layout of another version than the one the board answers
+//   then is filled again from the board file, now in the board's layout,
+//   before anything goes; where the user had typed values into it, the Send
+//   writes nothing and says so, and the user types them again.
 
 #include "app/datasetwindow.h"
 #include "common/command.h"
@@ -503,6 +507,17 @@ private:
     void takeInControls();
     std::vector<Origin> origin_; // element 0 unused
     bool readingUnread_ = false;
+    // The firmware version whose layout the set was last filled in (from
+    // the board file, or by a read the board answered whole); -1 before.
+    double filledFor_ = -1;
+    // The version the board answered lays out the set otherwise than it was
+    // filled.
+    bool laidOutOtherwise() const;
+    // Fills the set again from the board file, whose records are now in the
+    // board's layout.
+    void fillAgainForVersion();
+    // The user typed values into the set since Edit.
+    bool typedSinceEdit() const;
     bool readingBack_ = false;
     bool backAnswered_ = false; // a frame of the read-back was answered
     bool backFailed_ = false;   // or failed

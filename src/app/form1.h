@@ -304,6 +304,20 @@ public:
     // check that failed leaves a board file's version there, a new job's
     // "000"), so that it lays out what goes to that board.
     void useAnsweredVersion(int address);
+    // The board at that address answered its firmware version on this
+    // connection: it is that board's version from now on, and the caption
+    // shows it (see layOutFor).
+    void boardAnswered(int address, double version);
+    // The caption takes the version the board at that address answered.
+    // Where the open board file is that board's and was laid out for the
+    // version the caption held (its own, a new job's "000"), its records
+    // move into the board's layout first (jobstore::relayRecords), so that
+    // every window is filled, shows and sends in the board's layout.
+    void layOutFor(int address, double version);
+    // The windows whose sets the open board file held for another version
+    // than its board answered, left blank by layOutFor since the file was
+    // read: nothing of them is the board's to send as the file holds it.
+    const QStringList& blankedForVersion() const { return blankedForVersion_; }
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;
@@ -400,6 +414,7 @@ private:
     // The press's Send read the version just now (firmwareRefusal): send-all
     // does not ask again.
     bool versionTriedForSend_ = false;
+    QStringList blankedForVersion_;
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;

@@ -1456,6 +1456,13 @@ bool Form1::dbopen(bool tellLonger)
                 unitsTyped = false;
                 globals.tryagain = byteOf(rec(1159));
                 setVersion(numstr(numval(rec(1279))));
+                blankedForVersion_.clear();
+                // A board that answered its version on this connection has
+                // it: the records move into its layout before any window is
+                // filled from them.
+                if (const std::optional<int> board = boardAddressFromName(QFileInfo(boardFilePath_).fileName()))
+                    if (const std::optional<double> answered = answeredSetUp(*board).firmware)
+                        layOutFor(*board, *answered);
                 globals.doactiondat = int16Of(rec(1280));
                 cascade = numstr(numval(rec(1462)));
                 btype = byteOf(rec(1602));

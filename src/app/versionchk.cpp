@@ -2,6 +2,8 @@
 // reply with the board's clock and firmware version.
 
 #include "app/form1.h"
+#include "app/jobstore.h"
+#include "app/recordlayout.h"
 #include "app/scaling.h"
 #include "app/versioncheck.h"
 #include "common/format.h"
@@ -9,6 +11,8 @@
 #include "link/form6.h"
 #include "link/frame.h"
 #include "link/frameheader.h"
+
+#include <QFileInfo>
 
 namespace tvx {
 
@@ -142,8 +146,25 @@ void Form1::version_chk()
     // The scaling takes the sensor set-up again for the version read
     // (currentSensorSetup), as after every other change of the caption; a
     // board whose file is not the open one is scaled for it too.
-    setVersion(QString::number(c->version));
-    answeredSetUp(t.address).firmware = c->version;
+    boardAnswered(t.address, c->version);
+}
+
+void Form1::boardAnswered(int address, double version)
+{
+    answeredSetUp(address).firmware = version;
+    layOutFor(address, version);
+}
+
+void Form1::layOutFor(int address, double version)
+{
+    if (boardFileOpen() && versionValue() != version) {
+        const std::optional<int> fileBoard = jobstore::boardAddressFromName(QFileInfo(boardFilePath()).fileName());
+        if (fileBoard && *fileBoard == address)
+            for (const QString& w : jobstore::relayRecords(dbdata, versionValue(), version))
+                if (!blankedForVersion_.contains(w))
+                    blankedForVersion_ << w;
+    }
+    setVersion(QString::number(version));
 }
 
 void Form1::useAnsweredVersion(int address)
@@ -153,7 +174,7 @@ void Form1::useAnsweredVersion(int address)
     // this connection lays out its sets, not that.
     const std::optional<double> answered = answeredSetUp(address).firmware;
     if (answered && numval(version()) != *answered)
-        setVersion(QString::number(*answered));
+        layOutFor(address, *answered);
 }
 
 } // namespace tvx

@@ -697,8 +697,9 @@ void Comm::connectcheck()
         // Only an answer is the board's version on this connection (the
         // sets laid out by it wait for one).
         if (!f6.failed())
-            answeredSetUp(txd_[2]).firmware = version;
-        f.setVersion(QString::number(version));
+            f.boardAnswered(txd_[2], version);
+        else
+            f.setVersion(QString::number(version));
     }
     if (ui_ && ui_->vav_qor->isChecked())
         f6.timeout = 0;

@@ -300,8 +300,7 @@ void Timedate::tdreceive()
             setBox(box(6), fmt(c->year, u"00"));
             setBox(box(7), fmt(c->weekday, u"00"));
             ui_->tdtext8->setText(fmt(c->version, u"000"));
-            answeredSetUp(txd_[2]).firmware = c->version;
-            form1().setVersion(ui_->tdtext8->text());
+            form1().boardAnswered(txd_[2], c->version);
         }
     }
     invalid_ = false;

@@ -576,6 +576,22 @@ void Dwnload::pass(bool retrieve)
             tally_.mark(s.entry);
             continue;
         }
+        // A set the board file held for another version than the board
+        // answered was left blank: the file holds nothing of it to send.
+        if (!retrieve && f.blankedForVersion().contains(QString::fromLatin1(s.window))) {
+            if (!versionNamed.contains(s.entry)) {
+                versionNamed.append(s.entry);
+                logWrite(fileName + QStringLiteral("  ") + transfer::failureText(s.entry) +
+                         QStringLiteral("  Not Sent: %1 Was Kept For Another Firmware Version Than Board %2 "
+                                        "Answered (%3); Retrieve It From The Board First")
+                             .arg(fileName)
+                             .arg(address)
+                             .arg(numstr(f.versionValue())) +
+                         transfer::kLineEnd);
+            }
+            tally_.mark(s.entry);
+            continue;
+        }
         if (f.versionValue() < s.minVersion)
             continue;
         const Outcome o = s.kind == StepKind::Daily ? runDaily(s, retrieve, fileName) : runStep(s, retrieve, fileName);

@@ -71,28 +71,6 @@ protected:
         }
     }
 
-    // Connect over TCP while the board does not answer the handshake's
-    // version check: the link is up, the version unknown.
-    void connectUnanswered()
-    {
-        Form6& f6 = form6();
-        f6.comm.internetflg = true;
-        f6.comm.supervisorflg = false;
-        f6.comm.spvipaddress = "127.0.0.1";
-        f6.comm.spvport = server->port();
-        f6.tcpClient().setRemoteHost("127.0.0.1");
-        f6.tcpClient().setRemotePort(server->port());
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        timedate().address = 1;
-        Form1& f = form1();
-        f.version_chk();
-        ASSERT_TRUE(f6.failed());
-        f.online = 1;
-        f.udstop = true;
-        f.setLinestat("ON LINE");
-    }
-
     // Send pressed with Yes queued for a question it may ask.
     static void sendAnsweringYes(const Win& w)
     {
@@ -157,9 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, UnreadVersion, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<Win>& i) { return std::string(i.param.name); });
 
 // The board answered its version when the link was made (firmware 18) and
-// is busy since: the new board file's "000" lays out nothing. Setpoint
-// Setup's Send asks about the values it could not read, and Yes writes them
-// in the layout of the version the board answered, never in that of "000".
+// is busy since: the new board file's "000" lays out nothing, the job opens
+// on the board's version. Setpoint Setup's Send asks about the values it
+// could not read, and Yes writes them in the layout of the version the
+// board answered, never in that of "000".
 TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
 {
     const Win w = kWindows[0];
@@ -167,7 +146,7 @@ TEST_F(UnreadVersionAnsweredAtConnect, TheAnsweredVersionLaysOutTheSend)
     ASSERT_NO_FATAL_FAILURE(connect());
     busy(w);
     ASSERT_NO_FATAL_FAILURE(openJob());
-    EXPECT_EQ(form1().version(), "000");
+    EXPECT_EQ(form1().version(), "018");
     inWindow(w, [&] {
         ASSERT_NO_FATAL_FAILURE(sendAnsweringYes(w));
         const QStringList told = Dialogs::shownTexts();

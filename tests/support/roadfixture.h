@@ -180,6 +180,28 @@ protected:
         f.setLinestat("ON LINE");
     }
 
+    // Connect over TCP while the board does not answer the handshake's
+    // version check: the link is up, the version unknown.
+    void connectUnanswered()
+    {
+        Form6& f6 = form6();
+        f6.comm.internetflg = true;
+        f6.comm.supervisorflg = false;
+        f6.comm.spvipaddress = "127.0.0.1";
+        f6.comm.spvport = server->port();
+        f6.tcpClient().setRemoteHost("127.0.0.1");
+        f6.tcpClient().setRemotePort(server->port());
+        f6.tcpClient().connectToRemote();
+        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
+        timedate().address = 1;
+        Form1& f = form1();
+        f.version_chk();
+        ASSERT_TRUE(f6.failed());
+        f.online = 1;
+        f.udstop = true;
+        f.setLinestat("ON LINE");
+    }
+
     // Open the job "Plaza" (board file board1.KVL) with the toolbar's Open
     // Job button; the link stays up.
     void openJob()

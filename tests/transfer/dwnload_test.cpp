@@ -25,6 +25,7 @@
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_tempalarm.h"
 #include "common/filelistbox.h"
+#include "common/numtext.h"
 #include "transfer/dwnload.h"
 #include "support/specialfiles.h"
 
@@ -1249,7 +1250,10 @@ TEST_F(DwnloadTest, AStrayIsNamedUnderTheBoardFileThatHoldsIt)
     const QString dir = QFileInfo(boardPath).absolutePath();
     rec(450) = "61"; // output 1's sensor
     ASSERT_TRUE(form1().dbsave());
+    // The files are kept at the boards' firmware (a set kept for another
+    // is not sent at all).
     QStringList records(1695);
+    records[1279 - 1] = "24";
     ASSERT_TRUE(record::writeTextFile(dir + "/board2.KVL", 128, records, nullptr));
     records[450 - 1] = "61";
     ASSERT_TRUE(record::writeTextFile(dir + "/board3.KVL", 128, records, nullptr));
@@ -1395,6 +1399,39 @@ TEST_F(DwnloadTest, ASetLaidOutByTheFirmwareWaitsForTheBoardsAnsweredVersion)
             EXPECT_FALSE(framesOf(cmd).isEmpty()) << cmd << log;
         ASSERT_TRUE(d.unload());
     }
+}
+
+// A board file kept at firmware 17 holding its setpoints, for a board that
+// answers 24: the setpoints mean other things in the board's layout. The
+// send names them and writes nothing of them; a set the file held nothing
+// of goes as before; a retrieve stores the board's in its layout.
+TEST_F(DwnloadTest, ASetKeptForAnotherFirmwareIsNamedNotSent)
+{
+    rec(1279) = "17";
+    for (int r = 449; r <= 504; ++r)
+        rec(r) = "3";
+    for (int r = 816; r <= 865; ++r)
+        rec(r) = "";
+    ASSERT_TRUE(form1().dbsave());
+    form1().setVersion("17");
+    board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
+    run({Box::Occupied, Box::Unoccupied});
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  " + transfer::failureText(2) +
+                    "  Not Sent: board1.KVL Was Kept For Another Firmware Version Than Board 1 Answered (24); "
+                    "Retrieve It From The Board First"),
+              1)
+        << log;
+    EXPECT_TRUE(d.tally().marked(2)) << log;
+    EXPECT_TRUE(framesOf(26).isEmpty()) << log;
+    EXPECT_EQ(framesOf(28).size(), 1) << log;
+    EXPECT_EQ(board->readMemory(boardsim::kSetpointMemory, 80), QByteArray(80, char(0x11)));
+    ASSERT_TRUE(d.unload());
+
+    run({Box::Occupied}, true);
+    EXPECT_FALSE(d.tally().marked(2)) << d.logtext().toStdString();
+    EXPECT_EQ(numval(rec(1279)), 24);
+    EXPECT_NE(numval(rec(449)), 0);
 }
 
 TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)

@@ -1,0 +1,275 @@
+// End to end over a loopback TCP port: the board answers its firmware
+// version at Connect, then a job is opened whose board file was laid out for
+// another version (a new job's blank "000", a file kept at 17 for a board at
+// 24, one kept at 24 for a board at 17). The board's version lays out every
+// window: a value typed into the window reaches the board in its own field,
+// and the board's other values go back as the board answered them, never the
+// file's values of another layout.
+
+#include "app/datasetpattern.h"
+#include "app/form1.h"
+#include "boardsim/commands_iosetup.h"
+#include "boardsim/commands_setpoint.h"
+#include "boardsim/commands_setup.h"
+#include "boardsim/commands_tempalarm.h"
+#include "common/numtext.h"
+#include "common/recordfile.h"
+#include "support/datasetroad.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+
+#include <ostream>
+
+using namespace tvx;
+using namespace tvx::test;
+
+namespace {
+
+// A window, the box a value is typed into and where the board keeps it.
+struct Win {
+    const char* name;
+    const char* box;
+    int readCommand; // the window's read
+    int memory;      // board memory of the set
+    int length;      // bytes of the set compared
+    int wideAt;      // offset of the typed value's low byte from firmware 18
+    int narrowAt;    // offset of its byte below 18 (-1: kept in the board file only)
+    // The board's own values (offset, byte), from 18 and below 18: output
+    // or alarm 1 on input 1 and a second one with values of its own.
+    std::vector<std::pair<int, int>> wide;
+    std::vector<std::pair<int, int>> narrow;
+    // Whether the typed value is scaled by input 1 (one decimal from 18),
+    // else a count as typed.
+    bool scaled = true;
+};
+
+const Win kSetpoint{"setpoint", "sotext2", 27, boardsim::kSetpointMemory, 80, 2, 2,
+                    {{0, 2}, {1, 1}, {4, 5}, {6, 2}, {7, 1}, {8, 0x34}, {9, 1}},
+                    {{0, 2}, {1, 1}, {3, 5}, {5, 2}, {6, 1}, {7, 44}}};
+const Win kRange{"reset", "tempmax", 29, boardsim::kRangeMemory, 90, 3, 2,
+                 {{0, 1}, {1, 15}, {72, 1}, {9, 1}, {10, 20}, {74, 1}},
+                 {{0, 1}, {1, 15}, {40, 1}, {5, 1}, {6, 20}, {41, 1}}};
+// Alarm 1 on no input ("Zero"): its limit is a count as typed.
+const Win kAlarm{"alarm", "altext2", 40, boardsim::kTempAlarmMemory, 34, 4, 4,
+                 {{3, 1}, {4, 0x20}, {5, 3}, {6, 1}, {7, 2}, {8, 0x10}},
+                 {{3, 1}, {4, 80}, {5, 1}, {6, 2}, {7, 16}}, false};
+// Sensor Setup: input 1's ranges in the sensor block (block 9) from 18; below
+// 18 they are the board file's only. Input 2's ranges and every unit are
+// the board's.
+constexpr int kSensorBlock = boardsim::kBlockMemory + 75 * 8;
+const Win kSensorHigh{"iosetup", "sensordefine1", 71, kSensorBlock, 57, 2, -1,
+                      {{0, 5}, {2, 100}, {4, 7}, {6, 200}}, {}, false};
+const Win kSensorLow{"iosetup", "sensordefine0", 71, kSensorBlock, 57, 0, -1,
+                     {{0, 5}, {2, 100}, {4, 7}, {6, 200}}, {}, false};
+
+// The board file the job opens.
+enum class File { NewJob, At17, At24 };
+
+struct Case {
+    const char* title;
+    const Win* w;
+    File file;
+    int board; // the board's firmware
+    const char* typed;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.title;
+}
+
+const Case kCases[] = {
+    {"SensorHighNewJob", &kSensorHigh, File::NewJob, 24, "250"},
+    {"SensorLowNewJob", &kSensorLow, File::NewJob, 24, "-40"},
+    {"SensorHighFile17", &kSensorHigh, File::At17, 24, "250"},
+    {"SensorLowFile17", &kSensorLow, File::At17, 24, "-40"},
+    {"SensorLowFile24Board17", &kSensorLow, File::At24, 17, "-30"},
+    {"SetpointNewJob", &kSetpoint, File::NewJob, 24, "72.5"},
+    {"SetpointNegativeFile17", &kSetpoint, File::At17, 24, "-20.5"},
+    {"SetpointFile24Board17", &kSetpoint, File::At24, 17, "72"},
+    {"RangeNewJob", &kRange, File::NewJob, 24, "-20.5"},
+    {"RangeFile17", &kRange, File::At17, 24, "80"},
+    {"RangeFile24Board17", &kRange, File::At24, 17, "80"},
+    {"AlarmNewJob", &kAlarm, File::NewJob, 24, "-20"},
+    {"AlarmFile17", &kAlarm, File::At17, 24, "72"},
+    {"AlarmFile24Board17", &kAlarm, File::At24, 17, "72"},
+};
+
+// The board file: a new job's blanks, or one kept at 17 or 24 whose sets
+// hold values of their own (each record 9) and input 1's ranges -40 and 250
+// as its version keeps them.
+QStringList boardFile(File f)
+{
+    QStringList r(1695);
+    if (f == File::NewJob)
+        return r;
+    const bool at24 = f == File::At24;
+    r[1279 - 1] = at24 ? "24" : "17";
+    for (auto [first, last] : {std::pair{449, 504}, {816, 865}, {585, 610}})
+        for (int k = first; k <= last; ++k)
+            r[k - 1] = "9";
+    for (int k = 1111; k <= 1126; ++k)
+        r[k - 1] = "0";
+    for (int k = 1127; k <= 1142; ++k)
+        r[k - 1] = "0";
+    r[1127 - 1] = at24 ? "65496" : "-40";
+    r[1128 - 1] = "250";
+    if (at24)
+        for (int k = 1470; k <= 1477; ++k)
+            r[k - 1] = "0";
+    return r;
+}
+
+class LayoutRoad : public DataSetRoad<Win> {
+protected:
+    void writeBoardFile(File f)
+    {
+        ASSERT_TRUE(QDir(home()).mkpath("Plaza"));
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, boardFile(f), nullptr));
+    }
+    // The board's set before the Send.
+    static QByteArray boardSet(const Win& w, int firmware)
+    {
+        QByteArray m(w.length, '\0');
+        if (w.memory == kSensorBlock)
+            for (int n = 0; n < 8; ++n) {
+                m[32 + 3 * n] = ' ';
+                m[33 + 3 * n] = ' ';
+                m[34 + 3 * n] = 'F';
+            }
+        for (auto [at, v] : firmware >= 18 ? w.wide : w.narrow)
+            m[at] = char(v);
+        return m;
+    }
+    // The board's set once the typed value reached its field: one decimal
+    // on input 1 from 18, the value itself below.
+    static QByteArray withTyped(const Win& w, int firmware, const char* typed)
+    {
+        QByteArray m = boardSet(w, firmware);
+        const double v = numval(QString::fromLatin1(typed));
+        const auto count = static_cast<long long>(roundEven(w.scaled && firmware >= 18 ? v / 0.1 : v));
+        if (firmware >= 18) {
+            const long long word = count < 0 ? count + 65536 : count;
+            m[w.wideAt] = char(word & 255);
+            m[w.wideAt + 1] = char(word >> 8);
+        } else if (w.narrowAt >= 0) {
+            m[w.narrowAt] = char(count);
+        }
+        return m;
+    }
+    std::string boardHolds(const Win& w) const
+    {
+        return board->readMemory(w.memory, w.length).toHex(' ').toStdString();
+    }
+
+    // Opens the window before any refresh read the board, and runs fn in it.
+    void inLayoutWindow(const Win& w, const std::function<void(DataSetPattern&, QLineEdit*)>& fn)
+    {
+        form1().Timer1()->stop();
+        board->clearLog();
+        bool ran = false;
+        whenModal(QString::fromLatin1(w.name), [&] {
+            auto* d = dynamic_cast<DataSetPattern*>(WindowRegistry::instance().find(w.name));
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(framesWithCommand(*board, w.readCommand).isEmpty());
+            auto* box = d->form()->findChild<QLineEdit*>(w.box);
+            ASSERT_NE(box, nullptr);
+            ran = true;
+            fn(*d, box);
+            d->exitButton()->click();
+        });
+        openers::open(QString::fromLatin1(w.name));
+        pumpEvents(5);
+        ASSERT_TRUE(ran);
+    }
+    // Edit (when the window is not in edit mode), the value typed, Send.
+    void typeAndSend(DataSetPattern& d, QLineEdit* box, const char* typed)
+    {
+        if (d.saveall()->text().remove(u'&') == "Edit") {
+            d.saveall()->click();
+            pumpEvents(5);
+        }
+        QTest::mouseClick(box, Qt::LeftButton);
+        pumpEvents(5);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        board->clearLog();
+        Dialogs::clear();
+        d.saveall()->click();
+        settle(60);
+    }
+};
+
+class AnsweredLayout : public LayoutRoad, public ::testing::WithParamInterface<Case> {};
+class LayoutAnsweredAtTheSend : public LayoutRoad {};
+
+} // namespace
+
+TEST_P(AnsweredLayout, ATypedValueReachesItsOwnFieldAndTheRestIsTheBoards)
+{
+    const Case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(c.file));
+    board->setFirmware(c.board);
+    board->writeMemory(c.w->memory, boardSet(*c.w, c.board));
+    start();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    // The board's version lays out the job's windows.
+    EXPECT_EQ(form1().versionValue(), c.board);
+
+    inLayoutWindow(*c.w, [&](DataSetPattern& d, QLineEdit* box) {
+        typeAndSend(d, box, c.typed);
+        const std::string told = Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << told;
+        EXPECT_EQ(d.saveall()->text().remove(u'&'), "Edit") << told;
+    });
+    EXPECT_EQ(boardHolds(*c.w), withTyped(*c.w, c.board, c.typed).toHex(' ').toStdString());
+    // Below 18 the sensor ranges are the board file's alone: the typed one
+    // is kept there as the value itself.
+    if (c.w->memory == kSensorBlock && c.board < 18) {
+        QStringList kept;
+        ASSERT_TRUE(record::readTextFile(homeFile("Plaza/board1.KVL"), 128, 1695, kept, nullptr));
+        EXPECT_EQ(numval(kept.value(1127 - 1 + c.w->wideAt / 2)), numval(QString::fromLatin1(c.typed)));
+    }
+}
+
+// The board answers its version only from the Send on (busy at Connect): a
+// range typed into the new job's layout is not sent in the board's, the Send
+// says so and the window is filled again in the board's layout; typed again,
+// the range reaches its field, and the board's other values stay.
+TEST_F(LayoutAnsweredAtTheSend, ARangeTypedInAnotherLayoutIsTypedAgainInTheBoards)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::NewJob));
+    board->setFirmware(24);
+    board->writeMemory(kSensorBlock, boardSet(kSensorHigh, 24));
+    boardsim::ReplyRule silent;
+    silent.cmd = 7;
+    silent.never = true;
+    board->addRule(silent);
+    start();
+    ASSERT_NO_FATAL_FAILURE(connectUnanswered());
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    EXPECT_EQ(form1().version(), "000");
+    board->clearRules();
+    inLayoutWindow(kSensorHigh, [&](DataSetPattern& d, QLineEdit* box) {
+        typeAndSend(d, box, "250");
+        const QStringList told = Dialogs::shownTexts();
+        EXPECT_EQ(told.filter("Sensor Setup Was Not Sent To Board 1: The Board Answered Firmware Version 24, And "
+                              "The Values Were Laid Out For Version 0")
+                      .size(),
+                  1)
+            << told.join('|').toStdString();
+        EXPECT_TRUE(framesWithCommand(*board, 86).isEmpty());
+        EXPECT_EQ(d.saveall()->text().remove(u'&'), "Send To Controller");
+        typeAndSend(d, box, "250");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    });
+    EXPECT_EQ(boardHolds(kSensorHigh), withTyped(kSensorHigh, 24, "250").toHex(' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AnsweredLayout, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.title); });
