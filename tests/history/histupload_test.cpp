@@ -388,9 +388,10 @@ TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
     board->clearLog();
     runAllBoardsKwh(m, true);
     EXPECT_EQ(w.uploadstatus()->text(),
-              "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is Not "
-              "Board 2's File: site_002.KVL Is. One Board Has One File, So Copy of site_002.KVL Is Neither Sent Nor "
-              "Saved; Rename Or Remove It In Edit Job To Use It.)");
+              "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is A Copy "
+              "Of site_002.KVL, Board 2's File: A Copy Is Only Viewed, So Nothing Of It Is Sent Or Saved. To Use What "
+              "It Holds, Copy It Over site_002.KVL In A File Manager, Or Rename site_002.KVL Or Remove It In Edit "
+              "Job And Then Rename The Copy site_002.KVL; Then Open site_002.KVL.)");
     ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 2));
     const QByteArray csv = file("Site/May.csv");
     EXPECT_EQ(csv.count("Copy of site_002.KVL"), 0) << csv.toStdString();
