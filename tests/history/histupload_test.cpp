@@ -224,7 +224,11 @@ TEST_F(HistuploadWindow, OneBoardOfAFileWithoutAnAddressIsRefusedWithWhy)
     board->clearLog();
     Dialogs::queueFile(homeFile("Site/May.txt"));
     w.huCommand1()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{unaddressedText("board1 - Copy.KVL")});
+    // A copy of board1.KVL: it says how to use what it holds.
+    const QString why = jobstore::boardOfFile(homeFile("Site"), "board1 - Copy.KVL").why;
+    EXPECT_TRUE(why.startsWith("board1 - Copy.KVL Is A Copy Of board1.KVL, Board 1's File: A Copy Is Only Viewed"))
+        << why.toStdString();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{why});
     EXPECT_TRUE(board->requests().isEmpty());
     EXPECT_FALSE(QFile::exists(homeFile("Site/May.csv")));
 }
