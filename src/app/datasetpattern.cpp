@@ -1153,6 +1153,15 @@ void DataSetPattern::secondEditPress()
 {
     Form1& f = form1();
     display();
+    // A board file only viewed (a copy, or not its board's file) takes
+    // nothing and talks to no board: nothing is stored, and nothing is
+    // asked of a board it has not. The window stays in edit mode, saying
+    // why and how to use the file.
+    if (const QString why = f.viewedOnlyWhy(); !why.isEmpty()) {
+        Dialogs::message(command::notCarriedOutText(caption() + QStringLiteral(" Send"), why), MsgButtons::Ok,
+                         MsgIcon::Exclamation);
+        return;
+    }
     // Values that are not the open board's are neither stored in its board
     // file nor sent: the window stays in edit mode, saying why. While the
     // link is not online the press only stores: what was read from this

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+struct stat;
+
 class QMainWindow;
 class QLineEdit;
 class QStatusBar;
@@ -191,6 +193,10 @@ public:
     // file open, a board file not read completely, or one a save cannot
     // write, in the words of dbsave(why); empty when it would write.
     QString saveRefusal() const;
+    // Why the open board file is only viewed (a file manager's copy, or not
+    // its board's file): nothing of it is saved or sent, and a Send takes
+    // nothing of its window; empty for any other.
+    QString viewedOnlyWhy() const;
     // The open board file was read whole by its last dbopen: the array and
     // the global fields are that file's own.
     bool boardFileReadWhole() const { return boardFileOpen() && boardFilePath_ != unreadBoardFile_; }
@@ -269,16 +275,38 @@ private:
     // writes the file there or not at all.
     std::pair<quint64, quint64> boardFolder_{};
     FileError boardFolderChanged() const;
-    // The board file as opened (device and inode, links followed), taken
-    // again after each save: a save goes to that file.
-    std::pair<quint64, quint64> boardFileId_{};
+    // The board file as read (device and inode, links followed, and its
+    // size and modification time), taken again after each save of ours: a
+    // save goes to that file as it was read, as editors keep to the file
+    // they opened.
+    struct BoardFileId {
+        quint64 dev = 0;
+        quint64 ino = 0;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        bool taken() const { return dev != 0 || ino != 0; }
+        bool sameFile(const BoardFileId& o) const { return dev == o.dev && ino == o.ino; }
+        bool operator==(const BoardFileId&) const = default;
+    };
+    BoardFileId boardFileId_{};
+    static BoardFileId fileIdOf(const struct ::stat& st);
     void takeBoardFileId();
+    // What stands at the open board file's name now, against the file read.
+    enum class AtName {
+        Opened,   // the file read, as it was read
+        Gone,     // nothing: renamed or removed since
+        Replaced, // another file (one made anew, renamed or copied there, or another's save put there)
+        Changed,  // the file read, written since by another save (its size or time differ)
+    };
+    // *nowName gets the name the file read has now in its folder, where it
+    // is still there under another name.
+    AtName boardFileAtName(QString* nowName) const;
     // True when the open board file's path names no file any more (renamed
-    // or removed since it was opened); *nowName gets the name the file
-    // opened has now in its folder, where it is still there.
-    bool boardFileGone(QString* nowName) const;
+    // or removed since it was opened).
+    bool boardFileGone(QString* nowName) const { return boardFileAtName(nowName) == AtName::Gone; }
     // Why the open board file is not saved as it is named now: it is not its
-    // board's file, or it has gone from its name; empty when neither.
+    // board's file (or a copy only viewed), it has gone from its name, or
+    // the file at its name is not the one read; empty when none is so.
     QString notSavedWhy() const;
     // The board file whose last read stopped at an error: the array holds
     // only part of it, so it is never written until a read succeeds.

@@ -696,7 +696,56 @@ bool plainBoardName(const QString& fileName)
     return underscore.match(fileName).hasMatch() && !fileName.contains(QLatin1String("copy"), Qt::CaseInsensitive);
 }
 
+QString copiedName(const QString& fileName)
+{
+    // The names file managers give a copy: Windows ("x - Copy.KVL", "x -
+    // Copy (2).KVL", and before it "Copy of x.KVL", "Copy (2) of x.KVL"),
+    // a download or KDE ("x (2).KVL"), macOS ("x copy.KVL", "x copy
+    // 2.KVL") and GNOME ("x (copy).KVL", "x (another copy).KVL", "x (3rd
+    // copy).KVL").
+    static const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^(.+) - copy(?: \\([0-9]+\\))?\\.KVL$"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^copy (?:\\([0-9]+\\) )?of (.+)\\.KVL$"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^(.+) \\([0-9]+\\)\\.KVL$")),
+        QRegularExpression(QStringLiteral("^(.+) copy(?: [0-9]+)?\\.KVL$"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("^(.+) \\((?:another |[0-9]+(?:st|nd|rd|th) )?copy\\)\\.KVL$"),
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    for (const QRegularExpression& form : forms) {
+        const QRegularExpressionMatch m = form.match(fileName);
+        if (!m.hasMatch())
+            continue;
+        const QString original = m.captured(1) + QStringLiteral(".KVL");
+        if (plainBoardName(original))
+            return original;
+        // A copy of a copy.
+        const QString further = copiedName(original);
+        if (!further.isEmpty())
+            return further;
+    }
+    return {};
+}
+
 namespace {
+// Why a file manager's copy of a board file is only viewed, and how to use
+// what it holds: copied over the board's file, or renamed to its name once
+// that name is free.
+QString copyViewedWhy(const QString& fileName, const QString& original, int board, bool originalStands)
+{
+    const QString text = fileName + QStringLiteral(" Is A Copy Of ") + original + QStringLiteral(", Board ") +
+                         QString::number(board) +
+                         QStringLiteral("'s File: A Copy Is Only Viewed, So Nothing Of It Is Sent Or Saved. To Use "
+                                        "What It Holds, ");
+    if (!originalStands)
+        return text + QStringLiteral("Rename It ") + original +
+               QStringLiteral(" (In Edit Job Or A File Manager) And Open ") + original + u'.';
+    return text + QStringLiteral("Copy It Over ") + original + QStringLiteral(" In A File Manager, Or Rename ") +
+           original + QStringLiteral(" Or Remove It In Edit Job And Then Rename The Copy ") + original +
+           QStringLiteral("; Then Open ") + original + u'.';
+}
+
 // The user's word on which file is a board's, by folder and address, with
 // the files that named the address then.
 struct BoardChoice {
@@ -738,8 +787,16 @@ BoardOfFile boardOfFileAmong(const QString& key, const QStringList& names, const
 {
     BoardOfFile b;
     b.named = boardAddressFromName(fileName);
-    if (!b.named)
+    const QString original = copiedName(fileName);
+    if (!b.named) {
+        // A copy of boardN.KVL: its name gives no address, and it is no
+        // board's file however the folder stands.
+        if (const std::optional<int> of = boardAddressFromName(original); !original.isEmpty() && of) {
+            b.copyOf = original;
+            b.why = copyViewedWhy(fileName, original, *of, names.contains(original));
+        }
         return b;
+    }
     for (const QString& n : names)
         if (n == fileName || boardAddressFromName(n) == b.named)
             b.sharing << n;
@@ -750,8 +807,11 @@ BoardOfFile boardOfFileAmong(const QString& key, const QStringList& names, const
         b.boardFile = fileName;
         return b;
     }
+    // A choice holds while every file it chose between stands: a file
+    // added beside them since (another member's copy) does not undo it.
     for (const BoardChoice& c : boardChoices())
-        if (c.folder == key && c.address == *b.named && c.sharing == b.sharing)
+        if (c.folder == key && c.address == *b.named &&
+            std::all_of(c.sharing.begin(), c.sharing.end(), [&](const QString& n) { return b.sharing.contains(n); }))
             b.boardFile = c.file;
     const bool chosen = !b.boardFile.isEmpty();
     if (!chosen) {
@@ -774,6 +834,9 @@ BoardOfFile boardOfFileAmong(const QString& key, const QStringList& names, const
                 .replace(QStringLiteral("None Is Chosen"), QStringLiteral("Neither Is Chosen"))
                 .replace(QStringLiteral("None Of Them"), QStringLiteral("Neither"))
                 .replace(QStringLiteral("The Others"), QStringLiteral("The Other"));
+    } else if (!b.boards && original == b.boardFile) {
+        b.copyOf = original;
+        b.why = copyViewedWhy(fileName, original, *b.named, true);
     } else if (!b.boards) {
         b.why = fileName + QStringLiteral(" Is Not ") + board + QStringLiteral("'s File: ") + b.boardFile +
                 (chosen ? QStringLiteral(" Is, As You Chose") : QStringLiteral(" Is")) +
@@ -1248,6 +1311,8 @@ bool Form1::dbsave(QString* why)
     // The name the file opened has now, where the user chose to save it
     // there.
     QString movedTo;
+    QString nowName;
+    const AtName at = boardFileOpen() ? boardFileAtName(&nowName) : AtName::Opened;
     if (!boardFileOpen())
         err = FileError::make(52);
     else if (boardFilePath_ == unreadBoardFile_) {
@@ -1260,16 +1325,16 @@ bool Form1::dbsave(QString* why)
                                  QStringLiteral(" Was Not Read Completely And Has Not Been Saved"),
                              MsgButtons::Ok, MsgIcon::Critical);
         return false;
-    } else if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name);
-             b.named && !b.boards) {
-        // Not its board's file: written, it would stand for the board.
+    } else if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name); b.viewedOnly()) {
+        // Not its board's file, or a copy only viewed: written, it would
+        // stand for the board, or a backup would change.
         if (why)
             *why = b.why;
         else
             Dialogs::message(QStringLiteral("Board File ") + name + QStringLiteral(" Has Not Been Saved: ") + b.why,
                              MsgButtons::Ok, MsgIcon::Critical);
         return false;
-    } else if (QString nowName; boardFileGone(&nowName)) {
+    } else if (at == AtName::Gone) {
         // Renamed or removed under the user: nothing is made anew unasked.
         const bool renamed = nowName.endsWith(QLatin1String(".KVL"));
         if (why) {
@@ -1294,7 +1359,7 @@ bool Form1::dbsave(QString* why)
                 // Under its new name it may stand beside another file of
                 // that board: then it is not written there either.
                 if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), movedTo);
-                    b.named && !b.boards) {
+                    b.viewedOnly()) {
                     Dialogs::message(QStringLiteral("Board File ") + movedTo +
                                          QStringLiteral(" Has Not Been Saved: ") + b.why,
                                      MsgButtons::Ok, MsgIcon::Critical);
@@ -1306,6 +1371,37 @@ bool Form1::dbsave(QString* why)
                                 MsgButtons::YesNo, MsgIcon::Exclamation, Answer::No) != Answer::Yes) {
             return false;
         }
+    } else if (at != AtName::Opened) {
+        // Another file at its name (the file read deleted and one made
+        // anew, renamed and a copy put back, another file moved over it),
+        // or the file read written by another save since: it is written
+        // over only when the user says so.
+        if (why) {
+            *why = notSavedWhy();
+            return false;
+        }
+        const QString told =
+            QStringLiteral("Board File ") + name +
+            (at == AtName::Replaced
+                 ? QStringLiteral(" Has Been Replaced Since It Was Opened") +
+                       (nowName.isEmpty() ? QString() : QStringLiteral(" (It Is ") + nowName + QStringLiteral(" Now)")) +
+                       QStringLiteral(": Another File Stands At Its Name")
+                 : QStringLiteral(" Has Been Changed By Another Save Since It Was Opened")) +
+            QStringLiteral(", And Nothing Has Been Saved.");
+        // Where what stands there could not be written either, that is
+        // said, and nothing is asked.
+        if (FileError cannot; !checkWritable(boardFilePath_, &cannot)) {
+            Dialogs::message(told + QStringLiteral("\r\n\r\n") + cannot.fileAndWhy(name, QStringLiteral("written")),
+                             MsgButtons::Ok, MsgIcon::Critical);
+            return false;
+        }
+        const QString over = at == AtName::Replaced
+                                 ? QStringLiteral("Yes saves over the ") + name +
+                                       QStringLiteral(" that stands there now (what it holds is lost); No saves nothing.")
+                                 : QStringLiteral("Yes saves over it (what that save wrote is lost); No saves nothing.");
+        if (Dialogs::askSafe(told + QStringLiteral("\r\n\r\n") + over, MsgButtons::YesNo, MsgIcon::Exclamation,
+                             Answer::No) != Answer::Yes)
+            return false;
     }
     if (!err.failed()) {
         const QStringList records = dbdata.mid(0, kRecordCount);
@@ -1344,44 +1440,88 @@ bool Form1::dbsave(QString* why)
     return true;
 }
 
+Form1::BoardFileId Form1::fileIdOf(const struct ::stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
+}
+
 void Form1::takeBoardFileId()
 {
     struct stat st {};
     boardFileId_ = {};
     if (::stat(QFile::encodeName(boardFilePath_).constData(), &st) == 0)
-        boardFileId_ = {quint64(st.st_dev), quint64(st.st_ino)};
+        boardFileId_ = fileIdOf(st);
 }
 
-bool Form1::boardFileGone(QString* nowName) const
+Form1::AtName Form1::boardFileAtName(QString* nowName) const
 {
     nowName->clear();
-    if (boardFilePath_.isEmpty() || boardFileId_ == std::pair<quint64, quint64>{})
-        return false;
+    if (boardFilePath_.isEmpty() || !boardFileId_.taken())
+        return AtName::Opened;
     const QByteArray path = QFile::encodeName(boardFilePath_);
     struct stat st {};
-    // Still there by its name (as it was, or as another member's save left
-    // it): the file opened.
-    if (::lstat(path.constData(), &st) == 0 || errno != ENOENT)
-        return false;
+    AtName at = AtName::Opened;
+    if (::stat(path.constData(), &st) == 0) {
+        const BoardFileId now = fileIdOf(st);
+        if (now == boardFileId_)
+            return AtName::Opened;
+        // The file read, written since by a save other than ours.
+        if (now.sameFile(boardFileId_))
+            return AtName::Changed;
+        at = AtName::Replaced;
+    } else if (errno != ENOENT) {
+        // A name that cannot be looked at: the save says why it cannot
+        // write it.
+        return AtName::Opened;
+    } else if (::lstat(path.constData(), &st) == 0) {
+        // A link leading nowhere: not the file read.
+        at = AtName::Replaced;
+    } else {
+        at = AtName::Gone;
+    }
+    // In a folder other than the one it was read from, the save is refused
+    // as such (boardFolderChanged), naming the folder.
+    if (at != AtName::Gone && boardFolderChanged().failed())
+        return AtName::Opened;
+    // Where the file read is now, under another name of its folder.
     const QDir folder = QFileInfo(boardFilePath_).absoluteDir();
     for (const QString& n : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (::stat(QFile::encodeName(folder.filePath(n)).constData(), &st) == 0 &&
-            std::pair<quint64, quint64>{quint64(st.st_dev), quint64(st.st_ino)} == boardFileId_) {
+            fileIdOf(st).sameFile(boardFileId_)) {
             *nowName = n;
             break;
         }
     }
-    return true;
+    return at;
+}
+
+QString Form1::viewedOnlyWhy() const
+{
+    if (!boardFileOpen())
+        return {};
+    const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), QFileInfo(boardFilePath_).fileName());
+    return b.viewedOnly() ? b.why : QString();
 }
 
 QString Form1::notSavedWhy() const
 {
     const QString name = QFileInfo(boardFilePath_).fileName();
-    if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name); b.named && !b.boards)
+    if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name); b.viewedOnly())
         return b.why;
     QString nowName;
-    if (!boardFileGone(&nowName))
+    switch (boardFileAtName(&nowName)) {
+    case AtName::Opened:
         return {};
+    case AtName::Changed:
+        return name + QStringLiteral(" has been changed by another save since it was opened");
+    case AtName::Replaced:
+        return name + QStringLiteral(" has been replaced since it was opened") +
+               (nowName.isEmpty() ? QString() : QStringLiteral(" (it is ") + nowName + QStringLiteral(" now)")) +
+               QStringLiteral(": another file stands at its name");
+    case AtName::Gone:
+        break;
+    }
     if (nowName.endsWith(QLatin1String(".KVL")))
         return name + QStringLiteral(" has been renamed to ") + nowName + QStringLiteral(" since it was opened");
     return name + QStringLiteral(" has been removed from the job since it was opened") +
@@ -1427,6 +1567,10 @@ bool Form1::dbopen(bool tellLonger)
         err = FileError::make(52);
     QStringList records;
     bool more = false;
+    // The file as it is read: a save writes over this file as it was, or
+    // asks (a file changed after this look is asked about too).
+    if (!err.failed())
+        takeBoardFileId();
     if (!err.failed() &&
         record::readTextFileHead(boardFilePath_, kRecordLength, kRecordCount, records, &more, &err)) {
         dbdata = records.mid(0, kRecordCount);

@@ -159,6 +159,11 @@ std::optional<int> boardAddressFromName(const QString& fileName);
 // copy ("plant_001 - Copy.KVL", "Copy of plant_001.KVL", "plant_001
 // (2).KVL") are not plain, though their address is the original's.
 bool plainBoardName(const QString& fileName);
+// The plain board-file name a file manager's copy was made of
+// ("board1 - Copy.KVL", "Copy of board1.KVL", "board1 (2).KVL", "board1
+// copy.KVL" and "board1 (copy).KVL" were made of board1.KVL); empty for a
+// name that is no such copy's.
+QString copiedName(const QString& fileName);
 
 // One board, one file: what the board file fileName of the job folder is
 // to the board its name gives. A file alone in naming its address is that
@@ -167,17 +172,25 @@ bool plainBoardName(const QString& fileName);
 // among them; where none is known, none of them is. A file that is not its
 // board's talks to no board: nothing goes to a board from it, and it is not
 // saved (it is opened for viewing), and bulk runs pass it over, saying why.
+// A file manager's copy of a board file is a backup: where it is not the
+// board's file (a copy of boardN.KVL never is: its name gives no address),
+// it is only viewed, and why says how to use what it holds.
 struct BoardOfFile {
     std::optional<int> named; // the address the name gives
     bool boards = false;      // it is the board's file of that address
     QStringList sharing;      // the job's board files naming that address, this one among them
     QString boardFile;        // the board's file of that address, where one is known
-    QString why;              // why it talks to no board though its name gives one
+    QString copyOf;           // the board file it is a file manager's copy of, where it is viewed as one
+    // Why it talks to no board though its name gives one, or is a copy
+    // viewed: nothing of it is then sent or saved.
+    QString why;
+    bool viewedOnly() const { return !boards && !why.isEmpty(); }
 };
 BoardOfFile boardOfFile(const QString& folder, const QString& fileName);
 // The user's word that fileName is the board's file of the address its
-// name gives, among the files of folder naming it; it holds while those
-// files stay as they are in the folder.
+// name gives, among the files of folder naming it; it holds for the run
+// while each of those files stands in the folder (a copy added beside them
+// does not undo it).
 void chooseBoardFile(const QString& folder, const QString& fileName);
 // Asks whether fileName, one of the files of folder naming one address
 // where none is known to be the board's, is that board's file; a Yes is

@@ -224,7 +224,11 @@ TEST_F(HistuploadWindow, OneBoardOfAFileWithoutAnAddressIsRefusedWithWhy)
     board->clearLog();
     Dialogs::queueFile(homeFile("Site/May.txt"));
     w.huCommand1()->click();
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{unaddressedText("board1 - Copy.KVL")});
+    // A copy of board1.KVL: it says how to use what it holds.
+    const QString why = jobstore::boardOfFile(homeFile("Site"), "board1 - Copy.KVL").why;
+    EXPECT_TRUE(why.startsWith("board1 - Copy.KVL Is A Copy Of board1.KVL, Board 1's File: A Copy Is Only Viewed"))
+        << why.toStdString();
+    EXPECT_EQ(Dialogs::shownTexts(), QStringList{why});
     EXPECT_TRUE(board->requests().isEmpty());
     EXPECT_FALSE(QFile::exists(homeFile("Site/May.csv")));
 }
@@ -388,9 +392,10 @@ TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
     board->clearLog();
     runAllBoardsKwh(m, true);
     EXPECT_EQ(w.uploadstatus()->text(),
-              "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is Not "
-              "Board 2's File: site_002.KVL Is. One Board Has One File, So Copy of site_002.KVL Is Neither Sent Nor "
-              "Saved; Rename Or Remove It In Edit Job To Use It.)");
+              "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is A Copy "
+              "Of site_002.KVL, Board 2's File: A Copy Is Only Viewed, So Nothing Of It Is Sent Or Saved. To Use What "
+              "It Holds, Copy It Over site_002.KVL In A File Manager, Or Rename site_002.KVL Or Remove It In Edit "
+              "Job And Then Rename The Copy site_002.KVL; Then Open site_002.KVL.)");
     ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 2));
     const QByteArray csv = file("Site/May.csv");
     EXPECT_EQ(csv.count("Copy of site_002.KVL"), 0) << csv.toStdString();

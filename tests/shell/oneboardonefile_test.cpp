@@ -70,10 +70,49 @@ protected:
                " Is Neither Sent Nor Saved; Rename Or Remove It In Edit Job To Use It.";
     }
 
+    // What a file manager's copy of the board's file says: only viewed,
+    // and how to use what it holds.
+    static QString copyViewed(const QString& file, const QString& of, int board)
+    {
+        return file + " Is A Copy Of " + of + ", Board " + QString::number(board) +
+               "'s File: A Copy Is Only Viewed, So Nothing Of It Is Sent Or Saved. To Use What It Holds, Copy It "
+               "Over " + of + " In A File Manager, Or Rename " + of + " Or Remove It In Edit Job And Then Rename "
+               "The Copy " + of + "; Then Open " + of + ".";
+    }
+
     QString job;
 };
 
 } // namespace
+
+// The names file managers give a copy, and the board file each was made of.
+TEST(BoardFileNames, ACopysNameGivesTheFileItWasMadeOf)
+{
+    const struct {
+        const char* name;
+        const char* of;
+    } rows[] = {
+        {"board1 - Copy.KVL", "board1.KVL"},
+        {"board1 - Copy (2).KVL", "board1.KVL"},
+        {"Copy of board1.KVL", "board1.KVL"},
+        {"Copy (2) of board1.KVL", "board1.KVL"},
+        {"board1 (2).KVL", "board1.KVL"},
+        {"board1 copy.KVL", "board1.KVL"},
+        {"board1 copy 2.KVL", "board1.KVL"},
+        {"board1 (copy).KVL", "board1.KVL"},
+        {"board1 (another copy).KVL", "board1.KVL"},
+        {"board1 (3rd copy).KVL", "board1.KVL"},
+        {"board1 - Copy - Copy.KVL", "board1.KVL"},
+        {"plant_002 - Copy.KVL", "plant_002.KVL"},
+        {"Copy of Main Plant_012.KVL", "Main Plant_012.KVL"},
+        {"board1.KVL", ""},
+        {"plant_002.old.KVL", ""},
+        {"spare - Copy.KVL", ""},
+        {"Copy of spare.KVL", ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(jobstore::copiedName(r.name), r.of) << r.name;
+}
 
 TEST(BoardFileNames, APlainNameIsTheBoardsOwnAndACopysIsNot)
 {
@@ -139,7 +178,7 @@ TEST_F(OneBoardOneFile, CopiesInEveryStyleOfBothFormsAreNotTheBoardsFiles)
         EXPECT_EQ(f.dbdata[0], copy); // viewed
         EXPECT_EQ(f.addressbox(), "");
         EXPECT_EQ(frameHeader().address, 0);
-        const QString why = notTheBoards(copy, 2, "plant_002.KVL");
+        const QString why = copyViewed(copy, "plant_002.KVL", 2);
         EXPECT_TRUE(jobstore::refuseWithoutBoard());
         EXPECT_EQ(texts(), QStringList{why});
         const QByteArray before = bytesOf(job + "/" + copy);
@@ -153,16 +192,26 @@ TEST_F(OneBoardOneFile, CopiesInEveryStyleOfBothFormsAreNotTheBoardsFiles)
         EXPECT_EQ(f.saveRefusal(), why);
         EXPECT_EQ(bytesOf(job + "/" + copy), before);
     }
-    EXPECT_EQ(notTheBoards("Copy of plant_002.KVL", 2, "plant_002.KVL"),
-              "Copy of plant_002.KVL Is Not Board 2's File: plant_002.KVL Is. One Board Has One File, So Copy of "
-              "plant_002.KVL Is Neither Sent Nor Saved; Rename Or Remove It In Edit Job To Use It.");
-    // The copies of board1.KVL name no board, as before.
+    EXPECT_EQ(copyViewed("Copy of plant_002.KVL", "plant_002.KVL", 2),
+              "Copy of plant_002.KVL Is A Copy Of plant_002.KVL, Board 2's File: A Copy Is Only Viewed, So Nothing "
+              "Of It Is Sent Or Saved. To Use What It Holds, Copy It Over plant_002.KVL In A File Manager, Or Rename "
+              "plant_002.KVL Or Remove It In Edit Job And Then Rename The Copy plant_002.KVL; Then Open "
+              "plant_002.KVL.");
+    // The copies of board1.KVL name no board, as before, and are backups of
+    // board1.KVL: viewed, never saved, saying how to use them.
     for (const QString copy : {"board1 - Copy.KVL", "Copy of board1.KVL", "board1 (2).KVL"}) {
+        SCOPED_TRACE(copy.toStdString());
         Dialogs::clear();
         click(copy);
         EXPECT_TRUE(texts().isEmpty()) << shown();
+        const QString why = copyViewed(copy, "board1.KVL", 1);
         EXPECT_EQ(frameHeader().unaddressedFile, copy);
-        EXPECT_EQ(frameHeader().noBoardWhy, "");
+        EXPECT_EQ(frameHeader().noBoardWhy, why);
+        const QByteArray before = bytesOf(job + "/" + copy);
+        f.dbdata[1] = "typed";
+        EXPECT_FALSE(f.dbsave());
+        EXPECT_EQ(texts(), QStringList{"Board File " + copy + " Has Not Been Saved: " + why});
+        EXPECT_EQ(bytesOf(job + "/" + copy), before);
     }
     // The board's own files: their boards, saved.
     for (const QString& name : {QString("board1.KVL"), QString("plant_002.KVL")}) {

@@ -957,3 +957,41 @@ TEST_F(SharedFolder, TheWayOnAfterViewingWorksFromTheListAndSteppingAndAReaderIs
     EXPECT_FALSE(QFileInfo::exists(job + "/.board3.KVL.tvxcopy"));
     f.closeBoardFile();
 }
+
+// Member A has board1.KVL open; member B moves a file of B's own, which A
+// may not write, over its name. A's Save Job says the file was replaced
+// and why it cannot be saved over, asks nothing and writes nothing; B's
+// file stays as it is.
+TEST_F(SharedFolder, ASaveOverAnotherMembersFileMovedOverTheNameSaysItWasReplaced)
+{
+    const QString job = homeFile("Plant A");
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+    {
+        const Member a(kMemberA);
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(openBoardFile("Plant A", "board1.KVL")) << shown();
+    }
+    {
+        const Member b(kMemberB);
+        ASSERT_TRUE(b.ok());
+        ASSERT_TRUE(record::writeTextFile(job + "/spare.KVL", 128, ofB, nullptr));
+        ASSERT_EQ(::chmod(QFile::encodeName(job + "/spare.KVL").constData(), 0644), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(job + "/spare.KVL").constData(),
+                           QFile::encodeName(job + "/board1.KVL").constData()),
+                  0);
+    }
+    const QByteArray standing = bytesOf(job + "/board1.KVL");
+    const Member a(kMemberA);
+    Dialogs::clear();
+    form1().dbdata[0] = "typed by A";
+    saveJob();
+    EXPECT_EQ(texts(), QStringList{"Board File board1.KVL Has Been Replaced Since It Was Opened: Another File Stands "
+                                   "At Its Name, And Nothing Has Been Saved.\r\n\r\nboard1.KVL is another user's: "
+                                   "permission denied"});
+    ASSERT_FALSE(Dialogs::shown().empty());
+    EXPECT_EQ(Dialogs::shown().front().buttons, MsgButtons::Ok);
+    EXPECT_EQ(bytesOf(job + "/board1.KVL"), standing);
+    EXPECT_EQ(ownerOf(job + "/board1.KVL"), (Owner{kMemberB, kTeam, 0644}));
+    form1().closeBoardFile();
+}

@@ -986,9 +986,10 @@ TEST_F(DwnloadTest, AllBoardsPassesOverACopyAndABoardNamedByTwoFiles)
     EXPECT_EQ(count("board1.KVL Complete"), 1) << d.logtext().toStdString();
     EXPECT_EQ(count("plant_002.KVL Complete"), 1) << d.logtext().toStdString();
     for (const QString copy : {"Copy of plant_002.KVL", "plant_002 - Copy.KVL"})
-        EXPECT_EQ(count(copy + " Not Passed (" + copy + " Is Not Board 2's File: plant_002.KVL Is. One Board Has One "
-                        "File, So " + copy + " Is Neither Sent Nor Saved; Rename Or Remove It In Edit Job To Use "
-                        "It.), Skipped"),
+        EXPECT_EQ(count(copy + " Not Passed (" + copy + " Is A Copy Of plant_002.KVL, Board 2's File: A Copy Is "
+                        "Only Viewed, So Nothing Of It Is Sent Or Saved. To Use What It Holds, Copy It Over "
+                        "plant_002.KVL In A File Manager, Or Rename plant_002.KVL Or Remove It In Edit Job And Then "
+                        "Rename The Copy plant_002.KVL; Then Open plant_002.KVL.), Skipped"),
                   1)
             << d.logtext().toStdString();
     const QString clash = "board3.KVL And site_003.KVL Both Name Board 3 And Neither Is Chosen As Its File: One Board "
