@@ -442,6 +442,31 @@ protected:
     // Stores the data set into the board-file records (form1.save<X>) and
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
+    // What a Send press of the window carried is in the window only: the
+    // press stored nothing in the board file (its question was answered
+    // No, it was refused, or the file could not be written). The close
+    // then asks whether to save the changes, online too, until a store
+    // succeeds or the set is filled from the board file again.
+    // Once another board file or job is opened, the window holds that
+    // file's set and nothing of the press.
+    bool pressUnstored() const { return unstored_ != Unstored::No && unstoredTie_.holds(); }
+    // Whether the close asks "Would You Like To Save Your Changes ?": for a
+    // set that changed, offline or after a press that stored nothing; and
+    // after a press whose board file could not be written, whatever the
+    // set (the file does not hold what the window does).
+    bool asksAtClose(bool changedSet) const;
+    // The close of a window that otherwise asks nothing: after a Send press
+    // that stored nothing, asks as above, and Yes stores the set.
+    void askForUnstored();
+    // "Would You Like To Save Your Changes ?": true on Yes.
+    static bool askToSave();
+    // Why the last Send press stored nothing (No: it stored, or no press
+    // since the window was closed); marked for the open board file.
+    enum class Unstored { No, Declined, FileError };
+    void markUnstored(Unstored why);
+    // The refusal of a press that stored and wrote nothing, with what
+    // became of the board file and of the changes.
+    QString withheldText(const QString& refusal);
     // The data set is now the board file's (storeInBoardFile succeeded).
     virtual void storedInBoardFile() {}
     // The board the link reaches now: the address, where the link goes (the
@@ -513,6 +538,8 @@ private:
     // The press's Send wrote nothing: its refusal, told by the send-all.
     QString withheld_;
     bool refusedAtPress_ = false;
+    Unstored unstored_ = Unstored::No;
+    command::Tie unstoredTie_;
     // What fills the set now; Typed outside a fill. Showing keeps origins.
     From filling_ = From::Typed;
     bool showing_ = false;
