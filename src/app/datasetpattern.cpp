@@ -1280,6 +1280,9 @@ bool DataSetPattern::asksAtClose(bool changedSet) const
 
 QString DataSetPattern::withheldText(const QString& refusal)
 {
+    // A set the board file keeps no records of has nothing to store.
+    if (!jobstore::memberForWindow(name()))
+        return refusal;
     changed();
     QString text = refusal;
     if (!text.endsWith(u'.'))

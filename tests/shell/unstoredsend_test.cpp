@@ -124,7 +124,8 @@ class Declined : public Unstored, public ::testing::WithParamInterface<std::tupl
 } // namespace
 
 // The board does not answer the window's read; Edit, a value typed, Send:
-// the question is answered No. Nothing goes to the board nor into the board
+// the question is answered No (by its button, or Enter on its default
+// button). Nothing goes to the board nor into the board
 // file, and the refusal says both; the edit stays open. Exit asks whether
 // to save: Yes stores what was typed in the board file, No leaves the file
 // as it was.
@@ -138,11 +139,15 @@ TEST_P(Declined, ExitAsksAndKeepsWhatWasTypedOnYes)
     inWindow(w, [&] {
         ASSERT_NO_FATAL_FAILURE(editAndType(w));
         Dialogs::clear();
-        Dialogs::queueAnswer(Answer::No);
+        if (answer == Answer::Yes)
+            Dialogs::queueEnter();
+        else
+            Dialogs::queueAnswer(Answer::No);
         saveall(w)->click();
         settle(60);
         const QStringList told = Dialogs::shownTexts();
         ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+        EXPECT_EQ(Dialogs::shown().front().answer, "No");
         EXPECT_TRUE(told[0].startsWith(QStringLiteral("Board 1 Could Not Be Read For %1: ").arg(w.caption)))
             << told[0].toStdString();
         EXPECT_TRUE(told[1].startsWith(QStringLiteral("%1 Was Not Sent To Board 1: ").arg(w.caption)))
