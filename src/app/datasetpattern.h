@@ -30,6 +30,9 @@
 //   outcome variables are left showing the failure, whatever the last frame
 //   did;
 // - the change check compares the whole data set with its saved copy;
+// - a board file that cannot be written does not keep the board from being
+//   set: the Send shows the file's error and goes on, and the close asks
+//   whether to save (the file does not hold what the window does);
 // - the Send press is the moment: the send carries the values of the press,
 //   also when it has to wait for the line (the window shows its sending
 //   state meanwhile, and a close only hides it until the send is done);
@@ -53,11 +56,12 @@
 //   by caption each value it would write and where it comes from (the
 //   board file, its blanks, the program's defaults), and only those it
 //   writes: Yes writes them, No (the default, also Enter, Esc and a close)
-//   writes nothing and says so. A window that keeps its values beside the
-//   set states them (besideValues) and gets the same, value by value: what
-//   the board answered, what the user typed (changed since Edit, or marked
-//   typed by the window) and what the window knows saved are not read; the
-//   rest is read first. The bulk send, which sends the board file as the
+//   writes and stores nothing and says so; the edit stays open, and the
+//   window's close asks whether to save the changes. A window that keeps
+//   its values beside the set states them (besideValues) and gets the
+//   same, value by value: what the board answered, what the user typed
+//   (changed since Edit, or marked typed by the window) and what the
+//   window knows saved are not read; the rest is read first. The bulk send, which sends the board file as the
 //   user chose, sends them as the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
 //   of a set it took has stored it;
