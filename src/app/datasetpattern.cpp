@@ -27,6 +27,7 @@
 #include <QValidator>
 
 #include <cmath>
+#include <memory>
 
 namespace tvx {
 
@@ -1177,11 +1178,14 @@ void DataSetPattern::secondEditPress()
         return;
     }
     dbload();
-    // The board never holds values the board file does not: when storing
-    // fails, the window stays in edit mode and nothing is sent.
-    if (!storeInBoardFile())
-        return;
-    savecopy();
+    // A board file that cannot be written does not stop the board from
+    // being set: its error is shown and the press goes on. What was typed
+    // stays in the window (and in the record array, for the next save), and
+    // the close asks whether to save it.
+    if (storeInBoardFile())
+        savecopy();
+    else
+        markUnstored(Unstored::FileError);
     if (f.online == 1) {
         sendFromPress();
         return;
@@ -1212,7 +1216,12 @@ void DataSetPattern::sendFromPress(bool readFirst)
     saveall_->setText(QStringLiteral("Send To Controller"));
     saveall_->setEnabled(false);
     setValueFramesEnabled(false);
-    form1().sendAtPress([this, readFirst] {
+    // A press that reads first stores only once the read has been taken: a
+    // send dropped before that (the link lost while it waited) stored
+    // nothing.
+    const auto firstRan = std::make_shared<bool>(false);
+    form1().sendAtPress([this, readFirst, firstRan] {
+        *firstRan = true;
         // A set laid out by the firmware needs the board's version first:
         // while it cannot be read nothing is read, asked or written.
         // (What was typed is told before the version check changes the
@@ -1253,15 +1262,23 @@ void DataSetPattern::sendFromPress(bool readFirst)
                 withheld_ = unreadRefusal();
                 refusedAtPress_ = true;
             } else if (!storeAfterReadFirst()) {
-                refusedAtPress_ = true;
-                withheld_ = command::notCarriedOutText(
-                    caption() + QStringLiteral(" Send"),
-                    QStringLiteral("The Values Could Not Be Stored In The Board File, So Nothing Was Sent"));
+                // The file's error was shown; the board is set all the same.
+                markUnstored(Unstored::FileError);
             }
         }
-        beforeSend();
-    }, [this] {
+        // Nothing of the press was stored: the refusal says so, and what
+        // the user typed stays in the window.
+        if (readFirst && refusedAtPress_) {
+            markUnstored(Unstored::Declined);
+            withheld_ = withheldText(withheld_);
+        }
+        // A press that writes nothing of the window sends nothing beside it.
+        if (!refusedAtPress_)
+            beforeSend();
+    }, [this, readFirst, firstRan] {
         sending_ = false;
+        if (readFirst && !*firstRan)
+            markUnstored(Unstored::Declined);
         withheld_.clear();
         const bool refused = refusedAtPress_;
         refusedAtPress_ = false;
@@ -1302,9 +1319,57 @@ bool DataSetPattern::storeInBoardFile()
     }
     if (!f.dbsave())
         return false;
+    unstored_ = Unstored::No;
     tieToBoardFile();
     storedInBoardFile();
     return true;
+}
+
+void DataSetPattern::markUnstored(Unstored why)
+{
+    if (!pressUnstored() || why == Unstored::FileError)
+        unstored_ = why;
+    unstoredTie_.make({moment::kJob, moment::kBoardFile});
+}
+
+bool DataSetPattern::asksAtClose(bool changedSet) const
+{
+    if (pressUnstored() && unstored_ == Unstored::FileError)
+        return true;
+    return changedSet && (form1().online != 1 || pressUnstored());
+}
+
+QString DataSetPattern::withheldText(const QString& refusal)
+{
+    // A set the board file keeps no records of has nothing to store.
+    if (!jobstore::memberForWindow(name()))
+        return refusal;
+    changed();
+    QString text = refusal;
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    text += QStringLiteral(" Nothing Was Stored In The Board File");
+    text += dirtyflg ? QStringLiteral(": Your Changes Stay In This Window, And Exit Asks Whether To Save Them.")
+                     : QStringLiteral(".");
+    return text;
+}
+
+bool DataSetPattern::askToSave()
+{
+    return Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
+                            MsgIcon::Question) == Answer::Yes;
+}
+
+void DataSetPattern::askForUnstored()
+{
+    if (!pressUnstored())
+        return;
+    if (editsLiveInControls())
+        takeInControls();
+    dbload();
+    changed();
+    if (asksAtClose(dirtyflg) && askToSave())
+        storeInBoardFile();
 }
 
 void DataSetPattern::exit_Click()
@@ -1336,6 +1401,9 @@ bool DataSetPattern::Form_QueryUnload(UnloadMode)
     closing_ = true;
     const bool close = closeStep();
     closing_ = false;
+    // What the close did not store goes with the window.
+    if (close)
+        unstored_ = Unstored::No;
     return close;
 }
 
@@ -1351,11 +1419,10 @@ bool DataSetPattern::closeStep()
     tvx::doEvents();
     dbload();
     changed();
-    if (f.online != 1 && dirtyflg) {
-        if (Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
-                             MsgIcon::Question) == Answer::Yes)
-            storeInBoardFile();
-    }
+    // Offline, or after a Send that stored nothing, the changes live only
+    // in the window: the user decides.
+    if (asksAtClose(dirtyflg) && askToSave())
+        storeInBoardFile();
     f.udstop = true;
     return !refuse;
 }

@@ -30,6 +30,9 @@
 //   outcome variables are left showing the failure, whatever the last frame
 //   did;
 // - the change check compares the whole data set with its saved copy;
+// - a board file that cannot be written does not keep the board from being
+//   set: the Send shows the file's error and goes on, and the close asks
+//   whether to save (the file does not hold what the window does);
 // - the Send press is the moment: the send carries the values of the press,
 //   also when it has to wait for the line (the window shows its sending
 //   state meanwhile, and a close only hides it until the send is done);
@@ -53,11 +56,12 @@
 //   by caption each value it would write and where it comes from (the
 //   board file, its blanks, the program's defaults), and only those it
 //   writes: Yes writes them, No (the default, also Enter, Esc and a close)
-//   writes nothing and says so. A window that keeps its values beside the
-//   set states them (besideValues) and gets the same, value by value: what
-//   the board answered, what the user typed (changed since Edit, or marked
-//   typed by the window) and what the window knows saved are not read; the
-//   rest is read first. The bulk send, which sends the board file as the
+//   writes and stores nothing and says so; the edit stays open, and the
+//   window's close asks whether to save the changes. A window that keeps
+//   its values beside the set states them (besideValues) and gets the
+//   same, value by value: what the board answered, what the user typed
+//   (changed since Edit, or marked typed by the window) and what the
+//   window knows saved are not read; the rest is read first. The bulk send, which sends the board file as the
 //   user chose, sends them as the file holds them;
 // - a send's outcome is its write's: a board that refuses the read-back
 //   of a set it took has stored it;
@@ -446,6 +450,31 @@ protected:
     // Stores the data set into the board-file records (form1.save<X>) and
     // writes the board file; false when either failed (the error was shown).
     bool storeInBoardFile();
+    // What a Send press of the window carried is in the window only: the
+    // press stored nothing in the board file (its question was answered
+    // No, it was refused, or the file could not be written). The close
+    // then asks whether to save the changes, online too, until a store
+    // succeeds or the set is filled from the board file again.
+    // Once another board file or job is opened, the window holds that
+    // file's set and nothing of the press.
+    bool pressUnstored() const { return unstored_ != Unstored::No && unstoredTie_.holds(); }
+    // Whether the close asks "Would You Like To Save Your Changes ?": for a
+    // set that changed, offline or after a press that stored nothing; and
+    // after a press whose board file could not be written, whatever the
+    // set (the file does not hold what the window does).
+    bool asksAtClose(bool changedSet) const;
+    // The close of a window that otherwise asks nothing: after a Send press
+    // that stored nothing, asks as above, and Yes stores the set.
+    void askForUnstored();
+    // "Would You Like To Save Your Changes ?": true on Yes.
+    static bool askToSave();
+    // Why the last Send press stored nothing (No: it stored, or no press
+    // since the window was closed); marked for the open board file.
+    enum class Unstored { No, Declined, FileError };
+    void markUnstored(Unstored why);
+    // The refusal of a press that stored and wrote nothing, with what
+    // became of the board file and of the changes.
+    QString withheldText(const QString& refusal);
     // The data set is now the board file's (storeInBoardFile succeeded).
     virtual void storedInBoardFile() {}
     // The board the link reaches now: the address, where the link goes (the
@@ -528,6 +557,8 @@ private:
     // The press's Send wrote nothing: its refusal, told by the send-all.
     QString withheld_;
     bool refusedAtPress_ = false;
+    Unstored unstored_ = Unstored::No;
+    command::Tie unstoredTie_;
     // What fills the set now; Typed outside a fill. Showing keeps origins.
     From filling_ = From::Typed;
     bool showing_ = false;

@@ -424,11 +424,10 @@ void Globalcomm::saveall_Click()
     gsdisplay();
     gsdbload();
     f.saveglobalcomm();
-    // The board never holds values the board file does not: when the board
-    // file could not be written (its message was shown), the window stays
-    // in edit mode and nothing is sent.
-    if (!f.dbsave())
-        return;
+    // A board file that cannot be written (its message shown) does not stop
+    // the board from being set: the values stay in the record array for
+    // the next save.
+    f.dbsave();
     if (f.online != 1) {
         leaveEditMode();
         return;

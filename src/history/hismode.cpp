@@ -400,10 +400,10 @@ void Hismode::hmreset()
 // ---------------------------------------------------------------------------
 // Edit / Send and the close
 
-void Hismode::secondEditPress()
+void Hismode::storedInBoardFile()
 {
+    // The change check's copy is the mode as last stored.
     hmmodesav_ = modeText(hmmode());
-    DataSetPattern::secondEditPress();
 }
 
 void Hismode::afterSend()
@@ -427,11 +427,8 @@ bool Hismode::closeStep()
     tvx::doEvents();
     dbload();
     const bool chgflg = numval(hmmode()) != numval(hmmodesav_);
-    if (f.online != 1 && chgflg) {
-        if (Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
-                             MsgIcon::Question) == Answer::Yes)
-            storeInBoardFile();
-    }
+    if (asksAtClose(chgflg) && askToSave())
+        storeInBoardFile();
     f.udstop = true;
     return !refuse;
 }

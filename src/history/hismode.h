@@ -73,7 +73,7 @@ protected:
     QString saveallCaption() const override { return QStringLiteral("Edit"); }
     void buildValues(QWidget* form, QBoxLayout* area) override;
     void showData() override;
-    void secondEditPress() override;
+    void storedInBoardFile() override;
     void afterSend() override;
     bool closeStep() override;
     bool refusesCloseDuringRefresh() const override { return true; }

@@ -382,9 +382,7 @@ bool Demand::closeStep()
     const bool refuse = closeWaitsForTheRead(*this); // a refresh reading the window keeps it open
     tvx::doEvents();
     changed();
-    if (f.online != 1 && dirtyflg &&
-        Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
-                         MsgIcon::Question) == Answer::Yes) {
+    if (asksAtClose(dirtyflg) && askToSave()) {
         dbload();
         savecopy();
         storeInBoardFile();

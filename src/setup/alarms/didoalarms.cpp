@@ -274,6 +274,8 @@ void Didoalarms::Form_Load()
 
 bool Didoalarms::closeStep()
 {
+    // A Send that stored nothing keeps the changes until the user decides.
+    askForUnstored();
     // Closing, in edit mode or not, lets the periodic refresh run again.
     form1().udstop = true;
     return true;

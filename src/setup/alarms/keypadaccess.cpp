@@ -198,6 +198,8 @@ void Access::Form_Load()
 
 bool Access::closeStep()
 {
+    // A Send that stored nothing keeps the changes until the user decides.
+    askForUnstored();
     form1().udstop = true;
     return true;
 }

@@ -151,10 +151,11 @@ void AssignPoint::secondEditPress()
         sendFromPress(true);
         return;
     }
-    // The titles are global records of the board file; when they cannot be
-    // stored the window stays in edit mode and nothing is sent.
+    // The titles are global records of the board file; a file that cannot
+    // be written (its error shown) does not stop the board from being set,
+    // and the titles stay in the program for the next save.
     if (!f.dbsave())
-        return;
+        markUnstored(Unstored::FileError);
     if (f.online == 1) {
         sendFromPress();
         return;

@@ -293,6 +293,13 @@ void Tolvanex::showEndedWord(const QString& word)
             l->setText(word);
 }
 
+bool Tolvanex::closeStep()
+{
+    // A Send that stored nothing keeps what it took until the user decides.
+    askForUnstored();
+    return true;
+}
+
 void Tolvanex::firstEditPress()
 {
     editMoment_ = command::moment();
@@ -338,8 +345,10 @@ void Tolvanex::secondEditPress()
     dbload();
     display();
     // Blanks are not stored as values: the read's answer is, once taken.
+    // A board file that cannot be written (its error shown) does not stop
+    // the board from being set.
     if (!unread && !storeInBoardFile())
-        return;
+        markUnstored(Unstored::FileError);
     // Not online: the board file holds the values, and nothing is sent.
     if (!online) {
         leaveEditMode();
@@ -381,8 +390,10 @@ void Tolvanex::tvxreadtaken()
     dbload();
     if (isLoaded())
         display();
+    // A file that cannot be written (its error shown) keeps the board from
+    // nothing.
     if (!storeInBoardFile())
-        tvxsendflg = false; // the board never holds what its file does not
+        markUnstored(Unstored::FileError);
 }
 
 QStringList Tolvanex::unreadNames() const
@@ -441,17 +452,19 @@ void Tolvanex::tvxreadfailed()
             setBytes(pressed_);
             dbload();
             if (!storeInBoardFile())
-                tvxsendflg = false;
+                markUnstored(Unstored::FileError);
             return;
         }
         // Nothing stored, nothing sent; the edit stays open, so that Send
-        // again reads the board first.
+        // again reads the board first, and the close asks about what was
+        // typed.
         tvxsendflg = false;
         if (isLoaded()) {
             saveall()->setText(QStringLiteral("Send To Controller"));
             setValueFramesEnabled(true);
         }
-        Dialogs::message(unreadWord(), MsgButtons::Ok, MsgIcon::Exclamation);
+        markUnstored(Unstored::Declined);
+        Dialogs::message(withheldText(unreadWord()), MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     tvxsendflg = false;

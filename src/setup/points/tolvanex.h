@@ -91,7 +91,7 @@ protected:
     void showData() override;
     void firstEditPress() override;
     void secondEditPress() override;
-    bool closeStep() override { return true; }
+    bool closeStep() override;
     void Form_Load() override;
     void releaseControls() override;
 

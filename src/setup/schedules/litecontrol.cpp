@@ -404,6 +404,8 @@ void Litecontrol::exitall_Click()
 
 bool Litecontrol::closeStep()
 {
+    // A Send that stored nothing keeps the changes until the user decides.
+    askForUnstored();
     form1().udstop = true;
     return true;
 }

@@ -336,7 +336,8 @@ TEST_F(TitlesWindow, EditPressesStoreAndSend)
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 
     // Online again, but the board file cannot be written (a full disk):
-    // the window stays in edit mode and the board gets nothing.
+    // the file's error is shown and the board gets the titles all the same;
+    // they stay in the program for the next save.
     form1().online = 1;
     a.saveall()->click();
     a.box(3)->setText("Exhaust Fan");
@@ -344,9 +345,10 @@ TEST_F(TitlesWindow, EditPressesStoreAndSend)
     a.saveall()->click();
     setWriteFailureHook(nullptr);
     EXPECT_EQ(Dialogs::shownTexts().value(0), "Disk Full");
-    EXPECT_TRUE(board->requests().isEmpty());
-    EXPECT_TRUE(a.editflg);
-    EXPECT_EQ(a.saveall()->text(), "Send To Controller");
+    EXPECT_EQ(boardTitles(1)[2], "Exhaust Fan" + QString(13, ' '));
+    EXPECT_FALSE(a.editflg);
+    EXPECT_EQ(a.saveall()->text(), "Edit");
+    EXPECT_NE(fileRecord(617), "Exhaust Fan");
 }
 
 TEST_F(TitlesWindow, CloseNeverAsksAndWaitsForTheRefresh)

@@ -324,7 +324,10 @@ TEST_F(HolidayWindow, WindowClosedWhileItsSendWaitsForTheLineStillSendsThePressV
     EXPECT_FALSE(h.isLoaded());
 }
 
-TEST_F(HolidayWindow, SendPressThatCannotStoreStaysInEditModeAndSendsNothing)
+// A board file that cannot be written does not keep the board from being
+// set: the file's error is shown, the holidays go, and the close asks
+// whether to save them (online too), since the file does not hold them.
+TEST_F(HolidayWindow, SendPressThatCannotStoreStillSendsAndTheCloseAsks)
 {
     open();
     h.saveall()->click();
@@ -335,10 +338,15 @@ TEST_F(HolidayWindow, SendPressThatCannotStoreStaysInEditModeAndSendsNothing)
     h.saveall()->click();
     setWriteFailureHook(nullptr);
     EXPECT_EQ(Dialogs::shownTexts().value(0), "Disk Full");
-    EXPECT_TRUE(framesOf(24).isEmpty());
-    EXPECT_TRUE(h.editflg);
-    EXPECT_EQ(h.saveall()->text(), "Send To Controller");
-    EXPECT_NE(h.saved(1), "9"); // a close still sees the change
+    ASSERT_EQ(framesOf(24).size(), 1);
+    EXPECT_EQ(static_cast<unsigned char>(framesOf(24)[0][4]), 9);
+    expectViewMode();
+    EXPECT_NE(fileRecord(1), "9");
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    EXPECT_TRUE(h.unload(UnloadMode::User));
+    EXPECT_EQ(Dialogs::shownTexts().value(0), "Would You Like To Save Your Changes ?");
+    EXPECT_EQ(fileRecord(1), "9");
 }
 
 // A date out of range on screen (as the board file or the board holds it):
