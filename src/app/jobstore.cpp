@@ -967,11 +967,44 @@ bool refuseWithoutBoard()
     return true;
 }
 
+namespace {
+// The boardN.KVL of folder, its board's file, that a name giving no address
+// names as a file manager's copy of it names it: "boardN" standing apart
+// from other letters and digits, once.
+QString copiedPlainBoardFile(const QString& folder, const QString& fileName)
+{
+    static const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9])board([1-9][0-9]{0,2})(?![0-9])"));
+    QString named;
+    for (auto it = re.globalMatch(QFileInfo(fileName).completeBaseName()); it.hasNext();) {
+        const QString candidate = it.next().captured(0) + QStringLiteral(".KVL");
+        if (!named.isEmpty() && named != candidate)
+            return {};
+        named = candidate;
+    }
+    if (named.isEmpty() || named == fileName || !QFileInfo(joinPath(folder, named)).isFile())
+        return {};
+    return boardOfFile(folder, named).boards ? named : QString();
+}
+} // namespace
+
+QString copiedBoardFile(const QString& folder, const QString& fileName)
+{
+    const BoardOfFile b = boardOfFile(folder, fileName);
+    if (b.named)
+        return b.boards ? QString() : b.boardFile;
+    return copiedPlainBoardFile(folder, fileName);
+}
+
 QString passedOverReason(const QString& folder, const QString& fileName)
 {
     const BoardOfFile b = boardOfFile(folder, fileName);
-    if (!b.named)
+    if (!b.named) {
+        if (const QString of = copiedPlainBoardFile(folder, fileName); !of.isEmpty())
+            return fileName + QStringLiteral(" Gives No Board Address; By Its Name It Is A Copy Of ") + of +
+                   QStringLiteral(", Board ") + QString::number(boardAddressFromName(of).value_or(0)) +
+                   QStringLiteral("'s File, So It Is Neither Sent Nor Saved");
         return QStringLiteral("No Board Address In File Name");
+    }
     return b.boards ? QString() : b.why;
 }
 
