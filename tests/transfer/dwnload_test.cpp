@@ -926,15 +926,15 @@ TEST_F(DwnloadTest, AllBoardsPassesOverACopyAndABoardNamedByTwoFiles)
     const QString clash = "board3.KVL And site_003.KVL Both Name Board 3 And Neither Is Chosen As Its File: One Board "
                           "Has One File, So Neither Is Sent Or Saved. Open The One That Is Board 3's File And Answer "
                           "Yes When Asked, Or Rename Or Remove The Other In Edit Job.";
-    for (const QString name : {"board3.KVL", "site_003.KVL"}) {
+    for (const QString name : {"board3.KVL", "site_003.KVL"})
         EXPECT_EQ(count(name + " Not Passed (" + clash + "), Skipped"), 1) << d.logtext().toStdString();
-        // Which file is board 3's is for the user to decide: a failure.
-        EXPECT_EQ(count(name + "  Board File Skipped  Failed "), 1) << d.logtext().toStdString();
-    }
-    // The copies beside plant_002.KVL are no failure.
+    // Which file is board 3's is for the user to decide: both count as
+    // failures. The copies beside plant_002.KVL do not.
+    EXPECT_TRUE(d.logtext().endsWith("board3.KVL  Board File Skipped  Failed \r\nsite_003.KVL  Board File Skipped  "
+                                     "Failed \r\n" + transfer::kCountLine + "2\r\n\r\n"))
+        << d.logtext().toStdString();
     for (const QString copy : {"Copy of plant_002.KVL", "plant_002 - Copy.KVL"})
         EXPECT_EQ(count(copy + "  Board File Skipped  Failed "), 0) << d.logtext().toStdString();
-    EXPECT_TRUE(d.logtext().endsWith(transfer::kCountLine + "2\r\n\r\n")) << d.logtext().toStdString();
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
     for (const QString& name : others)
         EXPECT_EQ(fileBytes(dir + "/" + name), before[name]) << name.toStdString();
