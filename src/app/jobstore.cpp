@@ -1030,11 +1030,23 @@ bool refuseWithoutBoard()
     return true;
 }
 
+QString copiedBoardFile(const QString& folder, const QString& fileName)
+{
+    const BoardOfFile b = boardOfFile(folder, fileName);
+    if (b.named)
+        return b.boards ? QString() : b.boardFile;
+    // A file manager's copy of a boardN.KVL, beside that file while it is
+    // its board's.
+    if (b.copyOf.isEmpty() || !QFileInfo(joinPath(folder, b.copyOf)).isFile())
+        return {};
+    return boardOfFile(folder, b.copyOf).boards ? b.copyOf : QString();
+}
+
 QString passedOverReason(const QString& folder, const QString& fileName)
 {
     const BoardOfFile b = boardOfFile(folder, fileName);
     if (!b.named)
-        return QStringLiteral("No Board Address In File Name");
+        return b.why.isEmpty() ? QStringLiteral("No Board Address In File Name") : b.why;
     return b.boards ? QString() : b.why;
 }
 

@@ -263,6 +263,14 @@ bool refuseWithoutBoard();
 // status give: its name gives no board address, or it is not its board's
 // file (see BoardOfFile). Empty for a board's file.
 QString passedOverReason(const QString& folder, const QString& fileName);
+// The board's own file that the board file fileName of folder stands beside
+// as a copy, where it does: a file naming the board of a file known to be
+// that board's (see BoardOfFile), or a file manager's copy of a boardN.KVL
+// that is its board's ("board1 - Copy.KVL", "Copy of board1.KVL", "board1
+// (2).KVL"), whose name gives no address. A run over all boards passes such
+// a file over on purpose: it names it and counts no failure, for the board
+// is served from its own file. Empty for any other file.
+QString copiedBoardFile(const QString& folder, const QString& fileName);
 // True (after the messages a save shows for it) when no board file is open,
 // as after a switch to one that could not be opened: the board last open is
 // not the current one any more, so nothing is sent to or read from a board.

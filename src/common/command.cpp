@@ -181,6 +181,22 @@ std::vector<int>& commandLevels()
     return levels;
 }
 
+// The controls of the presses whose commands run now, the innermost last.
+std::vector<QPointer<QWidget>>& runningPresses()
+{
+    static std::vector<QPointer<QWidget>> presses;
+    return presses;
+}
+
+// A press's command runs for as long as this lives.
+class Running {
+public:
+    explicit Running(QWidget* from) { runningPresses().emplace_back(from); }
+    ~Running() { runningPresses().pop_back(); }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
+
 int loopLevel()
 {
     QThread* t = QThread::currentThread();
@@ -223,6 +239,7 @@ void runWaiting()
         kick();
     }
     AsCommand asCommand;
+    const Running running(w.press.from);
     w.task();
 }
 
@@ -414,6 +431,14 @@ bool waiting()
     return !st().queue.empty();
 }
 
+bool pressRunning(const QWidget* from)
+{
+    if (!from)
+        return false;
+    const auto& presses = runningPresses();
+    return std::any_of(presses.begin(), presses.end(), [from](const QPointer<QWidget>& p) { return p == from; });
+}
+
 AsCommand::AsCommand()
 {
     commandLevels().push_back(loopLevel());
@@ -440,6 +465,7 @@ void enqueue(std::function<void()> task, std::function<void()> dropped, Press pr
     }
     if (mayRunNow()) {
         AsCommand asCommand;
+        const Running running(press.from);
         task();
         return;
     }

@@ -134,6 +134,11 @@ inline constexpr const char* kNoPart = "-";
 void run(std::function<void()> task, std::function<void()> dropped = {}, Press press = {});
 // A command may run at this moment.
 bool mayRunNow();
+// A command of a press of this control runs now: its waits are on the
+// stack below what runs at this moment. A control whose work goes on over
+// many waits (a connect) makes a press of it meanwhile one with the one
+// running; run() itself queues such a press, to run once that one ended.
+bool pressRunning(const QWidget* from);
 // A command is waiting for the line.
 bool waiting();
 

@@ -300,10 +300,11 @@ QWidget* Comm::createForm()
     // A connect press that waits for the line makes the connection for the
     // board file open when it runs: it writes nothing to a board, so it
     // needs nothing of its moment (a site picked just before it opens the
-    // job the press is for), only its window.
+    // job the press is for), only its window. Pressed again while the
+    // connect it started is under way, it is one press with it.
     const auto connectPress = [this](QPushButton* b, void (Comm::*click)()) {
         connect(b, &QPushButton::clicked, this, [this, b = QPointer<QPushButton>(b), click] {
-            if (!b)
+            if (!b || connectUnderWay(b))
                 return;
             command::run(
                 [this, b, click] {
@@ -370,6 +371,16 @@ QWidget* Comm::createForm()
     // The link's pass-through texts.
     connect(&form6(), &Form6::comrxdChanged, d, [this](const QString& t) { setComrxd(t); });
     return d;
+}
+
+bool Comm::connectUnderWay(const QPushButton* b) const
+{
+    // A Hang-up ended the connect: a press now is a new one.
+    if (!ui_ || hungUp())
+        return false;
+    // The command of the press runs (its replies and polls are waited for),
+    // or, for the modem, the dial it made is watched until the board answers.
+    return command::pressRunning(b) || (b == ui_->comconnect && (ui_->comTimer1->isActive() || inMonitor_));
 }
 
 void Comm::controlsReleased()

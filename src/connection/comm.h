@@ -167,6 +167,9 @@ private:
     bool loadSeedRows(QString* why);
     QString addressAndPort();
     void doEvents();
+    // The connect a press of b started is still under way: pressed again,
+    // it is one press with it.
+    bool connectUnderWay(const QPushButton* b) const;
 
     Ui* ui_ = nullptr;
     QString comrxd_ = QStringLiteral(" "); // the status box's text as set

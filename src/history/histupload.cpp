@@ -512,9 +512,17 @@ void Histupload::huCommand1_Click()
             };
             // A file that is no board's (a copy kept beside the board
             // files, another file naming its board) is passed over as the
-            // bulk transfer passes it over.
+            // bulk transfer passes it over: a copy beside its board's own
+            // file on purpose, named but no failure, for the board's own
+            // file serves it.
             if (const QString why = jobstore::passedOverReason(openjob().jobpath, name); !why.isEmpty()) {
-                refuse(why);
+                if (jobstore::copiedBoardFile(openjob().jobpath, name).isEmpty()) {
+                    refuse(why);
+                } else {
+                    RetrievalResult copy;
+                    copy.passedOver = why;
+                    results_.emplace_back(name, copy);
+                }
                 continue;
             }
             if (!jobstore::switchBoardFile(openjob().jobpath + u'/' + name, name, o)) {

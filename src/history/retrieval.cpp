@@ -371,9 +371,12 @@ QString finalStatus(const std::vector<std::pair<QString, RetrievalResult>>& boar
 {
     bool cancelled = false;
     QStringList problems;
+    QStringList passedOver;
     for (const auto& [name, r] : boards) {
         cancelled = cancelled || r.cancelled;
         const QString who = boards.size() > 1 ? name + QStringLiteral(": ") : QString();
+        if (!r.passedOver.isEmpty())
+            passedOver << who + r.passedOver;
         if (!r.refused.isEmpty())
             problems << who + QStringLiteral("not retrieved (") + r.refused + u')';
         if (r.setupFailed && !r.cancelled)
@@ -383,13 +386,18 @@ QString finalStatus(const std::vector<std::pair<QString, RetrievalResult>>& boar
         if (!r.error.isEmpty())
             problems << who + r.error;
     }
+    // The files passed over on purpose are named after the outcome, which
+    // they do not change.
+    const QString named =
+        passedOver.isEmpty() ? QString() : QStringLiteral("; passed over: ") + passedOver.join(QStringLiteral(", "));
     if (cancelled)
-        return problems.isEmpty() ? QStringLiteral("History Upload Cancelled")
-                                  : QStringLiteral("History Upload Cancelled; failed: ") +
-                                        problems.join(QStringLiteral(", "));
+        return (problems.isEmpty() ? QStringLiteral("History Upload Cancelled")
+                                   : QStringLiteral("History Upload Cancelled; failed: ") +
+                                         problems.join(QStringLiteral(", "))) +
+               named;
     if (!problems.isEmpty())
-        return QStringLiteral("History Upload Incomplete; failed: ") + problems.join(QStringLiteral(", "));
-    return QStringLiteral("History Upload Complete !!!!");
+        return QStringLiteral("History Upload Incomplete; failed: ") + problems.join(QStringLiteral(", ")) + named;
+    return QStringLiteral("History Upload Complete !!!!") + named;
 }
 
 } // namespace tvx::history

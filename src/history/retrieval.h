@@ -94,6 +94,9 @@ struct RetrievalResult {
     int lines = 0;
     QString error;            // a file that could not be written, and why
     QString refused;          // why the board was asked nothing (its file named)
+    // Why the file was passed over on purpose (a copy beside its board's
+    // own file): named, and no failure.
+    QString passedOver;
     bool ok() const
     {
         return !setupFailed && !cancelled && failedItems.isEmpty() && error.isEmpty() && refused.isEmpty();

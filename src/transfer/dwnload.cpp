@@ -473,10 +473,17 @@ bool Dwnload::prologue(const QString& fileName, bool retrieve)
     // Nor has a file that is not its board's (another file of the job names
     // the board too): it is neither sent nor written.
     const std::optional<int> address = jobstore::boardAddressFromName(fileName);
-    if (const QString why = jobstore::passedOverReason(QFileInfo(f.boardFilePath()).absolutePath(), fileName);
-        !why.isEmpty()) {
-        skipBoard(fileName, address ? QStringLiteral(" Not Passed (") + why + QStringLiteral("), Skipped")
-                                    : u' ' + why + QStringLiteral(", Skipped"));
+    const QString folder = QFileInfo(f.boardFilePath()).absolutePath();
+    if (const QString why = jobstore::passedOverReason(folder, fileName); !why.isEmpty()) {
+        // A copy beside its board's own file is passed over on purpose in a
+        // run over all boards, which serves that board from its own file: it
+        // is named, and no failure. Sending the current board file that is
+        // a copy sends nothing the user asked for: that is one.
+        const bool copy = !jobstore::copiedBoardFile(folder, fileName).isEmpty();
+        skipBoard(fileName,
+                  address || copy ? QStringLiteral(" Not Passed (") + why + QStringLiteral("), Skipped")
+                                  : u' ' + why + QStringLiteral(", Skipped"),
+                  !copy || brddl()->isChecked());
         return false;
     }
     // A board file read for viewing while nobody has answered for a copy a
@@ -624,13 +631,14 @@ void Dwnload::pass(bool retrieve)
     f.udstop = true;
 }
 
-void Dwnload::skipBoard(const QString& fileName, const QString& why)
+void Dwnload::skipBoard(const QString& fileName, const QString& why, bool counted)
 {
     // Counted in the run's summary: a run that skipped a board file is not
     // all sent, and the boards after it go on.
     logWrite(fileName + why + transfer::kLineEnd);
     clrerror();
-    tally_.markSkipped();
+    if (counted)
+        tally_.markSkipped();
     passFile_ = fileName;
     errorstatus();
     passFile_.clear();

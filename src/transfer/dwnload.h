@@ -120,8 +120,8 @@ private:
     void settleLeftovers(const QString& fileName);
     void logWrite(const QString& text);
     // A board file the run could not serve: the line why, and a summary
-    // that counts it.
-    void skipBoard(const QString& fileName, const QString& why);
+    // that counts it, unless it is passed over on purpose (not counted).
+    void skipBoard(const QString& fileName, const QString& why, bool counted = true);
     // Copies a read data set into the record array (a retrieve's store);
     // false, with a log line naming it, when it could not be stored.
     bool storeStep(const char* saveProc, int entry, const QString& fileName);

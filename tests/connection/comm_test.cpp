@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QPushButton>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -74,6 +76,49 @@ TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
     EXPECT_EQ(count("Please Wait Trying To Connect"), 0);
     EXPECT_EQ(c.cdirect(), 0);
     EXPECT_FALSE(c.internetflg());
+}
+
+// "Direct Connect" pressed twice, the second press while the port opens or
+// while the board's answer to the handshake is awaited: one press. The
+// board answers one handshake and the user is ON LINE.
+TEST_F(DirectConnect, ASecondPressWhileConnectingIsOnePress)
+{
+    boardsim::PtyPort pty(*board);
+    usePty(pty);
+    board->addRule({7, std::nullopt, 1.0});
+    Comm& c = window();
+    c.show();
+    c.baudbox()->setEditText("2400");
+    QPushButton* direct = c.control<QPushButton>("cominitial");
+    for (const char* when : {"Com# 1 Opened!!!", "Connecting With Board #"}) {
+        SCOPED_TRACE(when);
+        c.comclose_Click();
+        board->clearLog();
+        statuses.clear();
+        bool pressed = false;
+        const QMetaObject::Connection watch = QObject::connect(&c, &Comm::statusShown, &c, [&](const QString& t) {
+            if (!pressed && t.startsWith(QString::fromLatin1(when))) {
+                pressed = true;
+                QTimer::singleShot(0, &c, [direct] { direct->click(); });
+            }
+        });
+        direct->click();
+        QObject::disconnect(watch);
+        ASSERT_TRUE(pressed);
+        ASSERT_TRUE(settle());
+        pumpUntil(4, [] { return false; });
+        EXPECT_EQ(board->requests().size(), 1);
+        EXPECT_EQ(count("Connecting With Board #1"), 1);
+        EXPECT_EQ(form1().online, 1);
+        EXPECT_EQ(form1().linestat(), "ON LINE");
+        EXPECT_TRUE(form6().MSComm1().portOpen());
+        EXPECT_TRUE(c.comrxdText().endsWith("CONNECTED TO Zentrova")) << c.comrxdText().toStdString();
+    }
+    // Over: the next press connects anew.
+    board->clearLog();
+    direct->click();
+    EXPECT_EQ(board->requests().size(), 1);
+    EXPECT_EQ(form1().online, 1);
 }
 
 TEST_F(DirectConnect, BoardFileWithoutAddressNeverReachesTheWire)
@@ -377,6 +422,164 @@ TEST_F(InternetConnect, GatewayThatGivesNoPassThroughWordSaysSo)
         EXPECT_FALSE(shown("Connecting With Board #"));
         c.comclose_Click();
     }
+}
+
+// "Internet Connect" pressed twice through the button, the second press
+// while the connect of the first is under way (20 ms and 0.3 s after it,
+// while the socket opens, while the gateway is asked for the pass-through,
+// while the board's answer to the handshake is awaited), on raw TCP and
+// through the gateway: one press. The board answers one handshake and the
+// user is ON LINE, the socket open. A press after the connect ended is a
+// press of its own, as before: it disconnects, and the next one connects.
+TEST_F(InternetConnect, ASecondPressWhileConnectingIsOnePress)
+{
+    setTimeScale(0.1); // the gateway's 1 s to answer the pass-through is 100 ms
+    boardsim::TcpServer tcp(*board);
+    ASSERT_TRUE(tcp.listen());
+    boardsim::GatewayServer gw(*board);
+    ASSERT_TRUE(gw.listen());
+    gw.setRequirePass(true);
+    board->addAddress(2);
+    // The board answers the handshake a second late: the connect lasts.
+    board->addRule({7, std::nullopt, 1.0});
+    struct Case {
+        bool gateway;
+        const char* when;   // a status shown, or empty for a moment
+        double seconds = 0; // program seconds after the first press
+    } cases[] = {
+        {false, "", 0.02},
+        {false, "", 0.3},
+        {false, "Trying Open Socket IP address: "},
+        {false, "Connecting With Board #"},
+        {true, "", 0.02},
+        {true, "", 0.3},
+        {true, "Trying Open Socket IP address: "},
+        {true, "Socket Connected At: "}, // the pass-through is asked for
+        {true, "Connecting With Board #"},
+    };
+    Comm& c = window();
+    c.show();
+    QPushButton* internet = c.control<QPushButton>("internet");
+    ASSERT_NE(internet, nullptr);
+    auto handshakes = [this] {
+        int n = 0;
+        for (const QByteArray& r : board->requests())
+            n += r.size() > 2 && r[2] == 7 ? 1 : 0;
+        return n;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(k.gateway).arg(k.when).arg(k.seconds).toStdString());
+        c.comclose_Click();
+        c.supenb()->setChecked(k.gateway);
+        address(k.gateway ? gw.port() : tcp.port());
+        board->clearLog();
+        statuses.clear();
+        Dialogs::clear();
+        bool pressed = false;
+        bool connectedBefore = true;
+        auto again = [&] {
+            if (pressed)
+                return;
+            pressed = true;
+            connectedBefore = shownWith("CONNECTED TO");
+            internet->click();
+        };
+        QMetaObject::Connection watch;
+        if (*k.when) {
+            watch = QObject::connect(&c, &Comm::statusShown, &c, [&, k](const QString& t) {
+                if (t.startsWith(QString::fromLatin1(k.when)))
+                    QTimer::singleShot(0, &c, again);
+            });
+        } else {
+            QTimer::singleShot(realMs(k.seconds), &c, again);
+        }
+        internet->click();
+        QObject::disconnect(watch);
+        ASSERT_TRUE(pressed);
+        EXPECT_FALSE(connectedBefore); // the second press came during the connect
+        // Nothing of the second press runs later either.
+        ASSERT_TRUE(settle());
+        pumpUntil(2, [] { return false; });
+        EXPECT_EQ(handshakes(), 1);
+        EXPECT_EQ(form1().online, 1);
+        EXPECT_EQ(form1().linestat(), "ON LINE");
+        EXPECT_TRUE(c.internetflg());
+        EXPECT_EQ(form6().tcpClient().state(), TcpClient::Connected);
+        EXPECT_TRUE(c.comrxdText().endsWith("CONNECTED TO Zentrova")) << c.comrxdText().toStdString();
+        EXPECT_FALSE(shown("No Connection At Socket")) << statuses.join(" | ").toStdString();
+        EXPECT_FALSE(shown("Socket Error No Connection")) << statuses.join(" | ").toStdString();
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
+        if (k.gateway)
+            EXPECT_TRUE(gw.passThrough());
+    }
+    // The connect has ended: a press now is one of its own and disconnects,
+    // and the press after it connects again.
+    for (bool gateway : {false, true}) {
+        SCOPED_TRACE(gateway);
+        c.comclose_Click();
+        c.supenb()->setChecked(gateway);
+        address(gateway ? gw.port() : tcp.port());
+        internet->click();
+        ASSERT_EQ(form1().online, 1);
+        statuses.clear();
+        internet->click();
+        EXPECT_EQ(statuses.value(0).left(26), "Socket Error No Connection");
+        EXPECT_EQ(form1().online, 0);
+        EXPECT_EQ(form1().linestat(), "OFF LINE");
+        board->clearLog();
+        internet->click();
+        EXPECT_EQ(handshakes(), 1);
+        EXPECT_EQ(form1().online, 1);
+        EXPECT_EQ(form1().linestat(), "ON LINE");
+    }
+}
+
+// Hang-up during a connect ends it: the press of Internet Connect after it
+// is a new connect, and connects. A connect that failed is over too: the
+// next press connects.
+TEST_F(InternetConnect, APressAfterAHangUpOrAFailedConnectConnects)
+{
+    setTimeScale(0.1);
+    boardsim::TcpServer tcp(*board);
+    ASSERT_TRUE(tcp.listen());
+    board->addRule({7, std::nullopt, 1.0});
+    Comm& c = window();
+    c.show();
+    QPushButton* internet = c.control<QPushButton>("internet");
+    address(tcp.port());
+    bool pressed = false;
+    const QMetaObject::Connection watch = QObject::connect(&c, &Comm::statusShown, &c, [&](const QString& t) {
+        if (!pressed && t.startsWith("Connecting With Board #")) {
+            pressed = true;
+            QTimer::singleShot(0, &c, [&] {
+                c.control<QPushButton>("comclose")->click();
+                internet->click();
+            });
+        }
+    });
+    internet->click();
+    QObject::disconnect(watch);
+    ASSERT_TRUE(pressed);
+    // The press waited for the connect to end, and ran then.
+    ASSERT_TRUE(pumpUntil(20, [] { return form1().online == 1; })) << statuses.join(" | ").toStdString();
+    EXPECT_EQ(form1().linestat(), "ON LINE");
+    EXPECT_EQ(form6().tcpClient().state(), TcpClient::Connected);
+    EXPECT_TRUE(c.comrxdText().endsWith("CONNECTED TO Zentrova")) << c.comrxdText().toStdString();
+
+    // A refused connect, then a press at the board's port.
+    c.comclose_Click();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    address(closed);
+    internet->click();
+    EXPECT_TRUE(shown("No Connection At Socket:  " + at(closed)));
+    EXPECT_EQ(form1().online, 0);
+    address(tcp.port());
+    internet->click();
+    EXPECT_EQ(form1().online, 1);
+    EXPECT_EQ(form1().linestat(), "ON LINE");
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <memory>
 
@@ -227,6 +228,59 @@ TEST_F(ModemConnect, HangUpEndsTheConnectAtAnyPoint)
         EXPECT_EQ(form1().linestat(), "OFF LINE");
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
         EXPECT_EQ(c.comrxdText(), "CONNECTION TERMINATED!") << statuses.join(" | ").toStdString();
+    }
+}
+
+// "Modem Connect" pressed twice, the second press while the first resets
+// the modem, while its dial is watched, or in the pause before the
+// handshake: one press. The modem is reset, set up and dialled once, the
+// board answers one handshake, and the user is ON LINE.
+TEST_F(ModemConnect, ASecondPressWhileConnectingIsOnePress)
+{
+    struct Case {
+        const char* when;
+        int nth = 1; // the status's nth showing
+    } cases[] = {
+        {"Reseting Modem Please Wait"},
+        {"Trying To Intialize Please Wait !"},
+        {"Calling    "},
+        {"\r\nCONNECT", 50}, // the pause before the handshake
+    };
+    modem->setDialTime(1.0);
+    Comm& c = comm();
+    c.show();
+    QPushButton* b = c.control<QPushButton>("comconnect");
+    const QByteArray setup = Comm::kDefaultSetupString;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.when);
+        c.comclose_Click();
+        ASSERT_TRUE(waitFor(100, [&] { return !modem->online(); }));
+        board->clearLog();
+        statuses.clear();
+        Dialogs::clear();
+        const qsizetype before = modem->commands().size();
+        bool pressed = false;
+        auto seen = std::make_shared<int>(0);
+        const QMetaObject::Connection watch = QObject::connect(&c, &Comm::statusShown, &c, [&, seen](const QString& t) {
+            if (!pressed && t.startsWith(QString::fromLatin1(k.when)) && ++*seen == k.nth) {
+                pressed = true;
+                QTimer::singleShot(0, &c, [b] { b->click(); });
+            }
+        });
+        b->click();
+        ASSERT_TRUE(pumpUntil(100, [&] { return form1().online == 1 && !c.dialMonitorRunning(); }))
+            << statuses.join(" | ").toStdString();
+        // Long enough for a second dial and handshake to have come.
+        ASSERT_TRUE(settle());
+        pumpUntil(8, [] { return false; });
+        QObject::disconnect(watch);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(modem->commands().mid(before), (QList<QByteArray>{"ATZ", setup, "ATDT555-0101"}));
+        EXPECT_EQ(board->requests().size(), 1);
+        EXPECT_EQ(form1().online, 1);
+        EXPECT_EQ(form1().linestat(), "ON LINE");
+        EXPECT_TRUE(form6().MSComm1().portOpen());
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
     }
 }
 

@@ -377,7 +377,8 @@ TEST_F(HistuploadWindow, AllBoardsWithStatements)
 
 // One board, one file: beside board1.KVL, site_002.KVL and a copy of it
 // that names board 2 too and sorts first. An all-boards run reads board 2
-// once, for site_002.KVL, and names the copy with why it is passed over.
+// once, for site_002.KVL, and names the copy with why it is passed over:
+// passed over on purpose, it is no failure, and the run is complete.
 TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
 {
     board->addAddress(2);
@@ -391,11 +392,11 @@ TEST_F(HistuploadWindow, AllBoardsPassesOverACopyNamingABoard)
     Dialogs::clear();
     board->clearLog();
     runAllBoardsKwh(m, true);
+    const QString why = jobstore::passedOverReason(homeFile("Site"), "Copy of site_002.KVL");
+    EXPECT_TRUE(why.startsWith("Copy of site_002.KVL Is A Copy Of site_002.KVL, Board 2's File: A Copy Is Only Viewed"))
+        << why.toStdString();
     EXPECT_EQ(w.uploadstatus()->text(),
-              "History Upload Incomplete; failed: Copy of site_002.KVL: not retrieved (Copy of site_002.KVL Is A Copy "
-              "Of site_002.KVL, Board 2's File: A Copy Is Only Viewed, So Nothing Of It Is Sent Or Saved. To Use What "
-              "It Holds, Copy It Over site_002.KVL In A File Manager, Or Rename site_002.KVL Or Remove It In Edit "
-              "Job And Then Rename The Copy site_002.KVL; Then Open site_002.KVL.)");
+              "History Upload Complete !!!!; passed over: Copy of site_002.KVL: " + why);
     ASSERT_NO_FATAL_FAILURE(expectKwhAskedOf(1, 2));
     const QByteArray csv = file("Site/May.csv");
     EXPECT_EQ(csv.count("Copy of site_002.KVL"), 0) << csv.toStdString();
@@ -464,9 +465,11 @@ TEST_F(HistuploadWindow, AllBoardsNamesABoardItCannotServeAndGoesOn)
     }
 }
 
-// In an all-boards run a board file whose name gives no board address (a
-// copy kept beside the board files) is passed over for the reason the bulk
-// transfer gives, before anything goes to a board; the boards go on.
+// In an all-boards run a file manager's copy of board1.KVL, whose name
+// gives no board address, is passed over for the reason the bulk transfer
+// gives, before anything goes to a board; the boards go on. Passed over on
+// purpose beside board 1's own file, it is named and no failure: the run is
+// complete.
 TEST_F(HistuploadWindow, AllBoardsPassOverACopyForTheReasonTheBulkTransferGives)
 {
     board->addAddress(2);
@@ -475,9 +478,10 @@ TEST_F(HistuploadWindow, AllBoardsPassOverACopyForTheReasonTheBulkTransferGives)
         ASSERT_TRUE(record::writeTextFile(homeFile(QStringLiteral("Site/") + name), 128, QStringList(1695), nullptr));
     setTimeScale(0.002); // the 1.5 s pause before each board
     runAllBoardsKwh(m, false);
-    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Incomplete; failed: board1 - Copy.KVL: not retrieved (" +
-                                            jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL") + ")");
-    EXPECT_EQ(jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL"), "No Board Address In File Name");
+    EXPECT_EQ(w.uploadstatus()->text(), "History Upload Complete !!!!; passed over: board1 - Copy.KVL: " +
+                                            jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL"));
+    EXPECT_TRUE(jobstore::passedOverReason(homeFile("Site"), "board1 - Copy.KVL")
+                    .startsWith("board1 - Copy.KVL Is A Copy Of board1.KVL, Board 1's File: A Copy Is Only Viewed"));
     EXPECT_EQ(jobstore::passedOverReason(homeFile("Site"), "board1.KVL"), "");
     // Each board once, and nothing to an address the copy's name lacks.
     for (const QByteArray& f : board->requests())

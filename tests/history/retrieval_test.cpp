@@ -337,6 +337,15 @@ TEST(RetrievalStatus, FinalStatusNamesFailures)
     EXPECT_EQ(finalStatus({{QStringLiteral("b.KVL"), refused}, {QStringLiteral("c.KVL"), unwritten}}),
               "History Upload Incomplete; failed: b.KVL: not retrieved (bMeter1_.txt is read-only: permission "
               "denied), c.KVL: cMeter2_.txt cannot be written: no space left on device");
+    // A file passed over on purpose is named after the outcome and is no
+    // failure: with every board retrieved the upload is complete.
+    RetrievalResult copy;
+    copy.passedOver = QStringLiteral("a copy");
+    EXPECT_TRUE(copy.ok());
+    EXPECT_EQ(finalStatus({{QStringLiteral("a.KVL"), ok}, {QStringLiteral("a - Copy.KVL"), copy}}),
+              "History Upload Complete !!!!; passed over: a - Copy.KVL: a copy");
+    EXPECT_EQ(finalStatus({{QStringLiteral("a - Copy.KVL"), copy}, {QStringLiteral("b.KVL"), failed}}),
+              "History Upload Incomplete; failed: b.KVL: Analog Inputs (1-8); passed over: a - Copy.KVL: a copy");
 }
 
 // Damaged replies from the board: truncated, random and mutated blocks give

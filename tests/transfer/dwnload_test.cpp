@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -997,6 +998,13 @@ TEST_F(DwnloadTest, AllBoardsPassesOverACopyAndABoardNamedByTwoFiles)
                           "Yes When Asked, Or Rename Or Remove The Other In Edit Job.";
     for (const QString name : {"board3.KVL", "site_003.KVL"})
         EXPECT_EQ(count(name + " Not Passed (" + clash + "), Skipped"), 1) << d.logtext().toStdString();
+    // Which file is board 3's is for the user to decide: both count as
+    // failures. The copies beside plant_002.KVL do not.
+    EXPECT_TRUE(d.logtext().endsWith("board3.KVL  Board File Skipped  Failed \r\nsite_003.KVL  Board File Skipped  "
+                                     "Failed \r\n" + transfer::kCountLine + "2\r\n\r\n"))
+        << d.logtext().toStdString();
+    for (const QString copy : {"Copy of plant_002.KVL", "plant_002 - Copy.KVL"})
+        EXPECT_EQ(count(copy + "  Board File Skipped  Failed "), 0) << d.logtext().toStdString();
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join(" | ").toStdString();
     for (const QString& name : others)
         EXPECT_EQ(fileBytes(dir + "/" + name), before[name]) << name.toStdString();
@@ -1009,6 +1017,64 @@ TEST_F(DwnloadTest, AllBoardsPassesOverACopyAndABoardNamedByTwoFiles)
         to2 += r[1] == 2 && r[2] == 7 ? 1 : 0;
     }
     EXPECT_EQ(to2, 1);
+}
+
+// File-manager copies beside their boards' own files: "board1 - Copy.KVL"
+// (its name gives no address), "Copy of plant_002.KVL" and
+// "plant_002.old.KVL" (both name board 2, whose file is plant_002.KVL; the
+// last sorts last). A send and a retrieve over all board files pass each
+// copy over on purpose, naming it in the log, and count no failure: every
+// board is served from its own file, and the run ends clean. No copy is
+// written. Sending the current board file when that is a copy sends
+// nothing the user asked for: that is still a failure.
+TEST_F(DwnloadTest, AllBoardsRunWithCopiesBesideTheBoardsFilesEndsClean)
+{
+    const QString dir = QFileInfo(boardPath).absolutePath();
+    const QStringList copies = {"board1 - Copy.KVL", "Copy of plant_002.KVL", "plant_002.old.KVL"};
+    QStringList records(1695);
+    for (const QString& name : copies + QStringList{"plant_002.KVL"}) {
+        records[0] = name;
+        ASSERT_TRUE(record::writeTextFile(dir + "/" + name, 128, records, nullptr));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& name : copies)
+        before[name] = fileBytes(dir + "/" + name);
+    board->addAddress(2);
+    for (bool retrieve : {false, true}) {
+        SCOPED_TRACE(retrieve);
+        board->clearLog();
+        runAllBoards(retrieve);
+        const QString log = d.logtext();
+        EXPECT_EQ(d.brdcnt()->text(), "5");
+        EXPECT_EQ(count("board1.KVL Complete"), 1) << log.toStdString();
+        EXPECT_EQ(count("plant_002.KVL Complete"), 1) << log.toStdString();
+        for (const QString& copy : copies) {
+            const QString why = jobstore::passedOverReason(dir, copy);
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(jobstore::copiedBoardFile(dir, copy), copy.contains("board1") ? "board1.KVL" : "plant_002.KVL");
+            EXPECT_EQ(count(copy + " Not Passed (" + why + "), Skipped"), 1) << log.toStdString();
+            EXPECT_EQ(fileBytes(dir + "/" + copy), before[copy]) << copy.toStdString();
+        }
+        EXPECT_FALSE(log.contains("Failed")) << log.toStdString();
+        EXPECT_FALSE(log.contains(transfer::kCountLine)) << log.toStdString();
+        EXPECT_TRUE(log.endsWith("plant_002.old.KVL Not Passed (" + jobstore::passedOverReason(dir, "plant_002.old.KVL") +
+                                 "), Skipped\r\nData Sent 100% Successful !\r\n\r\n"))
+            << log.toStdString();
+        // Each board at its own address, nothing elsewhere.
+        QSet<int> addressed;
+        for (const QByteArray& r : board->requests()) {
+            ASSERT_GT(r.size(), 2);
+            addressed << int(r[1]);
+        }
+        EXPECT_EQ(addressed, (QSet<int>{1, 2}));
+    }
+    // The current board file is the copy: nothing the user asked for is sent.
+    ASSERT_TRUE(jobstore::switchBoardFile(dir + "/board1 - Copy.KVL", "board1 - Copy.KVL"));
+    d.brddl()->setChecked(true);
+    run({Box::Holiday});
+    EXPECT_EQ(count("board1 - Copy.KVL  Board File Skipped  Failed "), 1) << d.logtext().toStdString();
+    EXPECT_TRUE(d.logtext().endsWith(transfer::kCountLine + "1\r\n\r\n")) << d.logtext().toStdString();
+    EXPECT_EQ(fileBytes(dir + "/board1 - Copy.KVL"), before["board1 - Copy.KVL"]);
 }
 
 TEST_F(DwnloadTest, RetrieveStoresTheHolidaysAndKeepsTheZoneAddress)
