@@ -78,6 +78,7 @@ public:
         std::uint64_t connection = 0;
         const void* caller = nullptr; // who sent the request
         bool early = false;  // bytes of the reply had come before the wait started
+        double last = -1;    // program seconds: its last byte came (-1: not known)
         QByteArray reply;    // its bytes, when it came whole (empty: not known)
     };
     // Whether a request may go out.
@@ -205,6 +206,9 @@ private:
         // Of the kind that cannot be told from another of its kind.
         bool unnamed() const { return !named(); }
         bool second = false; // the second reply of a request already answered
+        // A reply cut short: its bytes had stopped well before its wait
+        // ended, and its rest is not waited for (it holds nothing).
+        bool cut = false;
         // The copy of an answered reply from a board that doubles: `copy`
         // its bytes (a named reply's may be known only by its name), due
         // from `start` until `ends`.

@@ -64,6 +64,7 @@ struct Row {
     int left = -1; // bytes left in the input after Drops, Waits or Answers (-1: not looked at)
     double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait)
     int who = 1;      // the caller: the same caller sending the same bytes again retries
+    double quiet = -1; // Ends: seconds before the wait ended that its last byte came (-1: not known)
 };
 struct Case {
     const char* what;
@@ -97,6 +98,7 @@ void run(const Case& c, DueReplies& due)
             e.connection = 1;
             e.caller = &kCallers[r.who];
             e.reply = r.reply;
+            e.last = r.quiet >= 0 ? r.at - r.quiet : -1;
             due.waitEnded(line, e);
             line.clearInput();
             break;
@@ -310,6 +312,43 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
           {Op::Waits, read302, 7.3, {}, true}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 8.5, {}, false, -1, 0}}},
         {"without an earlier try due, two replies are over-long",
          {{Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 16}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// Each fault costs its own try only. A reply cut short (its bytes stopped
+// long before its wait ended) holds nothing: its retry and every other
+// request go at once. An acknowledgement in a write's own wait is that
+// write's where the unanswered write before it was sent longer ago than the
+// board's learnt time: that one was lost, and holds nothing after it.
+TEST(DueReplies, EachFaultCostsOnlyItsOwnTry)
+{
+    const Req write90b{bytes({5, 1, 90, 3, 1, 2, 4}), 1};
+    const Row quickAck{Op::Ends, write90, 1.2, kAckByte, false, -1, -1, 0.01};
+    const Case cases[] = {
+        {"a cut reply: the retry and other requests go at once, and after the retry's answer",
+         {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99},
+          {Op::Waits, read300, 4.0}, {Op::Waits, read302, 4.0}, {Op::Waits, write41, 4.0}, {Op::Waits, clock1, 4.0},
+          {Op::Ends, read300, 4.1, replyTo(read300), false, -1, -1, 0.05}, {Op::Waits, read302, 4.1},
+          {Op::Waits, clock1, 4.1}, {Op::Ends, clock1, 4.2, replyTo(clock1), false, -1, -1, 0.05},
+          {Op::Waits, read300, 4.2}, {Op::Waits, write41, 4.2}}},
+        {"the same from a board never heard",
+         {{Op::Ends, read300, 2, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99}, {Op::Waits, read300, 2.0},
+          {Op::Waits, write41, 2.0}, {Op::Ends, read300, 2.1, replyTo(read300), false, -1, -1, 0.05},
+          {Op::Waits, read302, 2.1}, {Op::Waits, write41, 2.1}}},
+        {"its rest, should it come, is dropped",
+         {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99},
+          {Op::Comes, {}, 0, replyTo(read300).mid(3)}, {Op::Waits, clock1, 4.1, {}, false, -1, 0}}},
+        {"a reply whose bytes were still coming as its wait ended holds every request for its rest",
+         {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 0.1},
+          {Op::Waits, write41, 4.1, {}, true}, {Op::Comes, {}, 0, replyTo(read300).mid(3)},
+          {Op::Waits, write41, 4.2, {}, false, -1, 0}}},
+        {"a lost write: the acknowledgement in the next write's wait is that write's, the writes after go at once",
+         {kHeard, quickAck, {Op::Ends, write41, 3.2}, {Op::Waits, write90b, 3.2},
+          {Op::Ends, write90b, 3.21, kAckByte, false, -1, -1, 0.01}, {Op::Waits, write90, 3.21},
+          {Op::Ends, write90, 3.22, kAckByte, false, -1, -1, 0.01}, {Op::Waits, write90b, 3.22},
+          {Op::Waits, write41, 3.22}, {Op::Waits, clock1, 3.22}}},
     };
     for (const Case& c : cases)
         run(c);
