@@ -158,7 +158,10 @@ double DueReplies::replyWait(double wait, const QByteArray& request) const
 {
     // A board that answers well within the reply wait is waited for the
     // reply wait.
-    return std::clamp(learntWait(keyOf(request), wait), wait, kMostWaits * wait);
+    const Key k = keyOf(request);
+    const auto b = backoff_.find(k.first);
+    const double backedOff = b == backoff_.end() ? 0 : b->second * wait;
+    return std::clamp(std::max(learntWait(k, wait), backedOff), wait, kMostWaits * wait);
 }
 
 double DueReplies::mayAnswerUntil(const Due& d) const
@@ -351,6 +354,7 @@ void DueReplies::clear()
     silence_.clear();
     boardSilence_.clear();
     boardHeard_.clear();
+    backoff_.clear();
     doubling_.clear();
     lastReply_.clear();
     lastReplyBoard_ = -1;
@@ -577,6 +581,13 @@ void DueReplies::answered(std::size_t i, double at, bool copyOwed)
     outgrown(due_[i], at);
     const Due& d = due_[i];
     const int board = d.key.first;
+    // A reply come after its try's wait: the board answers, but late, and
+    // its next try is waited for twice as long (three reply waits at most)
+    // until a reply in its own wait teaches its time.
+    if (!d.isCopy && at >= d.ends && board >= 0) {
+        double& b = backoff_[board];
+        b = std::min(kMostWaits, 2 * std::max(1.0, b));
+    }
     const Key key = d.key;
     const double start = d.start;
     // A board that handles one frame at a time starts on a try once it has
@@ -977,8 +988,11 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         };
         count(s);
         count(boardSilence_[key.first]);
+        // A board that sent nothing the whole wait gains no longer wait.
+        if (std::max(heardAt, strayAt_) < e.start)
+            backoff_.erase(key.first);
     }
-    const double wait = replyWait(e.wait, e.request);
+    const double wait = e.limit > 0 ? e.limit : replyWait(e.wait, e.request);
     const bool framed = echoes(e.request, r);
     // Earlier tries whose reply could be taken for this one's.
     const auto like = [&](const Due& d) {
@@ -1040,8 +1054,10 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             std::none_of(due_.begin(), due_.end(), [&](const Due& d) { return !d.isCopy && d.key == key; }))
             learnEcho(e.request, e.reply);
         if (earlier.empty()) {
-            if (!e.early && std::none_of(due_.begin(), due_.end(), like))
+            if (!e.early && std::none_of(due_.begin(), due_.end(), like)) {
                 learn(key, e.answered - std::max(e.start, lastAnswer(key.first)), e.answered - e.start);
+                backoff_.erase(key.first); // its time is learnt from its own reply
+            }
         } else {
             // A reply that had begun before this try's wait is the earlier
             // try's: a board answers no frame before it has it.

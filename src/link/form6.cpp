@@ -873,6 +873,7 @@ void Form6::receiveReply(TransferArray& rxd)
     ended.start = start;
     ended.answered = programSeconds();
     ended.last = lastByteAt;
+    ended.limit = limit;
     ended.early = ended.got > 0 && active().received() - static_cast<std::uint64_t>(ended.got) < before;
 
     if (!straightToTest) {

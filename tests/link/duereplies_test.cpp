@@ -53,6 +53,7 @@ enum class Op {
     Answers, // whether `q`, a retry, is answered at `at` by what came
     Drops,  // whether the front of the input is free of others' replies for `q` (block `block`)
     NewConnection, // a hang-up and a redial on the same carrier
+    Lasts,  // `q`'s next try is waited for `at` reply waits
 };
 struct Row {
     Op op;
@@ -108,6 +109,9 @@ void run(const Case& c, DueReplies& due)
             break;
         case Op::NewConnection:
             due.clear();
+            break;
+        case Op::Lasts:
+            EXPECT_NEAR(due.replyWait(kWait, r.q.bytes), r.at * kWait, 0.01 * kWait);
             break;
         case Op::Waits:
         case Op::Answers: {
@@ -354,6 +358,28 @@ TEST(DueReplies, EachFaultCostsOnlyItsOwnTry)
         run(c);
 }
 
+// A board that answers, but late, is waited for twice as long on its next
+// try, three reply waits at most, until a reply in its own wait teaches its
+// time; a board that sends nothing gains no longer wait.
+TEST(DueReplies, ALateBoardIsWaitedLongerOnItsNextTry)
+{
+    const Case cases[] = {
+        {"late from its first frame: two reply waits, then three",
+         {{Op::Ends, read300, 2}, {Op::Lasts, read300, 1}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Drops, clock1, 3.0, {}, true, -1, 0}, {Op::Lasts, clock1, 2}, {Op::Ends, clock1, 7, {}, false, -1, -1, 4},
+          {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, read302, 7.5, {}, true, -1, 0}, {Op::Lasts, read302, 3}}},
+        {"a reply in its own wait teaches the board's time",
+         {{Op::Ends, read300, 2}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, clock1, 2.1, {}, true, -1, 0},
+          {Op::Ends, clock1, 2.3, replyTo(clock1), false, -1, -1, 0.2}, {Op::Ends, clock1, 2.5, replyTo(clock1), false, -1, -1, 0.2},
+          {Op::Lasts, clock1, 1}}},
+        {"a board that sends nothing gains no longer wait",
+         {{Op::Ends, read300, 2}, {Op::Lasts, read300, 1}, {Op::Ends, read300, 4}, {Op::Lasts, read300, 1},
+          {Op::Ends, clock1, 6}, {Op::Lasts, clock1, 1}, {Op::Ends, clock1, 8}, {Op::Lasts, read302, 1}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
 // A board that is off costs each try its reply wait: a try's retry is never
 // held for the earlier try's late reply (it would acknowledge the same
 // frame); another request is held only while the board could still answer
@@ -505,7 +531,8 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
                   {Op::Waits, clock1, 9.0, {}, false, -1, 0}}},
             due);
         EXPECT_DOUBLE_EQ(due.frameTime(clock1.bytes), 0.0);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), kWait);
+        // The board answers, but late: its next try is waited twice as long.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 2 * kWait);
     }
     {
         SCOPED_TRACE("one within it keeps what was learnt");
@@ -520,7 +547,8 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         DueReplies due;
         run({"", {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Answers, read300, 4.5, {}, true}}}, due);
         EXPECT_DOUBLE_EQ(due.frameTime(read300.bytes), 2.5);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 3.5);
+        // Its time and spread give 3.5 s; come late, it is waited twice as long.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 2 * kWait);
     }
 }
 

@@ -106,6 +106,11 @@ TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComes
     EXPECT_EQ(static_cast<std::uint8_t>(board->log()[logged].bytes[2]), c.firstCommand);
     const QString lead = QStringLiteral("Waiting For A Late Reply From Board 1 Before The Next Request...");
     EXPECT_TRUE(Form6::holdText(1, 3).startsWith(lead));
+    // The seconds count from 1: a hold shown from its start never reads 0 s.
+    EXPECT_EQ(Form6::holdText(1, 0), lead + QStringLiteral("1 s"));
+    EXPECT_EQ(Form6::holdText(1, 2.3), lead + QStringLiteral("3 s"));
+    for (const QString& t : shown)
+        EXPECT_FALSE(t.startsWith(lead) && t.endsWith(QStringLiteral("...0 s"))) << t.toStdString();
     qsizetype first = 0;
     while (first < shown.size() && !shown[first].startsWith(lead))
         ++first;
