@@ -158,7 +158,10 @@ double DueReplies::replyWait(double wait, const QByteArray& request) const
 {
     // A board that answers well within the reply wait is waited for the
     // reply wait.
-    return std::clamp(learntWait(keyOf(request), wait), wait, kMostWaits * wait);
+    const Key k = keyOf(request);
+    const auto b = backoff_.find(k.first);
+    const double backedOff = b == backoff_.end() ? 0 : b->second * wait;
+    return std::clamp(std::max(learntWait(k, wait), backedOff), wait, kMostWaits * wait);
 }
 
 double DueReplies::mayAnswerUntil(const Due& d) const
@@ -237,16 +240,20 @@ double DueReplies::queued(const Due& d) const
     // A board that has answered nothing owes nothing (no time is learnt).
     const int board = d.key.first;
     const double frame = boardFrameOf(d.key);
-    if (frame <= 0 || d.isCopy)
+    if (frame <= 0 || d.isCopy || d.cut)
         return 0;
     const auto last = lastAnsweredTry_.find(board);
     const double after = last == lastAnsweredTry_.end() ? -1 : last->second;
-    if (d.named() && d.start <= after)
-        return 0; // answered or lost: the board has answered a try sent after it
+    // Answered or lost: the board has answered a try sent after it. An
+    // unnamed one is, where it was sent its learnt time or more before that
+    // try: the answer was the later try's own, not its.
+    if (d.start <= after && (d.named() || (learnt(d.key) && d.start + learntWait(d.key, d.wait) <= after)))
+        return 0;
     double free = lastAnswer(board);
     bool busy = false; // the board was still at earlier frames when the try came
     for (const Due& x : due_) {
-        if (x.isCopy || x.key.first != board || x.left <= 0 || x.request.isEmpty() || (&x != &d && x.start <= after))
+        if (x.isCopy || x.cut || x.key.first != board || x.left <= 0 || x.request.isEmpty() ||
+            (&x != &d && x.start <= after))
             continue;
         busy = free > x.start;
         free = std::max(free, x.start) + std::min(boardFrameOf(x.key), kMostWaits * x.wait);
@@ -274,6 +281,8 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
             return n <= 2 || r.isEmpty() ? ends : 0;
         return r.size() > 2 && r[1] == request[1] && r[2] == request[2] ? ends : 0;
     }
+    if (d.cut)
+        return busy;
     if (d.left < d.length || request.isEmpty())
         return std::max({busy, ends + (1 + kSlack) * wait, queued(d), d.late}); // its rest, or a block that answers raw bytes
     // A board that has answered and is still busy with this try and those
@@ -317,6 +326,8 @@ double DueReplies::holdsAny(const Due& d) const
 {
     if (d.isCopy)
         return d.ends;
+    if (d.cut)
+        return d.busy;
     return std::max({d.busy, mayAnswerUntil(d), queued(d), d.late});
 }
 
@@ -343,6 +354,7 @@ void DueReplies::clear()
     silence_.clear();
     boardSilence_.clear();
     boardHeard_.clear();
+    backoff_.clear();
     doubling_.clear();
     lastReply_.clear();
     lastReplyBoard_ = -1;
@@ -569,6 +581,13 @@ void DueReplies::answered(std::size_t i, double at, bool copyOwed)
     outgrown(due_[i], at);
     const Due& d = due_[i];
     const int board = d.key.first;
+    // A reply come after its try's wait: the board answers, but late, and
+    // its next try is waited for twice as long (three reply waits at most)
+    // until a reply in its own wait teaches its time.
+    if (!d.isCopy && at >= d.ends && board >= 0) {
+        double& b = backoff_[board];
+        b = std::min(kMostWaits, 2 * std::max(1.0, b));
+    }
     const Key key = d.key;
     const double start = d.start;
     // A board that handles one frame at a time starts on a try once it has
@@ -969,8 +988,11 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         };
         count(s);
         count(boardSilence_[key.first]);
+        // A board that sent nothing the whole wait gains no longer wait.
+        if (std::max(heardAt, strayAt_) < e.start)
+            backoff_.erase(key.first);
     }
-    const double wait = replyWait(e.wait, e.request);
+    const double wait = e.limit > 0 ? e.limit : replyWait(e.wait, e.request);
     const bool framed = echoes(e.request, r);
     // Earlier tries whose reply could be taken for this one's.
     const auto like = [&](const Due& d) {
@@ -1023,7 +1045,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         // The request is answered.
         std::vector<Due> earlier;
         for (const Due& d : due_)
-            if (sameTry(d))
+            if (sameTry(d) && !d.cut) // a cut reply's try answers nothing more
                 earlier.push_back(d);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
         // Certain: no other reply of its board and command could have come
@@ -1032,8 +1054,10 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             std::none_of(due_.begin(), due_.end(), [&](const Due& d) { return !d.isCopy && d.key == key; }))
             learnEcho(e.request, e.reply);
         if (earlier.empty()) {
-            if (!e.early && std::none_of(due_.begin(), due_.end(), like))
+            if (!e.early && std::none_of(due_.begin(), due_.end(), like)) {
                 learn(key, e.answered - std::max(e.start, lastAnswer(key.first)), e.answered - e.start);
+                backoff_.erase(key.first); // its time is learnt from its own reply
+            }
         } else {
             // A reply that had begun before this try's wait is the earlier
             // try's: a board answers no frame before it has it.
@@ -1100,6 +1124,10 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
     d.busy = d.ends;
     d.wait = e.wait;
     d.heard = heard || e.got > 0;
+    // A reply whose bytes stopped half a reply wait or more before its wait
+    // ended was cut short: its rest is not waited for, and the retry goes
+    // at once (a field-bus master's byte timeout).
+    d.cut = e.got > 0 && e.last >= 0 && e.answered - e.last >= kSpread * e.wait;
     d.certain = std::none_of(due_.begin(), due_.end(), like);
     d.carrier = &in;
     d.connection = e.connection;

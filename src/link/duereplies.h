@@ -4,45 +4,43 @@
 // and the carrier whose input the replies come on; nothing here waits.
 //
 // The rule. Each try owes its reply for its own reply wait, and nothing goes
-// out before that reply has come or the wait is over; a whole reply that comes
-// in its own try's wait is that try's, taken at once. A reply of three bytes
-// or more names its request by the address and command it echoes, and by the
-// number its byte 5 carries where that is the number asked for (a history
-// block's; a block of the block store's, its request's one data byte; a logic
-// variable's only from a board seen on this connection to echo the variable
-// there in two certain replies and never not: byte 5 of any other board's is
-// no name), and is dropped by that name whenever it comes late; an
-// acknowledgement or a refusal names nothing and pays the oldest unnamed try
-// still owed. Tries of one request are not held apart: a late reply of a try
-// answers the caller's next try of the same request (a named one come before
-// that try goes out answers it there), except on a board whose time is not
-// learnt: there a named retry is held half a reply wait for it once the board
-// has answered, and an unnamed retry as another unnamed request is. Past its
-// wait a try holds other requests, each for a bound: the rest of a reply begun
-// holds every request a reply wait and a twentieth; an unnamed reply holds
-// every unnamed request, and a named one another request of its board and
-// command, while the board could still send it: until the board's learnt wait
-// is over (past it the board has lost the frame), or, nothing learnt of its
-// time, a reply wait more (and a twentieth for an unnamed reply); neither once
-// the board has let two waits go by without a byte, two and a half since the
-// first began, of the command or of any of its commands (it is off). A board's
-// time and how far its replies stray are learnt over all its commands from
-// certain replies (Karn's rule), a quarter of each new one: it is waited for
-// that time and four strays (half a reply wait at least once slower than one),
-// one to three reply waits. A reply that comes later than that (and a
-// twentieth) after every try it may answer, past what the board's earlier
-// frames explain, shows the board has grown slower: what was learnt of it is
-// forgotten, and it is learnt afresh. A board still at earlier frames holds
-// what their replies could pass for until it can have answered them: by its
-// time, or, a retry answered (before it went out or in its wait) within three
-// reply waits of the first try, as long again after the answer for each later
-// try and half a reply wait more (which try it answered is not known; an
-// acknowledgement that came within the board's learnt wait of the retry is
-// the retry's own, and holds nothing more). Only a
-// board seen sending a copy of an answer (the same bytes within half a reply
-// wait) owes copies, dropped as they come, until three answers come without
-// one. A new connection keeps the line quiet while what the old one owed could
-// still come.
+// out into that wait; a whole reply come in it is that try's, taken at once.
+// A reply of three bytes or more names its request by the address and
+// command it echoes, and by byte 5 where that is the number asked for (a
+// history block's; a block-store block's, its request's one data byte; a
+// logic variable's only from a board seen on this connection to echo the
+// variable there in two certain replies and never not), and is dropped by
+// that name whenever it comes late. An acknowledgement or a refusal names
+// nothing: in a wait it is that try's, and a refusal ends the wait as it
+// comes; come late, it pays the oldest unnamed try still owed. Past its wait
+// a try holds other requests, each for a bound:
+// - the rest of a reply still coming as the wait ended holds every request
+//   a reply wait and a twentieth (one whose bytes had stopped half a reply
+//   wait before was cut short: its rest is not waited for);
+// - an unnamed reply holds every unnamed request, a named one another
+//   request of its board and command, while the board could still send it:
+//   until its learnt wait is over (past it the board has lost the frame),
+//   or, nothing learnt, a reply wait more (and a twentieth unnamed); neither
+//   once the board has let two waits go by without a byte, two and a half
+//   since the first began (it is off);
+// - a board still at earlier frames holds what their replies could pass for
+//   until it can have answered them: by its time a frame, or, a retry
+//   answered within three reply waits of the first try, as long again after
+//   the answer for each later try and half a reply wait more. A try sent
+//   its learnt time or more before a later try that was answered is done.
+// Tries of one request are not held apart: a late reply answers the
+// caller's retry (where the board's time is not learnt, a named retry is
+// held half a reply wait for it once the board has answered, an unnamed one
+// as any unnamed request). A board's time and spread are learnt from
+// certain replies (Karn's rule), a quarter each time; it is waited that time
+// and four spreads (half a reply wait at least once slower than one), one to
+// three reply waits. A reply come after its try's wait doubles the board's
+// next wait, to three reply waits, until one in its own wait or a wait with
+// nothing from it; one later than every try it may answer could explain
+// shows the board has grown slower, and it is learnt afresh. Only a board
+// seen sending a copy (the same bytes within half a reply wait) owes copies,
+// dropped as they come, until three answers come without one. A new
+// connection keeps the line quiet while what the old one owed could come.
 
 #include <QByteArray>
 #include <cstdint>
@@ -75,9 +73,11 @@ public:
         double answered = 0; // program seconds: when the wait ended
         double now = 0;      // program seconds: now, the reply taken
         double wait = 0;     // the reply wait, seconds
+        double limit = 0;    // how long it was waited (0: replyWait() now)
         std::uint64_t connection = 0;
         const void* caller = nullptr; // who sent the request
         bool early = false;  // bytes of the reply had come before the wait started
+        double last = -1;    // program seconds: its last byte came (-1: not known)
         QByteArray reply;    // its bytes, when it came whole (empty: not known)
     };
     // Whether a request may go out.
@@ -128,8 +128,9 @@ public:
     // How long to wait for the reply to `request` whose reply wait is
     // `wait`: the time learnt for its board (over the command, or over any
     // of its commands) and four times how far its replies stray, or half a
-    // reply wait if more and the board is slower than `wait`; never less
-    // than `wait`, at most `kMostWaits` reply waits.
+    // reply wait if more and the board is slower than `wait`, or the
+    // board's back-off after a late reply if longer; never less than
+    // `wait`, at most `kMostWaits` reply waits.
     double replyWait(double wait, const QByteArray& request) const;
     // How much longer than another a reply may take, as a part of the reply
     // wait.
@@ -205,6 +206,9 @@ private:
         // Of the kind that cannot be told from another of its kind.
         bool unnamed() const { return !named(); }
         bool second = false; // the second reply of a request already answered
+        // A reply cut short: its bytes had stopped well before its wait
+        // ended, and its rest is not waited for (it holds nothing).
+        bool cut = false;
         // The copy of an answered reply from a board that doubles: `copy`
         // its bytes (a named reply's may be known only by its name), due
         // from `start` until `ends`.
@@ -318,6 +322,10 @@ private:
     std::map<Key, Silence> silence_;
     std::map<int, Silence> boardSilence_; // the same over any of a board's commands
     std::map<int, double> boardHeard_; // program seconds: a board's last byte of any reply
+    // Reply waits each board's next try is waited for: doubled by a reply
+    // that came after its try's wait, dropped by one in its own or by a
+    // wait with nothing from the board.
+    std::map<int, double> backoff_;
     // The boards that double: the learnt gap between a reply and its copy,
     // and the answers still to go without a copy before they no longer do.
     struct Doubling {

@@ -204,9 +204,11 @@ void Form6::setStatus(const QString& text)
 
 QString Form6::holdText(int board, double seconds)
 {
+    // The seconds count up from 1: a hold shown from its start never reads
+    // as lasting none.
     return QStringLiteral("Waiting For A Late Reply From Board %1 Before The Next Request...%2 s")
         .arg(board)
-        .arg(static_cast<int>(seconds));
+        .arg(std::max(1, static_cast<int>(std::ceil(seconds))));
 }
 
 void Form6::tellHold(int board, double seconds, bool over, double expected)
@@ -810,6 +812,10 @@ void Form6::receiveReply(TransferArray& rxd)
     const DueReplies::Block asked(block ? (blocks_.last + 1) & 0xFF : -1, block);
     // A board known to take longer over a frame is waited for that long.
     const double limit = due_.replyWait(tdelay, own);
+    // When the last byte of the reply came: a reply whose bytes stopped
+    // long before the wait ended was cut short.
+    int lastCount = active().count();
+    double lastByteAt = start;
     waitFor(limit, [&] {
         afterEvents(0);
         // A wait never lasts longer than its limit: the pass that sees the
@@ -822,6 +828,10 @@ void Form6::receiveReply(TransferArray& rxd)
         // Another request's late reply is not this one's.
         const bool others = !due_.dropOthers(active(), own, r, asked, programSeconds());
         const int count = active().count();
+        if (count != lastCount) {
+            lastCount = count;
+            lastByteAt = programSeconds();
+        }
         QString text = count == 0 ? QStringLiteral("Waiting...Incoming bytes: ") + QString::number(count)
                                   : QStringLiteral("Receiving Data: ") + QString::number(count);
         if (count == 0 && !comm.internetflg)
@@ -834,6 +844,10 @@ void Form6::receiveReply(TransferArray& rxd)
         if (others)
             return false;
         if (count == r)
+            return true;
+        // A refusal is whole when it comes: a longer reply begins with the
+        // start byte, so nothing more of it is waited for.
+        if (r > 2 && count >= 1 && static_cast<std::uint8_t>(active().peek(1).at(0)) == kNak)
             return true;
         if (count > r) {
             timeout = failed;
@@ -858,6 +872,8 @@ void Form6::receiveReply(TransferArray& rxd)
     refused_ = ended.got > 0 && static_cast<std::uint8_t>(ended.first) == kNak;
     ended.start = start;
     ended.answered = programSeconds();
+    ended.last = lastByteAt;
+    ended.limit = limit;
     ended.early = ended.got > 0 && active().received() - static_cast<std::uint64_t>(ended.got) < before;
 
     if (!straightToTest) {
@@ -930,8 +946,10 @@ void Form6::receiveReply(TransferArray& rxd)
         // goes): counted, or its rest would be waited for in vain.
         active().clearInput();
         const std::uint64_t received = active().received();
-        if (received != ended.mark)
+        if (received != ended.mark) {
             ++doubts_; // bytes after the wait: a reply late or longer than its own
+            ended.last = programSeconds();
+        }
         ended.got = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(r),
                                                              static_cast<std::uint64_t>(ended.got) + (received - ended.mark)));
         ended.mark = received;

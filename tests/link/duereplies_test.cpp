@@ -53,6 +53,7 @@ enum class Op {
     Answers, // whether `q`, a retry, is answered at `at` by what came
     Drops,  // whether the front of the input is free of others' replies for `q` (block `block`)
     NewConnection, // a hang-up and a redial on the same carrier
+    Lasts,  // `q`'s next try is waited for `at` reply waits
 };
 struct Row {
     Op op;
@@ -64,6 +65,7 @@ struct Row {
     int left = -1; // bytes left in the input after Drops, Waits or Answers (-1: not looked at)
     double took = -1; // Ends: seconds the wait ran (-1: 0.2 s for an answer, else the whole wait)
     int who = 1;      // the caller: the same caller sending the same bytes again retries
+    double quiet = -1; // Ends: seconds before the wait ended that its last byte came (-1: not known)
 };
 struct Case {
     const char* what;
@@ -97,6 +99,7 @@ void run(const Case& c, DueReplies& due)
             e.connection = 1;
             e.caller = &kCallers[r.who];
             e.reply = r.reply;
+            e.last = r.quiet >= 0 ? r.at - r.quiet : -1;
             due.waitEnded(line, e);
             line.clearInput();
             break;
@@ -106,6 +109,9 @@ void run(const Case& c, DueReplies& due)
             break;
         case Op::NewConnection:
             due.clear();
+            break;
+        case Op::Lasts:
+            EXPECT_NEAR(due.replyWait(kWait, r.q.bytes), r.at * kWait, 0.01 * kWait);
             break;
         case Op::Waits:
         case Op::Answers: {
@@ -315,6 +321,65 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
         run(c);
 }
 
+// Each fault costs its own try only. A reply cut short (its bytes stopped
+// long before its wait ended) holds nothing: its retry and every other
+// request go at once. An acknowledgement in a write's own wait is that
+// write's where the unanswered write before it was sent longer ago than the
+// board's learnt time: that one was lost, and holds nothing after it.
+TEST(DueReplies, EachFaultCostsOnlyItsOwnTry)
+{
+    const Req write90b{bytes({5, 1, 90, 3, 1, 2, 4}), 1};
+    const Row quickAck{Op::Ends, write90, 1.2, kAckByte, false, -1, -1, 0.01};
+    const Case cases[] = {
+        {"a cut reply: the retry and other requests go at once, and after the retry's answer",
+         {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99},
+          {Op::Waits, read300, 4.0}, {Op::Waits, read302, 4.0}, {Op::Waits, write41, 4.0}, {Op::Waits, clock1, 4.0},
+          {Op::Ends, read300, 4.1, replyTo(read300), false, -1, -1, 0.05}, {Op::Waits, read302, 4.1},
+          {Op::Waits, clock1, 4.1}, {Op::Ends, clock1, 4.2, replyTo(clock1), false, -1, -1, 0.05},
+          {Op::Waits, read300, 4.2}, {Op::Waits, write41, 4.2}}},
+        {"the same from a board never heard",
+         {{Op::Ends, read300, 2, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99}, {Op::Waits, read300, 2.0},
+          {Op::Waits, write41, 2.0}, {Op::Ends, read300, 2.1, replyTo(read300), false, -1, -1, 0.05},
+          {Op::Waits, read302, 2.1}, {Op::Waits, write41, 2.1}}},
+        {"its rest, should it come, is dropped",
+         {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99},
+          {Op::Comes, {}, 0, replyTo(read300).mid(3)}, {Op::Waits, clock1, 4.1, {}, false, -1, 0}}},
+        {"a reply whose bytes were still coming as its wait ended holds every request for its rest",
+         {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 0.1},
+          {Op::Waits, write41, 4.1, {}, true}, {Op::Comes, {}, 0, replyTo(read300).mid(3)},
+          {Op::Waits, write41, 4.2, {}, false, -1, 0}}},
+        {"a lost write: the acknowledgement in the next write's wait is that write's, the writes after go at once",
+         {kHeard, quickAck, {Op::Ends, write41, 3.2}, {Op::Waits, write90b, 3.2},
+          {Op::Ends, write90b, 3.21, kAckByte, false, -1, -1, 0.01}, {Op::Waits, write90, 3.21},
+          {Op::Ends, write90, 3.22, kAckByte, false, -1, -1, 0.01}, {Op::Waits, write90b, 3.22},
+          {Op::Waits, write41, 3.22}, {Op::Waits, clock1, 3.22}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// A board that answers, but late, is waited for twice as long on its next
+// try, three reply waits at most, until a reply in its own wait teaches its
+// time; a board that sends nothing gains no longer wait.
+TEST(DueReplies, ALateBoardIsWaitedLongerOnItsNextTry)
+{
+    const Case cases[] = {
+        {"late from its first frame: two reply waits, then three",
+         {{Op::Ends, read300, 2}, {Op::Lasts, read300, 1}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Drops, clock1, 3.0, {}, true, -1, 0}, {Op::Lasts, clock1, 2}, {Op::Ends, clock1, 7, {}, false, -1, -1, 4},
+          {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Drops, read302, 7.5, {}, true, -1, 0}, {Op::Lasts, read302, 3}}},
+        {"a reply in its own wait teaches the board's time",
+         {{Op::Ends, read300, 2}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Drops, clock1, 2.1, {}, true, -1, 0},
+          {Op::Ends, clock1, 2.3, replyTo(clock1), false, -1, -1, 0.2}, {Op::Ends, clock1, 2.5, replyTo(clock1), false, -1, -1, 0.2},
+          {Op::Lasts, clock1, 1}}},
+        {"a board that sends nothing gains no longer wait",
+         {{Op::Ends, read300, 2}, {Op::Lasts, read300, 1}, {Op::Ends, read300, 4}, {Op::Lasts, read300, 1},
+          {Op::Ends, clock1, 6}, {Op::Lasts, clock1, 1}, {Op::Ends, clock1, 8}, {Op::Lasts, read302, 1}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
 // A board that is off costs each try its reply wait: a try's retry is never
 // held for the earlier try's late reply (it would acknowledge the same
 // frame); another request is held only while the board could still answer
@@ -466,7 +531,8 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
                   {Op::Waits, clock1, 9.0, {}, false, -1, 0}}},
             due);
         EXPECT_DOUBLE_EQ(due.frameTime(clock1.bytes), 0.0);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), kWait);
+        // The board answers, but late: its next try is waited twice as long.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 2 * kWait);
     }
     {
         SCOPED_TRACE("one within it keeps what was learnt");
@@ -481,7 +547,8 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         DueReplies due;
         run({"", {kHeard, {Op::Ends, read300, 4}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Answers, read300, 4.5, {}, true}}}, due);
         EXPECT_DOUBLE_EQ(due.frameTime(read300.bytes), 2.5);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 3.5);
+        // Its time and spread give 3.5 s; come late, it is waited twice as long.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, read300.bytes), 2 * kWait);
     }
 }
 

@@ -72,6 +72,63 @@ TEST_P(RetryCost, AfterAnAnsweredRetryTheNextWriteGoesOnceTheRetrysOwnAckCanNoLo
     EXPECT_LT(lastRequestAt() - first, 3.25 * wait);
 }
 
+// A read refused with the one byte 21 fails as the refusal comes: nothing
+// more of a refusal is to come, and its reply wait is not waited out.
+TEST_P(RetryCost, ARefusedReadFailsAsTheRefusalComes)
+{
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    board->addRule({57, {}, 0, false, true});
+    const double from = programSeconds();
+    exchange(57, bytesOf({0x01, 0x2C, 4}), 10);
+    EXPECT_TRUE(failed());
+    EXPECT_LT(programSeconds() - from, 0.5 * wait);
+}
+
+// A reply cut short, its rest never coming, costs its own wait: the retry
+// goes at once and the reads after it go with no hold, the whole run taking
+// the cut try's wait and little more.
+TEST_P(RetryCost, ACutReplyCostsItsOwnWaitAndTheRetryGoesAtOnce)
+{
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    const HoldsTold holds;
+    const double from = programSeconds();
+    board->inject({boardsim::Fault::Partial, 3});
+    exchange(57, bytesOf({0x01, 0x2C, 4}), 10);
+    ASSERT_TRUE(failed());
+    for (int i = 0; i < 6; ++i) {
+        exchange(57, bytesOf({0x01, static_cast<char>(0x2C + 2 * (i % 3)), 4}), 10);
+        EXPECT_FALSE(failed()) << "read " << i;
+        exchange(7, {}, 14);
+        EXPECT_FALSE(failed()) << "clock " << i;
+    }
+    EXPECT_EQ(holds.count(), 0);
+    EXPECT_LT(programSeconds() - from, 1.25 * wait);
+}
+
+// One lost acknowledgement in a run of writes costs that write's wait: each
+// write after it is acknowledged at once and goes as soon as the one before
+// is, the run taking a reply wait and little more.
+TEST_P(RetryCost, ALostAcknowledgementHoldsNoWriteAfterIt)
+{
+    exchange(7, {}, 14);
+    ASSERT_FALSE(failed());
+    board->addRule({90, bytesOf({1, 2, 4}), 0, false, false, 1});
+    const HoldsTold holds;
+    const double from = programSeconds();
+    for (int i = 1; i <= 8; ++i) {
+        exchange(90, bytesOf({1, 2, static_cast<char>(i)}), 1);
+        EXPECT_EQ(failed(), i == 4) << "write " << i;
+    }
+    exchange(90, bytesOf({1, 2, 4}), 1);
+    EXPECT_FALSE(failed());
+    exchange(7, {}, 14);
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(holds.count(), 0);
+    EXPECT_LT(programSeconds() - from, 1.25 * wait);
+}
+
 INSTANTIATE_TEST_SUITE_P(Carriers, RetryCost, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) {
                              return i.param == LinkKind::Serial ? std::string("Serial")

@@ -45,14 +45,20 @@ protected:
     }
 };
 
-// A memory read of board 1 whose reply stops after its first three bytes:
-// the rest of a reply begun holds every request, so the window's first
-// request is held a reply wait and a twentieth past the read's wait (4 s on
-// TCP). (A read left unanswered holds nothing on a board whose time is
-// learnt: it has lost the frame.)
+// A memory read of board 1 whose reply begins late in its wait (three
+// quarters of it) and stops after its first three bytes: the rest of a
+// reply still coming as its wait ended holds every request, so the window's
+// first request is held a reply wait and a twentieth past the read's wait
+// (4 s on TCP). (A read left unanswered holds nothing on a board whose time
+// is learnt: it has lost the frame; nor does a reply cut short long before
+// its wait ended: its rest is not coming.)
 void leaveAReplyBegun(boardsim::Board& board, int)
 {
-    board.inject({boardsim::Fault::Partial, 3});
+    boardsim::ReplyRule rule;
+    rule.cmd = 57;
+    rule.late = 0.75 * 4.0;
+    rule.cut = 3;
+    board.addRule(rule);
     TransferArray txd = makeTransfer();
     TransferArray rxd = makeTransfer();
     frameHeader().address = 1;
@@ -63,7 +69,7 @@ void leaveAReplyBegun(boardsim::Board& board, int)
     form6().sendit(txd);
     form6().receive(rxd);
     ASSERT_TRUE(form6().failed());
-    board.clearFaults();
+    board.clearRules();
 }
 
 TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComesBack)
@@ -100,6 +106,11 @@ TEST_P(HoldNotice, AHoldOverTwoSecondsIsShownNamingTheBoardAndTheTextBeforeComes
     EXPECT_EQ(static_cast<std::uint8_t>(board->log()[logged].bytes[2]), c.firstCommand);
     const QString lead = QStringLiteral("Waiting For A Late Reply From Board 1 Before The Next Request...");
     EXPECT_TRUE(Form6::holdText(1, 3).startsWith(lead));
+    // The seconds count from 1: a hold shown from its start never reads 0 s.
+    EXPECT_EQ(Form6::holdText(1, 0), lead + QStringLiteral("1 s"));
+    EXPECT_EQ(Form6::holdText(1, 2.3), lead + QStringLiteral("3 s"));
+    for (const QString& t : shown)
+        EXPECT_FALSE(t.startsWith(lead) && t.endsWith(QStringLiteral("...0 s"))) << t.toStdString();
     qsizetype first = 0;
     while (first < shown.size() && !shown[first].startsWith(lead))
         ++first;

@@ -745,8 +745,8 @@ TEST_F(ZoneBoxPages, AReadTheBoxLeavesUnansweredCostsItsTriesAndOneHoldForItsRep
 }
 
 // A read the box refuses with the one byte 21 is repeated after a second's
-// pause, and each try costs its reply wait and that pause, with no hold for
-// a reply that cannot come. How close to them (within a quarter of a reply
+// pause, and each try costs the time its refusal took to come and that
+// pause, with no hold for a reply that cannot come. How close to them (within a quarter of a reply
 // wait) is the bench's figure (bench_link 6); a few reply waits more is a
 // stall.
 TEST_F(ZoneBoxPages, ARefusedReadIsRepeatedAfterItsPause)
@@ -768,7 +768,7 @@ TEST_F(ZoneBoxPages, ARefusedReadIsRepeatedAfterItsPause)
     ASSERT_GE(tries.size(), 2u);
     for (std::size_t k = 1; k < tries.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_GE(tries[k] - tries[k - 1], 2.0 + 1.0 - 0.1); // its reply wait, then the pause
+        EXPECT_GE(tries[k] - tries[k - 1], 1.0 - 0.1); // the refusal, then the pause
         EXPECT_LT(tries[k] - tries[k - 1], 2.0 + 1.0 + 5 * 2.0);
     }
 }
