@@ -160,29 +160,11 @@ protected:
 
     // Connect over TCP as the connection window does: the link settings,
     // the socket, then the version check as the handshake.
-    void connect()
-    {
-        Form6& f6 = form6();
-        f6.comm.internetflg = true;
-        f6.comm.supervisorflg = false;
-        f6.comm.spvipaddress = "127.0.0.1";
-        f6.comm.spvport = server->port();
-        f6.tcpClient().setRemoteHost("127.0.0.1");
-        f6.tcpClient().setRemotePort(server->port());
-        f6.tcpClient().connectToRemote();
-        ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
-        timedate().address = 1;
-        Form1& f = form1();
-        f.version_chk();
-        ASSERT_FALSE(f6.failed());
-        f.online = 1;
-        f.udstop = true;
-        f.setLinestat("ON LINE");
-    }
-
+    void connect() { connectAnswering(true); }
     // Connect over TCP while the board does not answer the handshake's
     // version check: the link is up, the version unknown.
-    void connectUnanswered()
+    void connectUnanswered() { connectAnswering(false); }
+    void connectAnswering(bool versionAnswered)
     {
         Form6& f6 = form6();
         f6.comm.internetflg = true;
@@ -196,7 +178,7 @@ protected:
         timedate().address = 1;
         Form1& f = form1();
         f.version_chk();
-        ASSERT_TRUE(f6.failed());
+        ASSERT_EQ(f6.failed(), !versionAnswered);
         f.online = 1;
         f.udstop = true;
         f.setLinestat("ON LINE");
