@@ -4,7 +4,6 @@
 // folder. The link is online and the refresh may run; no timer is started.
 
 #include "app/form1.h"
-#include "app/scaling.h"
 #include "boardsim/commands_setup.h"
 #include "common/recordfile.h"
 #include "support/linkfixture.h"
@@ -71,12 +70,10 @@ protected:
         Dialogs::clear();
     }
 
-    // The board's firmware and the version the main window read from it
-    // (what the board answered on the connection, as at a new Connect).
+    // The board's firmware and the version the main window read from it.
     void setFirmware(int fw)
     {
         board->setFirmware(fw);
-        answeredSetUp(timedate().address).firmware = fw;
         form1().setVersion(QString::number(fw));
     }
 

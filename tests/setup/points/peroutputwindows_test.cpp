@@ -6,6 +6,7 @@
 
 #include "support/setupfixture.h"
 
+#include "app/scaling.h"
 #include "boardsim/commands_setpoint.h"
 #include "setup/points/analogout.h"
 #include "setup/points/reset.h"
@@ -123,7 +124,9 @@ TEST_F(PerOutputWindows, UnreachableValueGoesOutAsTheBoundAfterOneNamingSend)
     };
     for (const UnreachableCase& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + std::to_string(c.firmware));
+        // Each case is a board at its firmware as a new Connect answered it.
         setFirmware(c.firmware);
+        answeredSetUp(timedate().address).firmware = c.firmware;
         for (int r = 449; r <= 504; ++r)
             rec(r) = "0";
         for (int r = 816; r <= 865; ++r)
