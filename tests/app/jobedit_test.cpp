@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/jobdirlist.h"
 #include "app/jobedit.h"
+#include "support/jobeditpick.h"
 #include "app/openjob.h"
 #include "app/qa.h"
 #include "common/dialogs.h"
@@ -55,16 +56,7 @@ protected:
                 dirs->setPath(dirs->entryPath(i));
         return e;
     }
-    JobEdit& pick(const QString& job, const QString& file)
-    {
-        JobEdit& e = chooseJob(job);
-        FileListBox* list = e.jobfile();
-        for (int i = 0; i < list->listCount(); ++i)
-            if (list->fileName(i) == file)
-                list->setListIndex(i);
-        e.jobfile_Click();
-        return e;
-    }
+    JobEdit& pick(const QString& job, const QString& file) { return test::pickBoardFile(chooseJob(job), file); }
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "app/form1.h"
 #include "app/jobedit.h"
+#include "support/jobeditpick.h"
 #include "app/jobstore.h"
 #include "app/pwsetup.h"
 #include "app/report/printjob.h"
@@ -96,17 +97,7 @@ public:
     // File > Save Job.
     static void saveJob() { menu("mnusav"); }
     // Edit Job over the job, with `file` chosen in its list.
-    JobEdit& editJobAt(const QString& file) const
-    {
-        JobEdit& e = jobedit();
-        e.jobdir()->setPath(job);
-        FileListBox* list = e.jobfile();
-        for (int i = 0; i < list->listCount(); ++i)
-            if (list->fileName(i) == file)
-                list->setListIndex(i);
-        e.jobfile_Click();
-        return e;
-    }
+    JobEdit& editJobAt(const QString& file) const { return test::editJobAt(job, file); }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return texts().join(" | ").toStdString(); }
 

@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "app/jobdirlist.h"
 #include "app/jobedit.h"
+#include "support/jobeditpick.h"
 #include "app/jobstore.h"
 #include "app/login.h"
 #include "app/openjob.h"
@@ -206,17 +207,7 @@ protected:
         ASSERT_TRUE(knowUsers({{kMemberB, kMemberB, {}}}));
     }
     // Edit Job over `job`, with `file` chosen in its list.
-    static JobEdit& editJobAt(const QString& job, const QString& file)
-    {
-        JobEdit& e = jobedit();
-        e.jobdir()->setPath(job);
-        FileListBox* list = e.jobfile();
-        for (int i = 0; i < list->listCount(); ++i)
-            if (list->fileName(i) == file)
-                list->setListIndex(i);
-        e.jobfile_Click();
-        return e;
-    }
+    static JobEdit& editJobAt(const QString& job, const QString& file) { return test::editJobAt(job, file); }
     static QStringList texts() { return Dialogs::shownTexts(); }
     static std::string shown() { return Dialogs::shownTexts().join(" | ").toStdString(); }
 
