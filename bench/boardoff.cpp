@@ -19,7 +19,11 @@
 //  5. the same send to a board that answered quickly, then takes one frame
 //     at a time 1.05, 1.5, 2 and 2.5 reply waits each: the sets named
 //     failed though the board stored them (aim: none: no reply taken by the
-//     wrong request), and the time against the Part's one try a set.
+//     wrong request), and the time against the Part's one try a set;
+//  6. the same send to a board that takes one frame at a time 1.05, 1.5, 2
+//     and 2.5 reply waits each from its first frame on the connection
+//     (Connect's version check included): the same figures (aim: no set
+//     named failed that the board stored).
 // A try that is held for a late reply between tries costs about 2.05 reply
 // waits; a board never heard may be held once, a reply wait and a
 // twentieth, before it has shown it is off.
@@ -253,10 +257,13 @@ void bulkSend(const QString& folder)
 }
 
 // Each set's board memory after the send, against what the board held
-// before: the sets named failed that the board nonetheless changed.
-void behindSend(const QString& folder)
+// before: the sets named failed that the board nonetheless changed. The
+// board is late from a later frame on (its time learnt from a quick version
+// read first) or from its first frame on the connection (Connect's version
+// check, tried up to seven times, included).
+void behindSend(const QString& folder, bool fromFirstFrame)
 {
-    bench::openBoard1(folder, "Behind");
+    bench::openBoard1(folder, fromFirstFrame ? "BehindFromFirst" : "Behind");
     for (const Carried& c : kCarriers)
         for (const double frame : {1.05, 1.5, 2.0, 2.5}) {
             boardsim::Board board(1, 24);
@@ -268,13 +275,19 @@ void behindSend(const QString& folder)
                 std::printf("%s: no line\n", c.name);
                 return;
             }
-            form1().version_chk(); // answered quickly: its time is learnt
+            if (!fromFirstFrame)
+                form1().version_chk(); // answered quickly: its time is learnt
             for (const int memory : {boardsim::kHolidayMemory, boardsim::kSetpointMemory, boardsim::kPushbuttonMemory})
                 board.writeMemory(memory, QByteArray(80, char(3))); // the board's own, before the send
             board.setOneAtATime(true);
             boardsim::ReplyRule r;
             r.jitter.push_back(frame * c.wait);
             board.addRule(r);
+            for (int t = 0; fromFirstFrame && t < 7; ++t) {
+                form1().version_chk();
+                if (!form6().failed())
+                    break;
+            }
             board.clearLog();
             Dwnload& d = dwnload();
             const double start = programSeconds();
@@ -293,10 +306,10 @@ void behindSend(const QString& folder)
                     board.readMemory(set.memory, set.bytes) != QByteArray(set.bytes, char(3)))
                     ++storedNamedFailed;
             const std::size_t n = framesTo(board, 1, start).size();
-            std::printf("%s, Send File Data To Controller (three sets) to a board learnt quick, then %.2f reply "
-                        "waits a frame one at a time: %zu frames in %.2f s, %.2f reply waits a frame, %s failed, %d "
-                        "changed yet named failed (aim: 0)\n",
-                        c.name, frame, n, took, n > 0 ? took / (double(n) * c.wait) : 0.0,
+            std::printf("%s, Send File Data To Controller (three sets) to a board %s %.2f reply waits a frame one "
+                        "at a time: %zu frames in %.2f s, %.2f reply waits a frame, %s failed, %d changed yet named "
+                        "failed (aim: 0)\n",
+                        c.name, fromFirstFrame ? "from its first frame" : "learnt quick, then", frame, n, took, n > 0 ? took / (double(n) * c.wait) : 0.0,
                         qPrintable(d.tally().failcount()), storedNamedFailed);
             d.unload();
             resetLink();
@@ -323,6 +336,8 @@ int main(int argc, char** argv)
     if (item(4))
         bulkSend(home);
     if (item(5))
-        behindSend(home);
+        behindSend(home, false);
+    if (item(6))
+        behindSend(home, true);
     return 0;
 }

@@ -74,9 +74,26 @@
 //     waits; documented: 1) and the longest gap between the live board's
 //     frames (aim: at most 1.1 reply waits for each of the silent reads'
 //     tries, and a few more).
-//  Items 7 to 13 run their waits at a tenth.
+// 14. on each carrier, what one fault of an ordinary noisy line costs beyond
+//     the same clean run, in reply waits (aim: at most 1.25): a reply cut
+//     short, its rest never coming, in a run of ten reads (as a status
+//     window's); a write lost once in a run of ten writes; and title block
+//     4's write lost once in a Send File Data To Controller of the titles.
+// 15. on each carrier, a board that takes one frame at a time and 1.05, 1.5,
+//     2 or 2.5 reply waits over each from its first frame on the connection:
+//     in a run of 20 reads, after how many of its frames every try is
+//     answered by its own reply (aim: within ten), and the reads failed or
+//     named done wrongly. (The sets named failed in a bulk send to such a
+//     board though it stored them: bench_boardoff 6.)
+// 16. on each carrier, the clean line: runs of 20 reads and of 20 writes and
+//     a Send File Data To Controller of the titles to a board that answers
+//     at once: the holds for a due reply and their seconds (aim: never
+//     held, 0), and the longest turn at the board from a reply to the next
+//     request. (What a try costs a board that is off: bench_boardoff 2.)
+//  Items 7 to 16 run their waits at a tenth.
 
 #include "benchsupport.h"
+#include "../tests/support/holdstold.h"
 #include "../tools/boardsim/commands_zoneflash.h"
 #include "common/wait.h"
 #include "connection/comm.h"
@@ -100,13 +117,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace tvx;
 using bench::cpuSeconds;
@@ -419,7 +439,41 @@ struct Run {
     int tries = 0;      // tries the board received
     int fifthTries = 0; // of them, tries of the 5th frame
     double gap = 0;     // seconds from the last try of the 5th frame to the first of the 6th, at the board
+    // The tries up to the last one not answered by its own reply (the
+    // board's reply to that very try, in that try's wait; a read's naming
+    // its frame): after so many of its frames the board is in step (0: from
+    // the first). Meaningful where the board answers every try in turn.
+    int offStep = 0;
+    bool inStepAtEnd = true; // the last try was answered by its own reply
+    int holds = 0;           // holds for a late reply the link told during the run
+    double held = 0;         // their seconds
+    double turn = 0;         // longest time at the board from a reply to the next request
 };
+
+// The longest time at the board from a reply going out to the next request
+// it received.
+double longestTurn(const boardsim::Board& board)
+{
+    double replied = -1, longest = 0;
+    for (const boardsim::LogEntry& e : board.log()) {
+        if (e.fromBoard) {
+            replied = e.at;
+        } else if (replied >= 0) {
+            longest = std::max(longest, e.at - replied);
+            replied = -1;
+        }
+    }
+    return longest;
+}
+
+// The seconds of the holds told.
+double heldSeconds(const test::HoldsTold& holds)
+{
+    double held = 0;
+    for (const test::HoldsTold::Hold& h : holds.all())
+        held += h.ended - h.began;
+    return held;
+}
 
 Run frameRun(const Carried& c, const Shape& s)
 {
@@ -476,6 +530,12 @@ Run frameRun(const Carried& c, const Shape& s)
         timedate().address = 1;
     }
     board.clearLog();
+    struct Try {
+        double sent, ended;
+        bool good; // taken as answered, by a reply naming its frame
+    };
+    std::vector<Try> sent;
+    const test::HoldsTold holds;
     const double start = programSeconds();
     for (int i = 1; i <= s.frames; ++i) {
         bool good = false;
@@ -484,9 +544,11 @@ Run frameRun(const Carried& c, const Shape& s)
             t.header(txd, cmd, static_cast<int>(data.size()), s.write ? 1 : 10);
             for (int k = 0; k < data.size(); ++k)
                 txd[5 + k] = static_cast<std::uint8_t>(data[k]);
+            const double at = programSeconds();
             f.sendit(txd);
             f.receive(rxd);
             good = !f.failed();
+            sent.push_back({at, programSeconds(), good && (s.write || rxd[5] == i)});
         }
         run.failed += good ? 0 : 1;
         if (good)
@@ -495,6 +557,21 @@ Run frameRun(const Carried& c, const Shape& s)
             run.missed += answered.count(i) ? 1 : 0;
     }
     run.took = programSeconds() - start;
+    run.holds = holds.count();
+    run.held = heldSeconds(holds);
+    run.turn = longestTurn(board);
+    // The board's replies in turn, one to each try it took.
+    std::vector<double> replies;
+    for (const boardsim::LogEntry& e : board.log())
+        if (e.fromBoard)
+            replies.push_back(e.at);
+    for (std::size_t j = 0; j < sent.size(); ++j) {
+        const bool own = sent[j].good && j < replies.size() && replies[j] >= sent[j].sent &&
+                         replies[j] <= sent[j].ended;
+        if (!own)
+            run.offStep = static_cast<int>(j) + 1;
+    }
+    run.inStepAtEnd = run.offStep < static_cast<int>(sent.size());
     double lastTry = 0, next = -1;
     for (const boardsim::LogEntry& e : board.log()) {
         const int i = e.fromBoard ? -1 : numberOf(e.bytes);
@@ -1133,6 +1210,137 @@ void silentReads()
     }
 }
 
+// Send File Data To Controller of the input and output titles alone (eight
+// block writes after the version read), to a board on that carrier that
+// answers at once and answered at connect; title block `lost`'s first write
+// lost (0: none).
+struct Pass {
+    double took = -1; // seconds; negative: no line
+    QString failed;   // the sets named failed
+    int holds = 0;    // holds for a late reply the link told
+    double held = 0;  // their seconds
+};
+
+Pass titlesSend(const Carried& c, int lost)
+{
+    boardsim::Board board(1, 24);
+    boardsim::addBlockCommands(board);
+    if (lost > 0) {
+        const boardsim::Handler write = *board.commands().find(86);
+        auto pending = std::make_shared<bool>(true);
+        board.commands().add(86, [write, lost, pending](boardsim::Board& b,
+                                                        const boardsim::Request& r) -> std::optional<QByteArray> {
+            if (*pending && !r.data.isEmpty() && static_cast<std::uint8_t>(r.data[0]) == lost) {
+                *pending = false;
+                return std::nullopt;
+            }
+            return write(b, r);
+        });
+    }
+    Lines lines(board);
+    Pass pass;
+    if (!lines.use(c))
+        return pass;
+    timedate().address = 1;
+    form1().version_chk();
+    board.clearLog();
+    const test::HoldsTold holds;
+    Dwnload& d = dwnload();
+    d.dlmode = false;
+    d.load();
+    d.dlall()->click();
+    d.box(transfer::Box::Titles)->setChecked(true);
+    const double start = programSeconds();
+    d.dlapply_Click();
+    pass.took = programSeconds() - start;
+    pass.failed = d.tally().failcount();
+    pass.holds = holds.count();
+    pass.held = heldSeconds(holds);
+    d.unload();
+    setTimeScale(1);
+    resetLink();
+    return pass;
+}
+
+// The job the titles passes run in.
+void titlesJob(const QString& folder)
+{
+    startup::registerOpeners();
+    bench::openBoard1(folder, "Titles");
+}
+
+// One cut reply in a run of reads, one lost write in a run of writes, and
+// one title block's write lost once in a bulk send, on each carrier: the
+// cost beyond the same clean run.
+void oneFaultCosts(const QString& folder)
+{
+    titlesJob(folder);
+    for (const Carried& c : kCarriers) {
+        if (mishapCost(c, {false, Mishap::Partial, 0, false, 10},
+                       "one reply cut short (its rest never coming) in a run of 10 reads", " (aim: at most 1.25)")
+                .took < 0)
+            return;
+        mishapCost(c, {true, Mishap::Lost, 0, false, 10}, "one write lost once in a run of 10 writes",
+                   " (aim: at most 1.25)");
+        const Pass clean = titlesSend(c, 0), lost = titlesSend(c, 4);
+        const double extra = lost.took - clean.took;
+        std::printf("%s, Send File Data To Controller of the titles, block 4's write lost once: %.2f s beyond the "
+                    "clean pass, %.2f reply waits (aim: at most 1.25) (passes of %.2f s and %.2f s clean; %s and %s "
+                    "failed; %d holds)\n",
+                    c.name, extra, extra / c.wait, lost.took, clean.took, qPrintable(lost.failed),
+                    qPrintable(clean.failed), lost.holds);
+    }
+}
+
+// A board that takes one frame at a time and 1.05, 1.5, 2 or 2.5 reply
+// waits over each, from its first frame on the connection, on each carrier:
+// 20 reads, each tried up to three times; after how many of the board's
+// frames every try is answered by its own reply.
+void behindFromFirstFrame()
+{
+    constexpr int kFrames = 20;
+    for (const Carried& c : kCarriers)
+        for (const double frame : {1.05, 1.5, 2.0, 2.5}) {
+            const Run run = frameRun(c, {false, Mishap::None, frame, true, kFrames});
+            if (run.took < 0) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            std::printf("%s, board %.2f reply waits a frame from its first frame, one at a time, %d reads: in step "
+                        "after %d of its %d frames%s (aim: within 10); %d failed, %d named done wrongly, %d failed "
+                        "though answered; %.2f s, %.2f of its frame times a frame\n",
+                        c.name, frame, kFrames, run.offStep, run.tries,
+                        run.inStepAtEnd ? "" : ", NOT in step at the end", run.failed, run.wrong, run.missed,
+                        run.took, run.took / (run.tries * frame * c.wait));
+        }
+}
+
+// The clean line on each carrier: runs of 20 reads and of 20 writes and a
+// bulk send of the titles to a board that answers at once: the time held
+// for a due reply.
+void cleanLine(const QString& folder)
+{
+    titlesJob(folder);
+    for (const Carried& c : kCarriers) {
+        for (const bool write : {false, true}) {
+            const Run run = frameRun(c, {write, Mishap::None, 0, false, 20});
+            if (run.took < 0) {
+                std::printf("%s: no line\n", c.name);
+                return;
+            }
+            std::printf("%s, clean line, a run of 20 %ss: held %d times, %.3f s (aim: never, 0); the longest turn "
+                        "at the board from a reply to the next request %.4f s (%.4f reply waits); %.3f s, %d "
+                        "failed\n",
+                        c.name, frameKind(write), run.holds, run.held, run.turn, run.turn / c.wait, run.took,
+                        run.failed);
+        }
+        const Pass pass = titlesSend(c, 0);
+        std::printf("%s, clean line, Send File Data To Controller of the titles: held %d times, %.3f s (aim: never, "
+                    "0); %.2f s, %s failed\n",
+                    c.name, pass.holds, pass.held, pass.took, qPrintable(pass.failed));
+    }
+}
+
 int main(int argc, char** argv)
 {
     // bench_link [item ...]: those items only (their numbers above), else all.
@@ -1150,7 +1358,10 @@ int main(int argc, char** argv)
         {4, silentConnection},                     {11, answersAgain},
         {12, testFigures},
         {13, [&program] { behindPasses(program.home().path()); }},
-        {13, silentReads}};
+        {13, silentReads},
+        {14, [&program] { oneFaultCosts(program.home().path()); }},
+        {15, behindFromFirstFrame},
+        {16, [&program] { cleanLine(program.home().path()); }}};
     for (const auto& [n, run] : items)
         if (item(n))
             run();
