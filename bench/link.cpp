@@ -81,9 +81,10 @@
 //     4's write lost once in a Send File Data To Controller of the titles.
 // 15. on each carrier, a board that takes one frame at a time and 1.05, 1.5,
 //     2 or 2.5 reply waits over each from its first frame on the connection:
-//     in a run of 20 reads, after how many of its frames every try is
-//     answered by its own reply (aim: within ten), and the reads failed or
-//     named done wrongly. (The sets named failed in a bulk send to such a
+//     in a run of 20 reads, after how many of its frames a try is first
+//     answered by its own reply, and how many tries after that are not
+//     (aim: in step within ten, then stays), and the reads failed or named
+//     done wrongly. (The sets named failed in a bulk send to such a
 //     board though it stored them: bench_boardoff 6.)
 // 16. on each carrier, the clean line: runs of 20 reads and of 20 writes and
 //     a Send File Data To Controller of the titles to a board that answers
@@ -439,12 +440,14 @@ struct Run {
     int tries = 0;      // tries the board received
     int fifthTries = 0; // of them, tries of the 5th frame
     double gap = 0;     // seconds from the last try of the 5th frame to the first of the 6th, at the board
-    // The tries up to the last one not answered by its own reply (the
-    // board's reply to that very try, in that try's wait; a read's naming
-    // its frame): after so many of its frames the board is in step (0: from
-    // the first). Meaningful where the board answers every try in turn.
+    // The tries before the first one answered by its own reply (the board's
+    // reply to that very try, in that try's wait; a read's naming its
+    // frame): after so many of its frames the board is in step. Then the
+    // tries after it not answered by their own (it fell out of step).
+    // Meaningful where the board answers every try in turn.
     int offStep = 0;
-    bool inStepAtEnd = true; // the last try was answered by its own reply
+    int slips = 0;
+    int sent = 0; // tries sent
     int holds = 0;           // holds for a late reply the link told during the run
     double held = 0;         // their seconds
     double turn = 0;         // longest time at the board from a reply to the next request
@@ -560,18 +563,29 @@ Run frameRun(const Carried& c, const Shape& s)
     run.holds = holds.count();
     run.held = heldSeconds(holds);
     run.turn = longestTurn(board);
-    // The board's replies in turn, one to each try it took.
-    std::vector<double> replies;
+    // The frames the board took and its replies, in turn (it answers each
+    // frame it took, one after the other; a try the line did not bring it
+    // has none).
+    std::vector<double> taken, replies;
     for (const boardsim::LogEntry& e : board.log())
-        if (e.fromBoard)
-            replies.push_back(e.at);
+        (e.fromBoard ? replies : taken).push_back(e.at);
+    const auto ownReply = [&](const Try& t) {
+        for (std::size_t k = 0; k < taken.size() && k < replies.size(); ++k)
+            if (taken[k] >= t.sent && taken[k] <= t.ended)
+                return replies[k] <= t.ended;
+        return false;
+    };
+    run.sent = static_cast<int>(sent.size());
+    bool inStep = false;
     for (std::size_t j = 0; j < sent.size(); ++j) {
-        const bool own = sent[j].good && j < replies.size() && replies[j] >= sent[j].sent &&
-                         replies[j] <= sent[j].ended;
-        if (!own)
-            run.offStep = static_cast<int>(j) + 1;
+        const bool own = sent[j].good && ownReply(sent[j]);
+        if (own)
+            inStep = true;
+        else if (inStep)
+            ++run.slips;
+        else
+            ++run.offStep;
     }
-    run.inStepAtEnd = run.offStep < static_cast<int>(sent.size());
     double lastTry = 0, next = -1;
     for (const boardsim::LogEntry& e : board.log()) {
         const int i = e.fromBoard ? -1 : numberOf(e.bytes);
@@ -1307,10 +1321,10 @@ void behindFromFirstFrame()
                 return;
             }
             std::printf("%s, board %.2f reply waits a frame from its first frame, one at a time, %d reads: in step "
-                        "after %d of its %d frames%s (aim: within 10); %d failed, %d named done wrongly, %d failed "
-                        "though answered; %.2f s, %.2f of its frame times a frame\n",
-                        c.name, frame, kFrames, run.offStep, run.tries,
-                        run.inStepAtEnd ? "" : ", NOT in step at the end", run.failed, run.wrong, run.missed,
+                        "after %d of its %d frames (%d tries sent), out of step again %d times (aim: within 10, then "
+                        "stays); %d failed, %d named done wrongly, %d failed though answered; %.2f s, %.2f of its "
+                        "frame times a frame\n",
+                        c.name, frame, kFrames, run.offStep, run.tries, run.sent, run.slips, run.failed, run.wrong, run.missed,
                         run.took, run.took / (run.tries * frame * c.wait));
         }
 }
