@@ -1061,8 +1061,9 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         } else {
             // A retry answered: the board answers, but each try before it
             // went unanswered in its wait, and each doubles the board's
-            // next wait (Karn's back-off).
-            if (key.first >= 0) {
+            // next wait (Karn's back-off), unless its time is learnt: past
+            // its learnt wait it had lost them.
+            if (key.first >= 0 && !learnt(key)) {
                 double& b = backoff_[key.first];
                 b = std::min(kMostWaits, std::ldexp(std::max(1.0, b), static_cast<int>(earlier.size())));
             }
