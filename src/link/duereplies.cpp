@@ -1059,6 +1059,14 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
                 backoff_.erase(key.first); // its time is learnt from its own reply
             }
         } else {
+            // A retry answered: the board answers, but each try before it
+            // went unanswered in its wait, and each doubles the board's
+            // next wait (Karn's back-off), unless its time is learnt: past
+            // its learnt wait it had lost them.
+            if (key.first >= 0 && !learnt(key)) {
+                double& b = backoff_[key.first];
+                b = std::min(kMostWaits, std::ldexp(std::max(1.0, b), static_cast<int>(earlier.size())));
+            }
             // A reply that had begun before this try's wait is the earlier
             // try's: a board answers no frame before it has it.
             if (e.early && earlier.size() == 1 && earlier.front().certain)

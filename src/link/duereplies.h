@@ -34,12 +34,12 @@
 // as any unnamed request). A board's time and spread are learnt from
 // certain replies (Karn's rule), a quarter each time; it is waited that time
 // and four spreads (half a reply wait at least once slower than one), one to
-// three reply waits. A reply come after its try's wait doubles the board's
-// next wait, to three reply waits, until one in its own wait or a wait with
-// nothing from it; one later than every try it may answer could explain
-// shows the board has grown slower, and it is learnt afresh. Only a board
-// seen sending a copy (the same bytes within half a reply wait) owes copies,
-// dropped as they come, until three answers come without one. A new
+// three reply waits. A late reply doubles the board's next wait (a retry's
+// answer, once per earlier try not lost), to three reply waits, until one in
+// its own wait or a wait with nothing from it; one later than every try it
+// may answer could explain shows the board slower: it is learnt afresh. Only
+// a board seen sending a copy (the same bytes within half a reply wait) owes
+// copies, dropped as they come, until three answers come without one. A new
 // connection keeps the line quiet while what the old one owed could come.
 
 #include <QByteArray>
@@ -323,8 +323,9 @@ private:
     std::map<int, Silence> boardSilence_; // the same over any of a board's commands
     std::map<int, double> boardHeard_; // program seconds: a board's last byte of any reply
     // Reply waits each board's next try is waited for: doubled by a reply
-    // that came after its try's wait, dropped by one in its own or by a
-    // wait with nothing from the board.
+    // that came after its try's wait (by a retry's answer, once per earlier
+    // try not lost), dropped by one in its own or by a wait with nothing
+    // from the board.
     std::map<int, double> backoff_;
     // The boards that double: the learnt gap between a reply and its copy,
     // and the answers still to go without a copy before they no longer do.

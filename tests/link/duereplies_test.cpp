@@ -375,6 +375,13 @@ TEST(DueReplies, ALateBoardIsWaitedLongerOnItsNextTry)
         {"a board that sends nothing gains no longer wait",
          {{Op::Ends, read300, 2}, {Op::Lasts, read300, 1}, {Op::Ends, read300, 4}, {Op::Lasts, read300, 1},
           {Op::Ends, clock1, 6}, {Op::Lasts, clock1, 1}, {Op::Ends, clock1, 8}, {Op::Lasts, read302, 1}}},
+        {"a retry answered, behind from the first frame: each try before it doubles the next wait, to three",
+         {{Op::Ends, clock1, 2}, {Op::Lasts, clock1, 1}, {Op::Ends, clock1, 4}, {Op::Lasts, clock1, 1},
+          {Op::Ends, clock1, 5, replyTo(clock1), false, -1, -1, 1.0}, {Op::Lasts, read300, 3}}},
+        {"a retry answered after one try: twice the wait, until a reply in its own wait",
+         {{Op::Ends, clock1, 2}, {Op::Ends, clock1, 2.5, replyTo(clock1), false, -1, -1, 0.5},
+          {Op::Lasts, read300, 2}, {Op::Ends, read300, 3, replyTo(read300), false, -1, -1, 0.3},
+          {Op::Lasts, read300, 1}}},
     };
     for (const Case& c : cases)
         run(c);

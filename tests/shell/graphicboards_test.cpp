@@ -165,9 +165,10 @@ protected:
         openPlazaJob();
     }
     // The same over the carrier: the serial slot, raw TCP or the gateway.
-    void openPlazaOver(LinkKind kind)
+    // Connect tries the version check up to `tries` times.
+    void openPlazaOver(LinkKind kind, int tries = 1)
     {
-        if (kind == LinkKind::Tcp) {
+        if (kind == LinkKind::Tcp && tries == 1) {
             openPlaza();
             return;
         }
@@ -180,7 +181,7 @@ protected:
         } else {
             ASSERT_TRUE(CarrierSwitch::useAlone(carrier, site, kind));
         }
-        ASSERT_NO_FATAL_FAILURE(handshake());
+        ASSERT_NO_FATAL_FAILURE(handshake(tries));
         openPlazaJob();
     }
     void openPlazaJob()
@@ -1945,6 +1946,111 @@ INSTANTIATE_TEST_SUITE_P(Carriers, SilentReads,
                          [](const ::testing::TestParamInfo<std::tuple<LinkKind, bool>>& i) {
                              return carrierName(std::get<0>(i.param)) +
                                     (std::get<1>(i.param) ? "AnsweredFirst" : "NeverAnswered");
+                         });
+
+// Three main boards sharing the serial line, each taking one frame at a time
+// and 2 or 2.5 reply waits over each from the connection's first frame on
+// (Connect's version checks too), and a screen of two logic variables of
+// each: every box shows its board's value within ten frames of each board
+// from the screen's opening, and from then on each request goes to a board
+// that has answered every frame before it.
+class BehindBoards : public BoardsAtAFifthOfASecond<std::tuple<LinkKind, double>> {};
+
+TEST_P(BehindBoards, EveryBoxShowsItsBoardsValueWithinTenFramesOfEachBoard)
+{
+    boardsim::Board* board3 = site.add(3, boardsim::BoardKind::Main, 20);
+    struct Variable {
+        int board;
+        int n;
+        int value;
+    };
+    const Variable variables[] = {{1, 200, 11}, {2, 200, 23}, {3, 200, 35},
+                                  {1, 201, 47}, {2, 201, 59}, {3, 201, 61}};
+    QStringList elements;
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        elements << QStringLiteral("0,LOGICVAR,Var%1,%2,%3,2000,%4,655,255,%5,0,0000")
+                        .arg(i)
+                        .arg(v.board)
+                        .arg(v.n)
+                        .arg(2000 + 400 * i)
+                        .arg(101 + i);
+        site.board(v.board)->writeMemory(v.n, bytesOf({v.value}));
+    }
+    writeScreen(elements);
+    for (const char* file : {"board1.KVL", "board2.KVL", "board3.KVL"})
+        writeBoardFile("Plaza", file, 20, kTenths);
+    const auto [kind, frame] = GetParam();
+    const std::vector<boardsim::Board*> boards = {board1, board2, board3};
+    for (boardsim::Board* b : boards)
+        makeBehind(*b, true, {frame}, -1, wait);
+    ASSERT_NO_FATAL_FAILURE(openPlazaOver(kind, 7));
+    // Each board's frames before the screen, and the frames it took by the
+    // time each of its boxes first showed its value.
+    std::map<boardsim::Board*, int> before;
+    for (boardsim::Board* b : boards)
+        before[b] = static_cast<int>(b->requests().size());
+    const auto framesSince = [&](boardsim::Board* b) { return static_cast<int>(b->requests().size()) - before[b]; };
+    std::vector<int> shownAt(std::size(variables), -1);
+    form1().mainWindow()->findChild<QAction*>("mnugraphic")->trigger();
+    Graphic& g = graphic();
+    ASSERT_TRUE(waitFor(40 * wait, [&g] { return g.box(106) != nullptr; }));
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        QLineEdit* box = g.box(101 + i);
+        const QString value = QString::number(v.value);
+        const auto seen = [&, i, value, box] {
+            if (shownAt[static_cast<std::size_t>(i)] < 0 && box->text() == value)
+                shownAt[static_cast<std::size_t>(i)] = framesSince(site.board(variables[i].board));
+        };
+        seen();
+        QObject::connect(box, &QLineEdit::textChanged, box, seen);
+    }
+    // Twenty frames of each board.
+    const bool ran = waitFor(400 * wait, [&] {
+        return std::all_of(boards.begin(), boards.end(), [&](boardsim::Board* b) { return framesSince(b) >= 20; });
+    });
+    EXPECT_TRUE(ran);
+    for (int i = 0; i < std::ssize(variables); ++i) {
+        const Variable& v = variables[i];
+        SCOPED_TRACE(QStringLiteral("board %1, variable %2").arg(v.board).arg(v.n).toStdString());
+        EXPECT_GE(shownAt[static_cast<std::size_t>(i)], 0);
+        EXPECT_LE(shownAt[static_cast<std::size_t>(i)], 10);
+        EXPECT_EQ(g.box(101 + i)->text(), QString::number(v.value));
+    }
+    // Each board's frames from its eleventh of the screen on came to it with
+    // nothing unanswered before them; never more than two were unanswered.
+    for (boardsim::Board* b : boards) {
+        int in = 0;
+        int answered = 0;
+        std::string seen;
+        std::vector<int> behind;
+        for (const boardsim::LogEntry& e : b->log()) {
+            if (e.fromBoard) {
+                ++answered;
+                continue;
+            }
+            behind.push_back(in - answered);
+            seen += std::to_string(in - answered) + " ";
+            ++in;
+        }
+        for (std::size_t k = 0; k < behind.size(); ++k) {
+            EXPECT_LE(behind[k], 2) << "board " << b->address() << ", frame " << k << ": " << seen;
+            if (static_cast<int>(k) >= before[b] + 10) {
+                EXPECT_EQ(behind[k], 0) << "board " << b->address() << ", frame " << k << ": " << seen;
+            }
+        }
+    }
+    for (boardsim::Board* b : boards)
+        b->clearRules();
+    closeGraphic();
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLine, BehindBoards,
+                         ::testing::Combine(::testing::Values(LinkKind::Serial), ::testing::Values(2.0, 2.5)),
+                         [](const ::testing::TestParamInfo<std::tuple<LinkKind, double>>& i) {
+                             return carrierName(std::get<0>(i.param)) +
+                                    (std::get<1>(i.param) == 2.0 ? "Late200" : "Late250");
                          });
 
 } // namespace

@@ -19,7 +19,9 @@
 #include "history/histupload.h"
 #include "setup/points/tolvanex.h"
 #include "status/dostat.h"
+#include "support/carrierswitch.h"
 #include "support/liveroadfixture.h"
+#include "support/slowboard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -426,5 +429,117 @@ TEST_F(StatusRoad, OpenedAgainWhileTheCloseWaitsForItsTickOpensAnew)
     board->setReplyDelay(0);
     closeWithExit(d);
 }
+
+// A board that takes one frame at a time and 2.5 reply waits over each, from
+// the connection's first frame on (Connect's version checks too), on each
+// carrier; a reply wait lasts 200 ms. The status window falls in step with
+// it: within ten of the board's frames each request goes to a board that has
+// answered every frame before it, and the window shows the board's values.
+class BehindStatus : public StatusRoad, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        StatusRoad::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.2 / wait);
+    }
+    void TearDown() override
+    {
+        carrier.reset();
+        StatusRoad::TearDown();
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+        serial.reset();
+    }
+    // Connected over the carrier, Connect trying the version check as it
+    // does, and board1.KVL of Plaza open.
+    void connectBehind()
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+        Form1& f = form1();
+        f.load();
+        if (GetParam() == LinkKind::Serial) {
+            serial = std::make_unique<boardsim::DirectCarrier>(*board);
+            form6().plugCarrier(LinkKind::Serial, serial.get());
+            form6().comm.internetflg = false;
+            form6().newConnection();
+        } else {
+            ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
+        }
+        ASSERT_NO_FATAL_FAILURE(handshake(7));
+        openjob().jobpath = homeFile("Plaza");
+        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
+        ASSERT_TRUE(f.dbopen());
+        f.jobstat = 1;
+        f.sysmode = 1;
+        Dialogs::clear();
+    }
+    // For each frame the board took, how many frames before it the board
+    // had not yet answered as it came.
+    std::vector<int> backlogs() const
+    {
+        std::vector<int> out;
+        int in = 0;
+        int answered = 0;
+        for (const boardsim::LogEntry& e : board->log()) {
+            if (e.fromBoard) {
+                ++answered;
+            } else {
+                out.push_back(in - answered);
+                ++in;
+            }
+        }
+        return out;
+    }
+    int repliesSent() const
+    {
+        return static_cast<int>(std::count_if(board->log().begin(), board->log().end(),
+                                              [](const boardsim::LogEntry& e) { return e.fromBoard; }));
+    }
+
+    double wait = 0;
+    std::unique_ptr<boardsim::DirectCarrier> serial;
+    std::optional<CarrierSwitch> carrier;
+};
+
+TEST_P(BehindStatus, TheWindowFallsInStepWithinTenFramesAndShowsTheBoardsValues)
+{
+    board->writeMemory(boardsim::kControlSourceMemory, bytesOf({0, 0, 14}));
+    boardsim::setOutputBits(*board, 0x04);
+    makeBehind(*board, true, {2.5}, -1, wait);
+    ASSERT_NO_FATAL_FAILURE(connectBehind());
+    form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+    Dostat& d = dostat();
+    ASSERT_TRUE(d.isVisible());
+    // Thirty frames of the board: a window one try a reply wait ahead of it
+    // would have left it a dozen frames behind by then.
+    const bool ran = waitFor(400 * wait, [this] { return repliesSent() >= 30; });
+    const std::vector<int> behind = backlogs();
+    std::string seen;
+    for (int b : behind)
+        seen += std::to_string(b) + " ";
+    ASSERT_TRUE(ran) << seen;
+    ASSERT_GE(behind.size(), 30u);
+    // From its eleventh frame on, each comes to a board that has answered
+    // every frame before it; none ever finds more frames unanswered than
+    // the two Connect's tries leave before the board's first answer.
+    for (std::size_t i = 0; i < behind.size(); ++i) {
+        EXPECT_LE(behind[i], 2) << "frame " << i << ": " << seen;
+        if (i >= 10) {
+            EXPECT_EQ(behind[i], 0) << "frame " << i << ": " << seen;
+        }
+    }
+    EXPECT_TRUE(waitFor(20, [&d] { return d.control<QLabel>("control3")->text() == "Clockvane"; }));
+    EXPECT_EQ(d.control<QLineEdit>("oiText11")->text(), "ON");
+    EXPECT_EQ(d.control<QLabel>("boardtype")->text(), "PLM-100");
+    board->clearRules();
+    closeWithExit(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, BehindStatus, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 } // namespace

@@ -62,13 +62,17 @@ protected:
         ASSERT_TRUE(waitFor(50, [] { return form6().tcpClient().state() == TcpClient::Connected; }));
         handshake();
     }
-    // Board 1 answers the version check over the link in use: online, the
-    // refresh paused.
-    static void handshake()
+    // Board 1 answers the version check over the link in use, Connect
+    // trying it up to `tries` times: online, the refresh paused.
+    static void handshake(int tries = 1)
     {
         Form1& f = form1();
         timedate().address = 1;
-        f.version_chk();
+        for (int t = 0; t < tries; ++t) {
+            f.version_chk();
+            if (!form6().failed())
+                break;
+        }
         ASSERT_FALSE(form6().failed());
         f.online = 1;
         f.udstop = true;

@@ -612,7 +612,7 @@ std::vector<BehindCase> behindFromConnectCases()
 {
     std::vector<BehindCase> rows;
     for (const BehindCase& c : behindCases())
-        if (c.oneAtATime && c.again < 0 && c.frame.front() <= 2.0)
+        if (c.oneAtATime && c.again < 0)
             rows.push_back(c);
     return rows;
 }
