@@ -1087,10 +1087,17 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // still to come, must not be taken by the next write.
             const double took = e.answered - first;
             const bool own = !learnt(key) || e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
+            // Every earlier try went out its learnt time or more before the
+            // answer: the board has lost them, and the answer is the
+            // retry's own.
+            double latest = first;
+            for (const Due& d : earlier)
+                latest = std::max(latest, d.start);
+            const bool lost = learnt(key) && e.answered - latest > learntWait(key, e.wait) + kSlack * e.wait;
             // Even as the retry's own, the answer came past the board's
             // learnt wait: it has grown slower.
             outgrown(key, e.answered - e.start, e.wait);
-            if (took <= kMostWaits * e.wait && (framed || !own)) {
+            if (took <= kMostWaits * e.wait && (framed ? !lost : !own)) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
                 for (std::size_t k = 0; k < earlier.size(); ++k) {
