@@ -1082,23 +1082,29 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             double first = e.start;
             for (const Due& d : earlier)
                 first = std::min(first, d.start);
-            // Which try the answer was is not known, whatever was learnt of
-            // the board before: one that has grown slower answers the first
-            // try in the retry's wait.
             // A board is waited for three reply waits at most: one that took
             // longer than that over the first try was not answering it.
             // An acknowledgement names nothing. Where the board's time is
             // not learnt the retry waited for the earlier try's (see
             // holds()), and on a board that answered within its learnt wait
-            // of the retry it is the retry's own (the earlier try was lost);
-            // else it is as likely an earlier try's, and the retry's own,
-            // still to come, must not be taken by the next write.
+            // of the retry it is the retry's own (the earlier try was lost).
+            // A reply that names its number is the retry's own where every
+            // earlier try went out the board's learnt wait or more before it
+            // came (the board has lost them; were it the first try's all the
+            // same, the retry's own would be told from another's by its
+            // number). Else the answer is as likely an earlier try's, and the
+            // retry's own, still to come, must not be taken by the next
+            // request.
             const double took = e.answered - first;
             const bool own = !learnt(key) || e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
+            double latest = first;
+            for (const Due& d : earlier)
+                latest = std::max(latest, d.start);
+            const bool lost = numbered(e.request) && learnt(key) && e.answered - latest > learntWait(key, e.wait) + kSlack * e.wait;
             // Even as the retry's own, the answer came past the board's
             // learnt wait: it has grown slower.
             outgrown(key, e.answered - e.start, e.wait);
-            if (took <= kMostWaits * e.wait && (framed || !own)) {
+            if (took <= kMostWaits * e.wait && (framed ? !lost : !own)) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
                 for (std::size_t k = 0; k < earlier.size(); ++k) {

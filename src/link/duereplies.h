@@ -26,8 +26,8 @@
 // - a board still at earlier frames holds what their replies could pass for
 //   until it can have answered them: by its time a frame, or, a retry
 //   answered within three reply waits of the first try, as long again after
-//   the answer for each later try and half a reply wait more. A try sent
-//   its learnt time or more before a later try that was answered is done.
+//   the answer for each later try and half a reply wait more. An unnamed or
+//   numbered try sent its learnt time before a later one answered is done.
 // Tries of one request are not held apart: a late reply answers the
 // caller's retry (where the board's time is not learnt, a named retry is
 // held half a reply wait for it once the board has answered, an unnamed one

@@ -325,11 +325,15 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
 // long before its wait ended) holds nothing: its retry and every other
 // request go at once. An acknowledgement in a write's own wait is that
 // write's where the unanswered write before it was sent longer ago than the
-// board's learnt time: that one was lost, and holds nothing after it.
+// board's learnt time: that one was lost, and holds nothing after it; so
+// is a lost read whose reply names its number.
 TEST(DueReplies, EachFaultCostsOnlyItsOwnTry)
 {
     const Req write90b{bytes({5, 1, 90, 3, 1, 2, 4}), 1};
     const Row quickAck{Op::Ends, write90, 1.2, kAckByte, false, -1, -1, 0.01};
+    // Title blocks 4 and 5 of the block store: the reply names its block.
+    const Req block4{bytes({5, 1, 87, 1, 4}), 81};
+    const Req block5{bytes({5, 1, 87, 1, 5}), 81};
     const Case cases[] = {
         {"a cut reply: the retry and other requests go at once, and after the retry's answer",
          {kHeard, {Op::Ends, read300, 4, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99},
@@ -353,6 +357,10 @@ TEST(DueReplies, EachFaultCostsOnlyItsOwnTry)
           {Op::Ends, write90b, 3.21, kAckByte, false, -1, -1, 0.01}, {Op::Waits, write90, 3.21},
           {Op::Ends, write90, 3.22, kAckByte, false, -1, -1, 0.01}, {Op::Waits, write90b, 3.22},
           {Op::Waits, write41, 3.22}, {Op::Waits, clock1, 3.22}}},
+        {"a lost block read: its retry answered at once on a board known to be quick, the next block goes at once",
+         {kHeard, {Op::Ends, clock1, 1.2, replyTo(clock1), false, -1, -1, 0.01}, {Op::Ends, block4, 3.2},
+          {Op::Waits, block4, 3.2}, {Op::Ends, block4, 3.21, replyTo(block4, 4), false, -1, -1, 0.01},
+          {Op::Waits, block5, 3.21}, {Op::Waits, clock1, 3.21}}},
     };
     for (const Case& c : cases)
         run(c);

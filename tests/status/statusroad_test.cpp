@@ -20,6 +20,7 @@
 #include "setup/points/tolvanex.h"
 #include "status/dostat.h"
 #include "support/carrierswitch.h"
+#include "support/holdstold.h"
 #include "support/liveroadfixture.h"
 #include "support/slowboard.h"
 
@@ -41,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 using namespace tvx;
 using namespace tvx::test;
@@ -540,6 +542,200 @@ TEST_P(BehindStatus, TheWindowFallsInStepWithinTenFramesAndShowsTheBoardsValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, BehindStatus, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
+
+// The status window over each carrier, the board alone on it (the serial
+// port itself on a pseudo-terminal), its reply wait W lasting 400 ms: the
+// window's own timer reads the board tick after tick. What a fault costs is
+// told from the board's log: when each frame came in and each reply went out.
+class StatusOnCarrier : public StatusRoad, public ::testing::WithParamInterface<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        StatusRoad::SetUp();
+        if (HasFatalFailure())
+            return;
+        wait = CarrierSwitch::replyWait(GetParam());
+        setTimeScale(0.4 / wait);
+        form1().load();
+        carrier.emplace(*board);
+        ASSERT_TRUE(GetParam() == LinkKind::Serial ? carrier->useSerialLine() : carrier->use(GetParam()));
+        ASSERT_NO_FATAL_FAILURE(handshake());
+        ASSERT_NO_FATAL_FAILURE(openJob("board1.KVL"));
+        boardsim::setOutputBits(*board, 0x04);
+        QObject::connect(&form6(), &Form6::statusShown, &context, [this](const QString& t) { shown << t; });
+    }
+    void TearDown() override
+    {
+        watch.stop();
+        form1().Timer1()->stop();
+        carrier.reset();
+        StatusRoad::TearDown();
+    }
+
+    // Board Status from the menu; returns once its first tick has read the
+    // outputs.
+    void openStatus()
+    {
+        form1().mainWindow()->findChild<QAction*>("mnuIo")->trigger();
+        Dostat& d = dostat();
+        ASSERT_TRUE(d.isVisible());
+        ASSERT_TRUE(waitFor(20, [&d] { return d.control<QLineEdit>("oiText11")->text() == "ON" && !d.live().ticking(); }));
+        watchTicks();
+    }
+    // Waits until `ticks` more ticks have ended (a tick of a board off
+    // waits out some fifteen reply waits).
+    void runTicks(int ticks)
+    {
+        const std::size_t from = tickEnds.size();
+        ASSERT_TRUE(waitFor(200 * ticks, [&] { return tickEnds.size() >= from + ticks; }));
+    }
+    // Notes when each tick ends: a timer that runs within the tick's waits
+    // sees it running, and sees it no longer running once it has ended.
+    void watchTicks()
+    {
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            const bool now = dostat().isLoaded() && dostat().live().ticking();
+            if (running && !now)
+                tickEnds.push_back(programSeconds());
+            running = now;
+        });
+        watch.start();
+    }
+
+    // The ticks that ended since the board's log was cleared, as the board
+    // saw them: each one's frames and replies.
+    struct Tick {
+        std::vector<boardsim::LogEntry> entries;
+        double length() const { return entries.back().at - entries.front().at; }
+    };
+    std::vector<Tick> ticks() const
+    {
+        std::vector<Tick> out;
+        const double start = board->log().isEmpty() ? 0 : board->log().front().at;
+        for (double end : tickEnds) {
+            if (end < start)
+                continue;
+            Tick t;
+            for (const boardsim::LogEntry& e : board->log())
+                if (e.at <= end && (out.empty() || e.at > out.back().entries.back().at))
+                    t.entries.push_back(e);
+            if (!t.entries.empty())
+                out.push_back(t);
+        }
+        return out;
+    }
+    static int command(const boardsim::LogEntry& e) { return e.bytes.size() > 2 ? static_cast<std::uint8_t>(e.bytes[2]) : -1; }
+    // Every frame of the tick after entry `from` that follows a reply goes
+    // as soon as that reply is in: within a quarter of a reply wait, which
+    // only a hold (half a reply wait and more) exceeds.
+    void expectNoFrameHeld(const Tick& t, std::size_t from) const
+    {
+        for (std::size_t i = from + 1; i < t.entries.size(); ++i)
+            if (!t.entries[i].fromBoard && t.entries[i - 1].fromBoard) {
+                EXPECT_LT((t.entries[i].at - t.entries[i - 1].at) / wait, 0.25)
+                    << "frame of command " << command(t.entries[i]) << " at " << i;
+            }
+    }
+    bool holdShown() const
+    {
+        const QString lead = Form6::holdText(0, 0).section(QLatin1Char('0'), 0, 0);
+        for (const QString& t : shown)
+            if (t.startsWith(lead))
+                return true;
+        return false;
+    }
+
+    std::optional<CarrierSwitch> carrier;
+    double wait = 0;
+    QObject context;
+    QStringList shown;
+    QTimer watch;
+    bool running = false;
+    std::vector<double> tickEnds;
+};
+
+// One reply to the outputs' read (42) cut short, its rest never coming:
+// the cut try costs its own wait, its retry goes at once, every read after
+// it goes as soon as the reply before it is in, and no hold is told. The
+// tick costs the cut try's wait beyond a clean tick, and the next tick is
+// clean.
+TEST_P(StatusOnCarrier, OneCutReplyCostsItsOwnWait)
+{
+    ASSERT_NO_FATAL_FAILURE(openStatus());
+    ASSERT_NO_FATAL_FAILURE(runTicks(2));
+    const HoldsTold holds;
+    shown.clear();
+    board->clearLog();
+    const boardsim::Handler outputs = *board->commands().find(42);
+    int reads = 0;
+    board->commands().add(42, [outputs, &reads](boardsim::Board& b, const boardsim::Request& r) {
+        if (reads++ == 1)
+            b.inject({boardsim::Fault::Partial, 20});
+        return outputs(b, r);
+    });
+    ASSERT_NO_FATAL_FAILURE(runTicks(3));
+    const std::vector<Tick> all = ticks();
+    ASSERT_GE(all.size(), 3u);
+    const Tick& clean = all[0];
+    const Tick& cut = all[1];
+    // The cut try, its retry at once after its wait.
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < cut.entries.size(); ++i)
+        if (!cut.entries[i].fromBoard && command(cut.entries[i]) == 42)
+            at.push_back(i);
+    ASSERT_EQ(at.size(), 2u);
+    ASSERT_EQ(cut.entries[at[0] + 1].bytes.size(), 20);
+    const double retryAfter = (cut.entries[at[1]].at - cut.entries[at[0]].at) / wait;
+    EXPECT_GT(retryAfter, 0.95);
+    EXPECT_LT(retryAfter, 1.25);
+    expectNoFrameHeld(cut, at[1]);
+    expectNoFrameHeld(all[2], 0);
+    EXPECT_LT((cut.length() - clean.length()) / wait, 1.25);
+    EXPECT_EQ(holds.count(), 0);
+    EXPECT_FALSE(holdShown()) << shown.join('|').toStdString();
+    EXPECT_EQ(dostat().control<QLineEdit>("oiText11")->text(), "ON");
+    closeWithExit(dostat());
+}
+
+// The board goes off after a clean tick: every try of every tick after it
+// costs its reply wait and no more (at most a quarter of a wait over it,
+// where a hold for a late reply would add half a wait or more), the ticks
+// following each other at the window's interval.
+TEST_P(StatusOnCarrier, ABoardOffCostsItsWaitATry)
+{
+    // A reply wait lasts 150 ms here: a board off waits out every one.
+    setTimeScale(0.15 / wait);
+    ASSERT_NO_FATAL_FAILURE(openStatus());
+    ASSERT_NO_FATAL_FAILURE(runTicks(1));
+    const HoldsTold holds;
+    shown.clear();
+    board->clearLog();
+    boardsim::ReplyRule never;
+    never.never = true;
+    board->addRule(never);
+    ASSERT_NO_FATAL_FAILURE(runTicks(2));
+    const std::vector<Tick> all = ticks();
+    ASSERT_GE(all.size(), 2u);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<boardsim::LogEntry>& e = all[k].entries;
+        ASSERT_GE(e.size(), 3u);
+        for (std::size_t i = 0; i < e.size(); ++i) {
+            EXPECT_FALSE(e[i].fromBoard);
+            const double end = i + 1 < e.size() ? e[i + 1].at : tickEnds[tickEnds.size() - all.size() + k];
+            const double cost = (end - e[i].at) / wait;
+            EXPECT_GT(cost, 0.95) << "try " << i << " of command " << command(e[i]);
+            EXPECT_LT(cost, 1.25) << "try " << i << " of command " << command(e[i]);
+        }
+    }
+    EXPECT_EQ(holds.count(), 0);
+    EXPECT_FALSE(holdShown()) << shown.join('|').toStdString();
+    closeWithExit(dostat());
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, StatusOnCarrier, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 } // namespace

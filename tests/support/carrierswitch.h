@@ -1,11 +1,13 @@
 #pragma once
 // The link switched to one carrier of a simulated board: the serial slot as
-// plugged, raw TCP or the HTTP gateway on loopback ports of their own.
+// plugged (or the serial port itself on a pseudo-terminal), raw TCP or the
+// HTTP gateway on loopback ports of their own.
 
 #include "boardsim/boardsim.h"
 #include "boardsim/transports.h"
 #include "common/wait.h"
 #include "link/form6.h"
+#include "link/serialport.h"
 #include "link/tcpclient.h"
 
 #include <optional>
@@ -14,9 +16,13 @@ namespace tvx::test {
 
 class CarrierSwitch {
 public:
-    explicit CarrierSwitch(boardsim::Bus& bus) : tcp_(bus), gateway_(bus) {}
+    explicit CarrierSwitch(boardsim::Bus& bus) : tcp_(bus), gateway_(bus), pty_(bus) {}
     ~CarrierSwitch()
     {
+        if (serialLine_) {
+            form6().MSComm1().setPortOpen(false);
+            qunsetenv("TOLVANEX_PORT7");
+        }
         form6().tcpClient().close();
         form6().comm = {};
         form6().newConnection();
@@ -45,6 +51,22 @@ public:
         }
         return true;
     }
+    // The link goes over the serial port itself, the board on a
+    // pseudo-terminal at port 7 (nothing plugged into the serial slot).
+    bool useSerialLine()
+    {
+        form6().plugCarrier(LinkKind::Serial, nullptr);
+        if (!pty_.open())
+            return false;
+        serialLine_ = true;
+        qputenv("TOLVANEX_PORT7", pty_.devicePath().toLocal8Bit());
+        SerialPort& port = form6().MSComm1();
+        port.setCommPort(7);
+        if (port.setSettings(QStringLiteral("9600,N,8,1")) || port.setPortOpen(true))
+            return false;
+        form6().comset = 7;
+        return true;
+    }
     // The HTTP gateway's server (in use once the gateway is).
     boardsim::GatewayServer& gatewayServer() { return gateway_; }
     // The reply wait of an ordinary command on the carrier.
@@ -62,6 +84,8 @@ public:
 private:
     boardsim::TcpServer tcp_;
     boardsim::GatewayServer gateway_;
+    boardsim::PtyPort pty_;
+    bool serialLine_ = false;
 };
 
 } // namespace tvx::test

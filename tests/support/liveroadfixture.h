@@ -83,12 +83,17 @@ protected:
     // (made empty, Fahrenheit); the refresh stays paused.
     void connectAndOpenJob(const QString& boardFile)
     {
-        QStringList records(1695);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/" + boardFile), 128, records, nullptr));
         connectWithoutJob();
         if (HasFatalFailure())
             return;
+        openJob(boardFile);
+    }
+    // Opens Plaza/<boardFile> (made empty, Fahrenheit) over the link in use.
+    void openJob(const QString& boardFile)
+    {
+        QStringList records(1695);
+        records[1601] = "1";
+        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/" + boardFile), 128, records, nullptr));
         Form1& f = form1();
         openjob().jobpath = homeFile("Plaza");
         ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/" + boardFile)));

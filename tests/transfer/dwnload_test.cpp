@@ -40,6 +40,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -198,11 +199,17 @@ protected:
         ASSERT_FALSE(form6().failed());
     }
     // The board alone on that carrier, whose reply wait (`wait`) the clock
-    // scales to last `seconds`.
-    void useCarrier(LinkKind kind, double seconds)
+    // scales to last `seconds`; serial on the serial port itself, over a
+    // pseudo-terminal, when `serialLine`.
+    void useCarrier(LinkKind kind, double seconds, bool serialLine = false)
     {
         wait = CarrierSwitch::replyWait(kind);
         setTimeScale(seconds / wait);
+        if (kind == LinkKind::Serial && serialLine) {
+            carrier.emplace(*board);
+            ASSERT_TRUE(carrier->useSerialLine());
+            return;
+        }
         ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind));
     }
 
@@ -478,6 +485,69 @@ INSTANTIATE_TEST_SUITE_P(Carriers, RefusedReadBack,
                          ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
                          [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
+// The same send on each carrier (serial over the serial port itself), the
+// first holiday write's acknowledgement lost (so that the pass reads back
+// what it sent) and the board refusing that read-back, once: the refusal
+// costs the time it took to come, not a reply wait, and the set it took
+// stands.
+class RefusedOnceReadBack : public DwnloadOnCarrier<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A reply wait lasts 300 ms on every carrier.
+        ASSERT_NO_FATAL_FAILURE(useCarrier(GetParam(), 0.3, true));
+        board->setReplyDelay(0.05 * wait);
+        boardsim::ReplyRule holiday;
+        holiday.cmd = 24;
+        holiday.lose = 1;
+        board->addRule(holiday);
+        const boardsim::Handler read = *board->commands().find(25);
+        auto refused = std::make_shared<bool>(false);
+        board->commands().add(25, [read, refused](boardsim::Board& b, const boardsim::Request& r) {
+            if (*refused)
+                return read(b, r);
+            *refused = true;
+            return std::optional<QByteArray>(boardsim::Board::nak());
+        });
+    }
+};
+
+TEST_P(RefusedOnceReadBack, ARefusedReadBackCostsTheRefusalAndTheSetStands)
+{
+    run({Box::Holiday, Box::Occupied});
+    const std::string log = d.logtext().toStdString();
+    // The read-back, and the frame after it.
+    const QList<boardsim::LogEntry>& entries = board->log();
+    qsizetype back = -1;
+    for (qsizetype i = 0; i < entries.size() && back < 0; ++i)
+        if (!entries[i].fromBoard && static_cast<std::uint8_t>(entries[i].bytes[2]) == 25)
+            back = i;
+    ASSERT_GE(back, 0) << log;
+    qsizetype next = back + 1;
+    while (next < entries.size() && entries[next].fromBoard)
+        ++next;
+    ASSERT_LT(next, entries.size()) << log;
+    EXPECT_EQ(entries[back + 1].bytes, boardsim::Board::nak());
+    // The refusal took a twentieth of a reply wait; a quarter more is the
+    // most a busy machine adds, a reply wait the least a wait for it would.
+    const double cost = (entries[next].at - entries[back].at) / wait;
+    EXPECT_LT(cost, 0.3) << log;
+    EXPECT_EQ(framesOf(25).size(), 1) << log;
+    EXPECT_EQ(count("Reading Back Holiday Schedules ..."), 1) << log;
+    EXPECT_EQ(count("board1.KVL  Holiday Schedules  Failed "), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0);
+    EXPECT_EQ(boardsim::holidayBytes(*board), framesOf(24).last().mid(4, 38));
+    EXPECT_EQ(boardsim::setpointBytes(*board), framesOf(26).last().mid(4, 80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, RefusedOnceReadBack,
+                         ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
+
 // Every reply is its own request's: the refused write is counted and named
 // failed, and no write the board acknowledged is.
 TEST_P(SlowBoardSend, ARefusedWriteIsNamedFailedAndNoStoredOneIs)
@@ -721,6 +791,117 @@ INSTANTIATE_TEST_SUITE_P(Boards, SlowTitlesRetrieve,
                              return carrierName(i.param.kind) + (i.param.frame < 2.2 ? "Frame200" : "Frame250") +
                                     (i.param.titlesOnly ? "TitlesOnly" : "");
                          });
+
+// "Send File Data To Controller" and its retrieve of the holidays and the
+// input and output titles on each carrier (serial over the serial port
+// itself), one title block's write or read lost once: the board holds titles
+// of its own, the board file others.
+class LostTitleBlock : public DwnloadOnCarrier<LinkKind> {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int block = 1; block <= 8; ++block) {
+            QByteArray fields;
+            for (int i = 3 * block - 2; i <= 3 * block; ++i)
+                fields += boardTitle(i).toLatin1().leftJustified(25, ' ');
+            board->writeMemory(boardsim::kBlockMemory + 75 * (block - 1), fields);
+        }
+        board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
+        for (int i = 1; i <= 24; ++i)
+            titles::title(i) = fileTitle(i);
+        ASSERT_TRUE(form1().dbsave());
+        // A reply wait lasts 250 ms on every carrier.
+        ASSERT_NO_FATAL_FAILURE(useCarrier(GetParam(), 0.25, true));
+        ASSERT_NO_FATAL_FAILURE(answeredAtConnect());
+    }
+    static QString boardTitle(int i) { return QStringLiteral("Board title %1").arg(i); }
+    static QString fileTitle(int i) { return QStringLiteral("File title %1").arg(i); }
+    // The reply to the first frame of `cmd` for block 4 is lost.
+    void loseBlockFourOnce(int cmd)
+    {
+        const boardsim::Handler h = *board->commands().find(cmd);
+        auto lost = std::make_shared<bool>(false);
+        board->commands().add(cmd, [h, lost, cmd](boardsim::Board& b, const boardsim::Request& r) {
+            if (!*lost && !r.data.isEmpty() && r.data[0] == 4) {
+                *lost = true;
+                boardsim::ReplyRule rule;
+                rule.cmd = cmd;
+                rule.data = r.data;
+                rule.lose = 1;
+                b.addRule(rule);
+            }
+            return h(b, r);
+        });
+    }
+    // A pass of the holidays and titles, clean, then with block 4 lost once:
+    // the reply waits the loss cost beyond the clean pass.
+    double lossCost(bool retrieve)
+    {
+        double from = programSeconds();
+        run({Box::Holiday, Box::Titles}, retrieve);
+        const double clean = programSeconds() - from;
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << d.logtext().toStdString();
+        d.unload(); // opened again, with every box ticked
+        loseBlockFourOnce(retrieve ? 87 : 86);
+        board->clearLog();
+        from = programSeconds();
+        run({Box::Holiday, Box::Titles}, retrieve);
+        return (programSeconds() - from - clean) / wait;
+    }
+    // Block n's titles as the board holds them.
+    QString boardBlock(int n) const
+    {
+        return QString::fromLatin1(board->readMemory(boardsim::kBlockMemory + 75 * (n - 1), 75));
+    }
+};
+
+// The lost write costs its reply wait: the blocks after it and the titles'
+// second try go as soon as their acknowledgements are in. Every block is
+// stored, and the pass says so.
+TEST_P(LostTitleBlock, ALostTitleWriteCostsItsReplyWait)
+{
+    const double cost = lossCost(false);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_GT(cost, 0.95) << log;
+    EXPECT_LT(cost, 1.5) << log;
+    EXPECT_EQ(count("Sending Point Assignment Data ..."), 2) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    for (int n = 1; n <= 8; ++n) {
+        QString fields;
+        for (int i = 3 * n - 2; i <= 3 * n; ++i)
+            fields += fileTitle(i).leftJustified(25, ' ');
+        EXPECT_EQ(boardBlock(n), fields) << "block " << n;
+    }
+    EXPECT_EQ(boardsim::holidayBytes(*board), framesOf(24).last().mid(4, 38));
+}
+
+// The lost read costs its reply wait: the reads after it and the titles'
+// second try go as soon as their replies are in. The board file holds every
+// title as the board does, and the pass says so.
+TEST_P(LostTitleBlock, ALostTitleReadCostsItsReplyWait)
+{
+    const double cost = lossCost(true);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_GT(cost, 0.95) << log;
+    EXPECT_LT(cost, 1.5) << log;
+    EXPECT_EQ(count("Receive Point Assignment Data ..."), 2) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    for (int i = 1; i <= 24; ++i)
+        titles::title(i).clear();
+    ASSERT_TRUE(form1().dbopen());
+    for (int i = 1; i <= 24; ++i)
+        EXPECT_EQ(titles::title(i).trimmed(), boardTitle(i)) << "title " << i;
+    EXPECT_EQ(fileRecord(1).toInt(), 4) << log;
+    EXPECT_EQ(fileRecord(3).toInt(), 6) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, LostTitleBlock, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
+                         [](const ::testing::TestParamInfo<LinkKind>& i) { return carrierName(i.param); });
 
 TEST_F(DwnloadTest, OpeningTicksEveryBoxButKeypadAndTheBoxesExcludeEachOther)
 {
