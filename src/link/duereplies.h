@@ -3,44 +3,38 @@
 // its own request. Plain C++: the caller passes the time (program seconds)
 // and the carrier whose input the replies come on; nothing here waits.
 //
-// The rule. Each try owes its reply for its own reply wait, and nothing goes
-// out into that wait; a whole reply come in it is that try's, taken at once.
-// A reply of three bytes or more names its request by the address and
-// command it echoes, and by byte 5 where that is the number asked for (a
-// history block's; a block-store block's, its request's one data byte; a
-// logic variable's only from a board seen on this connection to echo the
-// variable there in two certain replies and never not), and is dropped by
-// that name whenever it comes late. An acknowledgement or a refusal names
-// nothing: in a wait it is that try's, and a refusal ends the wait as it
-// comes; come late, it pays the oldest unnamed try still owed. Past its wait
-// a try holds other requests, each for a bound:
-// - the rest of a reply still coming as the wait ended holds every request
-//   a reply wait and a twentieth (one whose bytes had stopped half a reply
-//   wait before was cut short: its rest is not waited for);
-// - an unnamed reply holds every unnamed request, a named one another
-//   request of its board and command, while the board could still send it:
-//   until its learnt wait is over (past it the board has lost the frame),
-//   or, nothing learnt, a reply wait more (and a twentieth unnamed); neither
-//   once the board has let two waits go by without a byte, two and a half
-//   since the first began (it is off);
-// - a board still at earlier frames holds what their replies could pass for
-//   until it can have answered them: by its time a frame, or, a retry
-//   answered within three reply waits of the first try, as long again after
-//   the answer for each later try and half a reply wait more. An unnamed or
-//   numbered try sent its learnt time before a later one answered is done.
-// Tries of one request are not held apart: a late reply answers the
-// caller's retry (where the board's time is not learnt, a named retry is
-// held half a reply wait for it once the board has answered, an unnamed one
-// as any unnamed request). A board's time and spread are learnt from
-// certain replies (Karn's rule), a quarter each time; it is waited that time
-// and four spreads (half a reply wait at least once slower than one), one to
-// three reply waits. A late reply doubles the board's next wait (a retry's
-// answer, once per earlier try not lost), to three reply waits, until one in
-// its own wait or a wait with nothing from it; one later than every try it
-// may answer could explain shows the board slower: it is learnt afresh. Only
-// a board seen sending a copy (the same bytes within half a reply wait) owes
-// copies, dropped as they come, until three answers come without one. A new
-// connection keeps the line quiet while what the old one owed could come.
+// The rule: one reply wait a try, its reply checked against its request (a
+// field-bus master's), and a reply timer learnt and backed off (RFC 6298).
+// - A try owes its reply for its own wait, and nothing goes out into it; a
+//   whole reply in it is that try's, taken at once; a refusal ends it.
+// - A reply of three bytes or more names its request by the address and
+//   command it echoes, and by byte 5 where that is the number asked for (a
+//   history or block-store block's; a logic variable's once its board has
+//   echoed it in two certain replies and never not); come late, it is
+//   dropped by that name. An acknowledgement or a refusal names nothing:
+//   come late, it pays the oldest unnamed try still owed.
+// - Past its wait a try holds what its reply could pass for (an unnamed one
+//   every unnamed request, a named one another of its board and command)
+//   while the board could still send it: its learnt wait, or, nothing
+//   learnt, a reply wait more. The rest of a reply still coming holds every
+//   request as long, unless its bytes had stopped half a wait before (cut).
+//   A board still at earlier frames holds the same until it could have
+//   answered them at its time a frame (after a retry's answer, as long again
+//   a later try). Nothing is held for a board that let two waits go by
+//   without a byte (it is off), nor for an unnamed or numbered try sent its
+//   learnt time before a later one answered (it was lost).
+// - Tries of one request are not held apart, a late reply answering the
+//   retry, once the board's time is learnt; until then an unnamed retry is
+//   held as another request, a named one half a wait once the board answered.
+// - A board's time and spread are learnt from certain replies (Karn's
+//   rule), a quarter each time; it is waited that time and four spreads,
+//   one to three reply waits. A late reply doubles its next wait (a retry's
+//   answer, once per earlier try not lost), to three reply waits, until a
+//   reply in its own wait or a wait with nothing; one later than its learnt
+//   time explains starts its learning afresh.
+// - A board seen sending each reply twice owes copies, dropped as they
+//   come, until three answers come without one. A new connection keeps the
+//   line quiet while what the old one owed could come.
 
 #include <QByteArray>
 #include <cstdint>
