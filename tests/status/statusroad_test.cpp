@@ -432,21 +432,33 @@ TEST_F(StatusRoad, OpenedAgainWhileTheCloseWaitsForItsTickOpensAnew)
     closeWithExit(d);
 }
 
-// A board that takes one frame at a time and 2.5 reply waits over each, from
-// the connection's first frame on (Connect's version checks too), on each
-// carrier; a reply wait lasts 200 ms. The status window falls in step with
-// it: within ten of the board's frames each request goes to a board that has
-// answered every frame before it, and the window shows the board's values.
-class BehindStatus : public StatusRoad, public ::testing::WithParamInterface<LinkKind> {
+// The status road over the carrier of the test's parameter, its reply wait
+// lasting `realWait` seconds.
+class StatusOverCarrier : public StatusRoad, public ::testing::WithParamInterface<LinkKind> {
 protected:
+    explicit StatusOverCarrier(double realWait) : realWait_(realWait) {}
     void SetUp() override
     {
         StatusRoad::SetUp();
         if (HasFatalFailure())
             return;
         wait = CarrierSwitch::replyWait(GetParam());
-        setTimeScale(0.2 / wait);
+        setTimeScale(realWait_ / wait);
     }
+    double wait = 0; // the carrier's reply wait, program seconds
+
+private:
+    double realWait_;
+};
+
+// A board that takes one frame at a time and 2.5 reply waits over each, from
+// the connection's first frame on (Connect's version checks too), on each
+// carrier; a reply wait lasts 200 ms. The status window falls in step with
+// it: within ten of the board's frames each request goes to a board that has
+// answered every frame before it, and the window shows the board's values.
+class BehindStatus : public StatusOverCarrier {
+protected:
+    BehindStatus() : StatusOverCarrier(0.2) {}
     void TearDown() override
     {
         carrier.reset();
@@ -502,7 +514,6 @@ protected:
                                               [](const boardsim::LogEntry& e) { return e.fromBoard; }));
     }
 
-    double wait = 0;
     std::unique_ptr<boardsim::DirectCarrier> serial;
     std::optional<CarrierSwitch> carrier;
 };
@@ -548,15 +559,14 @@ INSTANTIATE_TEST_SUITE_P(Carriers, BehindStatus, ::testing::Values(LinkKind::Ser
 // port itself on a pseudo-terminal), its reply wait W lasting 400 ms: the
 // window's own timer reads the board tick after tick. What a fault costs is
 // told from the board's log: when each frame came in and each reply went out.
-class StatusOnCarrier : public StatusRoad, public ::testing::WithParamInterface<LinkKind> {
+class StatusOnCarrier : public StatusOverCarrier {
 protected:
+    StatusOnCarrier() : StatusOverCarrier(0.4) {}
     void SetUp() override
     {
-        StatusRoad::SetUp();
+        StatusOverCarrier::SetUp();
         if (HasFatalFailure())
             return;
-        wait = CarrierSwitch::replyWait(GetParam());
-        setTimeScale(0.4 / wait);
         form1().load();
         carrier.emplace(*board);
         ASSERT_TRUE(GetParam() == LinkKind::Serial ? carrier->useSerialLine() : carrier->use(GetParam()));
@@ -648,7 +658,6 @@ protected:
     }
 
     std::optional<CarrierSwitch> carrier;
-    double wait = 0;
     QObject context;
     QStringList shown;
     QTimer watch;
