@@ -1080,8 +1080,11 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // over every frame answers each of them), and half a reply wait
             // more.
             double first = e.start;
-            for (const Due& d : earlier)
+            double latest = 0; // the last earlier try
+            for (const Due& d : earlier) {
                 first = std::min(first, d.start);
+                latest = std::max(latest, d.start);
+            }
             // A board is waited for three reply waits at most: one that took
             // longer than that over the first try was not answering it.
             // An acknowledgement names nothing. Where the board's time is
@@ -1097,9 +1100,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // request.
             const double took = e.answered - first;
             const bool own = !learnt(key) || e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
-            double latest = first;
-            for (const Due& d : earlier)
-                latest = std::max(latest, d.start);
             const bool lost = numbered(e.request) && learnt(key) && e.answered - latest > learntWait(key, e.wait) + kSlack * e.wait;
             // Even as the retry's own, the answer came past the board's
             // learnt wait: it has grown slower.
