@@ -626,8 +626,10 @@ protected:
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        // A reply wait lasts a second on every carrier: half of one is far
-        // more than a busy machine takes from a reply to the next request.
+        // A reply wait lasts a second on every carrier. A wait for a copy is
+        // a hold, and told; a machine loaded to several times its cores has
+        // taken 750 ms from a reply to the next request as the board reads
+        // them, never a reply wait.
         ASSERT_TRUE(useCarrier(GetParam(), 1.0));
         box->version[2] = 0x2201;
         for (int n = 72; n <= 121; ++n)
@@ -642,6 +644,7 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
     ASSERT_TRUE(openers::open("dostat"));
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 3);
+    const HoldsTold holds;
     // Two whole rotations of the status page's reads read the same
     // variables as often, then a round of the programming page's.
     std::vector<qsizetype> at{board->log().size()};
@@ -665,10 +668,11 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
         if (!log[i - 1].fromBoard || log[i].fromBoard)
             continue;
         ++gaps;
-        EXPECT_LT(log[i].at - log[i - 1].at, 0.5 * wait) << "from the reply " << log[i - 1].bytes.toHex(' ').toStdString()
-                                                         << " to the request " << log[i].bytes.toHex(' ').toStdString();
+        EXPECT_LT(log[i].at - log[i - 1].at, wait) << "from the reply " << log[i - 1].bytes.toHex(' ').toStdString()
+                                                   << " to the request " << log[i].bytes.toHex(' ').toStdString();
     }
     EXPECT_GE(gaps, 20);
+    EXPECT_EQ(holds.count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, AlikeHeatPump, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
