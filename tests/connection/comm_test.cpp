@@ -82,12 +82,15 @@ TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
 
 // "Direct Connect" pressed twice, the second press while the port opens or
 // while the board's answer to the handshake is awaited: one press. The
-// board answers one handshake and the user is ON LINE.
+// board answers one handshake and the user is ON LINE. (The 2 s reply wait
+// lasts 200 ms, the answer comes a quarter of it late: a loaded machine that
+// read a 20 ms late answer after a 40 ms wait sent the handshake's retry.)
 TEST_F(DirectConnect, ASecondPressWhileConnectingIsOnePress)
 {
+    setTimeScale(0.1);
     boardsim::PtyPort pty(*board);
     usePty(pty);
-    board->addRule({7, std::nullopt, 1.0});
+    board->addRule({7, std::nullopt, 0.5});
     Comm& c = window();
     c.show();
     c.baudbox()->setEditText("2400");
