@@ -626,10 +626,9 @@ protected:
         ZonePages::SetUp();
         if (HasFatalFailure())
             return;
-        // A reply wait lasts a second on every carrier. A wait for a copy is
-        // a hold, and told; a machine loaded to several times its cores has
-        // taken 750 ms from a reply to the next request as the board reads
-        // them, never a reply wait.
+        // A reply wait lasts a second on every carrier: half of one is far
+        // more than a busy machine takes from a reply to the next request.
+        // A wait for a copy is a hold, and told.
         ASSERT_TRUE(useCarrier(GetParam(), 1.0));
         box->version[2] = 0x2201;
         for (int n = 72; n <= 121; ++n)
@@ -668,8 +667,8 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
         if (!log[i - 1].fromBoard || log[i].fromBoard)
             continue;
         ++gaps;
-        EXPECT_LT(log[i].at - log[i - 1].at, wait) << "from the reply " << log[i - 1].bytes.toHex(' ').toStdString()
-                                                   << " to the request " << log[i].bytes.toHex(' ').toStdString();
+        EXPECT_LT(log[i].at - log[i - 1].at, 0.5 * wait) << "from the reply " << log[i - 1].bytes.toHex(' ').toStdString()
+                                                         << " to the request " << log[i].bytes.toHex(' ').toStdString();
     }
     EXPECT_GE(gaps, 20);
     EXPECT_EQ(holds.count(), 0);
