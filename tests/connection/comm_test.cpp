@@ -3,6 +3,7 @@
 // Offline.
 
 #include "support/commfixture.h"
+#include "support/holdstold.h"
 
 #include "app/jobstore.h"
 #include "app/openjob.h"
@@ -20,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QPushButton>
+#include <vector>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -80,12 +82,15 @@ TEST_F(DirectConnect, GoodReplyPutsTheSystemOnLine)
 
 // "Direct Connect" pressed twice, the second press while the port opens or
 // while the board's answer to the handshake is awaited: one press. The
-// board answers one handshake and the user is ON LINE.
+// board answers one handshake and the user is ON LINE. (The 2 s reply wait
+// lasts 200 ms, the answer comes a quarter of it late: a loaded machine that
+// read a 20 ms late answer after a 40 ms wait sent the handshake's retry.)
 TEST_F(DirectConnect, ASecondPressWhileConnectingIsOnePress)
 {
+    setTimeScale(0.1);
     boardsim::PtyPort pty(*board);
     usePty(pty);
-    board->addRule({7, std::nullopt, 1.0});
+    board->addRule({7, std::nullopt, 0.5});
     Comm& c = window();
     c.show();
     c.baudbox()->setEditText("2400");
@@ -258,9 +263,14 @@ TEST_F(InternetConnect, RawTcpConnectsAndShakesHands)
 }
 
 // The seven tries of the handshake with a board that never answers cost
-// their seven reply waits, no wait for a late reply between them: each try
-// goes out within half a reply wait of the one before's wait ending (a
-// hold for a late reply would be half a reply wait at least).
+// their seven reply waits, no wait for a late reply between them: no hold
+// is told, and the press lasts the seven waits and less than a wait more
+// for each. The board's log stamps each try when the board read it, on a
+// loaded machine tens of milliseconds after it went: one gap is only told
+// from a try that went without its wait or after a second one (two); over
+// the six gaps the mean is a reply wait (no less than nine tenths: the first
+// try's lateness spread over them), under 1.4 where a wait taken twice or
+// backed off makes 1.5 and more.
 TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
 {
     setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
@@ -268,22 +278,26 @@ TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
     ASSERT_TRUE(server.listen());
     address(server.port());
     board->inject({boardsim::Fault::Silence, -1, 0, -1});
+    const HoldsTold holds;
+    const double pressed = programSeconds();
     window().internet_Click();
+    const double took = programSeconds() - pressed;
     ASSERT_EQ(board->requests().size(), 7);
     EXPECT_EQ(form1().online, 0);
-    const double took = programSeconds() - board->log().front().at;
+    EXPECT_EQ(holds.count(), 0);
     EXPECT_GE(took, 7 * 4.0);
-    double last = -1;
-    for (const boardsim::LogEntry& e : board->log()) {
-        if (e.fromBoard)
-            continue;
-        if (last >= 0) {
-            EXPECT_GE(e.at - last, 4.0);
-            EXPECT_LT(e.at - last, 4.0 + 0.5 * 4.0);
-        }
-        last = e.at;
+    EXPECT_LT(took, 7 * (4.0 + 0.5 * 4.0));
+    std::vector<double> at;
+    for (const boardsim::LogEntry& e : board->log())
+        if (!e.fromBoard)
+            at.push_back(e.at);
+    ASSERT_EQ(at.size(), 7u);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GT(at[i] - at[i - 1], 0.25 * 4.0) << "try " << i;
+        EXPECT_LT(at[i] - at[i - 1], 2 * 4.0) << "try " << i;
     }
-    EXPECT_LT(programSeconds() - last, 4.0 + 0.5 * 4.0);
+    EXPECT_GT((at.back() - at.front()) / 6, 0.9 * 4.0);
+    EXPECT_LT((at.back() - at.front()) / 6, 1.4 * 4.0);
 }
 
 TEST_F(InternetConnect, RefusedConnectionEndsWithNoConnection)

@@ -87,7 +87,9 @@ TEST_P(RetryCost, ARefusedReadFailsAsTheRefusalComes)
 
 // A reply cut short, its rest never coming, costs its own wait: the retry
 // goes at once and the reads after it go with no hold, the whole run taking
-// the cut try's wait and little more.
+// the cut try's wait and less than a second one (its thirteen clean
+// exchanges have taken a loaded machine 330 ms; what the cut costs to the
+// hundredth is the bench's figure, bench_link 14).
 TEST_P(RetryCost, ACutReplyCostsItsOwnWaitAndTheRetryGoesAtOnce)
 {
     exchange(7, {}, 14);
@@ -104,12 +106,13 @@ TEST_P(RetryCost, ACutReplyCostsItsOwnWaitAndTheRetryGoesAtOnce)
         EXPECT_FALSE(failed()) << "clock " << i;
     }
     EXPECT_EQ(holds.count(), 0);
-    EXPECT_LT(programSeconds() - from, 1.25 * wait);
+    EXPECT_LT(programSeconds() - from, 2 * wait);
 }
 
 // One lost acknowledgement in a run of writes costs that write's wait: each
 // write after it is acknowledged at once and goes as soon as the one before
-// is, the run taking a reply wait and little more.
+// is, the run taking a reply wait and less than a second one (bench_link 14
+// prints the figure).
 TEST_P(RetryCost, ALostAcknowledgementHoldsNoWriteAfterIt)
 {
     exchange(7, {}, 14);
@@ -126,7 +129,7 @@ TEST_P(RetryCost, ALostAcknowledgementHoldsNoWriteAfterIt)
     exchange(7, {}, 14);
     EXPECT_FALSE(failed());
     EXPECT_EQ(holds.count(), 0);
-    EXPECT_LT(programSeconds() - from, 1.25 * wait);
+    EXPECT_LT(programSeconds() - from, 2 * wait);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, RetryCost, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),

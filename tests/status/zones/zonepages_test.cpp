@@ -628,6 +628,7 @@ protected:
             return;
         // A reply wait lasts a second on every carrier: half of one is far
         // more than a busy machine takes from a reply to the next request.
+        // A wait for a copy is a hold, and told.
         ASSERT_TRUE(useCarrier(GetParam(), 1.0));
         box->version[2] = 0x2201;
         for (int n = 72; n <= 121; ++n)
@@ -642,6 +643,7 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
     ASSERT_TRUE(openers::open("dostat"));
     d.ditimer_Timer();
     ASSERT_EQ(form1().btype, 3);
+    const HoldsTold holds;
     // Two whole rotations of the status page's reads read the same
     // variables as often, then a round of the programming page's.
     std::vector<qsizetype> at{board->log().size()};
@@ -669,6 +671,7 @@ TEST_P(AlikeHeatPump, ReadsEachVariableOnceARoundWithNoWaitForACopy)
                                                          << " to the request " << log[i].bytes.toHex(' ').toStdString();
     }
     EXPECT_GE(gaps, 20);
+    EXPECT_EQ(holds.count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, AlikeHeatPump, ::testing::Values(LinkKind::Serial, LinkKind::Tcp, LinkKind::Gateway),
