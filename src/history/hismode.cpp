@@ -410,11 +410,9 @@ void Hismode::afterSend()
 {
     if (!rst_->isChecked())
         return;
-    // Clearing the pointers throws the logged history away: asked first, and
-    // done once per tick.
-    if (Dialogs::message(QStringLiteral("Reset the board's history database? All logged history will be lost."),
-                         MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes)
-        hmreset();
+    // The tick is the user's word to clear the pointers: done once per tick,
+    // so that a box left ticked does not erase the history at every Send.
+    hmreset();
     if (isLoaded())
         rst_->setChecked(false);
 }
