@@ -1,6 +1,5 @@
 #include "history/hismode.h"
 
-#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/openers.h"
 #include "common/numtext.h"
@@ -420,7 +419,7 @@ void Hismode::afterSend()
 bool Hismode::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = closeWaitsForTheRead(*this);
+    const bool refuse = closeWaitsForRefresh();
     display();
     tvx::doEvents();
     dbload();
