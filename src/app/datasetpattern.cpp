@@ -1334,6 +1334,10 @@ void DataSetPattern::markUnstored(Unstored why)
 
 bool DataSetPattern::asksAtClose(bool changedSet) const
 {
+    // A refused close asks nothing: the close carried out once the
+    // refresh's exchange has ended asks, as a second press would ask again.
+    if (closeDeferred_)
+        return false;
     if (pressUnstored() && unstored_ == Unstored::FileError)
         return true;
     return changedSet && (form1().online != 1 || pressUnstored());
@@ -1358,6 +1362,12 @@ bool DataSetPattern::askToSave()
 {
     return Dialogs::message(QStringLiteral("Would You Like To Save Your Changes ?"), MsgButtons::YesNo,
                             MsgIcon::Question) == Answer::Yes;
+}
+
+bool DataSetPattern::closeWaitsForRefresh()
+{
+    closeDeferred_ = closeWaitsForTheRead(*this);
+    return closeDeferred_;
 }
 
 void DataSetPattern::askForUnstored()
@@ -1399,7 +1409,9 @@ bool DataSetPattern::Form_QueryUnload(UnloadMode)
     }
     userMoved();
     closing_ = true;
+    closeDeferred_ = false;
     const bool close = closeStep();
+    closeDeferred_ = false;
     closing_ = false;
     // What the close did not store goes with the window.
     if (close)
@@ -1412,7 +1424,7 @@ bool DataSetPattern::closeStep()
     Form1& f = form1();
     // A refresh reading the window keeps it open until its exchange has
     // ended; the rest of the step runs all the same.
-    const bool refuse = refusesCloseDuringRefresh() && closeWaitsForTheRead(*this);
+    const bool refuse = refusesCloseDuringRefresh() && closeWaitsForRefresh();
     if (editsLiveInControls())
         takeInControls();
     display();

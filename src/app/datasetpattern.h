@@ -461,8 +461,14 @@ protected:
     // Whether the close asks "Would You Like To Save Your Changes ?": for a
     // set that changed, offline or after a press that stored nothing; and
     // after a press whose board file could not be written, whatever the
-    // set (the file does not hold what the window does).
+    // set (the file does not hold what the window does). Never in a close
+    // that closeWaitsForRefresh refused: one close asks once, in the step
+    // that closes the window.
     bool asksAtClose(bool changedSet) const;
+    // For a close step: true when a refresh pass reading the window refuses
+    // the close now (closewait.h; the close is carried out once the
+    // exchange has ended). The rest of this step asks nothing.
+    bool closeWaitsForRefresh();
     // The close of a window that otherwise asks nothing: after a Send press
     // that stored nothing, asks as above, and Yes stores the set.
     void askForUnstored();
@@ -569,6 +575,8 @@ private:
     QComboBox* inputlist_ = nullptr;
     QStringList inputTexts_;
     bool closing_ = false;
+    // The close step under way was refused for a refresh's read.
+    bool closeDeferred_ = false;
     bool sending_ = false;
     QString straysTold_; // what nameStraysAtSend told last while loaded
     bool closedWhileSending_ = false;

@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-struct stat;
-
 class QMainWindow;
 class QLineEdit;
 class QStatusBar;
@@ -275,21 +273,36 @@ private:
     // writes the file there or not at all.
     std::pair<quint64, quint64> boardFolder_{};
     FileError boardFolderChanged() const;
-    // The board file as read (device and inode, links followed, and its
-    // size and modification time), taken again after each save of ours: a
-    // save goes to that file as it was read, as editors keep to the file
-    // they opened.
+    // The board file as read (device and inode, links followed, its type
+    // and birth time, and its size and modification time), taken again
+    // after each save of ours: a save goes to that file as it was read, as
+    // editors keep to the file they opened. An inode number is reused once
+    // its file is gone: another file (or a folder) made at the name may
+    // take it, so the same file is also of the same type and, where the
+    // file system keeps it, born at the same time.
     struct BoardFileId {
         quint64 dev = 0;
         quint64 ino = 0;
+        quint32 type = 0;     // st_mode & S_IFMT
+        qint64 birthNs = -1;  // -1 where the file system keeps no birth time
         qint64 size = -1;
         qint64 mtimeNs = 0;
         bool taken() const { return dev != 0 || ino != 0; }
-        bool sameFile(const BoardFileId& o) const { return dev == o.dev && ino == o.ino; }
+        bool sameFile(const BoardFileId& o) const
+        {
+            return dev == o.dev && ino == o.ino && type == o.type &&
+                   (birthNs < 0 || o.birthNs < 0 || birthNs == o.birthNs);
+        }
         bool operator==(const BoardFileId&) const = default;
     };
     BoardFileId boardFileId_{};
-    static BoardFileId fileIdOf(const struct ::stat& st);
+    // The open board file's name was a link when it was read or last saved:
+    // the file read stands under another name of its own (the link's
+    // target), which is no name the file was renamed to.
+    bool boardFileViaLink_ = false;
+    // The identity of the file at path, links followed; false where none
+    // can be looked at (errno tells why).
+    static bool fileIdAt(const QByteArray& path, BoardFileId* id);
     void takeBoardFileId();
     // What stands at the open board file's name now, against the file read.
     enum class AtName {
@@ -299,8 +312,9 @@ private:
         Changed,  // the file read, written since by another save (its size or time differ)
     };
     // *nowName gets the name the file read has now in its folder, where it
-    // is still there under another name.
-    AtName boardFileAtName(QString* nowName) const;
+    // is still there under another name; *found what stands at the name in
+    // its place where that is no file ("a folder"), else it is left empty.
+    AtName boardFileAtName(QString* nowName, QString* found = nullptr) const;
     // True when the open board file's path names no file any more (renamed
     // or removed since it was opened).
     bool boardFileGone(QString* nowName) const { return boardFileAtName(nowName) == AtName::Gone; }

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 
@@ -783,6 +784,55 @@ QStringList boardFileNames(const QString& folder)
     return QDir(folder).entryList(QStringList{QString::fromLatin1(kBoardPattern)}, QDir::Files, QDir::Name);
 }
 
+// Another board's file of the folder that the board file fileName (naming
+// address) is, by device and inode, where fileName is not that file's own
+// name: a link into it, or a second name of it (a hard link), where the
+// name leads to a file whose own name gives another board. *link tells
+// which. Empty for a file of its own. A regular file with one name, the
+// most of them, costs one lstat.
+QString anotherBoardsFile(const QString& key, const QStringList& names, const QString& fileName, int address,
+                          bool* link)
+{
+    const QByteArray path = QFile::encodeName(joinPath(key, fileName));
+    struct stat own {};
+    if (::lstat(path.constData(), &own) != 0)
+        return {};
+    *link = S_ISLNK(own.st_mode);
+    if (!*link && (!S_ISREG(own.st_mode) || own.st_nlink < 2))
+        return {};
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    for (const QString& n : names) {
+        const std::optional<int> a = n == fileName ? std::nullopt : boardAddressFromName(n);
+        if (!a || *a == address)
+            continue;
+        const QByteArray other = QFile::encodeName(joinPath(key, n));
+        struct stat o {};
+        if (::stat(other.constData(), &o) != 0 || o.st_dev != st.st_dev || o.st_ino != st.st_ino)
+            continue;
+        // The file's own name, which a link of the folder leads to, is
+        // still its own.
+        if (struct stat ol {}; !*link && ::lstat(other.constData(), &ol) == 0 && S_ISLNK(ol.st_mode))
+            continue;
+        return n;
+    }
+    return {};
+}
+
+// Why a name leading to another board's file is no board's file, naming
+// both and a way to give its board a file of its own.
+QString anotherBoardsFileWhy(const QString& fileName, int address, const QString& other, bool link)
+{
+    const QString board = QStringLiteral("Board ") + QString::number(address);
+    return fileName + (link ? QStringLiteral(" Is A Link To ") : QStringLiteral(" Is The Same File As ")) + other +
+           QStringLiteral(", Board ") + QString::number(boardAddressFromName(other).value_or(0)) +
+           QStringLiteral("'s File: One Board Has One File, So ") + fileName +
+           QStringLiteral(" Is Only Viewed, And Nothing Of It Is Sent Or Saved. To Give ") + board +
+           QStringLiteral(" A File Of Its Own, Delete ") + fileName + QStringLiteral(" In Edit Job (") + other +
+           QStringLiteral(" Stays As It Is) And Save: Yes Then Saves It As A New ") + fileName + u'.';
+}
+
 BoardOfFile boardOfFileAmong(const QString& key, const QStringList& names, const QString& fileName)
 {
     BoardOfFile b;
@@ -802,6 +852,26 @@ BoardOfFile boardOfFileAmong(const QString& key, const QStringList& names, const
             b.sharing << n;
     if (!b.sharing.contains(fileName))
         b.sharing << fileName;
+    // A name that leads to another board's file is no board's: written, it
+    // would change that board's file. Nor does it contend for its own
+    // board with the files naming it.
+    if (b.sharing.size() > 1)
+        b.sharing.removeIf([&](const QString& n) {
+            bool l = false;
+            return n != fileName && !anotherBoardsFile(key, names, n, *b.named, &l).isEmpty();
+        });
+    bool link = false;
+    if (const QString other = anotherBoardsFile(key, names, fileName, *b.named, &link); !other.isEmpty()) {
+        b.leadsTo = other;
+        b.why = anotherBoardsFileWhy(fileName, *b.named, other, link);
+        // Its board's file, where another name of the job is (that name
+        // leads nowhere else, so it weighs this one no more).
+        b.sharing.removeAll(fileName);
+        if (!b.sharing.isEmpty())
+            b.boardFile = boardOfFileAmong(key, names, b.sharing.front()).boardFile;
+        b.sharing << fileName;
+        return b;
+    }
     if (b.sharing.size() == 1) {
         b.boards = true;
         b.boardFile = fileName;
@@ -865,7 +935,7 @@ void chooseBoardFile(const QString& folder, const QString& fileName)
 bool askBoardFile(const QString& folder, const QString& fileName)
 {
     const BoardOfFile b = boardOfFile(folder, fileName);
-    if (!b.named || b.boards || !b.boardFile.isEmpty())
+    if (!b.named || b.boards || !b.boardFile.isEmpty() || !b.leadsTo.isEmpty())
         return b.boards;
     QStringList others = b.sharing;
     others.removeAll(fileName);
@@ -1265,6 +1335,16 @@ int low8(double v)
     return static_cast<int>(m < 0 ? m + 256.0 : m);
 }
 
+// "a folder" as a message's words are written: "A Folder".
+QString titleCase(const QString& words)
+{
+    QStringList parts = words.split(u' ');
+    for (QString& w : parts)
+        if (!w.isEmpty())
+            w[0] = w[0].toUpper();
+    return parts.join(u' ');
+}
+
 void showBoardFileError(const FileError& e)
 {
     switch (e.number) {
@@ -1324,7 +1404,8 @@ bool Form1::dbsave(QString* why)
     // there.
     QString movedTo;
     QString nowName;
-    const AtName at = boardFileOpen() ? boardFileAtName(&nowName) : AtName::Opened;
+    QString found;
+    const AtName at = boardFileOpen() ? boardFileAtName(&nowName, &found) : AtName::Opened;
     if (!boardFileOpen())
         err = FileError::make(52);
     else if (boardFilePath_ == unreadBoardFile_) {
@@ -1397,7 +1478,9 @@ bool Form1::dbsave(QString* why)
             (at == AtName::Replaced
                  ? QStringLiteral(" Has Been Replaced Since It Was Opened") +
                        (nowName.isEmpty() ? QString() : QStringLiteral(" (It Is ") + nowName + QStringLiteral(" Now)")) +
-                       QStringLiteral(": Another File Stands At Its Name")
+                       QStringLiteral(": ") +
+                       (found.isEmpty() ? QStringLiteral("Another File") : titleCase(found)) +
+                       QStringLiteral(" Stands At Its Name")
                  : QStringLiteral(" Has Been Changed By Another Save Since It Was Opened")) +
             QStringLiteral(", And Nothing Has Been Saved.");
         // Where what stands there could not be written either, that is
@@ -1452,36 +1535,51 @@ bool Form1::dbsave(QString* why)
     return true;
 }
 
-Form1::BoardFileId Form1::fileIdOf(const struct ::stat& st)
+bool Form1::fileIdAt(const QByteArray& path, BoardFileId* id)
 {
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return false;
+    *id = {(quint64(st.stx_dev_major) << 32) | st.stx_dev_minor,
+           quint64(st.stx_ino),
+           quint32(st.stx_mode & S_IFMT),
+           (st.stx_mask & STATX_BTIME) ? qint64(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec : -1,
+           qint64(st.stx_size),
+           qint64(st.stx_mtime.tv_sec) * 1000000000 + qint64(st.stx_mtime.tv_nsec)};
+    return true;
 }
 
 void Form1::takeBoardFileId()
 {
-    struct stat st {};
     boardFileId_ = {};
-    if (::stat(QFile::encodeName(boardFilePath_).constData(), &st) == 0)
-        boardFileId_ = fileIdOf(st);
+    const QByteArray path = QFile::encodeName(boardFilePath_);
+    if (!fileIdAt(path, &boardFileId_))
+        boardFileId_ = {};
+    struct stat st {};
+    boardFileViaLink_ = ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-Form1::AtName Form1::boardFileAtName(QString* nowName) const
+Form1::AtName Form1::boardFileAtName(QString* nowName, QString* found) const
 {
     nowName->clear();
+    if (found)
+        found->clear();
     if (boardFilePath_.isEmpty() || !boardFileId_.taken())
         return AtName::Opened;
     const QByteArray path = QFile::encodeName(boardFilePath_);
     struct stat st {};
     AtName at = AtName::Opened;
-    if (::stat(path.constData(), &st) == 0) {
-        const BoardFileId now = fileIdOf(st);
+    if (BoardFileId now; fileIdAt(path, &now)) {
         if (now == boardFileId_)
             return AtName::Opened;
         // The file read, written since by a save other than ours.
         if (now.sameFile(boardFileId_))
             return AtName::Changed;
         at = AtName::Replaced;
+        if (found && now.type == S_IFDIR)
+            *found = QStringLiteral("a folder");
+        else if (found && now.type != S_IFREG)
+            *found = QStringLiteral("something that is not a file");
     } else if (errno != ENOENT) {
         // A name that cannot be looked at: the save says why it cannot
         // write it.
@@ -1489,6 +1587,8 @@ Form1::AtName Form1::boardFileAtName(QString* nowName) const
     } else if (::lstat(path.constData(), &st) == 0) {
         // A link leading nowhere: not the file read.
         at = AtName::Replaced;
+        if (found)
+            *found = QStringLiteral("a link that leads nowhere");
     } else {
         at = AtName::Gone;
     }
@@ -1496,11 +1596,15 @@ Form1::AtName Form1::boardFileAtName(QString* nowName) const
     // as such (boardFolderChanged), naming the folder.
     if (at != AtName::Gone && boardFolderChanged().failed())
         return AtName::Opened;
-    // Where the file read is now, under another name of its folder.
+    // Where the file read is now, under another name of its folder. Read
+    // through a link, the file has a name of its own, the link's target:
+    // the link gone, that name is no name it was renamed to.
+    if (boardFileViaLink_)
+        return at;
     const QDir folder = QFileInfo(boardFilePath_).absoluteDir();
     for (const QString& n : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (::stat(QFile::encodeName(folder.filePath(n)).constData(), &st) == 0 &&
-            fileIdOf(st).sameFile(boardFileId_)) {
+        if (BoardFileId other; fileIdAt(QFile::encodeName(folder.filePath(n)), &other) &&
+                               other.sameFile(boardFileId_)) {
             *nowName = n;
             break;
         }
@@ -1522,7 +1626,8 @@ QString Form1::notSavedWhy() const
     if (const BoardOfFile b = boardOfFile(QFileInfo(boardFilePath_).absolutePath(), name); b.viewedOnly())
         return b.why;
     QString nowName;
-    switch (boardFileAtName(&nowName)) {
+    QString found;
+    switch (boardFileAtName(&nowName, &found)) {
     case AtName::Opened:
         return {};
     case AtName::Changed:
@@ -1530,7 +1635,8 @@ QString Form1::notSavedWhy() const
     case AtName::Replaced:
         return name + QStringLiteral(" has been replaced since it was opened") +
                (nowName.isEmpty() ? QString() : QStringLiteral(" (it is ") + nowName + QStringLiteral(" now)")) +
-               QStringLiteral(": another file stands at its name");
+               QStringLiteral(": ") + (found.isEmpty() ? QStringLiteral("another file") : found) +
+               QStringLiteral(" stands at its name");
     case AtName::Gone:
         break;
     }

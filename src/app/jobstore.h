@@ -174,13 +174,19 @@ QString copiedName(const QString& fileName);
 // saved (it is opened for viewing), and bulk runs pass it over, saying why.
 // A file manager's copy of a board file is a backup: where it is not the
 // board's file (a copy of boardN.KVL never is: its name gives no address),
-// it is only viewed, and why says how to use what it holds.
+// it is only viewed, and why says how to use what it holds. A name that
+// leads to another board's file (by device and inode: a link into it, or a
+// second name of it) is no board's file either: written, it would change
+// that board's file.
 struct BoardOfFile {
     std::optional<int> named; // the address the name gives
     bool boards = false;      // it is the board's file of that address
     QStringList sharing;      // the job's board files naming that address, this one among them
     QString boardFile;        // the board's file of that address, where one is known
     QString copyOf;           // the board file it is a file manager's copy of, where it is viewed as one
+    // Another board's file of the folder that this name is (a symbolic link
+    // into it, or a second name of that file): no board's own file.
+    QString leadsTo;
     // Why it talks to no board though its name gives one, or is a copy
     // viewed: nothing of it is then sent or saved.
     QString why;

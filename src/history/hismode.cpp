@@ -1,6 +1,5 @@
 #include "history/hismode.h"
 
-#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/openers.h"
 #include "common/numtext.h"
@@ -410,11 +409,9 @@ void Hismode::afterSend()
 {
     if (!rst_->isChecked())
         return;
-    // Clearing the pointers throws the logged history away: asked first, and
-    // done once per tick.
-    if (Dialogs::message(QStringLiteral("Reset the board's history database? All logged history will be lost."),
-                         MsgButtons::YesNo, MsgIcon::Question) == Answer::Yes)
-        hmreset();
+    // The tick is the user's word to clear the pointers: done once per tick,
+    // so that a box left ticked does not erase the history at every Send.
+    hmreset();
     if (isLoaded())
         rst_->setChecked(false);
 }
@@ -422,7 +419,7 @@ void Hismode::afterSend()
 bool Hismode::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = closeWaitsForTheRead(*this);
+    const bool refuse = closeWaitsForRefresh();
     display();
     tvx::doEvents();
     dbload();

@@ -1,6 +1,7 @@
 #include "screens/graphic.h"
 
 #include "app/form1.h"
+#include "app/jobstore.h"
 #include "app/livedata.h"
 #include "app/openers.h"
 #include "app/openjob.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -727,6 +729,30 @@ void Graphic::gpdone_Click()
     hide();
 }
 
+namespace {
+// Whether the job has a board file of board b that is its board's own (the
+// open board file, or one of the job folder): the file its values are
+// scaled by and kept in. A screen writes no other board.
+bool boardHasFile(int b)
+{
+    Form1& f = form1();
+    if (f.boardFileOpen()) {
+        const QFileInfo open(f.boardFilePath());
+        if (const jobstore::BoardOfFile o = jobstore::boardOfFile(open.absolutePath(), open.fileName());
+            o.boards && o.named == b)
+            return true;
+    }
+    const QString job = openjob().jobpath;
+    if (!f.jobstat || job.isEmpty())
+        return false;
+    for (const QString& name :
+         QDir(job).entryList(QStringList{QString::fromLatin1(jobstore::kBoardPattern)}, QDir::Files, QDir::Name))
+        if (const jobstore::BoardOfFile o = jobstore::boardOfFile(job, name); o.boards && o.named == b)
+            return true;
+    return false;
+}
+} // namespace
+
 bool Graphic::sendAll()
 {
     Boxes boxes(*this);
@@ -739,7 +765,8 @@ bool Graphic::sendAll()
         return f6.flush == 1 || linkAndJob() != over || openJob() != screensJob_;
     };
     const bool saved = session_.savevalue(
-        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); }, stopped);
+        live(), boxes, [](int b) { frameHeader().address = static_cast<std::uint8_t>(b); }, stopped,
+        boardHasFile);
     frameHeader().address = address;
     // Each variable goes to its own board: a board whose set could not be
     // read, or a variable that did not go, holds back none of the others (a
@@ -812,6 +839,10 @@ void Graphic::sendFromEdit()
         closeForAnotherJob();
         return;
     }
+    // Entries of boards the job has no file of were passed over: named once,
+    // they keep no Send open.
+    if (const QString passed = ScreenSession::passedOverText(session_.passedOver); !passed.isEmpty())
+        Dialogs::message(passed, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!ok) {
         f.setCombox(QStringLiteral("Data Transfer Failed"));
         // A typed value that did not go is never dropped without a word:

@@ -393,15 +393,20 @@ TEST_F(OpenJobTest, ALinkedBoardFileOutsideTheJobFolderOpensAndSavesThroughItsLi
     QStringList records(1695);
     records[0] = "shared board";
     records[1601] = "1";
+    // Each board its own file: two names of one file would be one board's
+    // file saved from another board.
     const QString shared = elsewhere.filePath("shared.KVL");
+    const QString shared7 = elsewhere.filePath("shared7.KVL");
     ASSERT_TRUE(record::writeTextFile(shared, 128, records, nullptr));
-    ASSERT_TRUE(QFile::link(shared, elsewhere.filePath("hop.KVL")));
+    ASSERT_TRUE(record::writeTextFile(shared7, 128, records, nullptr));
+    ASSERT_TRUE(QFile::link(shared7, elsewhere.filePath("hop.KVL")));
     ASSERT_TRUE(QFile::link(shared, homeFile("Site/board6.KVL")));
     ASSERT_TRUE(QFile::link(elsewhere.filePath("hop.KVL"), homeFile("Site/board7.KVL")));
     openBoard("Site", "board1.KVL");
     Form1& f = form1();
     for (const QString name : {"board6.KVL", "board7.KVL"}) {
         SCOPED_TRACE(name.toStdString());
+        const QString target = name == "board6.KVL" ? shared : shared7;
         Dialogs::clear();
         const QString link = homeFile("Site/" + name);
         ASSERT_TRUE(jobstore::switchBoardFile(link, name)) << Dialogs::shownTexts().join(" | ").toStdString();
@@ -412,7 +417,7 @@ TEST_F(OpenJobTest, ALinkedBoardFileOutsideTheJobFolderOpensAndSavesThroughItsLi
         ASSERT_TRUE(f.dbsave());
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         QStringList back;
-        ASSERT_TRUE(record::readTextFile(shared, 128, 1695, back, nullptr));
+        ASSERT_TRUE(record::readTextFile(target, 128, 1695, back, nullptr));
         EXPECT_EQ(back[1], "saved through " + name);
     }
     // Picked in the Open Job window, the same.

@@ -327,67 +327,29 @@ TEST_F(PrintJobTest, ChosenNameWithHashIsUsedAsItStands)
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
 }
 
-TEST_F(PrintJobTest, ReplacingAnotherExistingFileIsAsked)
-{
-    QFile existing(outFile("site.txt"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("keep");
-    existing.close();
-
-    Dialogs::queueFile(outFile("site.log")); // the report would go to site.txt
-    Dialogs::queueAnswer(Answer::No);
-    print({});
-    EXPECT_EQ(readBytes(outFile("site.txt")), "keep");
-    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
-    EXPECT_TRUE(Dialogs::shownTexts().front().contains("already exists"));
-
-    Dialogs::clear();
-    Dialogs::queueFile(outFile("site.log"));
-    Dialogs::queueAnswer(Answer::Yes);
-    print({});
-    EXPECT_NE(readBytes(outFile("site.txt")), "keep");
-    EXPECT_EQ(Dialogs::shownTexts().back(), "Print To File Complete");
-}
-
-// An existing report file is asked about once, by the program, naming the
-// file the report goes to: the file dialog itself does not ask. The reports
-// of every board file replace theirs without asking.
-TEST_F(PrintJobTest, AnExistingReportFileIsAskedAboutOnce)
+// An existing report file is replaced without asking, whether it is the
+// chosen name or the one made from it, as the reports of every board file
+// replace theirs; the file dialog itself does not ask either.
+TEST_F(PrintJobTest, AnExistingReportFileIsReplacedWithoutAsking)
 {
     auto write = [this](const QString& name) {
         QFile f(outFile(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("keep");
     };
-    const QString question = outFile("r.txt") + " already exists.\nDo you want to replace it?";
-    struct Case {
-        const char* chosen;
-        Answer answer;
-        bool replaced;
-    } cases[] = {{"r.txt", Answer::No, false}, {"r.txt", Answer::Yes, true}, {"r.log", Answer::Yes, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
+    for (const char* chosen : {"r.txt", "r.log"}) {
+        SCOPED_TRACE(chosen);
         write("r.txt");
         write("r.log");
         Dialogs::clear();
-        Dialogs::queueFile(outFile(c.chosen));
-        Dialogs::queueAnswer(c.answer);
+        Dialogs::queueFile(outFile(chosen));
         print({});
         ASSERT_EQ(Dialogs::shown().front().kind, ShownDialog::SaveFile);
         EXPECT_FALSE(Dialogs::shown().front().asksReplace);
-        const QStringList texts = Dialogs::shownTexts();
-        ASSERT_GE(texts.size(), 1);
-        EXPECT_EQ(texts.front(), question);
-        EXPECT_EQ(texts.count(question), 1);
-        EXPECT_EQ(readBytes(outFile("r.txt")) != "keep", c.replaced);
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
+        EXPECT_NE(readBytes(outFile("r.txt")), "keep");
         EXPECT_EQ(readBytes(outFile("r.log")), "keep");
-        EXPECT_EQ(texts.back(), c.replaced ? "Print To File Complete" : question);
     }
-
-    Dialogs::clear();
-    Dialogs::queueFile(outFile("new.txt"));
-    print({});
-    EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Print To File Complete"});
 
     write("r_board1.txt");
     Dialogs::clear();

@@ -154,28 +154,31 @@ TEST_F(HismodeWindow, ReadShowsTheBoardsRecord)
     EXPECT_EQ(h.record().word16(35), 58800);
 }
 
-TEST_F(HismodeWindow, ResetAsksAndRunsOnce)
+// A ticked "Reset History Database" clears the board's history pointers at
+// the Send without a further question, and is unticked after it: a later
+// Send clears nothing.
+TEST_F(HismodeWindow, ResetRunsOncePerTickWithoutAQuestion)
 {
     open(21);
     h.rsthistory()->setChecked(true);
-    h.saveall()->click();
+    h.saveall()->click(); // Edit
     board->clearLog();
     Dialogs::clear();
-    Dialogs::queueAnswer(Answer::No);
-    h.saveall()->click();
-    EXPECT_TRUE(framesOf(60).isEmpty());
-    EXPECT_FALSE(h.rsthistory()->isChecked());
-
-    h.rsthistory()->setChecked(true);
-    h.saveall()->click();
-    board->clearLog();
-    Dialogs::queueAnswer(Answer::Yes);
-    h.saveall()->click();
+    h.saveall()->click(); // Send
     const QList<QByteArray> writes = framesOf(60);
     ASSERT_EQ(writes.size(), 5);
     EXPECT_EQ(writes[0], wire(1, 60, bytesOf({5, 0x02, 0xE0, 0, 0})));
     EXPECT_EQ(writes[4], wire(1, 60, bytesOf({5, 0xF9, 0x7D, 0, 0})));
     EXPECT_FALSE(h.rsthistory()->isChecked());
+    for (const QString& t : Dialogs::shownTexts())
+        EXPECT_FALSE(t.contains("history database")) << t.toStdString();
+
+    h.saveall()->click();
+    board->clearLog();
+    h.saveall()->click();
+    EXPECT_TRUE(framesOf(60).isEmpty());
+    for (const QString& t : Dialogs::shownTexts())
+        EXPECT_FALSE(t.contains("history database")) << t.toStdString();
 }
 
 TEST_F(HismodeWindow, OfflineCloseAsksOnlyForAModeChange)

@@ -43,10 +43,12 @@ protected:
         screens::registerWindows();
         livedata::setLiveData([this] { return &live; });
         openjob().jobpath = home();
-        // A job's board file is open: the refresh and the sends need one.
+        // A job's board file is open, that of board 3, which the screens
+        // show: the refresh and the sends need one, and a screen writes only
+        // a board the job has a file of.
         ASSERT_TRUE(QDir(home()).mkpath("Site"));
-        ASSERT_TRUE(QFile(homeFile("Site/board1.KVL")).open(QIODevice::WriteOnly));
-        ASSERT_TRUE(form1().openBoardFile(homeFile("Site/board1.KVL")));
+        ASSERT_TRUE(QFile(homeFile("Site/board3.KVL")).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(form1().openBoardFile(homeFile("Site/board3.KVL")));
         form1().setAddressbox(QStringLiteral("3"));
         Dialogs::clear();
     }

@@ -321,6 +321,54 @@ TEST_F(SessionTest, ATypedBoxOfABoardNotReadYetIsReadFirstOrTold)
     EXPECT_TRUE(ScreenSession::unsentText(session.unsent, "Send To Controller").isEmpty());
 }
 
+// A job of two board files (boards 1 and 2): an entry of board 3, read on
+// the screen (marked) and typed in, is passed over: nothing is read from
+// or written to board 3, what was typed for it is named once, by board and
+// set, and the Send of board 1 succeeds with one write.
+TEST_F(SessionTest, AnEntryOfABoardWithNoFileIsPassedOverAndNamed)
+{
+    elements({"0,SETPOINTDATA,Heat,1,1,0,0,1,1,101,0,0000", "0,SETPOINTDATA,Zone,3,1,0,0,1,1,102,0,0000",
+              "0,SETPOINTDATA,Cool,3,2,0,0,1,1,103,0,0000", "0,AOSETPOINT,Fan,3,1,0,0,1,1,104,0,000.0"});
+    MapBoxes typedBoxes;
+    typedBoxes.box = boxes.box;
+    typedBoxes.box[0].text = "75";
+    typedBoxes.box[1].text = "70";
+    typedBoxes.box[2].text = "78";
+    typedBoxes.typedIn = std::set<int>{0, 1, 2};
+    session.choose(0);
+    session.setpointboards[1] = session.setpointboards[3] = true;
+    session.aosetpointboards[3] = true;
+    live.vars = {{"setpcommflg", "True"}, {"aocommflg", "True"}};
+    QStringList written;
+    live.procs["soload"] = [&] {
+        written << live.vars["adrcnt"] + ":" + live.vars["setpoint1"];
+        return true;
+    };
+    std::vector<int> asked;
+    EXPECT_TRUE(session.savevalue(live, typedBoxes, [](int) {}, {}, [&](int b) {
+        asked.push_back(b);
+        return b == 1 || b == 2;
+    }));
+    EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1"}));
+    EXPECT_EQ(written, QStringList{"1:75"});
+    EXPECT_EQ(asked, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(session.unsent.empty());
+    ASSERT_EQ(session.passedOver.size(), 1u);
+    EXPECT_EQ(ScreenSession::passedOverText(session.passedOver),
+              "Typed Values Were Passed Over:\n"
+              "Board 3: Setpoints (Zone = 70, Cool = 78): The Job Has No Board File Of Board 3\n"
+              "A Screen Writes Only The Boards Of The Job's Board Files.");
+    EXPECT_FALSE(session.saveflg);
+
+    // Nothing typed for board 3: it is passed over without a word.
+    live.calls.clear();
+    typedBoxes.typedIn = std::set<int>{0};
+    EXPECT_TRUE(session.savevalue(live, typedBoxes, [](int) {}, {}, [](int b) { return b == 1; }));
+    EXPECT_EQ(live.calls, (QStringList{"soreceive@1", "soload@1"}));
+    EXPECT_TRUE(session.passedOver.empty());
+    EXPECT_TRUE(ScreenSession::passedOverText(session.passedOver).isEmpty());
+}
+
 TEST_F(SessionTest, LogicVariables)
 {
     elements({

@@ -280,4 +280,57 @@ TEST_F(GraphicRoad, AnEditGoesOnThroughANewConnectionAndItsSendReadsTheBoardFirs
     }
 }
 
+// A screen with a setpoint entry of board 1 and one of board 3, in a job of
+// two board files (boards 1 and 2); board 3 answers on the line. The user
+// types into both and sends: board 1's setpoints are read and written
+// once, nothing at all goes to board 3, whose entry is named once as
+// passed over, and the Send ends: the screen is in Edit with the refresh
+// on, and a later Edit and Send writes board 1 once more.
+TEST_F(GraphicRoad, AnEntryOfABoardWithNoFileIsPassedOverAndTheSendEnds)
+{
+    QStringList graphics(2001);
+    graphics[100] = "103";
+    graphics[101] = "0,SETPOINTDATA,Heat,1,1,2000,2600,655,255,101,0,0000";
+    graphics[102] = "0,SETPOINTDATA,Zone,3,1,2000,3400,655,255,102,0,0000";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/graphics.txt"), 128, graphics, nullptr));
+    board->addAddress(3);
+    connectAndOpenJob();
+    QStringList second(1695);
+    second[1601] = "1";
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/Plaza_002.KVL"), 128, second, nullptr));
+    board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, '\0'));
+    graphic().show();
+    Graphic& g = graphic();
+    Dostat& d = dostat();
+    ASSERT_TRUE(waitFor(20, [&g] { return g.box(101) && g.box(101)->text() != "NA"; }));
+    QPushButton* edit = g.control<QPushButton>("edit");
+    const QString passed = "Typed Values Were Passed Over:\nBoard 3: Setpoints (Zone = 70): The Job Has No Board "
+                           "File Of Board 3\nA Screen Writes Only The Boards Of The Job's Board Files.";
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(waitFor(10, [edit] { return edit->isEnabled(); }));
+        edit->click();
+        ASSERT_EQ(edit->text(), "Send To Controller");
+        ASSERT_TRUE(waitFor(10, [&d] { return !d.live().ticking(); }));
+        g.box(101)->setText(QString::number(75 + press));
+        g.box(102)->setText("70");
+        board->clearLog();
+        Dialogs::clear();
+        edit->click();
+        ASSERT_TRUE(settle(60));
+        EXPECT_EQ(edit->text(), "&Edit") << form1().combox().toStdString();
+        EXPECT_NE(form1().combox(), "Data Transfer Failed");
+        const QList<QByteArray> writes = framesWithCommand(*board, 26);
+        ASSERT_EQ(writes.size(), 1);
+        EXPECT_EQ(static_cast<unsigned char>(writes[0][1]), 1);
+        for (const QByteArray& r : board->requests())
+            EXPECT_TRUE(r.size() < 2 || static_cast<unsigned char>(r[1]) != 3) << r.toHex(' ').toStdString();
+        EXPECT_EQ(Dialogs::shownTexts(), QStringList{passed});
+        // The refresh is on again.
+        EXPECT_TRUE(d.timerEnabled());
+    }
+    g.selector(33)->click();
+    ASSERT_TRUE(waitFor(10, [&d] { return !d.isLoaded(); }));
+}
+
 } // namespace

@@ -28,6 +28,8 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 
 using namespace tvx;
@@ -420,4 +422,145 @@ TEST_F(SavedFile, AChoiceOfABoardsFileHoldsWhenACopyIsAdded)
     saveJob();
     EXPECT_TRUE(texts().isEmpty()) << shown();
     EXPECT_EQ(boardFileRecord(job + "/site_003.KVL", 2), "typed again");
+}
+
+namespace {
+// board3.KVL made a name of board2.KVL's file: a symbolic link to it before
+// the job is opened, or, while the Holiday Schedule is in edit mode on
+// board3.KVL, a symbolic or a hard link put in its place.
+struct LinkCase {
+    const char* name;
+    bool beforeOpen;
+    bool symbolic;
+};
+class LinkedToAnotherBoard : public SavedFile, public ::testing::WithParamInterface<LinkCase> {
+public:
+    void linkBoard3() const
+    {
+        const QByteArray name = QFile::encodeName(job + "/board3.KVL");
+        ASSERT_EQ(::unlink(name.constData()), 0);
+        if (GetParam().symbolic)
+            ASSERT_EQ(::symlink("board2.KVL", name.constData()), 0);
+        else
+            ASSERT_EQ(::link(QFile::encodeName(job + "/board2.KVL").constData(), name.constData()), 0);
+    }
+};
+} // namespace
+
+// A name of the job that leads to another board's file is no board's own:
+// it opens for viewing, the Holiday Schedule's Send and Save Job are
+// refused naming both names (no "Replaced" question offers to write board
+// 3's records into board 2's file), board 2's file keeps its bytes, and
+// nothing goes to board 3. Deleting board3.KVL in Edit Job then saves
+// board 3's records into a new board3.KVL of its own at the user's Yes.
+TEST_P(LinkedToAnotherBoard, IsOnlyViewedAndNeverSavedIntoTheOtherBoardsFile)
+{
+    const LinkCase c = GetParam();
+    if (c.beforeOpen)
+        ASSERT_NO_FATAL_FAILURE(linkBoard3());
+    ASSERT_NO_FATAL_FAILURE(openPlaza());
+    Form1& f = form1();
+    ASSERT_NO_FATAL_FAILURE(click("board3.KVL"));
+    const QByteArray board2 = bytesOf(job + "/board2.KVL");
+    const QString why = QString(c.symbolic ? "board3.KVL Is A Link To board2.KVL" : "board3.KVL Is The Same File "
+                                                                                       "As board2.KVL") +
+                        ", Board 2's File: One Board Has One File, So board3.KVL Is Only Viewed, And Nothing Of It "
+                        "Is Sent Or Saved. To Give Board 3 A File Of Its Own, Delete board3.KVL In Edit Job "
+                        "(board2.KVL Stays As It Is) And Save: Yes Then Saves It As A New board3.KVL.";
+    if (c.beforeOpen) {
+        EXPECT_EQ(f.viewedOnlyWhy(), why);
+        EXPECT_EQ(frameHeader().address, 0);
+        EXPECT_EQ(f.dbdata[0], "A's board2.KVL");
+    }
+    board->clearLog();
+    Holiday& h = holiday();
+    inWindow(kHoliday, [&] {
+        Dialogs::clear();
+        h.saveall()->click(); // Edit
+        type(h.hsText(1), "5");
+        if (!c.beforeOpen)
+            ASSERT_NO_FATAL_FAILURE(linkBoard3());
+        h.saveall()->click(); // Send To Controller
+        settle(60);
+        EXPECT_EQ(texts(), QStringList{"Holiday Schedule Send Was Not Carried Out: " + why});
+        EXPECT_EQ(h.saveall()->text(), "Send To Controller");
+        EXPECT_EQ(h.hsText(1)->text().toInt(), 5);
+        Dialogs::clear();
+    });
+    EXPECT_TRUE(framesWithCommand(*board, 24).isEmpty());
+    EXPECT_EQ(bytesOf(job + "/board2.KVL"), board2);
+
+    Dialogs::clear();
+    f.dbdata[1] = "board 3's";
+    saveJob();
+    EXPECT_EQ(texts(), QStringList{"Board File board3.KVL Has Not Been Saved: " + why});
+    QString told;
+    EXPECT_FALSE(f.dbsave(&told));
+    EXPECT_EQ(told, why);
+    EXPECT_EQ(f.saveRefusal(), why);
+    EXPECT_EQ(bytesOf(job + "/board2.KVL"), board2);
+    // A run over all boards has no file of board 3, and says why; of one
+    // file with two names, neither name is its board's.
+    QStringList clashes{why};
+    if (!c.symbolic)
+        clashes.prepend("board2.KVL Is The Same File As board3.KVL, Board 3's File: One Board Has One File, So "
+                        "board2.KVL Is Only Viewed, And Nothing Of It Is Sent Or Saved. To Give Board 2 A File Of "
+                        "Its Own, Delete board2.KVL In Edit Job (board3.KVL Stays As It Is) And Save: Yes Then Saves "
+                        "It As A New board2.KVL.");
+    EXPECT_EQ(jobstore::jobBoardClashes(), clashes);
+
+    // The way on: the link (or the second name) goes in Edit Job, and the
+    // save makes board 3 a file of its own.
+    JobEdit& e = editJobAt("board3.KVL");
+    e.deletebrd()->click();
+    e.unload();
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    saveJob();
+    EXPECT_EQ(texts(), QStringList{"Board File board3.KVL Has Been Removed From The Job Since It Was Opened, And "
+                                   "Nothing Has Been Saved.\r\n\r\nYes saves it as a new board3.KVL; No saves "
+                                   "nothing."});
+    EXPECT_EQ(boardFileRecord(job + "/board3.KVL", 2), "board 3's");
+    EXPECT_FALSE(QFileInfo(job + "/board3.KVL").isSymLink());
+    EXPECT_EQ(bytesOf(job + "/board2.KVL"), board2);
+    ASSERT_NO_FATAL_FAILURE(click("board3.KVL"));
+    EXPECT_EQ(f.viewedOnlyWhy(), "");
+    EXPECT_EQ(frameHeader().address, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Board3, LinkedToAnotherBoard,
+                         ::testing::Values(LinkCase{"LinkBeforeTheOpen", true, true},
+                                           LinkCase{"LinkWhileOpen", false, true},
+                                           LinkCase{"HardLinkWhileOpen", false, false}),
+                         [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
+
+// board3.KVL removed under the open board file and a folder made at its
+// name, or a file made anew there: either may take the freed inode number,
+// and neither is the file read. The folder is named as what stands there,
+// and nothing is asked or written; the new file is told as another file
+// standing at the name, never as the file read changed by another save.
+TEST_F(SavedFile, AFolderOrAFileMadeAtAFreedNameIsNotTheFileRead)
+{
+    ASSERT_NO_FATAL_FAILURE(openPlaza());
+    Form1& f = form1();
+    ASSERT_NO_FATAL_FAILURE(click("board3.KVL"));
+    const QByteArray name = QFile::encodeName(job + "/board3.KVL");
+    ASSERT_EQ(::unlink(name.constData()), 0);
+    ASSERT_EQ(::mkdir(name.constData(), 0755), 0);
+    f.dbdata[1] = "typed";
+    EXPECT_EQ(f.saveRefusal(), "board3.KVL has been replaced since it was opened: a folder stands at its name");
+    Dialogs::clear();
+    saveJob();
+    ASSERT_EQ(texts().size(), 1) << shown();
+    EXPECT_TRUE(texts()[0].startsWith("Board File board3.KVL Has Been Replaced Since It Was Opened: A Folder Stands "
+                                      "At Its Name, And Nothing Has Been Saved.\r\n\r\n"))
+        << shown();
+    EXPECT_TRUE(texts()[0].contains("is not a regular file")) << shown();
+    EXPECT_EQ(Dialogs::shown().front().buttons, MsgButtons::Ok);
+    EXPECT_TRUE(QFileInfo(job + "/board3.KVL").isDir());
+
+    // A file of the same size made anew at the name, at once.
+    ASSERT_EQ(::rmdir(name.constData()), 0);
+    ASSERT_NO_FATAL_FAILURE(writeBoard("board3.KVL", "A's board3.KVL"));
+    EXPECT_EQ(f.saveRefusal(), "board3.KVL has been replaced since it was opened: another file stands at its name");
 }

@@ -986,3 +986,45 @@ TEST_F(SharedFolder, ASaveOverAnotherMembersFileMovedOverTheNameSaysItWasReplace
     EXPECT_EQ(ownerOf(job + "/board1.KVL"), (Owner{kMemberB, kTeam, 0644}));
     form1().closeBoardFile();
 }
+
+// Member A's own link board3.KVL to board2.KVL of A's job, made before the
+// job is opened and while board3.KVL is open: either way Save Job is
+// refused naming both names, and board2.KVL keeps its bytes and owner.
+TEST_F(SharedFolder, AMembersOwnLinkToAnotherBoardsFileIsNeverSavedInto)
+{
+    const QString job = homeFile("Plant A");
+    QStringList ofB;
+    ASSERT_NO_FATAL_FAILURE(makeJobOfA(job, ofB));
+    const QByteArray board2 = bytesOf(job + "/board2.KVL");
+    const QString why = "board3.KVL Is A Link To board2.KVL, Board 2's File: One Board Has One File, So board3.KVL "
+                        "Is Only Viewed, And Nothing Of It Is Sent Or Saved. To Give Board 3 A File Of Its Own, "
+                        "Delete board3.KVL In Edit Job (board2.KVL Stays As It Is) And Save: Yes Then Saves It As "
+                        "A New board3.KVL.";
+    const Member a(kMemberA);
+    ASSERT_TRUE(a.ok());
+    const QByteArray board3 = QFile::encodeName(job + "/board3.KVL");
+    for (const bool beforeOpen : {true, false}) {
+        SCOPED_TRACE(beforeOpen ? "before the open" : "while open");
+        ::unlink(board3.constData());
+        if (beforeOpen) {
+            ASSERT_EQ(::symlink("board2.KVL", board3.constData()), 0);
+        } else {
+            ASSERT_TRUE(record::writeTextFile(job + "/board3.KVL", 128, ofB, nullptr));
+        }
+        Dialogs::clear();
+        ASSERT_TRUE(openBoardFile("Plant A", "board3.KVL")) << shown();
+        if (!beforeOpen) {
+            EXPECT_EQ(form1().viewedOnlyWhy(), "");
+            ASSERT_EQ(::unlink(board3.constData()), 0);
+            ASSERT_EQ(::symlink("board2.KVL", board3.constData()), 0);
+        }
+        EXPECT_EQ(form1().viewedOnlyWhy(), why);
+        Dialogs::clear();
+        form1().dbdata[0] = "typed by A for board 3";
+        saveJob();
+        EXPECT_EQ(texts(), QStringList{"Board File board3.KVL Has Not Been Saved: " + why});
+        EXPECT_EQ(bytesOf(job + "/board2.KVL"), board2);
+        EXPECT_EQ(ownerOf(job + "/board2.KVL"), (Owner{kMemberA, kTeam, 0664}));
+        form1().closeBoardFile();
+    }
+}

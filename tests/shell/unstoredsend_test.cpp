@@ -309,3 +309,70 @@ INSTANTIATE_TEST_SUITE_P(Roads, AfterNo, ::testing::Values(Then::Hangup, Then::S
                          [](const auto& info) {
                              return std::string(info.param == Then::Hangup ? "Hangup" : "SwitchBoardFile");
                          });
+
+namespace {
+class ExitDuringRefresh : public Unstored, public ::testing::WithParamInterface<std::tuple<Win, Answer>> {};
+} // namespace
+
+// After a Send that stored nothing (the board file is read-only), Exit is
+// pressed while the refresh's read of the window waits for its reply (the
+// button shows "&Updating"): the close is carried out once that exchange
+// has ended and asks "Would You Like To Save Your Changes ?" once. Yes
+// shows the file's error once, No nothing more; the window closes.
+TEST_P(ExitDuringRefresh, OneExitAsksOnce)
+{
+    const auto [w, answer] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(newJobFile());
+    ASSERT_NO_FATAL_FAILURE(startWithJob());
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup));
+    const QByteArray before = bytes();
+    inWindow(w, [&] {
+        ASSERT_TRUE(waitFor(60, [&] {
+            return !framesWithCommand(*board, w.read).isEmpty() && !form6().busy() && !form1().updone;
+        }));
+        pumpEvents(5);
+        ASSERT_NO_FATAL_FAILURE(editAndType(w));
+        saveall(w)->click();
+        settle(60);
+        ASSERT_EQ(label(w), "Edit");
+        ASSERT_EQ(sent(w), 1);
+        // The refresh's pass, run here rather than by its timer.
+        form1().Timer1()->stop();
+        ASSERT_TRUE(waitFor(60, [] { return !form6().busy() && !form1().updone; }));
+        Dialogs::clear();
+        Dialogs::queueAnswer(answer);
+        Dialogs::queueAnswer(answer);
+        const QString read = QString::asprintf("<- 05 01 %02X", w.read);
+        bool pressed = false;
+        QString during;
+        board->logSink = [&](const QString& line) {
+            if (pressed || !line.startsWith(read))
+                return;
+            pressed = true;
+            QTimer::singleShot(0, [&] {
+                during = window(w).exitButton()->text();
+                window(w).exitButton()->click();
+            });
+        };
+        form1().autoupdate();
+        settle(60);
+        board->logSink = nullptr;
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(during, "&Updating");
+        const QStringList atExit = Dialogs::shownTexts();
+        if (answer == Answer::Yes)
+            EXPECT_EQ(atExit, (QStringList{kAsk, "File Error 70   board1.KVL is read-only: permission denied"}))
+                << atExit.join('|').toStdString();
+        else
+            EXPECT_EQ(atExit, QStringList{kAsk}) << atExit.join('|').toStdString();
+        EXPECT_FALSE(window(w).isLoaded());
+    });
+    EXPECT_EQ(bytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ExitDuringRefresh,
+                         ::testing::Combine(::testing::ValuesIn(kWindows), ::testing::Values(Answer::Yes, Answer::No)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Answer::Yes ? "_Yes" : "_No");
+                         });

@@ -167,15 +167,8 @@ void Printjob::printOpenBoard()
     Form1& f = form1();
     if (!f.printdbox())
         return; // no name: nothing is written
-    // One question before an existing file is replaced, about the file the
-    // report goes to (the chosen name or the one made from it).
-    if (QFileInfo::exists(f.pfile)) {
-        const Answer a =
-            Dialogs::message(f.pfile + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                             MsgButtons::YesNo, MsgIcon::Exclamation);
-        if (a != Answer::Yes)
-            return;
-    }
+    // An existing report file of that name is replaced without asking, as
+    // the reports of every board file are.
     if (f.printdat())
         Dialogs::message(QStringLiteral("Print To File Complete"));
 }

@@ -210,10 +210,11 @@ QString setName(WriteSet s)
 } // namespace
 
 bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
-                              const std::function<bool()>& stop)
+                              const std::function<bool()>& stop, const std::function<bool(int)>& hasBoardFile)
 {
     saveflg = true;
     unsent.clear();
+    passedOver.clear();
     bool ok = true;
     bool stopped = false;
     // The set an element's box goes with when it is on the shown screen and
@@ -258,6 +259,20 @@ bool ScreenSession::savevalue(LiveData& live, BoxAccess& boxes, const std::funct
                                               scheduleboards[i] || typed[kSchedules]};
         if (!wanted[kSetpoints] && !wanted[kAnalogOutputs] && !wanted[kSchedules])
             continue;
+        // A board the job has no file of is none of the job's: its values
+        // could be neither scaled nor written. It is passed over, naming
+        // what was typed for it; the other boards' writes go on.
+        if (hasBoardFile && !hasBoardFile(b)) {
+            typedBoxes(b, [&](WriteSet s, int, int box, const Element& e) {
+                for (Unsent& u : passedOver)
+                    if (u.board == b && u.set == setName(s)) {
+                        u.values << shownValue(box, e);
+                        return;
+                    }
+                passedOver.push_back({b, setName(s), Unsent::NotRead, {shownValue(box, e)}});
+            });
+            continue;
+        }
         if (stopped || (stop && stop())) {
             // Nothing more goes; what was typed for the boards left says so.
             stopped = true;
@@ -384,6 +399,19 @@ QString ScreenSession::unsentText(const std::vector<Unsent>& unsent, const QStri
     if (notNumber)
         ways << QStringLiteral("Type A Number And Press %1 Again").arg(press);
     lines << QStringLiteral("They Stay In Their Boxes. ") + ways.join(QStringLiteral("; ")) + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ScreenSession::passedOverText(const std::vector<Unsent>& passedOver)
+{
+    if (passedOver.empty())
+        return {};
+    QStringList lines{QStringLiteral("Typed Values Were Passed Over:")};
+    for (const Unsent& u : passedOver)
+        lines << QStringLiteral("Board %1: %2 (%3): The Job Has No Board File Of Board %1")
+                     .arg(u.board)
+                     .arg(u.set, u.values.join(QStringLiteral(", ")));
+    lines << QStringLiteral("A Screen Writes Only The Boards Of The Job's Board Files.");
     return lines.join(QLatin1Char('\n'));
 }
 

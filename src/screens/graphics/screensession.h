@@ -80,10 +80,14 @@ public:
                    bool lastExchangeFailed);
     // Writes the edited entries of every marked board, and of every board a
     // box was typed for, each after reading that board's own data set.
-    // stop() is asked between boards. True only when every write succeeded
-    // and every typed value went; what did not is in `unsent`.
+    // stop() is asked between boards. A board hasBoardFile() says the job
+    // has no file of (none given: every board has one) is passed over:
+    // nothing is read from or written to it, and what was typed for it is
+    // in `passedOver`, failing nothing. True only when every other write
+    // succeeded and every other typed value went; what did not is in
+    // `unsent`.
     bool savevalue(livedata::LiveData& live, BoxAccess& boxes, const std::function<void(int)>& setAddress,
-                   const std::function<bool()>& stop);
+                   const std::function<bool()>& stop, const std::function<bool(int)>& hasBoardFile = {});
 
     // Typed values the last Send did not write, by board and set, and why
     // (savevalue starts them anew, the logic-variable writes add theirs).
@@ -97,6 +101,10 @@ public:
     std::vector<Unsent> unsent;
     // What the user is told of them (empty when every typed value went).
     static QString unsentText(const std::vector<Unsent>& unsent, const QString& press);
+    // Typed values of boards the job has no board file of, which the last
+    // Send passed over (why: NotRead), and what the user is told of them.
+    std::vector<Unsent> passedOver;
+    static QString passedOverText(const std::vector<Unsent>& passedOver);
     void gschedule(QStringList& times, QStringList& positions) const;
 
     // Logic variables of the shown screen.

@@ -1,6 +1,5 @@
 #include "setup/alarms/demand.h"
 
-#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/versioncheck.h"
 #include "common/command.h"
@@ -379,7 +378,7 @@ void Demand::beforeSend()
 bool Demand::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = closeWaitsForTheRead(*this); // a refresh reading the window keeps it open
+    const bool refuse = closeWaitsForRefresh(); // a refresh reading the window keeps it open
     tvx::doEvents();
     changed();
     if (asksAtClose(dirtyflg) && askToSave()) {

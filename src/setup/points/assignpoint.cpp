@@ -1,6 +1,5 @@
 #include "setup/points/assignpoint.h"
 
-#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/openers.h"
 #include "app/titles.h"
@@ -215,7 +214,7 @@ bool AssignPoint::closeStep()
     // Titles typed and not saved stay in the title variables: there is
     // nothing to ask.
     Form1& f = form1();
-    const bool refuse = closeWaitsForTheRead(*this);
+    const bool refuse = closeWaitsForRefresh();
     f.udstop = true;
     return !refuse;
 }

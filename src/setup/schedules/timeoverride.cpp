@@ -1,6 +1,5 @@
 #include "setup/schedules/timeoverride.h"
 
-#include "app/closewait.h"
 #include "app/form1.h"
 #include "app/jobstore.h"
 #include "app/keyfilter.h"
@@ -244,7 +243,7 @@ void Timeoverride::secondEditPress()
 bool Timeoverride::closeStep()
 {
     Form1& f = form1();
-    const bool refuse = closeWaitsForTheRead(*this);
+    const bool refuse = closeWaitsForRefresh();
     f.udstop = true;
     return !refuse;
 }
