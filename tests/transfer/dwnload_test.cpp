@@ -41,6 +41,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1684,6 +1685,58 @@ TEST_F(DwnloadTest, ASetKeptForAnotherFirmwareIsNamedNotSent)
     EXPECT_FALSE(d.tally().marked(2)) << d.logtext().toStdString();
     EXPECT_EQ(numval(rec(1279)), 24);
     EXPECT_NE(numval(rec(449)), 0);
+}
+
+// Records a board below some version never held (the analog-output limits
+// below 24, the history set-up record up to 19) are nobody's values: a file
+// kept there names its set "Not Sent" to a board that has them, never sends
+// its zeros or blanks over the board's.
+TEST_F(DwnloadTest, ASetOnlyNewerFirmwareHoldsIsNotSentFromAnOlderFile)
+{
+    struct Case {
+        const char* title;
+        const char* fileVersion;
+        Box box;
+        int entry;
+        std::vector<int> commands; // none of them goes
+        std::vector<std::pair<int, int>> records;
+        std::function<QByteArray()> boardHolds;
+    };
+    boardsim::Board& b = *board;
+    boardsim::historyOf(b).setup = QByteArray(50, char(0x22));
+    b.writeMemory(boardsim::kAnalogOutMemory, QByteArray(40, char(0x05)));
+    b.writeMemory(boardsim::kAnalogLimitMemory, QByteArray(8, char(0x40)));
+    const Case cases[] = {
+        {"analog-output limits", "21", Box::Unoccupied, 5, {66, 104}, {{884, 923}, {1479, 1486}},
+         [&b] { return b.readMemory(boardsim::kAnalogOutMemory, 48); }},
+        {"history set-up", "17", Box::History, 20, {43, 94}, {{611, 611}, {1299, 1348}},
+         [&b] { return boardsim::historyOf(b).setup; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QStringList records(1695);
+        records[1279 - 1] = c.fileVersion;
+        for (auto [first, last] : c.records)
+            for (int r = first; r <= last; ++r)
+                records[r - 1] = "0";
+        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+        ASSERT_TRUE(form1().dbopen());
+        const QByteArray before = c.boardHolds();
+        board->clearLog();
+        run({c.box});
+        const std::string log = d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL  " + transfer::failureText(c.entry) +
+                        "  Not Sent: board1.KVL Was Kept For Another Firmware Version Than Board 1 Answered (24); "
+                        "Retrieve It From The Board First"),
+                  1)
+            << log;
+        EXPECT_TRUE(d.tally().marked(c.entry)) << log;
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 0) << log;
+        for (int cmd : c.commands)
+            EXPECT_TRUE(framesOf(cmd).isEmpty()) << "command " << cmd << "\n" << log;
+        EXPECT_EQ(c.boardHolds(), before);
+        ASSERT_TRUE(d.unload());
+    }
 }
 
 TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
