@@ -39,6 +39,9 @@ struct LaidOutSet {
     std::vector<Span> held;
     std::vector<Edge> edges;
     Way way = Way::Both;
+    // Whether a user may have typed what the file holds there: a save that
+    // would drop it asks first (see laidOutSetOf).
+    bool typed = true;
 };
 
 const std::vector<LaidOutSet>& laidOutSets()
@@ -54,13 +57,13 @@ const std::vector<LaidOutSet>& laidOutSets()
         {"locking", {{1265, 1277}, {1349, 1379}}, {{1265, 1277}, {1349, 1379}}, {{18}, {21}}},
         // The history set-up record goes to a board above 19 only (the mode
         // in record 611 at every version).
-        {"hismode", {{1299, 1348}}, {{611, 611}, {1299, 1348}}, {{19, true}}, Way::Up},
+        {"hismode", {{1299, 1348}}, {{611, 611}, {1299, 1348}}, {{19, true}}, Way::Up, false},
         // The digital alarms: records 1380-1461 below 32, 1488-1601 from 32
         // in another order (1488-1508 shared with the heater bytes, never
         // touched). Each layout's records are kept where the other's
         // versions neither read nor write them.
-        {"didoalarms", {{1509, 1601}}, {{1380, 1461}}, {{32}}, Way::Up},
-        {"didoalarms", {{1380, 1461}}, {{1509, 1601}}, {{32}}, Way::Down},
+        {"didoalarms", {{1509, 1601}}, {{1380, 1461}}, {{32}}, Way::Up, false},
+        {"didoalarms", {{1380, 1461}}, {{1509, 1601}}, {{32}}, Way::Down, false},
     };
     return sets;
 }
@@ -168,9 +171,10 @@ QString laidOutSetOf(int record)
     if (record >= kRangeRecord && record < kRangeRecord + kRanges)
         return QStringLiteral("iosetup");
     for (const LaidOutSet& s : laidOutSets())
-        for (const Span& span : s.records)
-            if (record >= span.first && record <= span.last)
-                return QString::fromLatin1(s.window);
+        if (s.typed)
+            for (const Span& span : s.records)
+                if (record >= span.first && record <= span.last)
+                    return QString::fromLatin1(s.window);
     return {};
 }
 

@@ -69,7 +69,10 @@ bool sameSetLayout(const QString& window, double from, double to);
 // `from` into that of `to`; returns the names of the windows whose sets
 // held values and were left blank.
 QStringList relayRecords(QStringList& records, double from, double to);
-// The window whose set the relay may move that record of (empty: none).
+// The window whose set the relay may move that record of, where a user may
+// have typed what the file holds there (empty: none; the history set-up
+// record up to 19 is not shown, and the digital alarms' records of the
+// other layout are another save's).
 QString laidOutSetOf(int record);
 // The caption that names the set of that window to the user.
 QString setCaption(const QString& window);

@@ -106,3 +106,13 @@ TEST(RecordLayout, SetsLaidOutFromSomeVersionOnDifferAcrossIt)
         EXPECT_EQ(jobstore::sameSetLayout(QString::fromLatin1(c.window), c.from, c.to), c.alike)
             << c.window << " " << c.from << " -> " << c.to;
 }
+
+TEST(RecordLayout, ASaveAsksOnlyForWhatAUserMayHaveTyped)
+{
+    const std::pair<int, const char*> cases[] = {
+        {449, "setpoint"},   {865, "reset"}, {1234, "alarm"}, {1480, "analogout"}, {1130, "iosetup"},
+        {1349, "locking"},   {1300, ""},     {1400, ""},      {1550, ""},          {1, ""},
+    };
+    for (auto [record, window] : cases)
+        EXPECT_EQ(jobstore::laidOutSetOf(record), QString::fromLatin1(window)) << "record " << record;
+}
