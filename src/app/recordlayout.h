@@ -39,9 +39,12 @@
 //   held it                | kept aside          | laid out otherwise    | first)
 //                          |                     | was saved in the      |
 //                          |                     | board's; after one    |
-//                          |                     | was, the save asks:   |
-//                          |                     | Yes drops them, No    |
-//                          |                     | saves nothing         |
+//                          |                     | was, the save asks    |
+//                          |                     | before it drops what  |
+//                          |                     | a user may have typed |
+//                          |                     | (laidOutSetOf): Yes   |
+//                          |                     | drops them, No saves  |
+//                          |                     | nothing               |
 //   the file, in another   | converted (the      | written back as the   | sent as converted
 //   layout of the same     | sensor ranges from  | file held it while    |
 //   meaning                | 18 down)            | the file keeps its    |
