@@ -8,6 +8,7 @@
 #include "link/form6.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -360,6 +361,11 @@ public:
     // than its board answered, left blank by layOutFor since the file was
     // read: nothing of them is the board's to send as the file holds it.
     const QStringList& blankedForVersion() const { return blankedForVersion_; }
+    // The set of that window was copied into the array in the board's
+    // layout (a save<X>): where the open board file was kept for a version
+    // that lays the set out otherwise, the file can no longer keep its own
+    // layout for it (see dbsave and jobstore::relayRecords).
+    void savedInBoardLayout(const QString& window);
     // The board's two-digit year from the last good version check ("05");
     // the history retrieval dates its files with it.
     QString yre;
@@ -457,6 +463,14 @@ private:
     // does not ask again.
     bool versionTriedForSend_ = false;
     QStringList blankedForVersion_;
+    // The board file as its records lie on disk, where the board's layout
+    // moved some of them (layOutFor): the file it was read from, its
+    // version record, the file's own text of each record moved, and the
+    // sets laid out otherwise that were saved in the board's layout since.
+    QString keptFile_;
+    QString keptVersion_;
+    QMap<int, QString> keptRecords_;
+    QStringList replacedForVersion_;
     int collectingRefusals_ = 0;
     bool lastSendFailed_ = false;
     bool sendWaiting_ = false;

@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "app/openjob.h"
 #include "app/qa.h"
+#include "app/recordlayout.h"
 #include "app/scaling.h"
 #include "app/sitefiles.h"
 #include "app/titles.h"
@@ -311,6 +312,7 @@ void saveMember(const Member& m)
     // are copied.
     if (!m.listsFrom32.empty() && fw >= 32)
         w->run(QString::fromLatin1(m.pack));
+    f.savedInBoardLayout(QString::fromLatin1(m.window));
     for (const ListMap& lm : listsAt(m, fw)) {
         QListWidget* list = w->hiddenList(QString::fromLatin1(lm.list));
         int j = 0;
@@ -1328,6 +1330,12 @@ void Form1::setOnline(bool on)
 }
 
 namespace {
+// A record no save wrote: empty, or blanks and NULs.
+bool blankRecord(QString text)
+{
+    return text.remove(QChar(0)).trimmed().isEmpty();
+}
+
 // The low 8 bits of a number rounded to a whole one, for any size of number.
 int low8(double v)
 {
@@ -1498,8 +1506,56 @@ bool Form1::dbsave(QString* why)
                              Answer::No) != Answer::Yes)
             return false;
     }
+    // Where the board's layout moved records the file held (see
+    // jobstore::relayRecords), the file keeps its own version and layout
+    // while no set laid out otherwise was saved in the board's; once one
+    // was, it can hold only the board's, and what it holds for the other
+    // sets is dropped only when the user says so.
+    QStringList records = dbdata.mid(0, kRecordCount);
+    const bool keeping = !keptRecords_.isEmpty() && keptFile_ == boardFilePath_;
+    bool dropKept = false;
+    if (keeping && replacedForVersion_.isEmpty()) {
+        records[1279 - 1] = keptVersion_;
+        for (auto it = keptRecords_.cbegin(); it != keptRecords_.cend(); ++it)
+            records[it.key() - 1] = it.value();
+    } else if (keeping) {
+        // What the board's layout leaves blank of a set no save replaced is
+        // lost in it (what the relay converted or left where the board's
+        // layout does not reach is carried).
+        QStringList kept;
+        for (auto it = keptRecords_.cbegin(); it != keptRecords_.cend(); ++it) {
+            const QString w = jobstore::laidOutSetOf(it.key());
+            if (!w.isEmpty() && !replacedForVersion_.contains(w) && !kept.contains(w) &&
+                !blankRecord(it.value()) && blankRecord(records[it.key() - 1]))
+                kept << w;
+        }
+        dropKept = true;
+        if (!kept.isEmpty() && !err.failed()) {
+            QStringList saved, dropped;
+            for (const QString& w : replacedForVersion_)
+                saved << jobstore::setCaption(w);
+            for (const QString& w : kept)
+                dropped << jobstore::setCaption(w);
+            const QString fileVersion = numstr(numval(keptVersion_));
+            if (why) {
+                *why = QStringLiteral("saving %1 in the layout of version %2 would drop what %3 holds for %4, "
+                                      "kept for version %5; retrieve %4 from the board too")
+                           .arg(saved.join(QStringLiteral(", ")), numstr(versionValue()), name,
+                                dropped.join(QStringLiteral(", ")), fileVersion);
+                return false;
+            }
+            const QString text =
+                QStringLiteral("Board File %1 Was Kept For Firmware Version %2, And The Board Answered %3. Saving "
+                               "%4 In The Board's Layout Drops What The File Holds For %5, Which Cannot Be Carried "
+                               "Into That Layout.\r\n\r\nYes saves it and drops them (retrieve them from the board "
+                               "to fill them again); No saves nothing, and the file keeps them.")
+                    .arg(name, fileVersion, numstr(versionValue()), saved.join(QStringLiteral(", ")),
+                         dropped.join(QStringLiteral(", ")));
+            if (Dialogs::askSafe(text, MsgButtons::YesNo, MsgIcon::Exclamation, Answer::No) != Answer::Yes)
+                return false;
+        }
+    }
     if (!err.failed()) {
-        const QStringList records = dbdata.mid(0, kRecordCount);
         // Every record is checked before anything is written, and the file is
         // replaced whole: a failure leaves the previous file as it was, and
         // the array keeps every value for the next save. What a longer file
@@ -1532,7 +1588,21 @@ bool Form1::dbsave(QString* why)
     }
     unitsTyped = false;
     takeBoardFileId();
+    if (dropKept) {
+        // The file holds the board's layout now.
+        keptVersion_ = version();
+        keptRecords_.clear();
+        replacedForVersion_.clear();
+    }
     return true;
+}
+
+void Form1::savedInBoardLayout(const QString& window)
+{
+    if (keptRecords_.isEmpty() || replacedForVersion_.contains(window))
+        return;
+    if (!jobstore::sameSetLayout(window, numval(keptVersion_), versionValue()))
+        replacedForVersion_ << window;
 }
 
 bool Form1::fileIdAt(const QByteArray& path, BoardFileId* id)
@@ -1719,6 +1789,9 @@ bool Form1::dbopen(bool tellLonger)
                 globals.tryagain = byteOf(rec(1159));
                 setVersion(numstr(numval(rec(1279))));
                 blankedForVersion_.clear();
+                keptFile_ = boardFilePath_;
+                keptRecords_.clear();
+                replacedForVersion_.clear();
                 // A board that answered its version on this connection has
                 // it: the records move into its layout before any window is
                 // filled from them.

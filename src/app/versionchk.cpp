@@ -159,10 +159,22 @@ void Form1::layOutFor(int address, double version)
 {
     if (boardFileOpen() && versionValue() != version) {
         const std::optional<int> fileBoard = jobstore::boardAddressFromName(QFileInfo(boardFilePath()).fileName());
-        if (fileBoard && *fileBoard == address)
+        if (fileBoard && *fileBoard == address) {
+            const QStringList asFile = dbdata;
+            const QString asFileVersion = this->version();
             for (const QString& w : jobstore::relayRecords(dbdata, versionValue(), version))
                 if (!blankedForVersion_.contains(w))
                     blankedForVersion_ << w;
+            // The file keeps its own text of every record moved, until a
+            // save of its set in the board's layout replaces it (dbsave).
+            if (keptFile_ == boardFilePath()) {
+                if (keptRecords_.isEmpty())
+                    keptVersion_ = asFileVersion;
+                for (int i = 0; i < dbdata.size() && i < asFile.size(); ++i)
+                    if (dbdata[i] != asFile[i] && !keptRecords_.contains(i + 1))
+                        keptRecords_.insert(i + 1, asFile[i]);
+            }
+        }
     }
     setVersion(QString::number(version));
 }

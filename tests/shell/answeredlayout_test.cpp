@@ -221,10 +221,22 @@ TEST_P(AnsweredLayout, ATypedValueReachesItsOwnFieldAndTheRestIsTheBoards)
     // The board's version lays out the job's windows.
     EXPECT_EQ(form1().versionValue(), c.board);
 
+    // A file kept for the other layout holds sets that layout cannot carry
+    // (the others of this test): saving this one in the board's asks before
+    // it drops them, and Yes lets the save go.
+    const bool kept = c.file != File::NewJob;
+    if (kept)
+        Dialogs::queueAnswer(Answer::Yes);
     inLayoutWindow(*c.w, [&](DataSetPattern& d, QLineEdit* box) {
         typeAndSend(d, box, c.typed);
-        const std::string told = Dialogs::shownTexts().join('|').toStdString();
-        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << told;
+        const QStringList shown = Dialogs::shownTexts();
+        const std::string told = shown.join('|').toStdString();
+        if (kept) {
+            ASSERT_EQ(shown.size(), 1) << told;
+            EXPECT_TRUE(shown.front().contains("In The Board's Layout Drops What The File Holds For")) << told;
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << told;
+        }
         EXPECT_EQ(d.saveall()->text().remove(u'&'), "Edit") << told;
     });
     EXPECT_EQ(boardHolds(*c.w), withTyped(*c.w, c.board, c.typed).toHex(' ').toStdString());

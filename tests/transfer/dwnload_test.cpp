@@ -41,6 +41,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1684,6 +1685,129 @@ TEST_F(DwnloadTest, ASetKeptForAnotherFirmwareIsNamedNotSent)
     EXPECT_FALSE(d.tally().marked(2)) << d.logtext().toStdString();
     EXPECT_EQ(numval(rec(1279)), 24);
     EXPECT_NE(numval(rec(449)), 0);
+}
+
+// Records a board below some version never held (the analog-output limits
+// below 24, the history set-up record up to 19) are nobody's values: a file
+// kept there names its set "Not Sent" to a board that has them, never sends
+// its zeros or blanks over the board's.
+TEST_F(DwnloadTest, ASetOnlyNewerFirmwareHoldsIsNotSentFromAnOlderFile)
+{
+    struct Case {
+        const char* title;
+        const char* fileVersion;
+        Box box;
+        int entry;
+        std::vector<int> commands; // none of them goes
+        std::vector<std::pair<int, int>> records;
+        std::function<QByteArray()> boardHolds;
+    };
+    boardsim::Board& b = *board;
+    boardsim::historyOf(b).setup = QByteArray(50, char(0x22));
+    b.writeMemory(boardsim::kAnalogOutMemory, QByteArray(40, char(0x05)));
+    b.writeMemory(boardsim::kAnalogLimitMemory, QByteArray(8, char(0x40)));
+    const Case cases[] = {
+        {"analog-output limits", "21", Box::Unoccupied, 5, {66, 104}, {{884, 923}, {1479, 1486}},
+         [&b] { return b.readMemory(boardsim::kAnalogOutMemory, 48); }},
+        {"history set-up", "17", Box::History, 20, {43, 94}, {{611, 611}, {1299, 1348}},
+         [&b] { return boardsim::historyOf(b).setup; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QStringList records(1695);
+        records[1279 - 1] = c.fileVersion;
+        for (auto [first, last] : c.records)
+            for (int r = first; r <= last; ++r)
+                records[r - 1] = "0";
+        ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+        ASSERT_TRUE(form1().dbopen());
+        const QByteArray before = c.boardHolds();
+        board->clearLog();
+        run({c.box});
+        const std::string log = d.logtext().toStdString();
+        EXPECT_EQ(count("board1.KVL  " + transfer::failureText(c.entry) +
+                        "  Not Sent: board1.KVL Was Kept For Another Firmware Version Than Board 1 Answered (24); "
+                        "Retrieve It From The Board First"),
+                  1)
+            << log;
+        EXPECT_TRUE(d.tally().marked(c.entry)) << log;
+        EXPECT_EQ(count("Data Sent 100% Successful !"), 0) << log;
+        for (int cmd : c.commands)
+            EXPECT_TRUE(framesOf(cmd).isEmpty()) << "command " << cmd << "\n" << log;
+        EXPECT_EQ(c.boardHolds(), before);
+        ASSERT_TRUE(d.unload());
+    }
+}
+
+// A file kept at 17 for a board at 29: the save of a set laid out alike at
+// both (the holidays) keeps the file's version and the sets the board's
+// layout cannot carry, so that they are still the file's when it is opened
+// again and the next bulk send names them instead of sending blanks. A save
+// of a set in the board's layout asks before it drops them.
+TEST_F(DwnloadTest, ASaveOfAnotherSetKeepsWhatTheFileHeldForItsOwnVersion)
+{
+    board->setFirmware(29);
+    board->writeMemory(boardsim::kRangeMemory, QByteArray(90, char(0x11)));
+    QStringList records(1695);
+    records[1279 - 1] = "017";
+    for (int r = 449; r <= 504; ++r)
+        records[r - 1] = "3";
+    for (int r = 816; r <= 865; ++r)
+        records[r - 1] = "9";
+    ASSERT_TRUE(record::writeTextFile(boardPath, 128, records, nullptr));
+    ASSERT_TRUE(form1().dbopen());
+    form1().version_chk();
+    ASSERT_EQ(form1().versionValue(), 29);
+    ASSERT_TRUE(form1().blankedForVersion().contains("reset"));
+
+    // Holiday Schedules, Send: the holidays go into the file (the blank
+    // record 1 as the window's 0), and nothing else of it changes.
+    ASSERT_TRUE(form1().savehol());
+    ASSERT_TRUE(form1().dbsave());
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join("\n").toStdString();
+    EXPECT_EQ(fileRecord(1), "0");
+    EXPECT_EQ(numval(fileRecord(1279)), 17);
+    for (int r : {449, 504, 816, 865})
+        EXPECT_EQ(fileRecord(r), r < 816 ? "3" : "9") << "record " << r;
+
+    // Opened again, the board's layout still cannot carry them: the bulk
+    // send names them and sends nothing of them.
+    ASSERT_TRUE(form1().dbopen());
+    board->clearLog();
+    run({Box::Unoccupied});
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(count("board1.KVL  " + transfer::failureText(3) +
+                    "  Not Sent: board1.KVL Was Kept For Another Firmware Version Than Board 1 Answered (29); "
+                    "Retrieve It From The Board First"),
+              1)
+        << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 0) << log;
+    EXPECT_TRUE(framesOf(28).isEmpty()) << log;
+    EXPECT_EQ(board->readMemory(boardsim::kRangeMemory, 90), QByteArray(90, char(0x11)));
+    ASSERT_TRUE(d.unload());
+
+    // Setpoint Setup saved in the board's layout: the file can no longer
+    // keep the setpoint ranges. No keeps them and saves nothing; Yes saves
+    // and drops them.
+    ASSERT_TRUE(form1().savesetpoint());
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::No);
+    EXPECT_FALSE(form1().dbsave());
+    ASSERT_EQ(Dialogs::shownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs::shownTexts().front().contains("Setpoint Setup In The Board's Layout Drops What The File "
+                                                       "Holds For Setpoint Range"))
+        << Dialogs::shownTexts().front().toStdString();
+    EXPECT_EQ(numval(fileRecord(1279)), 17);
+    EXPECT_EQ(fileRecord(816), "9");
+    QString why;
+    EXPECT_FALSE(form1().dbsave(&why));
+    EXPECT_TRUE(why.contains("retrieve Setpoint Range from the board too")) << why.toStdString();
+    Dialogs::clear();
+    Dialogs::queueAnswer(Answer::Yes);
+    EXPECT_TRUE(form1().dbsave());
+    EXPECT_EQ(numval(fileRecord(1279)), 29);
+    EXPECT_EQ(fileRecord(816), "");
+    EXPECT_EQ(fileRecord(1), "0");
 }
 
 TEST_F(DwnloadTest, DailyOutputThreeUnansweredIsRetriedAndCountedAlone)
