@@ -866,6 +866,9 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
 DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int length, const void* caller,
                                   std::uint64_t connection, double now)
 {
+    // What the line has brought is taken in first, however late the event
+    // loop came to it.
+    in.takeWhatCame();
     forget(in, connection, now);
     if (quietOn_ == &in && now < quiet_)
         return Hold::Wait; // a reply owed on an earlier connection may still come
