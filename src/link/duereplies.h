@@ -200,6 +200,10 @@ private:
         // Of the kind that cannot be told from another of its kind.
         bool unnamed() const { return !named(); }
         bool second = false; // the second reply of a request already answered
+        // An earlier try's reply, its retry answered by its own within the
+        // board's learnt wait: the board is not at its frame, and it holds
+        // only what it could pass for.
+        bool retryOwn = false;
         // A reply cut short: its bytes had stopped well before its wait
         // ended, and its rest is not waited for (it holds nothing).
         bool cut = false;

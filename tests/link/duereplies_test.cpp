@@ -492,7 +492,9 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         run({"", answers(0, {8})}, due);
         EXPECT_DOUBLE_EQ(due.frameTime(clock3.bytes), 8.0);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), DueReplies::kMostWaits * kWait);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
+        // Another board on the line, of which nothing is learnt: the same
+        // bus, the line's time.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), DueReplies::kMostWaits * kWait);
         // Another command of the same board, never sent: the board's time.
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), DueReplies::kMostWaits * kWait);
         // Ten quick answers bring the time back down; the wait follows once
@@ -697,10 +699,12 @@ TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
          {{Op::Ends, read300, 4, replyTo(read300)}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Drops, clock1, 0, {}, true, -1, 0}, {Op::Ends, read300, 4.7, replyTo(read300)},
           {Op::Comes, {}, 0, replyTo(read300) + replyTo(read302)}, {Op::Drops, read302, 0, {}, true, -1, 8}}},
-        {"a late reply to one of two unanswered tries, and its copy soon after: the copy answers neither, the other try's reply is still owed",
+        {"a late reply to one of two unanswered tries, and its copy soon after: the copy answers neither, the other "
+         "try's reply is still owed and holds the line",
          {{Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
-          {Op::Waits, clock1, 6.5, {}, false, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
-          {Op::Waits, clock1, 6.8, {}, false, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01}}},
+          {Op::Waits, clock1, 6.5, {}, true, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Waits, clock1, 6.8, {}, true, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01},
+          {Op::Waits, clock1, 8.01}}},
         {"a board whose copies stop coming no longer holds after three answers",
          {ack90, copy90, seen90, {Op::Ends, write41, 5, kAckByte}, {Op::Ends, write90, 8, kAckByte},
           {Op::Ends, write41, 11, kAckByte}, {Op::Waits, write90, 14}, {Op::Ends, write90, 14, kAckByte},
