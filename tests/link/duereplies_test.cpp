@@ -740,6 +740,44 @@ TEST(DueReplies, AWholeReplyInItsOwnWaitIsTakenAtOnceFromABoardNeverSeenDoubling
         run(c);
 }
 
+// A write's acknowledgement come 1.25 reply waits late answers its retry;
+// the retry's own is owed. The read-back of what was written waits for it
+// (one exchange at a time on a line), and the refusal that then comes in the
+// read-back's wait is the read-back's: it ends the wait at once.
+// A wait comes back down with each reply in its own wait: after a slow start
+// and some two hundred prompt exchanges a lost request costs its reply wait
+// and holds nothing after it.
+TEST(DueReplies, ARefusalEndsItsWaitAndTheWaitComesBackDown)
+{
+    const Req read24{bytes({5, 1, 25, 0}), 40};
+    std::vector<Row> slowThenQuick;
+    // Board 1 answers five reads 2.5 reply waits after each went out (each
+    // retry answered by its first try's reply), then 200 at once.
+    double t = 0;
+    for (int i = 0; i < 5; ++i) {
+        slowThenQuick.push_back({Op::Ends, read300, t + 2});
+        slowThenQuick.push_back({Op::Ends, read300, t + 5, replyTo(read300), false, -1, -1, 1.0});
+        t += 12;
+    }
+    for (int i = 0; i < 200; ++i) {
+        t += 0.3;
+        slowThenQuick.push_back({Op::Ends, read300, t, replyTo(read300), false, -1, -1, 0.2});
+    }
+    slowThenQuick.push_back({Op::Lasts, read302, 1});
+    slowThenQuick.push_back({Op::Ends, read302, t + 2.3});
+    slowThenQuick.push_back({Op::Waits, clock1, t + 2.31});
+    slowThenQuick.push_back({Op::Waits, write41, t + 2.31});
+    const Case cases[] = {
+        {"a late acknowledgement, then a refused read-back",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 4.5, kAckByte, false, -1, -1, 0.5},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, read24, 6.6, {}, false, -1, 0},
+          {Op::Comes, {}, 0, kNakByte}, {Op::Drops, read24, 6.7, {}, true, -1, 1}}},
+        {"a slow start, then two hundred prompt exchanges: a lost request costs its reply wait", slowThenQuick},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
 } // namespace
 
 namespace {
