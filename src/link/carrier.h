@@ -50,6 +50,11 @@ public:
     // Every reply byte that has come on this carrier since it was made,
     // whatever has been taken, dropped or cleared since.
     virtual std::uint64_t received() const = 0;
+    // Reads in, at once, what the line has already brought to this machine
+    // and the program has not yet looked at (bytes a socket or the port's
+    // driver holds): a wait's end takes them before it decides, however
+    // late the event loop came to them.
+    virtual void takeWhatCame() {}
     // Drops a reply taken in or half collected without touching the count.
     virtual void clearReplyBuffer() {}
     // The link is dropped (a line fault): a serial carrier closes its port.

@@ -88,6 +88,11 @@ void SerialCarrier::drop(int n)
     port_.read(std::min(n, port_.inBufferCount()));
 }
 
+void SerialCarrier::takeWhatCame()
+{
+    port_.readWaiting();
+}
+
 std::uint64_t SerialCarrier::received() const
 {
     return port_.received();
@@ -154,6 +159,11 @@ void TcpCarrier::drop(int n)
         reply_ = raw_.left(kMaxTaken);
 }
 
+void TcpCarrier::takeWhatCame()
+{
+    client_.readWaiting();
+}
+
 void TcpCarrier::dataArrived(const QByteArray& piece)
 {
     received_ += static_cast<std::uint64_t>(piece.size());
@@ -199,6 +209,11 @@ void GatewayCarrier::dataArrived(const QByteArray& piece)
         count_ += pairs;
         received_ += static_cast<std::uint64_t>(pairs);
     }
+}
+
+void GatewayCarrier::takeWhatCame()
+{
+    client_.readWaiting();
 }
 
 void GatewayCarrier::drop(int n)

@@ -27,6 +27,7 @@ public:
     QByteArray peek(int n) const override;
     void drop(int n) override;
     std::uint64_t received() const override;
+    void takeWhatCame() override;
 
 private:
     SerialPort& port_;
@@ -63,6 +64,7 @@ public:
     QByteArray take(int n) override;
     QByteArray peek(int n) const override { return raw_.left(n); }
     void drop(int n) override;
+    void takeWhatCame() override;
     void dataArrived(const QByteArray& piece);
 
 private:
@@ -93,6 +95,7 @@ public:
         reply_.clear();
         count_ = 0;
     }
+    void takeWhatCame() override;
     void dataArrived(const QByteArray& piece);
     // Starts a new reply collection (before a pass-through request).
     void resetParser() { parser_.reset(); }

@@ -160,8 +160,17 @@ double DueReplies::replyWait(double wait, const QByteArray& request) const
     // reply wait.
     const Key k = keyOf(request);
     const auto b = backoff_.find(k.first);
-    const double backedOff = b == backoff_.end() ? 0 : b->second * wait;
-    return std::clamp(std::max(learntWait(k, wait), backedOff), wait, kMostWaits * wait);
+    double backedOff = b == backoff_.end() ? 0 : b->second * wait;
+    double learnt = learntWait(k, wait);
+    if (learnt < 0 && b == backoff_.end()) {
+        // A board the line has taught nothing yet is on the same bus as the
+        // others: it is waited what the line has shown.
+        for (const auto& [board, x] : backoff_)
+            backedOff = std::max(backedOff, x * wait);
+        for (const auto& [board, l] : boardFrames_)
+            learnt = std::max(learnt, waitOf(l, wait));
+    }
+    return std::clamp(std::max(learnt, backedOff), wait, kMostWaits * wait);
 }
 
 double DueReplies::mayAnswerUntil(const Due& d) const
@@ -285,17 +294,19 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
         return busy;
     if (d.left < d.length || request.isEmpty())
         return std::max({busy, ends + (1 + kSlack) * wait, queued(d), d.late}); // its rest, or a block that answers raw bytes
-    // A board that has answered and is still busy with this try and those
-    // before it: a request to it now would only wait behind them, and miss
-    // its own wait.
-    const bool sameBoard = r.size() > 2 && static_cast<std::uint8_t>(r[1]) == d.key.first;
-    const double owed = sameBoard && heard_.count(d.key.first) > 0 ? queued(d) : 0;
+    // Every carrier ends on one bus, which takes one frame at a time: once
+    // the board has answered on this connection, a reply it could still
+    // send holds the line for every address, and a request to any of them
+    // now would only wait behind this try and those before it, and miss its
+    // own wait.
+    const bool onTheLine = heard_.count(d.key.first) > 0 && !d.retryOwn;
+    const double owed = onTheLine ? queued(d) : 0;
     // The caller's next try of the same request: a late reply of this try
     // answers the same frame, and the tries are not held apart.
     const bool retry = c != nullptr && c == d.caller && r == request && n == d.length;
     if (!d.named()) {
         if (!(n <= 2 || r.isEmpty()))
-            return std::max(busy, owed);
+            return onTheLine ? std::max({busy, mayAnswerUntil(d), owed, d.late}) : std::max(busy, owed);
         // A board whose time is not learnt may be slower than its wait: a
         // write's retry waits for the earlier try's acknowledgement as any
         // other request does, or the board, handed each try while it is
@@ -317,7 +328,7 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     // pass for its own while the board could still send it (where their
     // numbers name them apart, the reply is told by its number all the same).
     const bool sameName = r.size() > 2 && r[1] == request[1] && r[2] == request[2] && r != request;
-    if (sameName)
+    if (sameName || onTheLine)
         return std::max({busy, mayAnswerUntil(d), owed, d.late});
     return std::max(busy, owed);
 }
@@ -866,6 +877,9 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
 DueReplies::Hold DueReplies::hold(Carrier& in, const QByteArray& request, int length, const void* caller,
                                   std::uint64_t connection, double now)
 {
+    // What the line has brought is taken in first, however late the event
+    // loop came to it.
+    in.takeWhatCame();
     forget(in, connection, now);
     if (quietOn_ == &in && now < quiet_)
         return Hold::Wait; // a reply owed on an earlier connection may still come
@@ -1117,6 +1131,9 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
                     d.heard = false;
                     d.certain = false;
                     d.second = k == 0; // the next reply's time is this try's
+                    // Answered by its own reply, the retry leaves the board
+                    // free: the earlier try's, named, is dropped by its name.
+                    d.retryOwn = own && learnt(key);
                     d.carrier = &in;
                     d.connection = e.connection;
                     due_.push_back(d);

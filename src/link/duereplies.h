@@ -3,38 +3,62 @@
 // its own request. Plain C++: the caller passes the time (program seconds)
 // and the carrier whose input the replies come on; nothing here waits.
 //
-// The rule: one reply wait a try, its reply checked against its request (a
-// field-bus master's), and a reply timer learnt and backed off (RFC 6298).
-// - A try owes its reply for its own wait, and nothing goes out into it; a
-//   whole reply in it is that try's, taken at once; a refusal ends it.
-// - A reply of three bytes or more names its request by the address and
-//   command it echoes, and by byte 5 where that is the number asked for (a
-//   history or block-store block's; a logic variable's once its board has
-//   echoed it in two certain replies and never not); come late, it is
-//   dropped by that name. An acknowledgement or a refusal names nothing:
-//   come late, it pays the oldest unnamed try still owed.
-// - Past its wait a try holds what its reply could pass for (an unnamed one
-//   every unnamed request, a named one another of its board and command)
-//   while the board could still send it: its learnt wait, or, nothing
-//   learnt, a reply wait more. The rest of a reply still coming holds every
-//   request as long, unless its bytes had stopped half a wait before (cut).
-//   A board still at earlier frames holds the same until it could have
-//   answered them at its time a frame (after a retry's answer, as long again
-//   a later try). Nothing is held for a board that let two waits go by
-//   without a byte (it is off), nor for an unnamed or numbered try sent its
-//   learnt time before a later one answered (it was lost).
-// - Tries of one request are not held apart, a late reply answering the
-//   retry, once the board's time is learnt; until then an unnamed retry is
-//   held as another request, a named one half a wait once the board answered.
-// - A board's time and spread are learnt from certain replies (Karn's
-//   rule), a quarter each time; it is waited that time and four spreads,
-//   one to three reply waits. A late reply doubles its next wait (a retry's
-//   answer, once per earlier try not lost), to three reply waits, until a
-//   reply in its own wait or a wait with nothing; one later than its learnt
-//   time explains starts its learning afresh.
-// - A board seen sending each reply twice owes copies, dropped as they
-//   come, until three answers come without one. A new connection keeps the
-//   line quiet while what the old one owed could come.
+// Words used here. W: the reply wait of the request's command on the
+// carrier (2 s serial, 4 s TCP and the gateway, 10 s a history block). A try:
+// one request put on the line, and its wait. A reply is named when it begins
+// with the start byte and echoes its request's address and command (and the
+// number asked for in byte 5: a block-store block's always, a logic
+// variable's once its board has echoed it in two replies taken in their own
+// waits); an acknowledgement or a refusal is one byte and names nothing.
+// Heard: a byte of the board's replies has come on this connection. The
+// board's time and spread: how long after a try its reply comes and how far
+// replies stray from that, learnt only from replies taken in their own try's
+// wait with no other try of the request owed (Karn's rule), each new one
+// moving them a quarter of the way (RFC 6298's SRTT and RTTVAR). Back-off:
+// a reply that came after its wait doubles the board's next wait (once per
+// earlier try it may have answered), to 3 W, until a reply comes in its own
+// wait or a wait goes by with nothing. A try's wait: the board's time and
+// four spreads (half a W more for a board slower than W) or its back-off,
+// whichever is longer, at least W, at most 3 W; a board of which nothing is
+// learnt takes the longest the line has shown. Owed: a try whose wait ended
+// without its reply; it is owed until it could come: its board's time and
+// four spreads from the try, or, nothing learnt, one W after its wait; a
+// retry answered by a reply that may be the first try's leaves the retry's
+// own owed as long again as that answer took (at most 3 W). Off: a board
+// that let two whole waits go by, two and a half W since the first began,
+// with no byte: it owes nothing.
+//
+// The rule (a field-bus master's one response timeout, RFC 6298's timer):
+// - One exchange at a time on a line. Every carrier ends on one bus that
+//   takes one frame at a time: a reply owed by a heard board holds the line
+//   for every address until it could come, then the next request goes. A
+//   retry of the same request is not held: the late reply answers it.
+// - A wait ends at once on its whole reply or on a refusal, and first takes
+//   what the line has already brought to the machine, however late the
+//   program comes to it. A reply that comes after its wait is dropped by its
+//   name, or answers its request's retry; one that names nothing pays the
+//   oldest owed try that names nothing, and is never taken by a later
+//   request while that try is owed.
+// - A reply whose bytes stopped half a W before its wait ended is cut: its
+//   rest is not waited for.
+//
+// What each case costs, from a request to the next in a board log:
+// - a clean reply: the board's own time; nothing is held after it;
+// - a late reply (after its wait): that try's wait; the retry goes at once
+//   and the late reply answers it; the board's next wait is twice as long;
+// - a lost request or reply: that try's wait; nothing is held after it when
+//   the board's learnt wait is within W (on a jittery line the learnt wait);
+// - a cut reply: its wait; the retry goes at once;
+// - a refusal: the time to its byte; the retry goes at once;
+// - a board off: W a try; it holds nothing;
+// - a line late by D (over W) from its first frame: the first try W, its
+//   retry W (the first reply answers it, and the line's back-off is 2 W or
+//   more), then the line is held until the retry's own reply could come;
+//   from then each request waits the backed-off or learnt time and is
+//   answered in its own wait, one request owed at a time.
+// A board seen sending each reply twice owes copies, dropped as they come,
+// until three answers come without one. A new connection keeps the line
+// quiet while what the old one owed could come.
 
 #include <QByteArray>
 #include <cstdint>
@@ -200,6 +224,10 @@ private:
         // Of the kind that cannot be told from another of its kind.
         bool unnamed() const { return !named(); }
         bool second = false; // the second reply of a request already answered
+        // An earlier try's reply, its retry answered by its own within the
+        // board's learnt wait: the board is not at its frame, and it holds
+        // only what it could pass for.
+        bool retryOwn = false;
         // A reply cut short: its bytes had stopped well before its wait
         // ended, and its rest is not waited for (it holds nothing).
         bool cut = false;

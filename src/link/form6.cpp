@@ -816,7 +816,7 @@ void Form6::receiveReply(TransferArray& rxd)
     // long before the wait ended was cut short.
     int lastCount = active().count();
     double lastByteAt = start;
-    waitFor(limit, [&] {
+    const auto over = [&] {
         afterEvents(0);
         // A wait never lasts longer than its limit: the pass that sees the
         // deadline gone shows the whole wait.
@@ -855,7 +855,14 @@ void Form6::receiveReply(TransferArray& rxd)
             return true;
         }
         return false;
-    });
+    };
+    // The wait's end first takes what the line has already brought to the
+    // machine, however late the event loop came to it: a reply there before
+    // the wait ended is its try's.
+    if (!waitFor(limit, over) && !runFault_ && !programEnding()) {
+        in.takeWhatCame();
+        over();
+    }
     if (runFault_)
         return;
     // More than the reply came while a due reply was let by: over-long.

@@ -3,6 +3,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <algorithm>
 
 namespace tvx {
@@ -110,6 +112,21 @@ void SerialPort::clearInput()
     for (int round = 0; round < 8 && port_->waitForReadyRead(0); ++round)
         read(0);
     // Nothing more waiting reads as a timeout: not a fault of the port.
+    if (port_->error() == QSerialPort::TimeoutError)
+        port_->clearError();
+}
+
+void SerialPort::readWaiting()
+{
+    if (!port_->isOpen())
+        return;
+    // Only a port whose driver holds bytes is asked to read them.
+    pollfd p{};
+    p.fd = static_cast<int>(port_->handle());
+    p.events = POLLIN;
+    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
+        return;
+    port_->waitForReadyRead(0);
     if (port_->error() == QSerialPort::TimeoutError)
         port_->clearError();
 }

@@ -49,6 +49,9 @@ public:
     // The first n waiting bytes, left waiting.
     QByteArray peek(int n) const;
     void clearInput();
+    // Takes in at once what the driver holds and the port has not yet
+    // reported, without waiting.
+    void readWaiting();
     // Every byte that has come in while the port was open.
     std::uint64_t received() const;
     // Pushes what was written towards the device (never discards it).

@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <poll.h>
+
 namespace tvx {
 
 namespace {
@@ -110,6 +112,21 @@ void TcpClient::close()
     sock_->abort();
     failed_ = false;
     peerClosed_ = false;
+}
+
+void TcpClient::readWaiting()
+{
+    if (sock_->state() != QAbstractSocket::ConnectedState)
+        return;
+    // A look without waiting: only a socket that holds bytes is asked to
+    // read them (a look that finds none would be reported as a timed-out
+    // socket). What it reads is reported through readyRead as usual.
+    pollfd p{};
+    p.fd = static_cast<int>(sock_->socketDescriptor());
+    p.events = POLLIN;
+    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
+        return;
+    sock_->waitForReadyRead(0);
 }
 
 LinkFault TcpClient::sendData(const QByteArray& bytes)

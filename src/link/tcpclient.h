@@ -49,6 +49,9 @@ public:
     // Starts connecting to the remote host and port (state 4 or 6, then 7 or 9).
     void connectToRemote();
     void close();
+    // Reads in at once what the socket holds and has not yet reported (the
+    // data callback runs for it).
+    void readWaiting();
     // Sends the bytes; error 40006 when the socket is not connected.
     LinkFault sendData(const QByteArray& bytes);
 

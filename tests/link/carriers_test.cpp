@@ -125,6 +125,33 @@ TEST_F(Carriers, LateReplyIsNotTakenByTheNextRead)
     }
 }
 
+// A reply the socket already holds is taken at a wait's end without the
+// event loop having reported it: a busy machine may come to it late, and it
+// came in its wait all the same.
+TEST_F(Carriers, AReplyTheSocketHoldsIsTakenWithoutTheEventLoop)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    TcpClient client;
+    TcpCarrier carrier(client);
+    client.onData = [&carrier](const QByteArray& b) { carrier.dataArrived(b); };
+    client.setRemoteHost("127.0.0.1");
+    client.setRemotePort(peer.serverPort());
+    client.connectToRemote();
+    ASSERT_TRUE(waitFor(50, [&] { return client.state() == TcpClient::Connected && peer.hasPendingConnections(); }));
+    QTcpSocket* far = peer.nextPendingConnection();
+    ASSERT_NE(far, nullptr);
+    carrier.expect(14);
+    far->write(QByteArray(14, '\x05'));
+    far->flush();
+    // On the machine, but not yet looked at: no event has run.
+    QThread::msleep(100);
+    EXPECT_EQ(carrier.count(), 0);
+    carrier.takeWhatCame();
+    EXPECT_EQ(carrier.count(), 14);
+    EXPECT_EQ(carrier.take(0), QByteArray(14, '\x05'));
+}
+
 TEST_F(Carriers, RawTcpSendOnAClosedSocketDropsTheLink)
 {
     form6().comm.internetflg = true;

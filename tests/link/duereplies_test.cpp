@@ -492,7 +492,9 @@ TEST(DueReplies, ABoardsTimeIsLearntFromCertainRepliesAndComesBackDown)
         run({"", answers(0, {8})}, due);
         EXPECT_DOUBLE_EQ(due.frameTime(clock3.bytes), 8.0);
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock3.bytes), DueReplies::kMostWaits * kWait);
-        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), kWait);
+        // Another board on the line, of which nothing is learnt: the same
+        // bus, the line's time.
+        EXPECT_DOUBLE_EQ(due.replyWait(kWait, clock1.bytes), DueReplies::kMostWaits * kWait);
         // Another command of the same board, never sent: the board's time.
         EXPECT_DOUBLE_EQ(due.replyWait(kWait, read123.bytes), DueReplies::kMostWaits * kWait);
         // Ten quick answers bring the time back down; the wait follows once
@@ -697,10 +699,12 @@ TEST(DueReplies, ABoardThatDoublesItsRepliesOwesACopyOfEachAnswer)
          {{Op::Ends, read300, 4, replyTo(read300)}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Drops, clock1, 0, {}, true, -1, 0}, {Op::Ends, read300, 4.7, replyTo(read300)},
           {Op::Comes, {}, 0, replyTo(read300) + replyTo(read302)}, {Op::Drops, read302, 0, {}, true, -1, 8}}},
-        {"a late reply to one of two unanswered tries, and its copy soon after: the copy answers neither, the other try's reply is still owed",
+        {"a late reply to one of two unanswered tries, and its copy soon after: the copy answers neither, the other "
+         "try's reply is still owed and holds the line",
          {{Op::Ends, read300, 4}, {Op::Ends, read300, 6}, {Op::Comes, {}, 0, replyTo(read300)},
-          {Op::Waits, clock1, 6.5, {}, false, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
-          {Op::Waits, clock1, 6.8, {}, false, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01}}},
+          {Op::Waits, clock1, 6.5, {}, true, -1, 0}, {Op::Comes, {}, 0, replyTo(read300)},
+          {Op::Waits, clock1, 6.8, {}, true, -1, 0}, {Op::Waits, read302, 6.9, {}, true}, {Op::Waits, read302, 8.01},
+          {Op::Waits, clock1, 8.01}}},
         {"a board whose copies stop coming no longer holds after three answers",
          {ack90, copy90, seen90, {Op::Ends, write41, 5, kAckByte}, {Op::Ends, write90, 8, kAckByte},
           {Op::Ends, write41, 11, kAckByte}, {Op::Waits, write90, 14}, {Op::Ends, write90, 14, kAckByte},
@@ -731,6 +735,44 @@ TEST(DueReplies, AWholeReplyInItsOwnWaitIsTakenAtOnceFromABoardNeverSeenDoubling
         {"and after a slower one, a quick alike reply is its own too",
          {{Op::Ends, read300, 4, replyTo(read300), false, -1, -1, 1.5}, {Op::Comes, {}, 0, replyTo(read302)},
           {Op::Drops, read302, 4.05, {}, true, -1, 8}}},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// A write's acknowledgement come 1.25 reply waits late answers its retry;
+// the retry's own is owed. The read-back of what was written waits for it
+// (one exchange at a time on a line), and the refusal that then comes in the
+// read-back's wait is the read-back's: it ends the wait at once.
+// A wait comes back down with each reply in its own wait: after a slow start
+// and some two hundred prompt exchanges a lost request costs its reply wait
+// and holds nothing after it.
+TEST(DueReplies, ARefusalEndsItsWaitAndTheWaitComesBackDown)
+{
+    const Req read24{bytes({5, 1, 25, 0}), 40};
+    std::vector<Row> slowThenQuick;
+    // Board 1 answers five reads 2.5 reply waits after each went out (each
+    // retry answered by its first try's reply), then 200 at once.
+    double t = 0;
+    for (int i = 0; i < 5; ++i) {
+        slowThenQuick.push_back({Op::Ends, read300, t + 2});
+        slowThenQuick.push_back({Op::Ends, read300, t + 5, replyTo(read300), false, -1, -1, 1.0});
+        t += 12;
+    }
+    for (int i = 0; i < 200; ++i) {
+        t += 0.3;
+        slowThenQuick.push_back({Op::Ends, read300, t, replyTo(read300), false, -1, -1, 0.2});
+    }
+    slowThenQuick.push_back({Op::Lasts, read302, 1});
+    slowThenQuick.push_back({Op::Ends, read302, t + 2.3});
+    slowThenQuick.push_back({Op::Waits, clock1, t + 2.31});
+    slowThenQuick.push_back({Op::Waits, write41, t + 2.31});
+    const Case cases[] = {
+        {"a late acknowledgement, then a refused read-back",
+         {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 4.5, kAckByte, false, -1, -1, 0.5},
+          {Op::Comes, {}, 0, kAckByte}, {Op::Waits, read24, 6.6, {}, false, -1, 0},
+          {Op::Comes, {}, 0, kNakByte}, {Op::Drops, read24, 6.7, {}, true, -1, 1}}},
+        {"a slow start, then two hundred prompt exchanges: a lost request costs its reply wait", slowThenQuick},
     };
     for (const Case& c : cases)
         run(c);

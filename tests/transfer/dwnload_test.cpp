@@ -715,6 +715,85 @@ TEST_P(BehindFromConnect, ARetrieveNamesStoredEverySetTheBoardAnswered)
 INSTANTIATE_TEST_SUITE_P(Boards, BehindFromConnect, ::testing::ValuesIn(behindFromConnectCases()),
                          [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
 
+// A bus behind the carrier (a gateway, a device server, a serial line)
+// whose one board answers every address, one frame at a time and late from
+// the connection's first frame on, and a job of two board files: Connect
+// checks the version of address 2 first, trying again as it does, and the
+// run over board 1's file then reads address 1's. A reply still owed holds
+// the line for every address until it could come, and the late first
+// replies teach the line's time: every version read is answered, every set
+// the board stored is named stored, and the retrieved file is the board's.
+class BehindOnTheBus : public BehindBoard {
+protected:
+    void SetUp() override
+    {
+        DwnloadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const BehindCase& c = GetParam();
+        ASSERT_NO_FATAL_FAILURE(useCarrier(c.kind, 0.25));
+        board->addAddress(2);
+        makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
+        board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
+        board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
+        board->writeMemory(boardsim::kTempAlarmMemory, QByteArray(34, char(0x22)));
+        const int address = frameHeader().address;
+        frameHeader().address = 2;
+        for (int t = 0; t < 7; ++t) {
+            form1().version_chk();
+            if (!form6().failed())
+                break;
+        }
+        ASSERT_FALSE(form6().failed());
+        frameHeader().address = address;
+    }
+    // Frames the board took of each address.
+    int framesTo(int address) const
+    {
+        const QList<QByteArray> all = board->requests();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), [address](const QByteArray& f) {
+            return f.size() > 1 && static_cast<std::uint8_t>(f[1]) == address;
+        }));
+    }
+};
+
+std::vector<BehindCase> behindOnTheBusCases()
+{
+    std::vector<BehindCase> rows;
+    for (const BehindCase& c : behindFromConnectCases())
+        rows.push_back(c);
+    return rows;
+}
+
+TEST_P(BehindOnTheBus, ASendNamesStoredEverySetTheBoardStored)
+{
+    runThree(false);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_GT(framesTo(2), 0);
+    EXPECT_EQ(d.logtext().count("Could Not Be Read"), 0) << log;
+    EXPECT_EQ(d.logtext().count("Not Sent"), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    EXPECT_EQ(boardsim::holidayBytes(*board), lastSent(24, 38)) << log;
+    EXPECT_EQ(boardsim::setpointBytes(*board), lastSent(26, 80)) << log;
+    EXPECT_EQ(board->readMemory(boardsim::kTempAlarmMemory, 34), lastSent(39, 34)) << log;
+}
+
+TEST_P(BehindOnTheBus, ARetrieveNamesStoredEverySetAndTheFileIsTheBoards)
+{
+    runThree(true);
+    const std::string log = d.logtext().toStdString();
+    EXPECT_EQ(d.logtext().count("Could Not Be Read"), 0) << log;
+    EXPECT_EQ(d.logtext().count("Not Read"), 0) << log;
+    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
+    EXPECT_EQ(d.tally().markedCount(), 0) << log;
+    EXPECT_EQ(fileRecord(1).toInt(), 4) << log;
+    EXPECT_EQ(fileRecord(3).toInt(), 6) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BehindOnTheBus, ::testing::ValuesIn(behindOnTheBusCases()),
+                         [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
+
 // "Retrieve Controller Data To File" of the input and output titles alone
 // from a board that takes one frame at a time and 2 or 2.5 reply waits over
 // each (or over each title read only, its other frames answered at once, so

@@ -61,7 +61,12 @@ TcpServer::TcpServer(Bus& bus, QObject* parent)
             s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             auto* line = new Line(bus_, s);
             line->setPieces(pieceSize_, pieceGap_);
-            line->send = [s](const QByteArray& b) { s->write(b); };
+            // The bytes leave as the board sends them, as on a wire: not at the
+            // event loop's next pass.
+            line->send = [s](const QByteArray& b) {
+                s->write(b);
+                s->flush();
+            };
             connect(s, &QTcpSocket::readyRead, line, [s, line] { line->receive(s->readAll()); });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
@@ -196,7 +201,10 @@ void GatewayServer::respond(QTcpSocket* s, const QByteArray& payload, const QByt
     const double now = tvx::programSeconds();
     double at = std::max(now + delay, nextFree_.value(s, 0.0));
     for (const QByteArray& p : pieces) {
-        QTimer::singleShot(tvx::realMs(at - now), s, [s, p] { s->write(p); });
+        QTimer::singleShot(tvx::realMs(at - now), s, [s, p] {
+            s->write(p);
+            s->flush();
+        });
         at += pieceGap_;
     }
     nextFree_[s] = at;
