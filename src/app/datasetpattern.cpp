@@ -27,6 +27,7 @@
 #include <QValidator>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace tvx {
@@ -211,6 +212,18 @@ QString DataSetPattern::boardNow()
     return link + QStringLiteral(" address ") + QString::number(frameHeader().address);
 }
 
+ValueOrigin::From DataSetPattern::fact(const Origin& o)
+{
+    switch (o.from) {
+    case From::Blank: return ValueOrigin::From::Unread;
+    case From::Typed: return ValueOrigin::From::Typed;
+    case From::File: return ValueOrigin::From::Saved;
+    case From::Read: return goes(o) ? ValueOrigin::From::Read : ValueOrigin::From::Saved;
+    case From::Start: break;
+    }
+    return ValueOrigin::From::Read;
+}
+
 void DataSetPattern::tieToBoardFile()
 {
     for (size_t k = 1; k < origin_.size(); ++k) {
@@ -332,6 +345,11 @@ bool DataSetPattern::refuseForeign()
     else
         form1().sendRefused(notTheBoards());
     return true;
+}
+
+QStringList DataSetPattern::listsOf(int) const
+{
+    return {};
 }
 
 bool DataSetPattern::heldInBoardFile(const QStringList& lists) const
@@ -522,7 +540,7 @@ void DataSetPattern::acceptUnread()
     // Written as the window shows them, they are what the board holds.
     const QString board = boardNow();
     for (size_t k = 1; k < origin_.size(); ++k)
-        if (Origin& o = origin_[k]; unread(o)) {
+        if (Origin& o = origin_[k]; ValueOrigin::afterYes(fact(o)) == ValueOrigin::From::Read && unread(o)) {
             o.from = From::Read;
             o.file.make({moment::kJob, moment::kBoardFile});
             o.board = board;
@@ -632,11 +650,30 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
             }
             dbopen();
         });
-        // A set no save of its own wrote holds nothing of the board's.
-        if (sendsItsSet() && !heldInBoardFile())
-            for (size_t k = 1; k < origin_.size(); ++k)
-                if (origin_[k].from == From::File)
+        // A set no save of its own wrote holds nothing of the board's; in a
+        // set laid out by the firmware, neither does a record left blank (one
+        // the relay into the board's layout could not carry).
+        // Each element asks of the lists it is filled from.
+        if (sendsItsSet()) {
+            // (The sets whose records the relay into the board's layout
+            // leaves blank where it cannot carry them.)
+            static const QStringList relayed = {QStringLiteral("setpoint"), QStringLiteral("reset"),
+                                                QStringLiteral("alarm"), QStringLiteral("analogout"),
+                                                QStringLiteral("locking")};
+            const bool blanksUnread = relayed.contains(name());
+            std::map<QString, bool> held;
+            for (size_t k = 1; k < origin_.size(); ++k) {
+                if (origin_[k].from != From::File)
+                    continue;
+                const QStringList lists = listsOf(static_cast<int>(k));
+                const QString key = lists.join(u'|');
+                if (!held.count(key))
+                    held[key] = heldInBoardFile(lists);
+                const bool blank = blanksUnread && dat_[static_cast<int>(k)].trimmed().isEmpty();
+                if (ValueOrigin::afterRefill(held[key] && !blank) == ValueOrigin::From::Unread)
                     origin_[k].from = From::Blank;
+            }
+        }
         besideFromFile();
         filledFor_ = form1().versionValue();
     });
@@ -694,6 +731,7 @@ void DataSetPattern::fillAgainForVersion()
         FileError err;
         jobstore::openDataSet(*m, &err);
     }
+    filledAgain();
     if (isLoaded())
         display();
     besideAtEdit();

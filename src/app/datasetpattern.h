@@ -38,43 +38,29 @@
 //   state meanwhile, and a close only hides it until the send is done);
 // - once the user has pressed Edit or Send, or closes the window, no reply
 //   of a read that is still running changes the data set or a box;
-// - every element carries where it came from: the board file it was filled
-//   from (<x>dbopen fills the whole set: an element the file holds nothing
-//   for starts at 0), the board and link it was read from (the read
-//   routines), or the board file it was typed for (any other change). The
-//   set outlives the window, so a send checks that every element is the
-//   open board's and, when one is not, writes nothing and says why;
-// - a record of the board file that no save of the set wrote (a new job's
-//   blank; a record another set shares tells nothing of this one) holds
-//   nothing of the board's: an element filled from it is unread until the
-//   board answers it on this connection or the user types it. A send over
-//   the link reads the unread elements first, with the read's own tries
-//   (filling only those; a try ends at its first frame not answered, and
-//   the status line names the board, the set, the try and its wait).
-//   Where the board cannot be read (no answer, a short reply, a refused
-//   read, or a value its firmware cannot read) the send asks once, naming
-//   by caption each value it would write and where it comes from (the
-//   board file, its blanks, the program's defaults), and only those it
-//   writes: Yes writes them, No (the default, also Enter, Esc and a close)
-//   writes and stores nothing and says so; the edit stays open, and the
-//   window's close asks whether to save the changes. A window that keeps
-//   its values beside the set states them (besideValues) and gets the
-//   same, value by value: what the board answered, what the user typed
-//   (changed since Edit, or marked typed by the window) and what the
-//   window knows saved are not read; the rest is read first. The bulk send, which sends the board file as the
-//   user chose, sends them as the file holds them;
+// - every value carries one fact of where it came from (read, typed, saved,
+//   unread), and every road asks the one rule for it: the table in
+//   app/valueorigin.h, walked row by row. The set outlives the window: a
+//   value read goes to the board only over the connection it was read over,
+//   and a send of values another board file holds writes nothing and says
+//   why. Here the roads the table names are: shown (display), a window's
+//   Send (secondEditPress, sendFromPress: a read of the unread values first,
+//   with the read's own tries, then the question), the bulk send (the set as
+//   the file holds it), a save (storeInBoardFile), a refill (<x>dbopen: a
+//   set no save of its own wrote, or a blank record of a set laid out by the
+//   firmware, is unread). A window that keeps values beside the set states
+//   them (besideValues) and gets the same, value by value;
 // - a send's outcome is its write's: a board that refuses the read-back
 //   of a set it took has stored it;
 // - a set laid out by the firmware version goes only to a board that
-//   answered its version on this connection: the Send reads the version
-//   first and, while it cannot, reads, asks and writes nothing and says so
-//   (an unread version is no version, never a board file's "000"). A set
-//   filled in the layout of another version than the one the board answers
-//   then is filled again from the board file, now in the board's layout,
-//   before anything goes; where the user had typed values into it, the Send
-//   writes nothing and says so, and the user types them again.
+//   answered its version on this connection (an unread version is no
+//   version, never a board file's "000"). A set filled in another version's
+//   layout is filled again from the board file in the board's layout before
+//   anything goes; what the user typed in the other layout is not sent, the
+//   Send says so, and the user types it again.
 
 #include "app/datasetwindow.h"
+#include "app/valueorigin.h"
 #include "common/command.h"
 #include "common/dialogs.h"
 #include "common/entrybox.h"
@@ -384,6 +370,10 @@ protected:
     // values were taken with what the board held before (a value scaled by
     // a sensor nobody read) takes them again now.
     virtual void readFirstAnswered() {}
+    // The set was filled again from the board file in the layout of the
+    // version the board answered: what a window kept of values typed in
+    // the other layout is no longer the user's.
+    virtual void filledAgain() {}
     // After the read the press's Send made first: stores the set as the
     // press stores it; false (told) when it could not be stored.
     virtual bool storeAfterReadFirst();
@@ -422,6 +412,10 @@ protected:
     // save of that set wrote, in any of the lists named (every list of the
     // window when none is named).
     bool heldInBoardFile(const QStringList& lists = {}) const;
+    // The hidden lists element k is filled from (none named, the default:
+    // every list of the window); a window whose set sits beside values kept
+    // in lists of their own states it.
+    virtual QStringList listsOf(int k) const;
     // The values beside the set are the open board file's again (a refill
     // from it): unread until the board answers them.
     void besideFromFile() { besideBoard_.clear(); besideAtEdit_.clear(); }
@@ -523,10 +517,17 @@ private:
         QString board;     // a read: the board it came from (boardNow())
         bool stored = false; // typed, and stored in that board file since
     };
-    // Whether an element's value is unread: filled from the board file.
-    static bool unread(const Origin& o) { return o.from == From::Blank; }
     // Origin o may go to the board now.
     static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
+    // The one fact of where element o came from (valueorigin.h). A value
+    // nobody filled after the board answered the whole set holds nothing of
+    // the board's to lose: it counts as answered.
+    static ValueOrigin::From fact(const Origin& o);
+    // Whether an element's value is unread: a window's Send reads it first.
+    static bool unread(const Origin& o)
+    {
+        return ValueOrigin::act(fact(o), ValueOrigin::Road::WindowSend) == ValueOrigin::Act::ReadFirst;
+    }
     // The values that are not the open board's, by why, and the way past
     // (empty: none).
     QString foreignValues(Goes where) const;

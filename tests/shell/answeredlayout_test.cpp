@@ -8,14 +8,17 @@
 
 #include "app/datasetpattern.h"
 #include "app/form1.h"
+#include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_setpoint.h"
 #include "boardsim/commands_setup.h"
 #include "boardsim/commands_tempalarm.h"
 #include "common/numtext.h"
+#include "history/histsetup.h"
 #include "common/recordfile.h"
 #include "support/datasetroad.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -100,7 +103,8 @@ const Case kCases[] = {
 };
 
 // The board file: a new job's blanks, or one kept at 17 or 24 whose sets
-// hold values of their own (each record 9) and input 1's ranges -40 and 250
+// hold values of their own (each record 8, a value every field takes) and
+// input 1's ranges -40 and 250
 // as its version keeps them.
 QStringList boardFile(File f)
 {
@@ -111,7 +115,10 @@ QStringList boardFile(File f)
     r[1279 - 1] = at24 ? "24" : "17";
     for (auto [first, last] : {std::pair{449, 504}, {816, 865}, {585, 610}})
         for (int k = first; k <= last; ++k)
-            r[k - 1] = "9";
+            r[k - 1] = "8";
+    // The dial-out block as a save of the alarms wrote it.
+    for (int k = 1234; k <= 1261; ++k)
+        r[k - 1] = "0";
     for (int k = 1111; k <= 1126; ++k)
         r[k - 1] = "0";
     for (int k = 1127; k <= 1142; ++k)
@@ -177,7 +184,9 @@ protected:
             ASSERT_NE(d, nullptr);
             ASSERT_TRUE(framesWithCommand(*board, w.readCommand).isEmpty());
             auto* box = d->form()->findChild<QLineEdit*>(w.box);
-            ASSERT_NE(box, nullptr);
+            if (w.memory >= 0) {
+                ASSERT_NE(box, nullptr);
+            }
             ran = true;
             fn(*d, box);
             d->exitButton()->click();
@@ -203,6 +212,189 @@ protected:
         settle(60);
     }
 };
+
+// Where a value came from, on every road into a Send: each window of a set
+// laid out by the firmware, on a new job against boards at 17 and 24 and on
+// files kept at 17 and 24 against boards at 24 and 17; with no fault, with
+// the window's refresh read unanswered before Edit, and with the version
+// answered only at the Send (the value typed again as the refusal tells).
+// The board's whole set afterwards: the typed value in its field scaled by
+// its input as the board holds it, every other value as the board held it.
+
+// Alarm 1 on input 1 (one decimal from 18): 85.5 goes as 855.
+const Win kAlarmScaled{"alarm", "altext2", 40, boardsim::kTempAlarmMemory, 34, 4, 4,
+                       {{2, 1}, {3, 1}, {4, 0x20}, {5, 3}, {6, 1}, {7, 2}, {8, 0x10}},
+                       {{2, 1}, {3, 1}, {4, 80}, {5, 1}, {6, 2}, {7, 16}}};
+// Setpoint Range: output 1's maximum on input 1.
+const Win kRangeMax{"reset", "tempmax", 29, boardsim::kRangeMemory, 90, 3, 2,
+                    {{0, 1}, {1, 15}, {72, 1}, {9, 1}, {10, 20}, {74, 1}},
+                    {{0, 1}, {1, 15}, {40, 1}, {5, 1}, {6, 20}, {41, 1}}};
+// History Mode Setup: "History Enable" ticked; the board's mode and set-up
+// record stand for the set (the record travels above firmware 19).
+const Win kHistory{"hismode", "Check1", 44, -1, 51, 0, -1, {}, {}, false};
+
+enum class Fault { None, LostRefresh, VersionAtSend };
+
+struct RoadCase {
+    const Win* w;
+    const char* typed;
+    File file;
+    int board;
+    Fault fault;
+};
+
+std::string roadTitle(const RoadCase& c)
+{
+    const char* w = c.w == &kSetpoint ? "Setpoint" : c.w == &kRangeMax ? "Range" : c.w == &kAlarmScaled ? "Alarm" : "History";
+    const char* f = c.file == File::NewJob ? "NewJob" : c.file == File::At17 ? "File17" : "File24";
+    const char* x = c.fault == Fault::None ? "" : c.fault == Fault::LostRefresh ? "LostRefresh" : "VersionAtSend";
+    return std::string(w) + f + "Board" + std::to_string(c.board) + x;
+}
+
+void PrintTo(const RoadCase& c, std::ostream* os)
+{
+    *os << roadTitle(c);
+}
+
+std::vector<RoadCase> roadCases()
+{
+    std::vector<RoadCase> all;
+    const std::pair<const Win*, const char*> wins[] = {
+        {&kSetpoint, "72.5"}, {&kRangeMax, "76.0"}, {&kAlarmScaled, "85.5"}, {&kHistory, ""}};
+    for (auto [w, typed] : wins)
+        // (A file kept at the board's own version holds the user's values:
+        // they go as saved, see AnsweredLayout.)
+        for (auto [f, b] : {std::pair{File::NewJob, 17}, {File::NewJob, 24}, {File::At17, 24}, {File::At24, 17}})
+            for (Fault x : {Fault::None, Fault::LostRefresh, Fault::VersionAtSend})
+                all.push_back({w, typed, f, b, x});
+    return all;
+}
+
+// The board's history mode and set-up record.
+constexpr int kBoardMode = 2;
+// Inputs 1 and 3 every 30 minutes for 7 days, DI 1 for 3 days; history not
+// enabled.
+QByteArray boardHistorySetup()
+{
+    history::HistSetup h;
+    h.setChannel(0, true);
+    h.setChannel(2, true);
+    h.setChannel(20, true);
+    h.setByte(3, history::intervalOfPosition(1));
+    h.setByte(10, history::intervalOfPosition(0));
+    h.setByte(32, history::intervalOfPosition(2));
+    history::size(h, {7, 0, 0, 0, 3});
+    QByteArray s(50, '\0');
+    for (int k = 1; k <= 50; ++k)
+        s[k - 1] = char(h.byte(k));
+    return s;
+}
+
+class OriginRoads : public LayoutRoad, public ::testing::WithParamInterface<RoadCase> {
+protected:
+    std::string boardWhole(const Win& w)
+    {
+        if (w.memory >= 0)
+            return boardHolds(w);
+        const boardsim::HistoryLog& h = boardsim::historyOf(*board);
+        return (QByteArray(1, char(h.mode)) + h.setup).toHex(' ').toStdString();
+    }
+    static std::string expected(const RoadCase& c)
+    {
+        if (c.w->memory >= 0)
+            return withTyped(*c.w, c.board, c.typed).toHex(' ').toStdString();
+        QByteArray s = boardHistorySetup();
+        const char mode = c.board > 19 ? s.at(0) : char(kBoardMode);
+        if (c.board > 19)
+            s[0] = 1;
+        return (QByteArray(1, mode) + s).toHex(' ').toStdString();
+    }
+    // Edit (when not in edit mode), the value typed or the box ticked, Send.
+    void enterAndSend(const RoadCase& c, DataSetPattern& d)
+    {
+        if (c.w->memory >= 0) {
+            auto* box = d.form()->findChild<QLineEdit*>(c.w->box);
+            ASSERT_NE(box, nullptr);
+            typeAndSend(d, box, c.typed);
+            return;
+        }
+        if (d.saveall()->text().remove(u'&') == "Edit") {
+            d.saveall()->click();
+            pumpEvents(5);
+        }
+        auto* tick = d.form()->findChild<QCheckBox*>(c.w->box);
+        ASSERT_NE(tick, nullptr);
+        if (tick->isChecked())
+            tick->click();
+        tick->click();
+        pumpEvents(5);
+        board->clearLog();
+        Dialogs::clear();
+        d.saveall()->click();
+        settle(60);
+    }
+};
+
+} // namespace
+
+TEST_P(OriginRoads, TheBoardKeepsEveryValueButTheTypedOne)
+{
+    const RoadCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(c.file));
+    board->setFirmware(c.board);
+    if (c.w->memory >= 0) {
+        board->writeMemory(c.w->memory, boardSet(*c.w, c.board));
+    } else {
+        // Above 19 the mode the window reads is the record's first byte.
+        boardsim::historyOf(*board).mode = c.board > 19 ? boardHistorySetup().at(0) : kBoardMode;
+        boardsim::historyOf(*board).setup = boardHistorySetup();
+    }
+    if (c.fault == Fault::VersionAtSend) {
+        boardsim::ReplyRule silent;
+        silent.cmd = 7;
+        silent.never = true;
+        board->addRule(silent);
+    }
+    start();
+    if (c.fault == Fault::VersionAtSend)
+        ASSERT_NO_FATAL_FAILURE(connectUnanswered());
+    else
+        ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    board->clearRules();
+
+    inLayoutWindow(*c.w, [&](DataSetPattern& d, QLineEdit*) {
+        if (c.fault == Fault::LostRefresh) {
+            // Every try of the refresh's read loses its reply.
+            boardsim::ReplyRule lost;
+            lost.cmd = c.w->readCommand;
+            lost.never = true;
+            board->addRule(lost);
+            form1().autoupdate();
+            settle(60);
+            // The read went out and its reply was lost.
+            ASSERT_FALSE(framesWithCommand(*board, c.w->readCommand).isEmpty());
+            board->clearRules();
+        }
+        ASSERT_NO_FATAL_FAILURE(enterAndSend(c, d));
+        QStringList told = Dialogs::shownTexts();
+        // A set laid out for another version than the board answers at the
+        // Send is refused; the value is typed again as told.
+        if (!told.filter("Nothing Was Written").isEmpty()) {
+            EXPECT_EQ(d.saveall()->text().remove(u'&'), "Send To Controller");
+            ASSERT_NO_FATAL_FAILURE(enterAndSend(c, d));
+            told = Dialogs::shownTexts();
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+        EXPECT_EQ(d.saveall()->text().remove(u'&'), "Edit") << told.join('|').toStdString();
+    });
+    EXPECT_EQ(boardWhole(*c.w), expected(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, OriginRoads, ::testing::ValuesIn(roadCases()),
+                         [](const ::testing::TestParamInfo<RoadCase>& i) { return roadTitle(i.param); });
+
+namespace {
 
 class AnsweredLayout : public LayoutRoad, public ::testing::WithParamInterface<Case> {};
 class LayoutAnsweredAtTheSend : public LayoutRoad {};

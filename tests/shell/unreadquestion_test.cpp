@@ -9,6 +9,7 @@
 #include "app/datasetpattern.h"
 #include "app/datasetwindow.h"
 #include "app/openers.h"
+#include "app/scaling.h"
 #include "boardsim/commands_history.h"
 #include "boardsim/commands_iosetup.h"
 #include "boardsim/commands_metering.h"
@@ -23,6 +24,7 @@
 #include "support/roadfixture.h"
 #include "support/setupfixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -264,6 +266,33 @@ TEST_P(SensorFirmware, ASendWritesNothingTheFirmwareCannotRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, SensorFirmware, ::testing::Values(18, 28));
+
+// Sensor Setup at firmware 21 on a board file kept at 21 whose Celsius flag
+// (record 1487) is 1: the box shows it ticked, and the flag, saved in the
+// board's own file, is the user's. Edit, Send writes it (command 60), as
+// the bulk send of the same file does, though the board cannot read it.
+TEST_F(UnreadQuestion, TheSavedCelsiusFlagGoesWithTheSend)
+{
+    ASSERT_NO_FATAL_FAILURE(boardOf(21));
+    QStringList records(1695);
+    records[1278] = QStringLiteral("21");
+    for (int r = 1225; r <= 1233; ++r) // the averaging, as a save wrote it
+        records[r - 1] = QStringLiteral("0");
+    records[sensors::kCelsiusRecord - 1] = QStringLiteral("1");
+    ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
+    startWithJob();
+    inWindow("iosetup", [&] {
+        ASSERT_NO_FATAL_FAILURE(editSensorSetup());
+        EXPECT_TRUE(iosetup().control<QCheckBox>(QStringLiteral("fc"))->isChecked());
+        board->clearLog();
+        Dialogs::clear();
+        Dialogs::queueAnswer(Answer::Yes);
+        ASSERT_NO_FATAL_FAILURE(send("iosetup"));
+        const QList<QByteArray> flags = framesWithCommand(*board, 60);
+        ASSERT_EQ(flags.size(), 1) << Dialogs::shownTexts().join('|').toStdString();
+        EXPECT_EQ(flags[0].mid(4, 4).toHex(' ').toStdString(), "04 02 d1 01");
+    });
+}
 
 // At firmware 18 a range typed makes the block go: the rest of it cannot be
 // read, so the Send asks, naming the other ranges, units and the reverse

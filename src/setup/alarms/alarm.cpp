@@ -337,6 +337,7 @@ void Alarm::showData()
                      : type == 2 ? QStringLiteral("alOption1") : QStringLiteral("aldisable"))
         ->setChecked(true);
     box(QStringLiteral("altext2"))->setText(fmt(shown, u"#00.0"));
+    shownSetpoint_ = box(QStringLiteral("altext2"))->text();
 
     // An input number that names no input shows as it is, with no title
     // chosen, so that the user sees what to mend.
@@ -468,10 +469,13 @@ void Alarm::takeInFromControls()
     const bool inputChosen = inputText != shownInput_;
     QStringList t = table();
     const int input = static_cast<int>(numval(inputChosen ? inputText : t.value(start)));
-    const double raw = numval(scaling().unscale(input, box(QStringLiteral("altext2"))->text()));
+    const QString setpointText = box(QStringLiteral("altext2"))->text();
+    const double raw = numval(scaling().unscale(input, setpointText));
     screenFits_ = alarmdata::storeSetpoint(t, n, raw, fw);
     if (!screenFits_)
         return;
+    if (setpointText != shownSetpoint_ && editflg)
+        typedSetpoints_[n] = setpointText;
     if (inputChosen)
         t[start] = QString::number(input);
     const int stored = static_cast<int>(numval(t[start + 1]));
@@ -567,8 +571,28 @@ void Alarm::alarmack_Click()
     showStatus();
 }
 
+void Alarm::readFirstAnswered()
+{
+    // A setpoint typed while its alarm's input was unread was scaled by no
+    // input: it is scaled again by the input the board answered.
+    const double fw = firmware();
+    QStringList t = table();
+    for (const auto& [n, text] : typedSetpoints_) {
+        const int start = alarmdata::alarmStart(n, fw);
+        const double inputValue = roundEven(numval(t.value(start)));
+        const int input = inputValue >= 1 && inputValue <= 8 ? static_cast<int>(inputValue) : 0;
+        QStringList again = t;
+        if (alarmdata::storeSetpoint(again, n, numval(scaling().unscale(input, text)), fw))
+            t = again;
+    }
+    for (int k = 1; k <= kTable; ++k)
+        if (t.value(k) != dat(k))
+            setDat(k, t[k]);
+}
+
 void Alarm::firstEditPress()
 {
+    typedSetpoints_.clear();
     DataSetPattern::firstEditPress();
     if (dialOutFrame_ && firmware() >= 17)
         dialOutFrame_->setEnabled(true);

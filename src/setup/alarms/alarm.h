@@ -21,6 +21,8 @@
 #include "app/stepthrough.h"
 #include "app/stepwindow.h"
 
+#include <map>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -87,6 +89,10 @@ protected:
     // Names the stray values of the alarm on screen not named yet.
     void nameStrays();
     void firstEditPress() override;
+    void readFirstAnswered() override;
+    // The table is filled from alList alone (the dial-out block is beside).
+    QStringList listsOf(int) const override { return {QStringLiteral("alList")}; }
+    void filledAgain() override { typedSetpoints_.clear(); }
     void secondEditPress() override;
     QString valueName(int k) const override;
     QStringList unreadBeside() const override;
@@ -119,6 +125,10 @@ private:
     bool screenFits_ = true;
     bool showing_ = false;
     QString shownInput_; // the input number as the show put it on screen
+    QString shownSetpoint_; // the setpoint as the show put it on screen
+    // The setpoints typed since Edit, by alarm, as typed: a Send that reads
+    // the alarm's input first scales them by the input the board answered.
+    std::map<int, QString> typedSetpoints_;
     stepwindow::StrayNames named_;
     QRadioButton* alarms_[9] = {};
     QWidget* dialOutFrame_ = nullptr;

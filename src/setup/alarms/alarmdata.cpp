@@ -65,13 +65,20 @@ void unpackTable(const QStringList& items, double firmware, QStringList& table)
             table[k] = items.value(k - 1);
         return;
     }
-    table[1] = numstr(numval(items.value(0)));
-    table[2] = numstr(numval(items.value(1)));
+    // A blank item stays blank: it holds nothing (a record the relay into
+    // this layout could not carry), and its value is unread.
+    auto number = [](const QString& item) { return item.trimmed().isEmpty() ? QString() : numstr(numval(item)); };
+    table[1] = number(items.value(0));
+    table[2] = number(items.value(1));
     for (int n = 1; n <= kAlarms; ++n) {
         const int s = alarmStart(n, firmware);
         const int i = 2 + 3 * (n - 1);
-        table[s] = numstr(numval(items.value(i)));
-        table[s + 1] = numstr(numval(items.value(i + 1)));
+        table[s] = number(items.value(i));
+        table[s + 1] = number(items.value(i + 1));
+        if (items.value(i + 2).trimmed().isEmpty()) {
+            table[s + 2] = table[s + 3] = QString();
+            continue;
+        }
         const long long v = static_cast<long long>(roundEven(numval(items.value(i + 2))));
         // An item the two bytes cannot hold keeps its high part whole, so
         // that the input check refuses it instead of a cut value going out.

@@ -65,6 +65,7 @@ protected:
     // sensor among them) is taken again with the board's values.
     void firstEditPress() override;
     void readFirstAnswered() override;
+    void filledAgain() override { typed_.clear(); }
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     int titleOf(int n) const override { return 20 + n; } // the analog output's title

@@ -44,6 +44,8 @@ constexpr BesidePart kMof{81, 17};
 constexpr BesidePart kSa{98, 9};
 constexpr BesidePart kOpts{107, 16};
 constexpr int kCelsiusAt = 123;
+// The Celsius flag's item in salist (records 1225-1233, then 1487).
+constexpr int kCelsiusItem = 9;
 constexpr BesidePart kUnits{124, 8};
 
 const bool kRegistered = [] {
@@ -439,6 +441,10 @@ void Iosetup::dbload()
             l.ioList[i].clear();
     fillList(hiddenList(QStringLiteral("ioList")), l.ioList);
     fillList(hiddenList(QStringLiteral("moflist")), l.moflist);
+    // A Celsius flag nobody read, typed or saved leaves the file's record as
+    // it was.
+    if (fw >= 18 && besideIsUnread(kCelsiusAt) && kCelsiusItem < l.salist.size())
+        l.salist[kCelsiusItem] = celsiusRecord_;
     fillList(hiddenList(QStringLiteral("salist")), l.salist);
     Form1& f = form1();
     if (fw >= 18) {
@@ -459,6 +465,11 @@ void Iosetup::dbopen()
     l.salist = listOf(hiddenList(QStringLiteral("salist")));
     const double fw = firmware();
     const bool celsius = own_.celsius;
+    // The Celsius flag as the file holds it, and whether a save of the set
+    // wrote it (its record alone, shared with the heater set-up, tells
+    // nothing).
+    celsiusRecord_ = l.salist.value(kCelsiusItem);
+    celsiusSaved_ = fw >= 18 && heldInBoardFile({QStringLiteral("salist")}) && !celsiusRecord_.trimmed().isEmpty();
     // Ranges a save wrote (a record left blank holds nothing of the board's).
     blockSaved_ = false;
     for (int i = 16; i < 32 && i < l.ioList.size(); ++i)
@@ -658,9 +669,12 @@ bool Iosetup::besideSavedAt(int i) const
 {
     if (kBlock.holds(i) || kUnits.holds(i))
         return blockSaved_;
-    // The flag's record is shared with the heater set-up: it tells nothing.
+    // The flag shown from the board's own file (its record, from firmware
+    // 18, in a file a save of Sensor Setup wrote) is the user's: it goes as
+    // saved. (The record is shared with the heater set-up: alone it tells
+    // nothing.)
     if (i == kCelsiusAt)
-        return false;
+        return celsiusSaved_;
     return besideSaved();
 }
 

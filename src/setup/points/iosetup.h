@@ -160,6 +160,10 @@ private:
     bool filling_ = false; // the lists are being filled: their events do nothing
     // The open board file held ranges a save wrote when it was opened.
     bool blockSaved_ = false;
+    // The Celsius flag's record as the board file held it, and whether it
+    // is the user's (a save of the set wrote it, from firmware 18).
+    QString celsiusRecord_;
+    bool celsiusSaved_ = false;
     // The board file each input's option pair was chosen for (types 5 and
     // 6): on another board the pair follows the type being sent.
     command::Tie pairChosen_[9];

@@ -77,6 +77,7 @@ protected:
     // the sensor the board answered, beside the board's mode and offsets.
     void firstEditPress() override;
     void readFirstAnswered() override;
+    void filledAgain() override { typed_.clear(); }
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     int titleOf(int n) const override { return n; } // the output's title

@@ -321,7 +321,9 @@ TEST_F(IosetupWindow, RangesTravelThroughTheBoardFileAsUnsignedWords)
     EXPECT_EQ(fileRecord(1472), "2");
     EXPECT_EQ(fileRecord(1477), "4");
     EXPECT_EQ(fileRecord(1478), "");
-    EXPECT_EQ(fileRecord(1487), "0");
+    // The Celsius flag nobody read, typed or saved leaves the file's record
+    // as it was.
+    EXPECT_EQ(fileRecord(1487), "");
     EXPECT_TRUE(Dialogs::shownTexts().isEmpty());
 
     // Opened again, the range reads back as it was typed.
