@@ -385,6 +385,13 @@ TEST_P(OriginRoads, TheBoardKeepsEveryValueButTheTypedOne)
             ASSERT_NO_FATAL_FAILURE(enterAndSend(c, d));
             told = Dialogs::shownTexts();
         }
+        // A file kept for the other layout holds sets that layout cannot
+        // carry: the save of this one in the board's layout asks before it
+        // drops them (the board is set whatever the answer).
+        const QStringList drops = told.filter("In The Board's Layout Drops What The File Holds For");
+        EXPECT_LE(drops.size(), c.file == File::NewJob ? 0 : 1) << told.join('|').toStdString();
+        for (const QString& t : drops)
+            told.removeAll(t);
         EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
         EXPECT_EQ(d.saveall()->text().remove(u'&'), "Edit") << told.join('|').toStdString();
     });
