@@ -195,9 +195,40 @@ void DataSetPattern::setDat(int k, const QString& text)
     if (o.from == From::Typed) {
         const QString whole = valueName(k);
         for (int j = std::max(1, k - 3); j <= k + 3 && j < static_cast<int>(origin_.size()); ++j)
-            if (j != k && unread(origin_[static_cast<size_t>(j)]) && valueName(j) == whole)
-                origin_[static_cast<size_t>(j)] = o;
+            if (j != k && unread(origin_[static_cast<size_t>(j)]) && valueName(j) == whole) {
+                Origin& other = origin_[static_cast<size_t>(j)];
+                const std::optional<QString> text = other.typedText;
+                other = o;
+                other.typedText = text;
+            }
     }
+}
+
+void DataSetPattern::keepTyped(int k, const QString& text)
+{
+    if (k >= 1 && k < static_cast<int>(origin_.size()))
+        origin_[static_cast<size_t>(k)].typedText = text;
+}
+
+void DataSetPattern::forgetTyped()
+{
+    for (Origin& o : origin_)
+        o.typedText.reset();
+}
+
+void DataSetPattern::retypeAll()
+{
+    QStringList now = dat_;
+    for (size_t k = 1; k < origin_.size(); ++k) {
+        if (!origin_[k].typedText)
+            continue;
+        QStringList again = now;
+        if (retype(static_cast<int>(k), *origin_[k].typedText, again))
+            now = again;
+    }
+    for (int k = 1; k < dat_.size(); ++k)
+        if (now.value(k) != dat_[k])
+            setDat(k, now.value(k));
 }
 
 QString DataSetPattern::boardNow()
@@ -471,7 +502,7 @@ bool DataSetPattern::readUnread()
         }
         if (answered) {
             nothingMoreToRead();
-            readFirstAnswered();
+            retypeAll();
             break;
         }
         if (f.online != 1)
@@ -731,7 +762,7 @@ void DataSetPattern::fillAgainForVersion()
         FileError err;
         jobstore::openDataSet(*m, &err);
     }
-    filledAgain();
+    forgetTyped();
     if (isLoaded())
         display();
     besideAtEdit();
@@ -1180,6 +1211,7 @@ void DataSetPattern::saveall_Click()
 
 void DataSetPattern::firstEditPress()
 {
+    forgetTyped();
     userMoved();
     besideAtEdit();
     saveall_->setText(QStringLiteral("Send To Controller"));

@@ -70,6 +70,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 class QBoxLayout;
@@ -366,14 +367,22 @@ protected:
     // The board could not be read for the unread values: asks once whether
     // to write them as the window shows them. Yes makes them go (true).
     bool askUnread();
-    // The read for the unread values was answered: a window whose typed
-    // values were taken with what the board held before (a value scaled by
-    // a sensor nobody read) takes them again now.
-    virtual void readFirstAnswered() {}
-    // The set was filled again from the board file in the layout of the
-    // version the board answered: what a window kept of values typed in
-    // the other layout is no longer the user's.
-    virtual void filledAgain() {}
+    // ---- values typed as text ----
+    // A value the user types is kept as typed, at its first element, beside
+    // the counts the window took it in as: a value scaled by its input's
+    // set-up was scaled by what the set held for that input when typed,
+    // maybe nothing the board answered. Once the Send's read for the unread
+    // values is answered, every text kept is taken in again (retype) over
+    // the set as the board answered it, so that it is scaled by the input
+    // the board holds; one that does not fit leaves its value as it was.
+    // The next Edit press, and a refill from the board file in the layout
+    // of the version the board answered (what was typed in the other
+    // layout is no longer the user's), forget them.
+    void keepTyped(int k, const QString& text);
+    // Takes the text typed for the value at element k into dat by what dat
+    // holds now (its input among it); false when it does not fit (dat is
+    // then left as it was). Windows that keep typed texts state it.
+    virtual bool retype(int, const QString&, QStringList&) const { return false; }
     // After the read the press's Send made first: stores the set as the
     // press stores it; false (told) when it could not be stored.
     virtual bool storeAfterReadFirst();
@@ -516,7 +525,13 @@ private:
         command::Tie file; // the board file it is held for
         QString board;     // a read: the board it came from (boardNow())
         bool stored = false; // typed, and stored in that board file since
+        // What the user typed for the value starting here, until the next
+        // Edit press or refill (keepTyped); none: not typed as text.
+        std::optional<QString> typedText;
     };
+    // Takes every typed text in again over the set as it is now (retype).
+    void retypeAll();
+    void forgetTyped();
     // Origin o may go to the board now.
     static bool goes(const Origin& o) { return o.file.holds() && (o.from != From::Read || o.board == boardNow()); }
     // The one fact of where element o came from (valueorigin.h). A value

@@ -32,7 +32,6 @@
 #include "app/stepwindow.h"
 
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,63 +40,72 @@ class QRadioButton;
 
 namespace tvx {
 
-// The outputs' screens the user changed since Edit, each as typed and as
-// it was shown. A Send that had to read the set first (the board's values
-// had not come yet) lays each value typed over what the board answered and
-// takes the screen in again: a value scaled by its output's sensor is
-// scaled by the sensor the board answered, beside the board's other values.
-// The data set's own functions show an output's screen and take it in.
+// One output's screen and the elements its values start at. The window
+// takes a screen in with take(); what the user typed on it (each value that
+// differs from what was shown) is kept by the data set as typed text at its
+// element (DataSetPattern::keepTyped), and retype() takes one such text in
+// again over the set as it is now: a value scaled by its output's sensor is
+// scaled by the sensor the set holds then (as the board answered it), beside
+// the set's other values. The data set's own functions show an output's
+// screen and take it in.
 template <class Screen>
-class TypedScreens {
+class ScreenFields {
 public:
     using Show = Screen (*)(const QStringList& dat, int n, double firmware);
     using Store = bool (*)(const Screen& s, int n, double firmware, QStringList& dat, const Screen* shown,
                            QString* why);
-    // Puts the values typed (those that differ from shown) onto onto.
-    using Lay = void (*)(const Screen& typed, const Screen& shown, Screen& onto);
-    TypedScreens(Show show, Store store, Lay lay) : show_(show), store_(store), lay_(lay) {}
-
-    void clear() { screens_.clear(); }
-    // Takes output n's screen into dat (the window's storeScreen), and
-    // keeps it as typed. An output shown again keeps what it showed before
-    // anything was typed.
-    bool take(const Screen& typed, const Screen& shown, int n, double firmware, QStringList& dat, QString& why)
+    // A value of the screen: its text, and the element it starts at for
+    // output n.
+    struct Field {
+        QString& (*text)(Screen&);
+        int (*at)(int n, double firmware);
+    };
+    ScreenFields(Show show, Store store, int outputs, std::vector<Field> fields)
+        : show_(show), store_(store), outputs_(outputs), fields_(std::move(fields))
     {
-        if (!store_(typed, n, firmware, dat, &shown, &why))
+    }
+
+    // Takes output n's screen into dat; false (why names it) when a value
+    // does not fit. Else the values typed (those that differ from shown),
+    // by element, are in typed.
+    bool take(const Screen& screen, const Screen& shown, int n, double firmware, QStringList& dat, QString& why,
+              std::vector<std::pair<int, QString>>& typed) const
+    {
+        if (!store_(screen, n, firmware, dat, &shown, &why))
             return false;
-        auto [it, fresh] = screens_.try_emplace(n, typed, shown);
-        if (!fresh)
-            it->second.first = typed;
+        Screen a = screen;
+        Screen b = shown;
+        for (const Field& f : fields_)
+            if (f.text(a) != f.text(b))
+                typed.emplace_back(f.at(n, firmware), f.text(a));
         return true;
     }
-    // The set dat, as the board answered it, with every typed screen taken
-    // in again over it (one that does not fit leaves its output as read).
-    QStringList retake(QStringList dat, double firmware) const
+    // Takes the text typed for the value at element k into dat over the
+    // output's screen as dat shows it; false when no value starts at k or
+    // it does not fit.
+    bool retype(int k, const QString& text, double firmware, QStringList& dat) const
     {
-        for (const auto& [n, t] : screens_) {
-            const Screen now = show_(dat, n, firmware);
-            Screen s = now;
-            lay_(t.first, t.second, s);
-            QStringList out = dat;
-            if (store_(s, n, firmware, out, &now, nullptr))
+        for (int n = 1; n <= outputs_; ++n)
+            for (const Field& f : fields_) {
+                if (f.at(n, firmware) != k)
+                    continue;
+                const Screen now = show_(dat, n, firmware);
+                Screen s = now;
+                f.text(s) = text;
+                QStringList out = dat;
+                if (!store_(s, n, firmware, out, &now, nullptr))
+                    return false;
                 dat = out;
-        }
-        return dat;
-    }
-    // A Lay's work for plain fields.
-    static void layFields(const Screen& typed, const Screen& shown, Screen& onto,
-                          std::initializer_list<QString Screen::*> fields)
-    {
-        for (QString Screen::*f : fields)
-            if (typed.*f != shown.*f)
-                onto.*f = typed.*f;
+                return true;
+            }
+        return false;
     }
 
 private:
     Show show_;
     Store store_;
-    Lay lay_;
-    std::map<int, std::pair<Screen, Screen>> screens_;
+    int outputs_;
+    std::vector<Field> fields_;
 };
 
 class PerOutputPattern : public DataSetPattern {
@@ -149,6 +157,20 @@ protected:
     // changed since the output was shown; false when a value does not fit,
     // naming it in why (dat is then left as it was).
     virtual bool storeScreen(QStringList& dat, QString& why) = 0;
+    // storeScreen's work for a window whose screen states its fields: the
+    // shown output's screen into dat, and each value typed on it kept as
+    // typed by the set (keepTyped).
+    template <class Screen>
+    bool takeScreen(const ScreenFields<Screen>& fields, const Screen& screen, const Screen& shown, double firmware,
+                    QStringList& dat, QString& why)
+    {
+        std::vector<std::pair<int, QString>> typed;
+        if (!fields.take(screen, shown, steps().shown(), firmware, dat, why, typed))
+            return false;
+        for (const auto& [k, text] : typed)
+            keepTyped(k, text);
+        return true;
+    }
     // Whether a value on screen differs from what the show put there.
     virtual bool screenEdited() const = 0;
     // The output buttons, in a frame of their own: buttons prefix1..N with

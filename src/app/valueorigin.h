@@ -22,7 +22,10 @@
 //
 //  *  a typed value becomes counts by its input's set-up as the board holds
 //     it; where that set-up is Unread it is read first, and the typed text is
-//     scaled again once the board answered it.
+//     scaled again once the board answered it. The value's origin keeps the
+//     text as typed (DataSetPattern::keepTyped) and the set takes every text
+//     in again once the read is answered (retype), the same for every window:
+//     no window keeps its own record of what was typed.
 //  ** the question names by caption what Yes writes (the window's values)
 //     and No writes nothing; Yes makes them the board's (Read).
 //

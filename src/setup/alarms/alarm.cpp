@@ -474,8 +474,6 @@ void Alarm::takeInFromControls()
     screenFits_ = alarmdata::storeSetpoint(t, n, raw, fw);
     if (!screenFits_)
         return;
-    if (setpointText != shownSetpoint_ && editflg)
-        typedSetpoints_[n] = setpointText;
     if (inputChosen)
         t[start] = QString::number(input);
     const int stored = static_cast<int>(numval(t[start + 1]));
@@ -487,6 +485,10 @@ void Alarm::takeInFromControls()
         t[start + 1] = QStringLiteral("3"); // "disabled" keeps a stored 0 as it is
     for (int k = 1; k <= kTable; ++k)
         setDat(k, t[k]);
+    // Kept as typed: a Send that reads the alarm's input first scales it by
+    // the input the board answered (retype).
+    if (setpointText != shownSetpoint_ && editflg)
+        keepTyped(start + 2, setpointText);
 }
 
 void Alarm::refuse(const QString& detail)
@@ -571,28 +573,24 @@ void Alarm::alarmack_Click()
     showStatus();
 }
 
-void Alarm::readFirstAnswered()
+bool Alarm::retype(int k, const QString& text, QStringList& dat) const
 {
     // A setpoint typed while its alarm's input was unread was scaled by no
-    // input: it is scaled again by the input the board answered.
+    // input: it is scaled by the input the set holds now.
     const double fw = firmware();
-    QStringList t = table();
-    for (const auto& [n, text] : typedSetpoints_) {
+    for (int n = 1; n <= alarmdata::kAlarms; ++n) {
         const int start = alarmdata::alarmStart(n, fw);
-        const double inputValue = roundEven(numval(t.value(start)));
+        if (start + 2 != k)
+            continue;
+        const double inputValue = roundEven(numval(dat.value(start)));
         const int input = inputValue >= 1 && inputValue <= 8 ? static_cast<int>(inputValue) : 0;
-        QStringList again = t;
-        if (alarmdata::storeSetpoint(again, n, numval(scaling().unscale(input, text)), fw))
-            t = again;
+        return alarmdata::storeSetpoint(dat, n, numval(scaling().unscale(input, text)), fw);
     }
-    for (int k = 1; k <= kTable; ++k)
-        if (t.value(k) != dat(k))
-            setDat(k, t[k]);
+    return false;
 }
 
 void Alarm::firstEditPress()
 {
-    typedSetpoints_.clear();
     DataSetPattern::firstEditPress();
     if (dialOutFrame_ && firmware() >= 17)
         dialOutFrame_->setEnabled(true);

@@ -89,10 +89,9 @@ protected:
     // Names the stray values of the alarm on screen not named yet.
     void nameStrays();
     void firstEditPress() override;
-    void readFirstAnswered() override;
+    bool retype(int k, const QString& text, QStringList& dat) const override;
     // The table is filled from alList alone (the dial-out block is beside).
     QStringList listsOf(int) const override { return {QStringLiteral("alList")}; }
-    void filledAgain() override { typedSetpoints_.clear(); }
     void secondEditPress() override;
     QString valueName(int k) const override;
     QStringList unreadBeside() const override;
@@ -126,9 +125,6 @@ private:
     bool showing_ = false;
     QString shownInput_; // the input number as the show put it on screen
     QString shownSetpoint_; // the setpoint as the show put it on screen
-    // The setpoints typed since Edit, by alarm, as typed: a Send that reads
-    // the alarm's input first scales them by the input the board answered.
-    std::map<int, QString> typedSetpoints_;
     stepwindow::StrayNames named_;
     QRadioButton* alarms_[9] = {};
     QWidget* dialOutFrame_ = nullptr;

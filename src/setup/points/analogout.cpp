@@ -189,28 +189,40 @@ void Analogout::showData()
     screenShown();
 }
 
-bool Analogout::storeScreen(QStringList& dat, QString& why)
-{
-    return typed_.take(screen_, shown_, steps().shown(), firmware(), dat, why);
-}
-
-void Analogout::firstEditPress()
-{
-    typed_.clear();
-    PerOutputPattern::firstEditPress();
-}
-
-void Analogout::readFirstAnswered()
-{
-    setSet(typed_.retake(set(), firmware()));
-}
-
-void Analogout::layTyped(const analogdata::Screen& typed, const analogdata::Screen& shown, analogdata::Screen& onto)
+const ScreenFields<analogdata::Screen>& Analogout::fields()
 {
     using S = analogdata::Screen;
-    TypedScreens<S>::layFields(typed, shown, onto,
-                               {&S::enable, &S::sensor, &S::setpoint, &S::delay, &S::action, &S::gain, &S::offPosition,
-                                &S::economizer, &S::link, &S::minimum, &S::maximum, &S::carried});
+    using analogdata::pos;
+    // From 18 the setpoint takes two elements: the values after it start
+    // one later than below 18, where value 9 is carried unchanged (none
+    // from 18: -1, no element).
+    static const ScreenFields<S> f{
+        analogdata::show,
+        analogdata::store,
+        analogdata::kOutputs,
+        {{[](S& s) -> QString& { return s.enable; }, [](int n, double) { return pos(n); }},
+         {[](S& s) -> QString& { return s.sensor; }, [](int n, double) { return pos(n) + 1; }},
+         {[](S& s) -> QString& { return s.setpoint; }, [](int n, double) { return pos(n) + 2; }},
+         {[](S& s) -> QString& { return s.delay; }, [](int n, double fw) { return pos(n) + (fw >= 18 ? 4 : 3); }},
+         {[](S& s) -> QString& { return s.action; }, [](int n, double fw) { return pos(n) + (fw >= 18 ? 5 : 4); }},
+         {[](S& s) -> QString& { return s.gain; }, [](int n, double fw) { return pos(n) + (fw >= 18 ? 6 : 5); }},
+         {[](S& s) -> QString& { return s.offPosition; }, [](int n, double fw) { return pos(n) + (fw >= 18 ? 7 : 6); }},
+         {[](S& s) -> QString& { return s.economizer; }, [](int n, double fw) { return pos(n) + (fw >= 18 ? 8 : 7); }},
+         {[](S& s) -> QString& { return s.carried; }, [](int n, double fw) { return fw >= 18 ? -1 : pos(n) + 8; }},
+         {[](S& s) -> QString& { return s.link; }, [](int n, double) { return pos(n) + 9; }},
+         {[](S& s) -> QString& { return s.minimum; }, [](int n, double) { return analogdata::limitPos(n); }},
+         {[](S& s) -> QString& { return s.maximum; }, [](int n, double) { return analogdata::limitPos(n) + 1; }}}};
+    return f;
+}
+
+bool Analogout::storeScreen(QStringList& dat, QString& why)
+{
+    return takeScreen(fields(), screen_, shown_, firmware(), dat, why);
+}
+
+bool Analogout::retype(int k, const QString& text, QStringList& dat) const
+{
+    return fields().retype(k, text, firmware(), dat);
 }
 
 PerOutputPattern::Field Analogout::fieldOf(int k) const

@@ -63,9 +63,7 @@ protected:
     bool storeScreen(QStringList& dat, QString& why) override;
     // A value typed before the Send read what nobody had read (an output's
     // sensor among them) is taken again with the board's values.
-    void firstEditPress() override;
-    void readFirstAnswered() override;
-    void filledAgain() override { typed_.clear(); }
+    bool retype(int k, const QString& text, QStringList& dat) const override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     int titleOf(int n) const override { return 20 + n; } // the analog output's title
@@ -80,8 +78,7 @@ private:
     QLabel* hint_ = nullptr;
     // The screens the user changed since Edit.
     // The values typed on an output's screen, onto the board's screen.
-    static void layTyped(const analogdata::Screen& typed, const analogdata::Screen& shown, analogdata::Screen& onto);
-    TypedScreens<analogdata::Screen> typed_{analogdata::show, analogdata::store, layTyped};
+    static const ScreenFields<analogdata::Screen>& fields();
 };
 
 inline Analogout& analogout()

@@ -243,29 +243,33 @@ void Reset::showData()
     aotxt();
 }
 
-bool Reset::storeScreen(QStringList& dat, QString& why)
-{
-    return typed_.take(screen_, shown_, steps().shown(), firmware(), dat, why);
-}
-
-void Reset::firstEditPress()
-{
-    typed_.clear();
-    PerOutputPattern::firstEditPress();
-}
-
-void Reset::readFirstAnswered()
-{
-    setSet(typed_.retake(set(), firmware()));
-}
-
-void Reset::layTyped(const resetdata::Screen& typed, const resetdata::Screen& shown, resetdata::Screen& onto)
+const ScreenFields<resetdata::Screen>& Reset::fields()
 {
     using S = resetdata::Screen;
-    TypedScreens<S>::layFields(typed, shown, onto, {&S::mode, &S::sensor, &S::delay});
-    for (int k = 0; k < 4; ++k)
-        if (typed.range[k] != shown.range[k])
-            onto.range[k] = typed.range[k];
+    using resetdata::pos;
+    // Range r starts at 2 + 2r from 18 (16-bit counts), 2 + r below.
+    static const ScreenFields<S> f{
+        resetdata::show,
+        resetdata::store,
+        resetdata::kOutputs,
+        {{[](S& s) -> QString& { return s.mode; }, [](int n, double fw) { return pos(n, fw); }},
+         {[](S& s) -> QString& { return s.range[0]; }, [](int n, double fw) { return pos(n, fw) + 1; }},
+         {[](S& s) -> QString& { return s.range[1]; }, [](int n, double fw) { return pos(n, fw) + (fw >= 18 ? 3 : 2); }},
+         {[](S& s) -> QString& { return s.range[2]; }, [](int n, double fw) { return pos(n, fw) + (fw >= 18 ? 5 : 3); }},
+         {[](S& s) -> QString& { return s.range[3]; }, [](int n, double fw) { return pos(n, fw) + (fw >= 18 ? 7 : 4); }},
+         {[](S& s) -> QString& { return s.sensor; }, [](int n, double fw) { return resetdata::sensorPos(n, fw); }},
+         {[](S& s) -> QString& { return s.delay; }, [](int, double fw) { return resetdata::delayPos(fw); }}}};
+    return f;
+}
+
+bool Reset::storeScreen(QStringList& dat, QString& why)
+{
+    return takeScreen(fields(), screen_, shown_, firmware(), dat, why);
+}
+
+bool Reset::retype(int k, const QString& text, QStringList& dat) const
+{
+    return fields().retype(k, text, firmware(), dat);
 }
 
 PerOutputPattern::Field Reset::fieldOf(int k) const

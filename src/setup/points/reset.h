@@ -67,9 +67,7 @@ protected:
     bool storeScreen(QStringList& dat, QString& why) override;
     // A value typed before the Send read what nobody had read (an output's
     // sensor among them) is taken again with the board's values.
-    void firstEditPress() override;
-    void readFirstAnswered() override;
-    void filledAgain() override { typed_.clear(); }
+    bool retype(int k, const QString& text, QStringList& dat) const override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     int titleOf(int n) const override { return n; } // the output's title
@@ -93,8 +91,7 @@ private:
     resetdata::Screen shown_; // the shown output's values as shown
     // The screens the user changed since Edit.
     // The values typed on an output's screen, onto the board's screen.
-    static void layTyped(const resetdata::Screen& typed, const resetdata::Screen& shown, resetdata::Screen& onto);
-    TypedScreens<resetdata::Screen> typed_{resetdata::show, resetdata::store, layTyped};
+    static const ScreenFields<resetdata::Screen>& fields();
 };
 
 inline Reset& reset()

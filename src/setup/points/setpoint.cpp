@@ -279,27 +279,33 @@ void Setpoint::showData()
     screenShown();
 }
 
-bool Setpoint::storeScreen(QStringList& dat, QString& why)
-{
-    return typed_.take(screen_, shown_, steps().shown(), firmware(), dat, why);
-}
-
-void Setpoint::firstEditPress()
-{
-    typed_.clear();
-    PerOutputPattern::firstEditPress();
-}
-
-void Setpoint::readFirstAnswered()
-{
-    setSet(typed_.retake(set(), firmware()));
-}
-
-void Setpoint::layTyped(const setpointdata::Screen& typed, const setpointdata::Screen& shown, setpointdata::Screen& onto)
+const ScreenFields<setpointdata::Screen>& Setpoint::fields()
 {
     using S = setpointdata::Screen;
-    TypedScreens<S>::layFields(typed, shown, onto,
-                               {&S::mode, &S::sensor, &S::setpoint, &S::offset1, &S::offset2, &S::cool, &S::heat});
+    using setpointdata::pos;
+    using setpointdata::sbpos;
+    static const ScreenFields<S> f{
+        setpointdata::show,
+        setpointdata::store,
+        kOutputs,
+        {{[](S& s) -> QString& { return s.mode; }, [](int n, double fw) { return pos(n, fw); }},
+         {[](S& s) -> QString& { return s.sensor; }, [](int n, double fw) { return pos(n, fw) + 1; }},
+         {[](S& s) -> QString& { return s.setpoint; }, [](int n, double fw) { return pos(n, fw) + 2; }},
+         {[](S& s) -> QString& { return s.offset1; }, [](int n, double fw) { return pos(n, fw) + (fw >= 18 ? 4 : 3); }},
+         {[](S& s) -> QString& { return s.offset2; }, [](int n, double fw) { return pos(n, fw) + (fw >= 18 ? 5 : 4); }},
+         {[](S& s) -> QString& { return s.cool; }, [](int n, double fw) { return sbpos(n, fw); }},
+         {[](S& s) -> QString& { return s.heat; }, [](int n, double fw) { return sbpos(n, fw) + (fw >= 18 ? 2 : 1); }}}};
+    return f;
+}
+
+bool Setpoint::storeScreen(QStringList& dat, QString& why)
+{
+    return takeScreen(fields(), screen_, shown_, firmware(), dat, why);
+}
+
+bool Setpoint::retype(int k, const QString& text, QStringList& dat) const
+{
+    return fields().retype(k, text, firmware(), dat);
 }
 
 PerOutputPattern::Field Setpoint::fieldOf(int k) const

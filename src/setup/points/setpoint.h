@@ -75,9 +75,7 @@ protected:
     // A value typed before the Send read what nobody had read (an output's
     // sensor among them) is taken again with the board's values: scaled by
     // the sensor the board answered, beside the board's mode and offsets.
-    void firstEditPress() override;
-    void readFirstAnswered() override;
-    void filledAgain() override { typed_.clear(); }
+    bool retype(int k, const QString& text, QStringList& dat) const override;
     bool screenEdited() const override { return !(screen_ == shown_); }
     Field fieldOf(int k) const override;
     int titleOf(int n) const override { return n; } // the output's title
@@ -94,11 +92,8 @@ protected:
     void afterSend() override;
 
 private:
-    // The screens the user changed since Edit, by output: as typed, and as
-    // they were shown.
-    // The values typed on an output's screen, onto the board's screen.
-    static void layTyped(const setpointdata::Screen& typed, const setpointdata::Screen& shown, setpointdata::Screen& onto);
-    TypedScreens<setpointdata::Screen> typed_{setpointdata::show, setpointdata::store, layTyped};
+    // An output's screen and where its values start.
+    static const ScreenFields<setpointdata::Screen>& fields();
     double firmware() const;
     void chooseMode(int code);
     void showModeLabels(int code);
