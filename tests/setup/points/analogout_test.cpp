@@ -182,6 +182,35 @@ TEST_F(AnalogoutWindow, SetpointsTravelAsSignedCounts)
     EXPECT_EQ(text("aotext2"), "-5.0");
 }
 
+// Nothing of the set was read before Edit (the board file holds none of
+// it): the setpoint typed was taken with no sensor. The Send reads the board
+// first, and the typed setpoint goes scaled by the sensor the board answered
+// (72.5 on input 1, one decimal: 725), the delay typed on output 2 as typed,
+// every other value as the board held it.
+TEST_F(AnalogoutWindow, ATypedSetpointGoesScaledByTheSensorTheBoardAnswered)
+{
+    QByteArray held(analogdata::kValues, '\0');
+    for (auto [at, v] : {std::pair{0, 1}, {1, 1}, {4, 30}, {5, 1}, {6, 4}, {10, 1}, {11, 2}, {12, 88}, {14, 45}})
+        held[at] = char(v);
+    board->writeMemory(boardsim::kAnalogOutMemory, held);
+    open();
+    w.saveall()->click();
+    type("aotext2", "72.5");
+    w.aoOption_Click(2);
+    type("aodelay", "20");
+    board->clearLog();
+    Dialogs::clear();
+    w.saveall()->click();
+    settle(60);
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    QByteArray want = held;
+    want[2] = char(725 & 255);
+    want[3] = char(725 >> 8);
+    want[14] = 20;
+    EXPECT_EQ(board->readMemory(boardsim::kAnalogOutMemory, analogdata::kValues).toHex(' ').toStdString(),
+              want.toHex(' ').toStdString());
+}
+
 TEST_F(AnalogoutWindow, PickingOutputsKeepsEveryTypedValue)
 {
     open();
