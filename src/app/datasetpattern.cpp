@@ -142,9 +142,14 @@ void DataSetPattern::setDat(int k, const QString& text)
 {
     if (k < 1 || k >= dat_.size())
         return;
+    // A read fills the set only with what its replies carry, taken once an
+    // exchange has ended. While it waits for a reply, what changes the set
+    // comes from the user (a press, a step, a box taken in) and is no
+    // reply: it is a change outside the fill.
+    const From fill = filling_ == From::Read && !showing_ && form6().busy() ? From::Typed : filling_;
     // A read for the values nobody read fills only those: what was read,
     // typed or held in the board file stays as it is.
-    if (readingUnread_ && filling_ == From::Read && !showing_ && !unread(origin_[static_cast<size_t>(k)]))
+    if (readingUnread_ && fill == From::Read && !showing_ && !unread(origin_[static_cast<size_t>(k)]))
         return;
     // A box giving back what it shows, or a value stored again as it was,
     // is no new value: it keeps where it came from.
@@ -175,16 +180,16 @@ void DataSetPattern::setDat(int k, const QString& text)
     dat_[k] = text;
     if (showing_)
         return;
-    if (!typed && filling_ == From::Typed && same)
+    if (!typed && fill == From::Typed && same)
         return;
     Origin& o = origin_[static_cast<size_t>(k)];
     // The board file giving back a value as this board answered it, or as
     // it was typed and stored (a send's refill before each try), leaves it
     // so.
-    if (!typed && same && filling_ == From::File &&
+    if (!typed && same && fill == From::File &&
         ((o.from == From::Typed && o.stored && o.file.holds()) || (o.from == From::Read && goes(o))))
         return;
-    o.from = typed ? From::Typed : filling_;
+    o.from = typed ? From::Typed : fill;
     o.stored = false;
     // Every value is its board file's; a read goes to the board it came
     // from only.

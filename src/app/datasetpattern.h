@@ -37,7 +37,10 @@
 //   also when it has to wait for the line (the window shows its sending
 //   state meanwhile, and a close only hides it until the send is done);
 // - once the user has pressed Edit or Send, or closes the window, no reply
-//   of a read that is still running changes the data set or a box;
+//   of a read that is still running changes the data set or a box; and what
+//   the user's press, step or close takes into the set while the read waits
+//   for a reply is no reply either: it keeps where it came from, or is
+//   typed where it changed (never counted as read);
 // - every value carries one fact of where it came from (read, typed, saved,
 //   unread), and every road asks the one rule for it: the table in
 //   app/valueorigin.h, walked row by row. The set outlives the window: a

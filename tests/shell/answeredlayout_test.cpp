@@ -15,6 +15,7 @@
 #include "boardsim/commands_tempalarm.h"
 #include "common/numtext.h"
 #include "history/histsetup.h"
+#include "link/form6.h"
 #include "common/recordfile.h"
 #include "support/datasetroad.h"
 
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -233,7 +235,11 @@ const Win kRangeMax{"reset", "tempmax", 29, boardsim::kRangeMemory, 90, 3, 2,
 // record stand for the set (the record travels above firmware 19).
 const Win kHistory{"hismode", "Check1", 44, -1, 51, 0, -1, {}, {}, false};
 
-enum class Fault { None, LostRefresh, VersionAtSend };
+// LostRefresh: every try of the window's refresh read loses its reply
+// before Edit. EditWhileRefreshWaits: the first reply of the window's first
+// refresh read is lost, and the user presses Edit, types and presses Send
+// while that read still waits for it.
+enum class Fault { None, LostRefresh, VersionAtSend, EditWhileRefreshWaits };
 
 struct RoadCase {
     const Win* w;
@@ -247,7 +253,10 @@ std::string roadTitle(const RoadCase& c)
 {
     const char* w = c.w == &kSetpoint ? "Setpoint" : c.w == &kRangeMax ? "Range" : c.w == &kAlarmScaled ? "Alarm" : "History";
     const char* f = c.file == File::NewJob ? "NewJob" : c.file == File::At17 ? "File17" : "File24";
-    const char* x = c.fault == Fault::None ? "" : c.fault == Fault::LostRefresh ? "LostRefresh" : "VersionAtSend";
+    const char* x = c.fault == Fault::None                    ? ""
+                    : c.fault == Fault::LostRefresh           ? "LostRefresh"
+                    : c.fault == Fault::EditWhileRefreshWaits ? "EditWhileRefreshWaits"
+                                                              : "VersionAtSend";
     return std::string(w) + f + "Board" + std::to_string(c.board) + x;
 }
 
@@ -265,7 +274,7 @@ std::vector<RoadCase> roadCases()
         // (A file kept at the board's own version holds the user's values:
         // they go as saved, see AnsweredLayout.)
         for (auto [f, b] : {std::pair{File::NewJob, 17}, {File::NewJob, 24}, {File::At17, 24}, {File::At24, 17}})
-            for (Fault x : {Fault::None, Fault::LostRefresh, Fault::VersionAtSend})
+            for (Fault x : {Fault::None, Fault::LostRefresh, Fault::VersionAtSend, Fault::EditWhileRefreshWaits})
                 all.push_back({w, typed, f, b, x});
     return all;
 }
@@ -376,7 +385,32 @@ TEST_P(OriginRoads, TheBoardKeepsEveryValueButTheTypedOne)
             ASSERT_FALSE(framesWithCommand(*board, c.w->readCommand).isEmpty());
             board->clearRules();
         }
-        ASSERT_NO_FATAL_FAILURE(enterAndSend(c, d));
+        if (c.fault == Fault::EditWhileRefreshWaits) {
+            // The first reply of the window's read is lost; the user's
+            // Edit, value and Send come while the read waits for it.
+            boardsim::ReplyRule lost;
+            lost.cmd = c.w->readCommand;
+            lost.lose = 1;
+            board->addRule(lost);
+            bool pressed = false;
+            QTimer poll;
+            poll.setInterval(1);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (pressed || framesWithCommand(*board, c.w->readCommand).isEmpty())
+                    return;
+                pressed = true;
+                poll.stop();
+                EXPECT_TRUE(d.reading() && form6().busy());
+                enterAndSend(c, d);
+            });
+            poll.start();
+            form1().autoupdate();
+            settle(60);
+            ASSERT_TRUE(pressed);
+            board->clearRules();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(enterAndSend(c, d));
+        }
         QStringList told = Dialogs::shownTexts();
         // A set laid out for another version than the board answers at the
         // Send is refused; the value is typed again as told.

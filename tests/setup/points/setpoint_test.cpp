@@ -474,10 +474,13 @@ protected:
         // What the user pressed runs once the pass has unwound.
         ASSERT_TRUE(settle());
     }
-    void openShown()
+    // What the board holds: all 9, or every output on `sensor`.
+    void openShown(int sensor = 9)
     {
         for (int k = 0; k < 80; ++k)
-            board->poke(boardsim::kSetpointMemory + k, 9); // what the board holds: all 9
+            board->poke(boardsim::kSetpointMemory + k, 9);
+        for (int n = 0; n < 8; ++n)
+            board->poke(boardsim::kSetpointMemory + 1 + 6 * n, sensor);
         open();
         w.form()->show();
         form1().udstop = true;
@@ -498,7 +501,11 @@ TEST_F(SetpointWhileBusy, SendPressedDuringASlowReadGoesOutWithThePressValuesAls
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        openShown();
+        // Every output on no input ("Zero": counts as typed). The board file
+        // holds nothing of the set
+        // at first: the Send reads the board's own values first, and they
+        // go with the typed one.
+        openShown(0);
         QString caption, panel;
         bool enabled = true, valuesEnabled = true;
         refreshWithSlowRead(c.slow, [&] {
@@ -521,6 +528,8 @@ TEST_F(SetpointWhileBusy, SendPressedDuringASlowReadGoesOutWithThePressValuesAls
         EXPECT_EQ(panel, Form1::kSendWaits);
         ASSERT_EQ(framesOf(26).size(), 1);
         EXPECT_EQ(boardsim::setpointBytes(*board).mid(2, 2), bytesOf({70, 0}));
+        // The board's own mode and sensor, not the window's blanks.
+        EXPECT_EQ(boardsim::setpointBytes(*board).mid(0, 2), bytesOf({9, 0}));
         EXPECT_EQ(fileRecord(451), "70");
         EXPECT_EQ(form1().panel(2), "Data Transfer Successful!!");
         EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
@@ -553,8 +562,11 @@ TEST_F(SetpointWhileBusy, SendThatCanNoLongerRunSendsNothingAndSaysSo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        openShown();
+        // The set read from the board (every output on no input): the press
+        // stores at once and its send waits for the line.
+        openShown(0);
         form1().online = 1;
+        form1().autoupdate();
         refreshWithSlowRead({boardsim::Fault::Delay, -1, 1.0}, [&] {
             w.saveall()->click();
             type("sotext2", "70.0");
@@ -640,7 +652,7 @@ TEST_F(SetpointWhileBusy, SendPressedWhileALongOperationHoldsTheLineGoesOutAfter
 // refused with its own message; the first one goes on as it was and goes out.
 TEST_F(SetpointWhileBusy, SecondSendWhileOneWaitsIsRefusedAndTheFirstGoesOut)
 {
-    openShown();
+    openShown(0);
     Holiday& h = holiday();
     ASSERT_TRUE(form1().openhol());
     h.hsassignout();
