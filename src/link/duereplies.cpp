@@ -818,10 +818,18 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 const int i = block.end ? -1 : naming(in.peek(5));
                 // A variable's reply with another byte 5 that no try of its
                 // board and command can owe is this read's: its board does
-                // not echo the variable after all.
-                if (i < 0 && commandOf(request) == kVariableRead &&
+                // not echo the variable after all. Unless byte 5 is a
+                // variable the board has echoed: then it is a late reply of
+                // that variable's read, whose try is no longer remembered
+                // (a retry answered past the board's learnt wait is taken
+                // for its own, and its own reply is left to its name).
+                const int board = static_cast<std::uint8_t>(request[1]);
+                const auto echoed = echoed_.find(board);
+                const bool namesEchoed = echoed != echoed_.end() &&
+                                         echoed->second.count(static_cast<std::uint8_t>(in.peek(5)[4])) > 0;
+                if (i < 0 && commandOf(request) == kVariableRead && !namesEchoed &&
                     std::none_of(due_.begin(), due_.end(), [&](const Due& d) {
-                        return !d.isCopy && d.key == Key{static_cast<std::uint8_t>(request[1]), kVariableRead};
+                        return !d.isCopy && d.key == Key{board, kVariableRead};
                     })) {
                     notEchoing_.insert(static_cast<std::uint8_t>(request[1]));
                     return true;

@@ -638,6 +638,10 @@ TEST(DueReplies, AReplyIsNamedByTheNumberItsRequestAsksFor)
          with({echo72, echo80, {Op::Comes, {}, 0, varReply(75, 0)}, {Op::Drops, var(75), 2.0, {}, true, -1, 8},
                {Op::Ends, var(75), 2.0, varReply(75, 0)}},
               late73(5, 8))},
+        {"a late reply naming a variable the box has echoed, no try of it remembered, is another read's: dropped by "
+         "its name, the box still named by it",
+         with({echo72, echo80, {Op::Comes, {}, 0, varReply(72, 72)}, {Op::Drops, var(75), 2.0, {}, true, -1, 0}},
+              late73(5, 0))},
     };
     for (const Case& c : cases)
         run(c);
