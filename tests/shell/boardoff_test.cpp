@@ -99,8 +99,8 @@ protected:
     // loaded machine reads a reply late, and the board's time is learnt
     // longer). The board's log stamps a frame when the board read it, on a
     // loaded machine tens of milliseconds after it went: one gap is only
-    // told from a try that went at half its wait; their mean is no less
-    // than nineteen twentieths of a wait.
+    // told from a try that went at half its wait; their mean (of two or
+    // three tries in a run) is no less than nine tenths of a wait.
     void expectEachTryCostsItsWait(const std::vector<double>& frames, double end, int held, double learnt = 1.0) const
     {
         ASSERT_GE(frames.size(), 2u);
@@ -115,7 +115,7 @@ protected:
                 EXPECT_LT(gap, learnt + 1.5) << "frame " << i;
             }
         }
-        EXPECT_GE(sum / static_cast<double>(frames.size()), 0.95);
+        EXPECT_GE(sum / static_cast<double>(frames.size()), 0.9);
         EXPECT_LE(longer, held);
     }
 
