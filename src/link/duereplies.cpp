@@ -818,10 +818,18 @@ bool DueReplies::dropOthers(Carrier& in, const QByteArray& request, int length, 
                 const int i = block.end ? -1 : naming(in.peek(5));
                 // A variable's reply with another byte 5 that no try of its
                 // board and command can owe is this read's: its board does
-                // not echo the variable after all.
-                if (i < 0 && commandOf(request) == kVariableRead &&
+                // not echo the variable after all. Unless byte 5 is a
+                // variable the board has echoed: then it is a late reply of
+                // that variable's read, whose try is no longer remembered
+                // (a retry answered past the board's learnt wait is taken
+                // for its own, and its own reply is left to its name).
+                const int board = static_cast<std::uint8_t>(request[1]);
+                const auto echoed = echoed_.find(board);
+                const bool namesEchoed = echoed != echoed_.end() &&
+                                         echoed->second.count(static_cast<std::uint8_t>(in.peek(5)[4])) > 0;
+                if (i < 0 && commandOf(request) == kVariableRead && !namesEchoed &&
                     std::none_of(due_.begin(), due_.end(), [&](const Due& d) {
-                        return !d.isCopy && d.key == Key{static_cast<std::uint8_t>(request[1]), kVariableRead};
+                        return !d.isCopy && d.key == Key{board, kVariableRead};
                     })) {
                     notEchoing_.insert(static_cast<std::uint8_t>(request[1]));
                     return true;
@@ -1023,10 +1031,49 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
         answeredLast(reply, key.first, e.answered, e.wait);
         oweCopy(in, key, e, reply);
     };
+    // An earlier try's reply may have answered instead of this try's own:
+    // one more reply of the request may still come for each earlier try
+    // (a board slow over every frame answers each of them); it holds what
+    // it could pass for while the board could still send it, and as long
+    // again after the answer for each later try as the answer came after
+    // the first try, and half a reply wait more. `own`: the answer came
+    // within the board's learnt wait of this try (the board is not behind).
+    const auto oweOwn = [&](const std::vector<Due>& earlier, bool own) {
+        double first = e.start;
+        for (const Due& d : earlier)
+            first = std::min(first, d.start);
+        const double took = e.answered - first;
+        if (earlier.empty() || took > kMostWaits * e.wait)
+            return;
+        for (std::size_t k = 0; k < earlier.size(); ++k) {
+            Due d = earlier.back();
+            d.start = e.start;
+            d.ends = e.start + wait;
+            d.busy = e.answered;
+            d.late = e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait;
+            d.wait = e.wait;
+            d.heard = false;
+            d.certain = false;
+            d.second = k == 0; // the next reply's time is this try's
+            // Answered by its own reply, the retry leaves the board
+            // free: the earlier try's, named, is dropped by its name.
+            d.retryOwn = own && learnt(key);
+            d.carrier = &in;
+            d.connection = e.connection;
+            due_.push_back(d);
+        }
+    };
     if (r >= 3 && e.got >= 1 && e.got < r && static_cast<std::uint8_t>(e.first) == kNak) {
         answeredWith(QByteArray(1, e.first));
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
+        // A refusal names nothing: where an earlier try went unanswered in
+        // its wait, it may be that try's, and this try's own may still come.
+        std::vector<Due> earlier;
+        for (const Due& d : due_)
+            if (sameTry(d) && !d.cut)
+                earlier.push_back(d);
         due_.erase(std::remove_if(due_.begin(), due_.end(), sameTry), due_.end());
+        oweOwn(earlier, learnt(key) && e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait);
         forget(in, e.connection, e.now);
         return;
     }
@@ -1086,19 +1133,10 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             if (e.early && earlier.size() == 1 && earlier.front().certain)
                 learn(key, e.start - earlier.front().start, e.start - earlier.front().start);
             // An earlier try's reply may have answered instead of this
-            // try's own: one more reply of the request may still come (a
-            // named one told by its name); it holds what it could pass for
-            // while the board could still send it, and, where the board may
-            // have taken as long as the answer came after the first try, as
-            // long again after the answer for each later try (a board slow
-            // over every frame answers each of them), and half a reply wait
-            // more.
-            double first = e.start;
+            // try's own (oweOwn() above; a named one told by its name).
             double latest = 0; // the last earlier try
-            for (const Due& d : earlier) {
-                first = std::min(first, d.start);
+            for (const Due& d : earlier)
                 latest = std::max(latest, d.start);
-            }
             // A board is waited for three reply waits at most: one that took
             // longer than that over the first try was not answering it.
             // An acknowledgement names nothing. Where the board's time is
@@ -1112,33 +1150,13 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // number). Else the answer is as likely an earlier try's, and the
             // retry's own, still to come, must not be taken by the next
             // request.
-            const double took = e.answered - first;
             const bool own = !learnt(key) || e.answered - e.start <= learntWait(key, e.wait) + kSlack * e.wait;
             const bool lost = numbered(e.request) && learnt(key) && e.answered - latest > learntWait(key, e.wait) + kSlack * e.wait;
             // Even as the retry's own, the answer came past the board's
             // learnt wait: it has grown slower.
             outgrown(key, e.answered - e.start, e.wait);
-            if (took <= kMostWaits * e.wait && (framed ? !lost : !own)) {
-                // One for each earlier try: a board slow over every frame
-                // answers each of them.
-                for (std::size_t k = 0; k < earlier.size(); ++k) {
-                    Due d = earlier.back();
-                    d.start = e.start;
-                    d.ends = e.start + wait;
-                    d.busy = e.answered;
-                    d.late = e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait;
-                    d.wait = e.wait;
-                    d.heard = false;
-                    d.certain = false;
-                    d.second = k == 0; // the next reply's time is this try's
-                    // Answered by its own reply, the retry leaves the board
-                    // free: the earlier try's, named, is dropped by its name.
-                    d.retryOwn = own && learnt(key);
-                    d.carrier = &in;
-                    d.connection = e.connection;
-                    due_.push_back(d);
-                }
-            }
+            if (framed ? !lost : !own)
+                oweOwn(earlier, own);
         }
         lastAnswers_[key.first] = std::max(lastAnswer(key.first), e.answered);
         lastAnsweredTry_[key.first] = std::max(lastAnsweredTry_[key.first], e.start);

@@ -638,6 +638,10 @@ TEST(DueReplies, AReplyIsNamedByTheNumberItsRequestAsksFor)
          with({echo72, echo80, {Op::Comes, {}, 0, varReply(75, 0)}, {Op::Drops, var(75), 2.0, {}, true, -1, 8},
                {Op::Ends, var(75), 2.0, varReply(75, 0)}},
               late73(5, 8))},
+        {"a late reply naming a variable the box has echoed, no try of it remembered, is another read's: dropped by "
+         "its name, the box still named by it",
+         with({echo72, echo80, {Op::Comes, {}, 0, varReply(72, 72)}, {Op::Drops, var(75), 2.0, {}, true, -1, 0}},
+              late73(5, 0))},
     };
     for (const Case& c : cases)
         run(c);
@@ -744,6 +748,9 @@ TEST(DueReplies, AWholeReplyInItsOwnWaitIsTakenAtOnceFromABoardNeverSeenDoubling
 // the retry's own is owed. The read-back of what was written waits for it
 // (one exchange at a time on a line), and the refusal that then comes in the
 // read-back's wait is the read-back's: it ends the wait at once.
+// A retry refused where its first try went unanswered: the refusal names
+// nothing and may be the first try's, so the retry's own may still come; the
+// next read of the board and command waits until it could no longer come.
 // A wait comes back down with each reply in its own wait: after a slow start
 // and some two hundred prompt exchanges a lost request costs its reply wait
 // and holds nothing after it.
@@ -767,12 +774,19 @@ TEST(DueReplies, ARefusalEndsItsWaitAndTheWaitComesBackDown)
     slowThenQuick.push_back({Op::Ends, read302, t + 2.3});
     slowThenQuick.push_back({Op::Waits, clock1, t + 2.31});
     slowThenQuick.push_back({Op::Waits, write41, t + 2.31});
+    // A zone box's logic variables, their replies naming the box and the
+    // command alone; the box answers one at once.
+    const auto var = [](int n) { return Req{bytes({5, 4, 141, 1, n}), 8}; };
+    const Row quick72{Op::Ends, var(72), 1.0, replyTo(var(72), 0)};
     const Case cases[] = {
         {"a late acknowledgement, then a refused read-back",
          {kHeard, {Op::Ends, write90, 4}, {Op::Ends, write90, 4.5, kAckByte, false, -1, -1, 0.5},
           {Op::Comes, {}, 0, kAckByte}, {Op::Waits, read24, 6.6, {}, false, -1, 0},
           {Op::Comes, {}, 0, kNakByte}, {Op::Drops, read24, 6.7, {}, true, -1, 1}}},
         {"a slow start, then two hundred prompt exchanges: a lost request costs its reply wait", slowThenQuick},
+        {"a retry refused: the refusal may be its first try's, and the next variable's read waits for the retry's own",
+         {quick72, {Op::Ends, var(113), 3.0}, {Op::Ends, var(113), 3.1, kNakByte, false, -1, -1, 0.1},
+          {Op::Waits, var(115), 3.3, {}, true}, {Op::Waits, var(115), 6.3}}},
     };
     for (const Case& c : cases)
         run(c);

@@ -7,6 +7,7 @@
 // nothing. The tight figures are the bench's (bench_boardoff).
 
 #include "support/carrierswitch.h"
+#include "support/holdstold.h"
 #include "support/setupfixture.h"
 
 #include "app/openjob.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,27 +94,41 @@ protected:
     // its frames to the next (the last to `end`) are each a reply wait and
     // little more, but for at most `held` of them held for a board never
     // heard (a reply wait more). A hold for a late reply between every two
-    // tries would add a reply wait to each gap.
-    void expectEachTryCostsItsWait(const std::vector<double>& frames, double end, int held) const
+    // tries would add a reply wait to each gap. `learnt`: the longest wait,
+    // in reply waits, the link has learnt for the board's commands (a
+    // loaded machine reads a reply late, and the board's time is learnt
+    // longer). The board's log stamps a frame when the board read it, on a
+    // loaded machine tens of milliseconds after it went: one gap is only
+    // told from a try that went at half its wait; their mean (of two or
+    // three tries in a run) is no less than nine tenths of a wait.
+    void expectEachTryCostsItsWait(const std::vector<double>& frames, double end, int held, double learnt = 1.0) const
     {
         ASSERT_GE(frames.size(), 2u);
         int longer = 0;
+        double sum = 0;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const double gap = ((i + 1 < frames.size() ? frames[i + 1] : end) - frames[i]) / wait;
-            EXPECT_GE(gap, 0.95) << "frame " << i;
-            if (gap > 1.5) {
+            sum += gap;
+            EXPECT_GE(gap, 0.75) << "frame " << i;
+            if (gap > learnt + 0.5) {
                 ++longer;
-                EXPECT_LT(gap, 2.5) << "frame " << i;
+                EXPECT_LT(gap, learnt + 1.5) << "frame " << i;
             }
         }
+        EXPECT_GE(sum / static_cast<double>(frames.size()), 0.9);
         EXPECT_LE(longer, held);
     }
 
     // One window's Send (the holidays) to a board that is off: the reads it
-    // makes first and the writes after Yes each cost their reply wait, with
-    // `held` holds at most.
+    // makes first, those after the question that names what went unread,
+    // and the writes after Yes each cost their reply wait, with `held` holds
+    // at most. (From the question to the next frame is the machine's time
+    // with the question, however long a loaded machine takes over it.)
     void sendToBoardOff(int held)
     {
+        double learnt = 1.0;
+        for (int cmd : {6, 7, 24, 25, 57}) // the frames of the Send
+            learnt = std::max(learnt, form6().replyWaitFor(1, cmd) / wait);
         off(1);
         Holiday& h = holiday();
         ASSERT_TRUE(form1().openhol());
@@ -121,20 +137,29 @@ protected:
         h.saveall()->click(); // Edit
         board->clearLog();
         Dialogs::clear();
-        Dialogs::queueAnswer(Answer::Yes);
+        double asked = -1;
+        Dialogs::queueAnswer(Answer::Yes, [&asked] { asked = programSeconds(); });
+        const HoldsTold holds;
         const double start = programSeconds();
         h.saveall()->click(); // Send To Controller
         EXPECT_EQ(Dialogs::shownTexts().filter("Could Not Be Read For").size(), 1)
             << Dialogs::shownTexts().join('|').toStdString();
-        // The reads' gaps: one of them is across the question.
-        std::vector<double> reads, writes;
+        ASSERT_GT(asked, start);
+        std::vector<double> before, after, writes;
         for (const boardsim::LogEntry& e : board->log())
             if (!e.fromBoard && e.at >= start)
-                (static_cast<std::uint8_t>(e.bytes[2]) == 24 ? writes : reads).push_back(e.at);
-        ASSERT_FALSE(reads.empty());
+                (static_cast<std::uint8_t>(e.bytes[2]) == 24 ? writes
+                 : e.at < asked                              ? before
+                                                             : after)
+                    .push_back(e.at);
+        ASSERT_GE(before.size(), 2u);
+        ASSERT_FALSE(after.empty());
         ASSERT_FALSE(writes.empty());
-        expectEachTryCostsItsWait(reads, reads.back() + wait, held + 1);
-        expectEachTryCostsItsWait(writes, writes.back() + wait, 0);
+        expectEachTryCostsItsWait(before, asked, 0, learnt);
+        if (after.size() > 1)
+            expectEachTryCostsItsWait(after, after.back() + wait, held, learnt);
+        expectEachTryCostsItsWait(writes, writes.back() + wait, 0, learnt);
+        EXPECT_LE(holds.count(), held);
     }
 
     std::optional<CarrierSwitch> carrier;

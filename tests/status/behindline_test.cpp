@@ -13,6 +13,7 @@
 #include "common/wait.h"
 #include "link/form6.h"
 #include "status/dostat.h"
+#include "support/behindroadfixture.h"
 #include "support/carrierswitch.h"
 #include "support/liveroadfixture.h"
 #include "support/slowboard.h"
@@ -38,7 +39,7 @@ namespace {
 // The carrier, and the reply waits the line takes over each frame.
 using Row = std::tuple<LinkKind, double>;
 
-class BehindLine : public LiveRoad, public ::testing::WithParamInterface<Row> {
+class BehindLine : public BehindRoad<LiveRoad>, public ::testing::WithParamInterface<Row> {
 protected:
     void SetUp() override
     {
@@ -50,67 +51,11 @@ protected:
         wait = CarrierSwitch::replyWait(kind());
         setTimeScale(0.2 / wait);
     }
-    void TearDown() override
-    {
-        carrier.reset();
-        LiveRoad::TearDown();
-        form6().plugCarrier(LinkKind::Serial, nullptr);
-        serial.reset();
-    }
     LinkKind kind() const { return std::get<0>(GetParam()); }
     double late() const { return std::get<1>(GetParam()); }
-
-    // Connected over the carrier, Connect trying the version check as it
-    // does, and board1.KVL of Plaza open.
-    void connectBehind()
-    {
-        QStringList records(1695);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
-        Form1& f = form1();
-        f.load();
-        if (kind() == LinkKind::Serial) {
-            serial = std::make_unique<boardsim::DirectCarrier>(*board);
-            form6().plugCarrier(LinkKind::Serial, serial.get());
-            form6().comm.internetflg = false;
-            form6().newConnection();
-        } else {
-            ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, kind()));
-        }
-        ASSERT_NO_FATAL_FAILURE(handshake(7));
-        openjob().jobpath = homeFile("Plaza");
-        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
-        ASSERT_TRUE(f.dbopen());
-        f.jobstat = 1;
-        f.sysmode = 1;
-        Dialogs::clear();
-    }
-    // For each frame the board took, how many frames before it the board
-    // had not yet answered as it came.
-    std::vector<int> backlogs() const
-    {
-        std::vector<int> out;
-        int in = 0;
-        int answered = 0;
-        for (const boardsim::LogEntry& e : board->log()) {
-            if (e.fromBoard) {
-                ++answered;
-            } else {
-                out.push_back(in - answered);
-                ++in;
-            }
-        }
-        return out;
-    }
-    int repliesSent() const
-    {
-        return static_cast<int>(std::count_if(board->log().begin(), board->log().end(),
-                                              [](const boardsim::LogEntry& e) { return e.fromBoard; }));
-    }
+    void connectBehind() { BehindRoad::connectBehind(kind()); }
 
     double wait = 0; // the carrier's reply wait, program seconds
-    std::unique_ptr<boardsim::DirectCarrier> serial;
-    std::optional<CarrierSwitch> carrier;
 };
 
 TEST_P(BehindLine, TheStatusWindowIsInStepWithinThreeOfItsFramesAndShowsTheBoardsValues)

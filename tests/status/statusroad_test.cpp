@@ -19,6 +19,7 @@
 #include "history/histupload.h"
 #include "setup/points/tolvanex.h"
 #include "status/dostat.h"
+#include "support/behindroadfixture.h"
 #include "support/carrierswitch.h"
 #include "support/holdstold.h"
 #include "support/liveroadfixture.h"
@@ -456,66 +457,10 @@ private:
 // carrier; a reply wait lasts 200 ms. The status window falls in step with
 // it: within ten of the board's frames each request goes to a board that has
 // answered every frame before it, and the window shows the board's values.
-class BehindStatus : public StatusOverCarrier {
+class BehindStatus : public BehindRoad<StatusOverCarrier> {
 protected:
-    BehindStatus() : StatusOverCarrier(0.2) {}
-    void TearDown() override
-    {
-        carrier.reset();
-        StatusRoad::TearDown();
-        form6().plugCarrier(LinkKind::Serial, nullptr);
-        serial.reset();
-    }
-    // Connected over the carrier, Connect trying the version check as it
-    // does, and board1.KVL of Plaza open.
-    void connectBehind()
-    {
-        QStringList records(1695);
-        records[1601] = "1";
-        ASSERT_TRUE(record::writeTextFile(homeFile("Plaza/board1.KVL"), 128, records, nullptr));
-        Form1& f = form1();
-        f.load();
-        if (GetParam() == LinkKind::Serial) {
-            serial = std::make_unique<boardsim::DirectCarrier>(*board);
-            form6().plugCarrier(LinkKind::Serial, serial.get());
-            form6().comm.internetflg = false;
-            form6().newConnection();
-        } else {
-            ASSERT_TRUE(CarrierSwitch::useAlone(carrier, *board, GetParam()));
-        }
-        ASSERT_NO_FATAL_FAILURE(handshake(7));
-        openjob().jobpath = homeFile("Plaza");
-        ASSERT_TRUE(f.openBoardFile(homeFile("Plaza/board1.KVL")));
-        ASSERT_TRUE(f.dbopen());
-        f.jobstat = 1;
-        f.sysmode = 1;
-        Dialogs::clear();
-    }
-    // For each frame the board took, how many frames before it the board
-    // had not yet answered as it came.
-    std::vector<int> backlogs() const
-    {
-        std::vector<int> out;
-        int in = 0;
-        int answered = 0;
-        for (const boardsim::LogEntry& e : board->log()) {
-            if (e.fromBoard) {
-                ++answered;
-            } else {
-                out.push_back(in - answered);
-                ++in;
-            }
-        }
-        return out;
-    }
-    int repliesSent() const
-    {
-        return static_cast<int>(std::count_if(board->log().begin(), board->log().end(),
-                                              [](const boardsim::LogEntry& e) { return e.fromBoard; }));
-    }
-
-    std::unique_ptr<boardsim::DirectCarrier> serial;
-    std::optional<CarrierSwitch> carrier;
+    BehindStatus() : BehindRoad(0.2) {}
+    void connectBehind() { BehindRoad::connectBehind(GetParam()); }
 };
 
 TEST_P(BehindStatus, TheWindowFallsInStepWithinTenFramesAndShowsTheBoardsValues)
