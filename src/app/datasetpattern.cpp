@@ -678,11 +678,13 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
         // Each element asks of the lists it is filled from.
         if (sendsItsSet()) {
             // (The sets whose records the relay into the board's layout
-            // leaves blank where it cannot carry them.)
-            static const QStringList relayed = {QStringLiteral("setpoint"), QStringLiteral("reset"),
-                                                QStringLiteral("alarm"), QStringLiteral("analogout"),
-                                                QStringLiteral("locking")};
-            const bool blanksUnread = relayed.contains(name());
+            // leaves blank where it cannot carry them: the relay's list.)
+            bool blanksUnread = false;
+            if (const jobstore::Member* m = jobstore::memberForWindow(name()))
+                for (const jobstore::ListMap& l : jobstore::listsAt(*m, form1().versionValue()))
+                    for (const jobstore::Segment& seg : l.segments)
+                        for (int r = seg.first; r <= seg.last && !blanksUnread; ++r)
+                            blanksUnread = jobstore::laidOutSetOf(r) == name();
             std::map<QString, bool> held;
             // An element whose every record is blank holds nothing a save
             // wrote (a save leaves an unread value's records as they were).
