@@ -46,7 +46,9 @@
 //   why. Here the roads the table names are: shown (display), a window's
 //   Send (secondEditPress, sendFromPress: a read of the unread values first,
 //   with the read's own tries, then the question), the bulk send (the set as
-//   the file holds it), a save (storeInBoardFile), a refill (<x>dbopen: a
+//   the file holds it), a save
+//   (storeInBoardFile: the records only unread values go into keep what the
+//   file held, and the values stay unread), a refill (<x>dbopen: a
 //   set no save of its own wrote, or a blank record of a set laid out by the
 //   firmware, is unread). A window that keeps values beside the set states
 //   them (besideValues) and gets the same, value by value;
