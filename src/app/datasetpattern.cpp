@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace tvx {
@@ -236,8 +237,29 @@ void DataSetPattern::retypeAll()
             setDat(k, now.value(k));
 }
 
+namespace {
+// The board whose set a send-to-all copies (empty: none).
+QString& copiedBoard()
+{
+    static QString board;
+    return board;
+}
+} // namespace
+
+DataSetPattern::CopyOfShownBoard::CopyOfShownBoard() : was_(copiedBoard())
+{
+    copiedBoard() = boardNow();
+}
+
+DataSetPattern::CopyOfShownBoard::~CopyOfShownBoard()
+{
+    copiedBoard() = was_;
+}
+
 QString DataSetPattern::boardNow()
 {
+    if (!copiedBoard().isEmpty())
+        return copiedBoard();
     // Another connection may reach another board at the same peer (a port
     // forward, a gateway in front of several sites, a board replaced), so
     // the connection is part of it, not only where the link goes.
@@ -268,7 +290,7 @@ void DataSetPattern::tieToBoardFile()
         // are the board file's now; what this board answered stays its own.
         if (o.from == From::Typed && o.file.holds())
             o.stored = true;
-        if ((o.from == From::Blank || (o.from == From::Read && o.board != boardNow())) && o.file.holds()) {
+        if (o.from == From::Read && o.board != boardNow() && o.file.holds()) {
             o.from = From::File;
             o.board.clear();
         }
@@ -692,12 +714,32 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
         // Each element asks of the lists it is filled from.
         if (sendsItsSet()) {
             // (The sets whose records the relay into the board's layout
-            // leaves blank where it cannot carry them.)
-            static const QStringList relayed = {QStringLiteral("setpoint"), QStringLiteral("reset"),
-                                                QStringLiteral("alarm"), QStringLiteral("analogout"),
-                                                QStringLiteral("locking")};
-            const bool blanksUnread = relayed.contains(name());
+            // leaves blank where it cannot carry them: the relay's list.)
+            bool blanksUnread = false;
+            if (const jobstore::Member* m = jobstore::memberForWindow(name()))
+                for (const jobstore::ListMap& l : jobstore::listsAt(*m, form1().versionValue()))
+                    for (const jobstore::Segment& seg : l.segments)
+                        for (int r = seg.first; r <= seg.last && !blanksUnread; ++r)
+                            blanksUnread = jobstore::laidOutSetOf(r) == name();
             std::map<QString, bool> held;
+            // An element whose every record is blank holds nothing a save
+            // wrote (a save leaves an unread value's records as they were).
+            std::vector<std::vector<int>> records;
+            bool recordsFound = false;
+            const QStringList& data = form1().dbdata;
+            const auto recordsBlank = [&](size_t k) {
+                if (!recordsFound) {
+                    recordsFound = true;
+                    if (const jobstore::Member* m = jobstore::memberForWindow(name()))
+                        records = recordsOfElements(*m);
+                }
+                if (k >= records.size() || records[k].empty())
+                    return false;
+                for (int r : records[k])
+                    if (!data.value(r - 1).remove(QChar(0)).trimmed().isEmpty())
+                        return false;
+                return true;
+            };
             for (size_t k = 1; k < origin_.size(); ++k) {
                 if (origin_[k].from != From::File)
                     continue;
@@ -705,7 +747,8 @@ void DataSetPattern::publishRoutines(const RoutineNames& names)
                 const QString key = lists.join(u'|');
                 if (!held.count(key))
                     held[key] = heldInBoardFile(lists);
-                const bool blank = blanksUnread && dat_[static_cast<int>(k)].trimmed().isEmpty();
+                const bool blank = blanksUnread && held[key] &&
+                                   (dat_[static_cast<int>(k)].trimmed().isEmpty() || recordsBlank(k));
                 if (ValueOrigin::afterRefill(held[key] && !blank) == ValueOrigin::From::Unread)
                     origin_[k].from = From::Blank;
             }
@@ -1386,11 +1429,13 @@ bool DataSetPattern::storeInBoardFile()
 {
     Form1& f = form1();
     if (const jobstore::Member* m = jobstore::memberForWindow(name())) {
+        const QStringList held = f.dbdata;
         FileError err;
         if (!jobstore::saveDataSet(*m, &err)) {
             Dialogs::message(err.text(), MsgButtons::Ok, MsgIcon::Critical);
             return false;
         }
+        keepUnreadRecords(*m, held);
     }
     if (!f.dbsave())
         return false;
@@ -1398,6 +1443,83 @@ bool DataSetPattern::storeInBoardFile()
     tieToBoardFile();
     storedInBoardFile();
     return true;
+}
+
+std::vector<std::vector<int>> DataSetPattern::recordsOfElements(const jobstore::Member& m)
+{
+    // Each value changed in turn, the set packed as a save packs it: the
+    // records that change are the value's. The hidden lists and the set are
+    // put back as they were.
+    Form1& f = form1();
+    const double fw = f.versionValue();
+    const std::vector<jobstore::ListMap>& lists = jobstore::listsAt(m, fw);
+    std::vector<QStringList> was;
+    for (const jobstore::ListMap& l : lists)
+        was.push_back(listItems(hiddenList(QString::fromLatin1(l.list))));
+    std::vector<int> recordAt;
+    for (const jobstore::ListMap& l : lists)
+        for (const jobstore::Segment& seg : l.segments)
+            for (int r = seg.first; r <= seg.last; ++r)
+                recordAt.push_back(r);
+    const auto pack = [&] {
+        run(QString::fromLatin1(m.pack));
+        if (!m.listsFrom32.empty() && fw >= 32)
+            run(QString::fromLatin1(m.pack));
+        QStringList items;
+        for (const jobstore::ListMap& l : lists) {
+            const QListWidget* list = hiddenList(QString::fromLatin1(l.list));
+            int j = 0;
+            for (const jobstore::Segment& seg : l.segments)
+                for (int r = seg.first; r <= seg.last; ++r, ++j)
+                    items << listItem(list, j);
+        }
+        return items;
+    };
+    std::vector<std::vector<int>> out(origin_.size());
+    const QStringList set = dat_;
+    try {
+        const QStringList base = pack();
+        for (int k = 1; k < set.size(); ++k) {
+            dat_[k] = numval(set[k]) == 1 ? QStringLiteral("2") : QStringLiteral("1");
+            const QStringList now = pack();
+            dat_[k] = set[k];
+            for (int i = 0; i < now.size() && i < base.size() && i < static_cast<int>(recordAt.size()); ++i)
+                if (now[i] != base[i])
+                    out[static_cast<size_t>(k)].push_back(recordAt[static_cast<size_t>(i)]);
+        }
+    } catch (...) {
+        out.assign(origin_.size(), {});
+    }
+    dat_ = set;
+    for (size_t i = 0; i < lists.size(); ++i)
+        fillList(hiddenList(QString::fromLatin1(lists[i].list)), was[i]);
+    return out;
+}
+
+void DataSetPattern::keepUnreadRecords(const jobstore::Member& m, const QStringList& held)
+{
+    // A save leaves what the file held for a value nobody read nor typed:
+    // the records only unread values are packed into are the file's as they
+    // were (a record that also holds a value read, typed or saved is
+    // written, for that value's sake).
+    bool any = false;
+    for (size_t k = 1; k < origin_.size(); ++k)
+        any = any || ValueOrigin::act(fact(origin_[k]), ValueOrigin::Road::Save) == ValueOrigin::Act::KeepFiles;
+    if (!any)
+        return;
+    const std::vector<std::vector<int>> records = recordsOfElements(m);
+    std::set<int> known;
+    for (size_t k = 1; k < origin_.size() && k < records.size(); ++k)
+        if (ValueOrigin::act(fact(origin_[k]), ValueOrigin::Road::Save) != ValueOrigin::Act::KeepFiles)
+            known.insert(records[k].begin(), records[k].end());
+    QStringList& data = form1().dbdata;
+    for (size_t k = 1; k < origin_.size() && k < records.size(); ++k) {
+        if (ValueOrigin::act(fact(origin_[k]), ValueOrigin::Road::Save) != ValueOrigin::Act::KeepFiles)
+            continue;
+        for (int r : records[k])
+            if (!known.count(r) && r >= 1 && r <= data.size())
+                data[r - 1] = held.value(r - 1);
+    }
 }
 
 void DataSetPattern::markUnstored(Unstored why)

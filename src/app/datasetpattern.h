@@ -49,7 +49,9 @@
 //   why. Here the roads the table names are: shown (display), a window's
 //   Send (secondEditPress, sendFromPress: a read of the unread values first,
 //   with the read's own tries, then the question), the bulk send (the set as
-//   the file holds it), a save (storeInBoardFile), a refill (<x>dbopen: a
+//   the file holds it), a save
+//   (storeInBoardFile: the records only unread values go into keep what the
+//   file held, and the values stay unread), a refill (<x>dbopen: a
 //   set no save of its own wrote, or a blank record of a set laid out by the
 //   firmware, is unread). A window that keeps values beside the set states
 //   them (besideValues) and gets the same, value by value;
@@ -80,6 +82,10 @@ class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+
+namespace tvx::jobstore {
+struct Member;
+}
 
 namespace tvx {
 
@@ -494,6 +500,20 @@ protected:
     // the connection it goes over.
 public:
     static QString boardNow();
+    // While one lives, a send copies the set the window shows for the board
+    // it reads to the other boards of the job ("Send To All Controllers"):
+    // what was read from that board on this connection goes to each of
+    // them as the window shows it, whatever address the frames go to.
+    class CopyOfShownBoard {
+    public:
+        CopyOfShownBoard();
+        ~CopyOfShownBoard();
+        CopyOfShownBoard(const CopyOfShownBoard&) = delete;
+        CopyOfShownBoard& operator=(const CopyOfShownBoard&) = delete;
+
+    private:
+        QString was_;
+    };
     void sendEnded() override { declined_.clear(); }
 
 protected:
@@ -550,8 +570,16 @@ private:
     // (empty: none).
     QString foreignValues(Goes where) const;
     // Once stored in the board file, what is the open board file's is its
-    // file's value, as the next refill from the file would make it.
+    // file's value, as the next refill from the file would make it; an
+    // unread value stays unread.
     void tieToBoardFile();
+    // The records of the board file each element is packed into (by the
+    // window's pack of its set at the version the board answered); none
+    // for an element the pack does not take from the set.
+    std::vector<std::vector<int>> recordsOfElements(const jobstore::Member& m);
+    // After the set was packed into the record array for a save: the
+    // records only unread values went into hold again what they held.
+    void keepUnreadRecords(const jobstore::Member& m, const QStringList& held);
     // Follows the user's edits in the value boxes (see filling).
     class UserEdits;
     friend class UserEdits;

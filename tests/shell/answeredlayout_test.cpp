@@ -19,6 +19,7 @@
 #include "common/recordfile.h"
 #include "support/datasetroad.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -518,3 +519,83 @@ TEST_F(LayoutAnsweredAtTheSend, ARangeTypedInAnotherLayoutIsTypedAgainInTheBoard
 
 INSTANTIATE_TEST_SUITE_P(Windows, AnsweredLayout, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.title); });
+
+namespace {
+
+// A save made while values are unread: a new job's Setpoint Setup stored
+// offline with one value typed, then sent to the board once online (in the
+// same window, or in the window opened again from the file).
+class UnreadThroughASave : public LayoutRoad, public ::testing::WithParamInterface<bool> {
+protected:
+    QStringList fileRecords() const
+    {
+        QStringList r;
+        EXPECT_TRUE(record::readTextFile(homeFile("Plaza/board1.KVL"), 128, 1695, r, nullptr));
+        return r;
+    }
+    // Edit (when not in edit mode) and Send with nothing typed.
+    static void sendAsShown(DataSetPattern& d)
+    {
+        if (d.saveall()->text().remove(u'&') == "Edit") {
+            d.saveall()->click();
+            pumpEvents(5);
+        }
+        Dialogs::clear();
+        d.saveall()->click();
+        settle(60);
+    }
+};
+
+} // namespace
+
+// The save keeps what the file held for every value nobody read nor typed
+// (a new job's blanks stay blank), and the values stay unread: the Send
+// once online reads the board for them first, and the board keeps its own.
+TEST_P(UnreadThroughASave, TheSaveLeavesUnreadValuesAsTheFileHeldThem)
+{
+    const bool reopened = GetParam();
+    ASSERT_NO_FATAL_FAILURE(writeBoardFile(File::NewJob));
+    board->setFirmware(17);
+    board->writeMemory(kSetpoint.memory, boardSet(kSetpoint, 17));
+    start();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_NO_FATAL_FAILURE(openJob());
+    // Offline the Send stores only.
+    QAction* hangup = form1().mainWindow()->findChild<QAction*>(QStringLiteral("mnuhangup"));
+    ASSERT_NE(hangup, nullptr);
+    hangup->trigger();
+    pumpEvents(5);
+    ASSERT_EQ(form1().online, 0);
+    inLayoutWindow(kSetpoint, [&](DataSetPattern& d, QLineEdit* box) {
+        typeAndSend(d, box, "72");
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        const QStringList r = fileRecords();
+        QStringList written;
+        for (int k = 449; k <= 504; ++k)
+            if (!r.value(k - 1).trimmed().isEmpty())
+                written << QString::number(k) + "=" + r.value(k - 1).trimmed();
+        // Output 1's setpoint alone is the file's now.
+        EXPECT_EQ(written, QStringList{"451=72"});
+        if (reopened)
+            return;
+        ASSERT_NO_FATAL_FAILURE(connectAnew(server->port()));
+        sendAsShown(d);
+        EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    });
+    if (reopened) {
+        ASSERT_NO_FATAL_FAILURE(connectAnew(server->port()));
+        inLayoutWindow(kSetpoint, [&](DataSetPattern& d, QLineEdit*) {
+            sendAsShown(d);
+            EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+        });
+    }
+    // The board was read first, and keeps every value but the typed one.
+    const QList<QByteArray> reads = framesWithCommand(*board, kSetpoint.readCommand);
+    EXPECT_FALSE(reads.isEmpty());
+    EXPECT_EQ(boardHolds(kSetpoint), withTyped(kSetpoint, 17, "72").toHex(' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, UnreadThroughASave, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WindowOpenedAgain" : "SameWindow");
+                         });

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tvx {
 
@@ -630,8 +631,12 @@ void Litecontrol::sendDataSet()
     // ticked, else to the current board.
     FrameHeader& td = frameHeader();
     const std::uint8_t current = td.address;
-    if (isLoaded() && systemsave_ && systemsave_->isChecked())
+    // The send-to-all copies the set shown for the current board.
+    std::optional<CopyOfShownBoard> copy;
+    if (isLoaded() && systemsave_ && systemsave_->isChecked()) {
+        copy.emplace();
         td.address = static_cast<std::uint8_t>(lssysadr);
+    }
 
     // A value a byte cannot hold sends nothing at all, the backup included.
     nameStraysAtSend();

@@ -263,7 +263,8 @@ TEST_F(AnalogoutWindow, ValuesThatDoNotFitAreRefused)
     EXPECT_TRUE(w.unload(UnloadMode::User));
     EXPECT_EQ(Dialogs::shownTexts(), QStringList{"Would You Like To Save Your Changes ?"});
     EXPECT_EQ(fileRecord(1480), "200");
-    EXPECT_EQ(fileRecord(923), "0");
+    // What nobody read nor typed stays as the file held it: blank, never 0.
+    EXPECT_EQ(fileRecord(923), "");
 }
 
 TEST_F(AnalogoutWindow, LayoutAndScreenshot)

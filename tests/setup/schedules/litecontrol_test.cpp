@@ -760,3 +760,48 @@ TEST_F(LitecontrolWindow, BoardAnswersTheScheduleCommandsByFirmware)
         form1().commfailflg = false;
     }
 }
+
+// A schedule no save wrote (a new job's board file), one slot typed and
+// "Send To All Controllers" ticked: the Send reads what nobody read from the
+// current board first, as a Send to that board alone does, and every listed
+// board gets the schedule, the untyped values as the current board held them.
+TEST_F(LitecontrolWindow, SendToAllOfASetNoSaveWroteReadsTheCurrentBoardFirst)
+{
+    setFirmware(19);
+    fillBoard();
+    for (int a : {2, 3})
+        board->addAddress(a);
+    ASSERT_TRUE(showJobBoards(homeFile("Job"), 3));
+    timedate().address = 2;
+    open();
+    l.form()->show();
+    l.saveall()->click();
+    slot(1, 1)->setText("3");
+    l.systemsave()->setChecked(true);
+    board->clearLog();
+    Dialogs::clear();
+    l.saveall()->click();
+    EXPECT_TRUE(Dialogs::shownTexts().isEmpty()) << Dialogs::shownTexts().join('|').toStdString();
+    QMap<int, int> writesTo;
+    int firstWrite = -1;
+    int firstRead = -1;
+    const QList<QByteArray> frames = board->requests();
+    for (int i = 0; i < frames.size(); ++i) {
+        const int cmd = static_cast<std::uint8_t>(frames[i][2]);
+        if (cmd == 70) {
+            writesTo[static_cast<std::uint8_t>(frames[i][1])]++;
+            if (firstWrite < 0)
+                firstWrite = i;
+        }
+        if (cmd == 69 && firstRead < 0) {
+            firstRead = i;
+            EXPECT_EQ(static_cast<std::uint8_t>(frames[i][1]), 2);
+        }
+    }
+    EXPECT_GE(firstRead, 0);
+    EXPECT_LT(firstRead, firstWrite);
+    EXPECT_EQ(writesTo, (QMap<int, int>{{2, 2}, {3, 2}}));
+    // Monday of output 1 as typed; Tuesday as the current board held it.
+    EXPECT_EQ(static_cast<std::uint8_t>(boardsim::lightingBlock(*board, 1)[1]), 48);
+    EXPECT_EQ(static_cast<std::uint8_t>(boardsim::lightingBlock(*board, 1)[3]), 4);
+}
