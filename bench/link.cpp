@@ -633,8 +633,7 @@ Run mishapCost(const Carried& c, const Shape& s, const char* what, const char* a
 // each mishap happening once to its frame; each is tried again up to three
 // times. A lost frame costs its reply wait and the hold for the retry's own
 // reply (as long after the answer as the answer came after the first try,
-// and four of the board's learnt spreads, or half a reply wait where its
-// time is not learnt); a refused write costs nothing beyond its
+// and half a reply wait more); a refused write costs nothing beyond its
 // retry, a refused read its own reply wait. A lost frame on a board that
 // takes half a reply wait or nine tenths of one over every frame, in runs of
 // ten frames (aim: at most three reply waits).

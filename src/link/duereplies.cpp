@@ -1135,11 +1135,6 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
             // Even as the retry's own, the answer came past the board's
             // learnt wait: it has grown slower.
             outgrown(key, e.answered - e.start, e.wait);
-            // The margin past that: four of the board's learnt spreads where
-            // its time is learnt (the learnt wait's own margin), else half
-            // a reply wait.
-            const auto f = frames_.find(key);
-            const double margin = f != frames_.end() ? kSpreads * f->second.spread : kSpread * e.wait;
             if (took <= kMostWaits * e.wait && (framed ? !lost : !own)) {
                 // One for each earlier try: a board slow over every frame
                 // answers each of them.
@@ -1148,7 +1143,7 @@ void DueReplies::waitEnded(const Carrier& in, const Ended& ended)
                     d.start = e.start;
                     d.ends = e.start + wait;
                     d.busy = e.answered;
-                    d.late = e.answered + static_cast<double>(k + 1) * took + margin;
+                    d.late = e.answered + static_cast<double>(k + 1) * took + kSpread * e.wait;
                     d.wait = e.wait;
                     d.heard = false;
                     d.certain = false;

@@ -50,12 +50,8 @@
 // - a clean reply: the board's own time; nothing is held after it;
 // - a late reply (after its wait): that try's wait; the retry goes at once
 //   and the late reply answers it; the board's next wait is twice as long;
-// - a lost request or reply: that try's wait (on a jittery line the learnt
-//   wait), then the retry; a named reply may yet be the first try's, so a
-//   request of the same board and command with other data is held as long
-//   after the retry's answer as that answer came after the first try, and
-//   four of the board's spreads (half a W, its time not learnt); other
-//   requests go at once;
+// - a lost request or reply: that try's wait; nothing is held after it when
+//   the board's learnt wait is within W (on a jittery line the learnt wait);
 // - a cut reply: its wait; the retry goes at once;
 // - a refusal: the time to its byte; the retry goes at once;
 // - a board off: W a try (never heard on the connection, its first retry

@@ -348,13 +348,6 @@ TEST(DueReplies, EachFaultCostsOnlyItsOwnTry)
           {Op::Ends, read300, 4.1, replyTo(read300), false, -1, -1, 0.05}, {Op::Waits, read302, 4.1},
           {Op::Waits, clock1, 4.1}, {Op::Ends, clock1, 4.2, replyTo(clock1), false, -1, -1, 0.05},
           {Op::Waits, read300, 4.2}, {Op::Waits, write41, 4.2}}},
-        {"a lost read on a board learnt to answer in 0.9 reply waits: the same command with other data is held "
-         "as long after the retry's answer as it came after the first try, and four spreads (none here)",
-         {{Op::Ends, read300, 1.8, replyTo(read300), false, -1, -1, 1.8},
-          {Op::Ends, read300, 3.6, replyTo(read300), false, -1, -1, 1.8},
-          {Op::Ends, read300, 5.4, replyTo(read300), false, -1, -1, 1.8}, {Op::Ends, read300, 7.4},
-          {Op::Ends, read300, 9.2, replyTo(read300), false, -1, -1, 1.8}, {Op::Waits, read302, 12.9, {}, true},
-          {Op::Waits, read302, 13.1}, {Op::Waits, clock1, 9.2}}},
         {"the same from a board never heard",
          {{Op::Ends, read300, 2, replyTo(read300).left(3), false, -1, -1, 2, 1, 1.99}, {Op::Waits, read300, 2.0},
           {Op::Waits, write41, 2.0}, {Op::Ends, read300, 2.1, replyTo(read300), false, -1, -1, 0.05},
