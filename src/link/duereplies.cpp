@@ -170,19 +170,7 @@ double DueReplies::replyWait(double wait, const QByteArray& request) const
         for (const auto& [board, l] : boardFrames_)
             learnt = std::max(learnt, waitOf(l, wait));
     }
-    double own = std::clamp(std::max(learnt, backedOff), wait, kMostWaits * wait);
-    if (learnt < 0 && backedOff <= 0 && heard_.count(k.first) == 0) {
-        // A retry to a board not heard on this connection, nothing learnt
-        // of the line: its earlier try's named reply answers it as well, and
-        // a line late from its first frame may send that reply up to the
-        // longest a board is waited after that try. A board that is off has
-        // by then let two waits go by and is shown off: each later try of it
-        // waits W.
-        for (const Due& d : due_)
-            if (!d.isCopy && d.named() && d.request == request && !silent(d))
-                own = std::max(own, d.start + kMostWaits * wait - now_);
-    }
-    return std::min(own, kMostWaits * wait);
+    return std::clamp(std::max(learnt, backedOff), wait, kMostWaits * wait);
 }
 
 double DueReplies::mayAnswerUntil(const Due& d) const

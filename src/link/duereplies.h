@@ -20,9 +20,7 @@
 // wait or a wait goes by with nothing. A try's wait: the board's time and
 // four spreads (half a W more for a board slower than W) or its back-off,
 // whichever is longer, at least W, at most 3 W; a board of which nothing is
-// learnt takes the longest the line has shown, and, nothing heard of it on
-// this connection, a retry whose earlier try is owed waits until 3 W after
-// that try (the earlier try's reply answers the retry as well). Owed: a try whose wait ended
+// learnt takes the longest the line has shown. Owed: a try whose wait ended
 // without its reply; it is owed until it could come: its board's time and
 // four spreads from the try, or, nothing learnt, one W after its wait; a
 // retry answered by a reply that may be the first try's leaves the retry's
@@ -54,8 +52,7 @@
 //   the board's learnt wait is within W (on a jittery line the learnt wait);
 // - a cut reply: its wait; the retry goes at once;
 // - a refusal: the time to its byte; the retry goes at once;
-// - a board off: W a try (never heard on the connection, its first retry
-//   waits until 3 W after the first try: 2 W); it holds nothing;
+// - a board off: W a try; it holds nothing;
 // - a line late by D (over W) from its first frame: the first try W, its
 //   retry W (the first reply answers it, and the line's back-off is 2 W or
 //   more), then the line is held until the retry's own reply could come;

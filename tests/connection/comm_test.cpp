@@ -263,17 +263,14 @@ TEST_F(InternetConnect, RawTcpConnectsAndShakesHands)
 }
 
 // The seven tries of the handshake with a board that never answers cost
-// their seven reply waits, no wait for a late reply between them, but for
-// the second try: the first try's reply may still come (a line late from
-// its first frame answers up to three reply waits after it), and answers
-// the second, which waits until then; the board is then shown off. No hold
-// is told, and the press lasts eight waits and less than a wait more for
-// each. The board's log stamps each try when the board read it, on a
+// their seven reply waits, no wait for a late reply between them: no hold
+// is told, and the press lasts the seven waits and less than a wait more
+// for each. The board's log stamps each try when the board read it, on a
 // loaded machine tens of milliseconds after it went: one gap is only told
-// from a try that went without its wait or after a second one (two; three
-// after the second try); over the six gaps the mean is 7/6 reply waits (no
-// less than 1.1: the first try's lateness spread over them), under 1.4
-// where waits taken twice or backed off make 1.5 and more.
+// from a try that went without its wait or after a second one (two); over
+// the six gaps the mean is a reply wait (no less than nine tenths: the first
+// try's lateness spread over them), under 1.4 where a wait taken twice or
+// backed off makes 1.5 and more.
 TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
 {
     setTimeScale(0.05); // a 4 s reply wait lasts 200 ms
@@ -288,8 +285,8 @@ TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
     ASSERT_EQ(board->requests().size(), 7);
     EXPECT_EQ(form1().online, 0);
     EXPECT_EQ(holds.count(), 0);
-    EXPECT_GE(took, 8 * 4.0);
-    EXPECT_LT(took, 8 * (4.0 + 0.5 * 4.0));
+    EXPECT_GE(took, 7 * 4.0);
+    EXPECT_LT(took, 7 * (4.0 + 0.5 * 4.0));
     std::vector<double> at;
     for (const boardsim::LogEntry& e : board->log())
         if (!e.fromBoard)
@@ -297,9 +294,9 @@ TEST_F(InternetConnect, ASilentBoardCostsOnlyTheHandshakesReplyWaits)
     ASSERT_EQ(at.size(), 7u);
     for (std::size_t i = 1; i < at.size(); ++i) {
         EXPECT_GT(at[i] - at[i - 1], 0.25 * 4.0) << "try " << i;
-        EXPECT_LT(at[i] - at[i - 1], (i == 2 ? 3 : 2) * 4.0) << "try " << i;
+        EXPECT_LT(at[i] - at[i - 1], 2 * 4.0) << "try " << i;
     }
-    EXPECT_GT((at.back() - at.front()) / 6, 1.1 * 4.0);
+    EXPECT_GT((at.back() - at.front()) / 6, 0.9 * 4.0);
     EXPECT_LT((at.back() - at.front()) / 6, 1.4 * 4.0);
 }
 

@@ -593,10 +593,7 @@ TEST_F(Exchange, WaitForALateReplyIsBounded)
 // nothing is learnt of the board's time (a new connection); once it is
 // learnt, the board has lost a frame it has not answered in its wait, and
 // nothing waits. The caller's retry never waits: a late reply of the first
-// try answers the same request. On a new connection, a second try to a
-// board not heard on it waits until three reply waits after the first try
-// (a line late from its first frame answers as late), and the board is
-// shown off by then.
+// try answers the same request.
 TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
 {
     setTimeScale(0.1);
@@ -609,11 +606,6 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         Request first, second;
         double held; // in reply waits
         int tries = 1; // of the first, all unanswered
-        // On a new connection, reply waits the last try of the first waits
-        // past its own: a second try to a board not heard on it waits until
-        // three reply waits after the first (that try's reply would answer
-        // it), and the board is shown off by then.
-        double longer = 0;
     } cases[] = {
         {"another command", clock, read300, 0},
         {"another address", clock, clockOf3, 0},
@@ -626,9 +618,9 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
         {"a write after a write twice unanswered (the retry held: two waits two and a half reply waits apart, the "
          "board is off)",
          write90, write41, 0, 2},
-        {"the same command with other data, the command twice unanswered", read300, read302, 0, 2, 1},
+        {"the same command with other data, the command twice unanswered", read300, read302, 1, 2},
         {"the same command with other data, the command three times unanswered", read300, read302, 0, 3},
-        {"a retry, the command twice unanswered", read300, read300, 0, 2, 1},
+        {"a retry, the command twice unanswered", read300, read300, 0, 2},
     };
     const auto lastFrames = [this] {
         QList<double> at;
@@ -659,13 +651,12 @@ TEST_F(Exchange, ARequestWaitsForALateReplyOnlyWhereItCouldPassForItsOwn)
             // reply waits more are a stall (the hold's length is the bench's
             // figure, bench_link 12).
             const double held = learnt ? 0 : c.held;
-            const double longer = learnt ? 0 : c.longer;
             EXPECT_EQ(holds.count(), held > 0 ? 1 : 0);
             const QList<double> frames = lastFrames();
             ASSERT_EQ(frames.size(), 2);
-            EXPECT_GE(frames[1] - frames[0], 2.0 + 2.0 * (held + longer) - 0.1);
+            EXPECT_GE(frames[1] - frames[0], 2.0 + 2.0 * held - 0.1);
             if (held == 0) {
-                EXPECT_LT(frames[1] - frames[0], 2.0 + 2.0 * longer + 0.9);
+                EXPECT_LT(frames[1] - frames[0], 2.0 + 0.9);
             }
             EXPECT_GE(took, 2.0);
             EXPECT_LT(took, 2.0 + 2.0 * held + 10.0);

@@ -794,52 +794,6 @@ TEST_P(BehindOnTheBus, ARetrieveNamesStoredEverySetAndTheFileIsTheBoards)
 INSTANTIATE_TEST_SUITE_P(Lines, BehindOnTheBus, ::testing::ValuesIn(behindOnTheBusCases()),
                          [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
 
-// The same bus with no Connect first: the run's version read of board 1 is
-// the line's first frame. Its late reply answers it.
-class BehindFromTheFirstRead : public BehindOnTheBus {
-protected:
-    void SetUp() override
-    {
-        DwnloadTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        const BehindCase& c = GetParam();
-        ASSERT_NO_FATAL_FAILURE(useCarrier(c.kind, 0.25));
-        makeBehind(*board, c.oneAtATime, c.frame, c.again, wait);
-        board->writeMemory(boardsim::kHolidayMemory, holidayBytes({4, 5, 6}, {1, 1}));
-        board->writeMemory(boardsim::kSetpointMemory, QByteArray(80, char(0x11)));
-        board->writeMemory(boardsim::kTempAlarmMemory, QByteArray(34, char(0x22)));
-    }
-};
-
-TEST_P(BehindFromTheFirstRead, ASendNamesStoredEverySetTheBoardStored)
-{
-    runThree(false);
-    const std::string log = d.logtext().toStdString();
-    EXPECT_EQ(d.logtext().count("Could Not Be Read"), 0) << log;
-    EXPECT_EQ(d.logtext().count("Not Sent"), 0) << log;
-    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
-    EXPECT_EQ(d.tally().markedCount(), 0) << log;
-    EXPECT_EQ(boardsim::holidayBytes(*board), lastSent(24, 38)) << log;
-    EXPECT_EQ(boardsim::setpointBytes(*board), lastSent(26, 80)) << log;
-    EXPECT_EQ(board->readMemory(boardsim::kTempAlarmMemory, 34), lastSent(39, 34)) << log;
-}
-
-TEST_P(BehindFromTheFirstRead, ARetrieveNamesStoredEverySetAndTheFileIsTheBoards)
-{
-    runThree(true);
-    const std::string log = d.logtext().toStdString();
-    EXPECT_EQ(d.logtext().count("Could Not Be Read"), 0) << log;
-    EXPECT_EQ(d.logtext().count("Not Read"), 0) << log;
-    EXPECT_EQ(count("Data Sent 100% Successful !"), 1) << log;
-    EXPECT_EQ(d.tally().markedCount(), 0) << log;
-    EXPECT_EQ(fileRecord(1).toInt(), 4) << log;
-    EXPECT_EQ(fileRecord(3).toInt(), 6) << log;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, BehindFromTheFirstRead, ::testing::ValuesIn(behindOnTheBusCases()),
-                         [](const ::testing::TestParamInfo<BehindCase>& i) { return i.param.name; });
-
 // "Retrieve Controller Data To File" of the input and output titles alone
 // from a board that takes one frame at a time and 2 or 2.5 reply waits over
 // each (or over each title read only, its other frames answered at once, so
