@@ -322,8 +322,13 @@ double DueReplies::holds(const Due& d, const QByteArray& r, int n, const void* c
     // that may have been an earlier try's): it may answer a little after
     // the wait, and its late reply is given half a reply wait to answer the
     // retry before the retry goes out.
+    // A board that answered an earlier try of the request late over every
+    // frame still owes the other tries' replies (`late`): the retry waits
+    // for them, and the first of them answers it; sent into the busy line,
+    // it would leave the board one frame more behind.
     if (retry)
-        return d.heard && !learnt(d.key) ? std::max({busy, ends + kSpread * wait, owed}) : std::max(busy, owed);
+        return d.heard && !learnt(d.key) ? std::max({busy, ends + kSpread * wait, owed, onTheLine ? d.late : 0})
+                                         : std::max({busy, owed, onTheLine ? d.late : 0});
     // Another request of the same board and command: the late reply could
     // pass for its own while the board could still send it (where their
     // numbers name them apart, the reply is told by its number all the same).

@@ -32,7 +32,9 @@
 // - One exchange at a time on a line. Every carrier ends on one bus that
 //   takes one frame at a time: a reply owed by a heard board holds the line
 //   for every address until it could come, then the next request goes. A
-//   retry of the same request is not held: the late reply answers it.
+//   retry of the same request is not held by its earlier try (the late
+//   reply answers it), but is by the other tries' replies a board late over
+//   every frame still owes (the first of them answers it).
 // - A wait ends at once on its whole reply or on a refusal, and first takes
 //   what the line has already brought to the machine, however late the
 //   program comes to it. A reply that comes after its wait is dropped by its

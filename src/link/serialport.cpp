@@ -1,9 +1,9 @@
 #include "link/serialport.h"
 
+#include "link/waiting.h"
+
 #include <QSerialPort>
 #include <QTimer>
-
-#include <poll.h>
 
 #include <algorithm>
 
@@ -121,10 +121,7 @@ void SerialPort::readWaiting()
     if (!port_->isOpen())
         return;
     // Only a port whose driver holds bytes is asked to read them.
-    pollfd p{};
-    p.fd = static_cast<int>(port_->handle());
-    p.events = POLLIN;
-    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
+    if (!bytesWaiting(port_->handle()))
         return;
     port_->waitForReadyRead(0);
     if (port_->error() == QSerialPort::TimeoutError)

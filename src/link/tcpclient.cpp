@@ -1,9 +1,9 @@
 #include "link/tcpclient.h"
 
+#include "link/waiting.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
-
-#include <poll.h>
 
 namespace tvx {
 
@@ -121,10 +121,7 @@ void TcpClient::readWaiting()
     // A look without waiting: only a socket that holds bytes is asked to
     // read them (a look that finds none would be reported as a timed-out
     // socket). What it reads is reported through readyRead as usual.
-    pollfd p{};
-    p.fd = static_cast<int>(sock_->socketDescriptor());
-    p.events = POLLIN;
-    if (p.fd < 0 || ::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
+    if (!bytesWaiting(sock_->socketDescriptor()))
         return;
     sock_->waitForReadyRead(0);
 }

@@ -314,6 +314,13 @@ TEST(DueReplies, ALateReplyAnswersTheRetryAndIsNeverTakenByTheNextRequest)
          {kHeard, {Op::Ends, read300, 4}, {Op::Ends, read300, 7}, {Op::Comes, {}, 0, replyTo(read300)},
           {Op::Answers, read300, 7.2, {}, true, -1, 8}, {Op::Ends, read300, 7.21, replyTo(read300), false, -1, -1, 0.01},
           {Op::Waits, read302, 7.3, {}, true}, {Op::Comes, {}, 0, replyTo(read300)}, {Op::Waits, read302, 8.5, {}, false, -1, 0}}},
+        {"a line 2.5 reply waits late from its first frame: the first reply answers the third try; the same read "
+         "again is held for the second try's reply, which answers it, and the next request for the third's own",
+         {{Op::Ends, clock1, 2}, {Op::Ends, clock1, 4}, {Op::Ends, clock1, 5, replyTo(clock1), false, -1, -1, 1},
+          {Op::Waits, clock1, 6, {}, true}, {Op::Waits, clock1, 9.9, {}, true}, {Op::Comes, {}, 0, replyTo(clock1)},
+          {Op::Answers, clock1, 10, {}, true, -1, 14}, {Op::Ends, clock1, 10.01, replyTo(clock1), false, -1, -1, 0.01},
+          {Op::Waits, read300, 10.1, {}, true}, {Op::Waits, read300, 14.9, {}, true},
+          {Op::Comes, {}, 0, replyTo(clock1)}, {Op::Waits, read300, 15, {}, false, -1, 0}}},
         {"without an earlier try due, two replies are over-long",
          {{Op::Comes, {}, 0, replyTo(read300) + replyTo(read300)}, {Op::Drops, read300, 0, {}, true, -1, 16}}},
     };

@@ -75,11 +75,9 @@ TEST_P(BehindLine, TheStatusWindowIsInStepWithinThreeOfItsFramesAndShowsTheBoard
     for (int b : behind)
         seen += std::to_string(b) + " ";
     ASSERT_TRUE(ran) << seen;
-    // From the window's fourth frame on, each comes to a board that has
-    // answered every frame before it: no more than one request is owed. A
-    // line 2.5 reply waits late, read on a loaded machine, has been seen
-    // to take two frames more.
-    const std::size_t inStepFrom = late() > 2 ? 5 : 3;
+    // From the window's third frame on, each comes to a board that has
+    // answered every frame before it: no more than one request is owed.
+    const std::size_t inStepFrom = 2;
     for (std::size_t i = static_cast<std::size_t>(beforeWindow) + inStepFrom; i < behind.size(); ++i)
         EXPECT_EQ(behind[i], 0) << "frame " << i << " (the window's from " << beforeWindow << "): " << seen;
     EXPECT_TRUE(waitFor(40 * wait, [&d] { return d.control<QLabel>("control3")->text() == "Clockvane"; }));
