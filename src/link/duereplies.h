@@ -51,7 +51,10 @@
 // - a lost request or reply: that try's wait; nothing is held after it when
 //   the board's learnt wait is within W (on a jittery line the learnt wait);
 // - a cut reply: its wait; the retry goes at once;
-// - a refusal: the time to its byte; the retry goes at once;
+// - a refusal: the time to its byte; the retry goes at once; a refusal
+//   that answers a retry whose first try went unanswered may be that
+//   try's, so the next request of its board and command waits until the
+//   retry's own could come (the time to the refusal again, and half a W);
 // - a board off: W a try; it holds nothing;
 // - a line late by D (over W) from its first frame: the first try W, its
 //   retry W (the first reply answers it, and the line's back-off is 2 W or
